@@ -1,0 +1,79 @@
+#include "TestSupport.h"
+
+#include "foundation/Console.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QThread>
+
+namespace velora::test {
+
+bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition()) {
+        if (timer.elapsed() > timeout.count())
+            return condition();
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(1);
+    }
+    return true;
+}
+
+namespace {
+constexpr const char* kXdgVariables[] = {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"};
+constexpr const char* kXdgFolders[] = {"config", "data", "cache"};
+} // namespace
+
+TemporaryXdgDirs::TemporaryXdgDirs()
+{
+    for (int i = 0; i < 3; ++i) {
+        had_[i] = qEnvironmentVariableIsSet(kXdgVariables[i]);
+        saved_[i] = qgetenv(kXdgVariables[i]);
+        const QString path = dir_.path() + QLatin1Char('/') + QLatin1String(kXdgFolders[i]);
+        QDir().mkpath(path);
+        qputenv(kXdgVariables[i], path.toUtf8());
+    }
+}
+
+TemporaryXdgDirs::~TemporaryXdgDirs()
+{
+    for (int i = 0; i < 3; ++i) {
+        if (had_[i])
+            qputenv(kXdgVariables[i], saved_[i]);
+        else
+            qunsetenv(kXdgVariables[i]);
+    }
+}
+
+ConsoleCapture::ConsoleCapture()
+{
+    setConsoleSink([this](const QString& line) {
+        std::lock_guard lock(mutex_);
+        lines_ << line;
+    });
+}
+
+ConsoleCapture::~ConsoleCapture()
+{
+    setConsoleSink({});
+}
+
+QStringList ConsoleCapture::lines() const
+{
+    std::lock_guard lock(mutex_);
+    return lines_;
+}
+
+bool ConsoleCapture::contains(const QString& fragment) const
+{
+    std::lock_guard lock(mutex_);
+    for (const auto& line : lines_)
+        if (line.contains(fragment))
+            return true;
+    return false;
+}
+
+} // namespace velora::test

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <chrono>
+#include <functional>
+#include <mutex>
+
+namespace velora::test {
+
+// Pumps the Qt event loop until `condition` holds or `timeout` passes; for real I/O only,
+// never for timers (those run on virtual time).
+bool waitUntil(const std::function<bool()>& condition,
+               std::chrono::milliseconds timeout = std::chrono::seconds(10));
+
+// Points XDG_CONFIG_HOME, XDG_DATA_HOME and XDG_CACHE_HOME at a fresh temporary folder for
+// the fixture's lifetime, restoring the previous values afterwards.
+class TemporaryXdgDirs {
+public:
+    TemporaryXdgDirs();
+    ~TemporaryXdgDirs();
+    TemporaryXdgDirs(const TemporaryXdgDirs&) = delete;
+    TemporaryXdgDirs& operator=(const TemporaryXdgDirs&) = delete;
+
+    QString root() const { return dir_.path(); }
+
+private:
+    QTemporaryDir dir_;
+    QByteArray saved_[3];
+    bool had_[3] = {};
+};
+
+// Collects console lines while alive.
+class ConsoleCapture {
+public:
+    ConsoleCapture();
+    ~ConsoleCapture();
+    QStringList lines() const;
+    bool contains(const QString& fragment) const;
+
+private:
+    mutable std::mutex mutex_;
+    QStringList lines_;
+};
+
+} // namespace velora::test

@@ -1,3 +1,5 @@
+#include "rx/qt/MainScheduler.h"
+
 #include <QApplication>
 #include <gtest/gtest.h>
 
@@ -9,5 +11,6 @@ int main(int argc, char** argv)
     ::testing::InitGoogleTest(&argc, argv);
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     QApplication app(argc, argv);
+    velora::rx::installMainSchedulers();
     return RUN_ALL_TESTS();
 }

@@ -1,0 +1,151 @@
+#include "Cachory.h"
+
+#include "CachoryError.h"
+#include "foundation/Console.h"
+#include "foundation/Paths.h"
+#include "rx/Schedulers.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <filesystem>
+#include <system_error>
+
+namespace velora {
+
+const std::string Cachory::readQueueLabel = "com.oxlune.velora.cache.read";
+const std::string Cachory::writeQueueLabel = "com.oxlune.velora.cache.write";
+
+namespace {
+
+const QString kUsedAfterDeinit = QStringLiteral("Warning: Cachory used after deinit");
+
+} // namespace
+
+std::shared_ptr<Cachory> Cachory::create()
+{
+    const QString caches = paths::cacheDir();
+    if (caches.isEmpty() || !QFileInfo(caches).isDir())
+        throw CachoryError(CachoryError::Code::invalidCachesFolder);
+    return create(caches);
+}
+
+std::shared_ptr<Cachory> Cachory::create(const QString& cachesFolder)
+{
+    return std::make_shared<Cachory>(Passkey(), cachesFolder);
+}
+
+Cachory::Cachory(Passkey, const QString& cachesFolder)
+    : root_(QDir::cleanPath(QDir(cachesFolder).absoluteFilePath(QStringLiteral("pictures")))),
+      readScheduler_(rx::Schedulers::serial(readQueueLabel)), writeScheduler_(rx::Schedulers::serial(writeQueueLabel))
+{
+}
+
+rx::Observable<std::optional<QUrl>> Cachory::url(const QString& id, PictureType of) const
+{
+    using Stream = rx::Observable<std::optional<QUrl>>;
+    return Stream::deferred([weak = weak_from_this(), id, of] {
+               const auto self = weak.lock();
+               if (!self) {
+                   console(kUsedAfterDeinit);
+                   return Stream::empty();
+               }
+               return Stream::just(self->existingPicture(id, of));
+           })
+        .subscribeOn(readScheduler_);
+}
+
+rx::Observable<QUrl> Cachory::add(const QByteArray& data, const QString& forId, PictureType of) const
+{
+    using Stream = rx::Observable<QUrl>;
+    return Stream::deferred([weak = weak_from_this(), data, forId, of] {
+               const auto self = weak.lock();
+               if (!self) {
+                   console(QStringLiteral("[Cachory] used after deinit"));
+                   return Stream::empty();
+               }
+               return Stream::just(self->write(data, forId, of));
+           })
+        .subscribeOn(writeScheduler_);
+}
+
+void Cachory::clear(const QSet<QString>& exceptIds) const
+{
+    writeScheduler_->schedule([weak = weak_from_this(), exceptIds] {
+        if (const auto self = weak.lock())
+            self->sweep(exceptIds);
+        else
+            console(kUsedAfterDeinit);
+    });
+}
+
+// Ids come from the catalogue: one that is not a plain visible name would put files outside
+// the root, or where the sweep never looks.
+std::optional<QString> Cachory::folderPath(const QString& id) const
+{
+    const bool plainName = !id.isEmpty() && !id.startsWith(QLatin1Char('.')) && !id.contains(QLatin1Char('/')) &&
+                           !id.contains(QChar(u'\0'));
+    if (!plainName) {
+        console(QStringLiteral("Warning: Cachory rejected image id \"%1\"")
+                    .arg(QString::fromLatin1(QUrl::toPercentEncoding(id.left(64)))));
+        return std::nullopt;
+    }
+    return root_ + QLatin1Char('/') + id;
+}
+
+std::optional<QUrl> Cachory::existingPicture(const QString& id, PictureType of) const
+{
+    const auto folder = folderPath(id);
+    if (!folder)
+        return std::nullopt;
+    const QString path = *folder + QLatin1Char('/') + toString(of);
+    if (!QFileInfo(path).isFile())
+        return std::nullopt;
+    return QUrl::fromLocalFile(path);
+}
+
+QUrl Cachory::write(const QByteArray& data, const QString& id, PictureType of) const
+{
+    const auto folder = folderPath(id);
+    if (!folder)
+        throw CachoryError(CachoryError::Code::invalidImageId);
+    const auto fail = [](const QString& message) {
+        console(QStringLiteral("[Cachory] catch error ") + message);
+        throw Error(message);
+    };
+    if (!QDir().mkpath(*folder))
+        fail(QStringLiteral("could not create the folder %1").arg(*folder));
+    // A folder planted as a link elsewhere must not take the write with it.
+    if (!QFileInfo(*folder).canonicalFilePath().startsWith(QFileInfo(root_).canonicalFilePath() + QLatin1Char('/')))
+        fail(QStringLiteral("the folder %1 leads outside the cache").arg(*folder));
+
+    // Written beside the picture and renamed over it: a failed or interrupted write leaves the
+    // previous file, or none, and never a partial one.
+    QSaveFile file(*folder + QLatin1Char('/') + toString(of));
+    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit())
+        fail(QStringLiteral("could not write %1: %2").arg(file.fileName(), file.errorString()));
+    return QUrl::fromLocalFile(file.fileName());
+}
+
+void Cachory::sweep(const QSet<QString>& exceptIds) const
+{
+    const QDir root(root_);
+    if (!root.exists()) {
+        console(QStringLiteral("Warning: Cachory creating FileEnumerator failied"));
+        return;
+    }
+    // Hidden entries are not listed. A link is removed as a link, never followed, so nothing
+    // outside the root goes with it.
+    const auto entries = root.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System, QDir::Name);
+    for (const QFileInfo& entry : entries) {
+        if (exceptIds.contains(entry.fileName()) || !entry.isDir())
+            continue;
+        std::error_code error;
+        std::filesystem::remove_all(std::filesystem::path(QFile::encodeName(entry.filePath()).toStdString()), error);
+        if (error)
+            console(QStringLiteral("Warning: Cachory removing '%1' failed with error %2")
+                        .arg(QUrl::fromLocalFile(entry.filePath()).toString(), QString::fromStdString(error.message())));
+    }
+}
+
+} // namespace velora

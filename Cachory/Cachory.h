@@ -1,0 +1,47 @@
+#pragma once
+
+#include "CachoryProtocol.h"
+#include "rx/Scheduler.h"
+
+#include <memory>
+#include <string>
+
+namespace velora {
+
+// The picture cache on disk: <caches folder>/pictures/<image id>/<size class>, one file of
+// downloaded bytes per size class and nothing else. Existence checks run on the read queue;
+// writes and sweeps on the write queue, one at a time in call order. A file appears whole or
+// not at all, so a reader never sees a partly written picture.
+class Cachory final : public CachoryProtocol, public std::enable_shared_from_this<Cachory> {
+    struct Passkey {
+        explicit Passkey() = default;
+    };
+
+public:
+    static const std::string readQueueLabel;
+    static const std::string writeQueueLabel;
+
+    // Under the user's XDG cache folder; throws CachoryError (invalidCachesFolder) when the user
+    // has none that can be used.
+    static std::shared_ptr<Cachory> create();
+    // Under `cachesFolder`. Nothing is created on disk before the first add.
+    static std::shared_ptr<Cachory> create(const QString& cachesFolder);
+
+    Cachory(Passkey, const QString& cachesFolder);
+
+    rx::Observable<std::optional<QUrl>> url(const QString& id, PictureType of) const override;
+    rx::Observable<QUrl> add(const QByteArray& data, const QString& forId, PictureType of) const override;
+    void clear(const QSet<QString>& exceptIds) const override;
+
+private:
+    std::optional<QString> folderPath(const QString& id) const;
+    std::optional<QUrl> existingPicture(const QString& id, PictureType of) const;
+    QUrl write(const QByteArray& data, const QString& id, PictureType of) const;
+    void sweep(const QSet<QString>& exceptIds) const;
+
+    QString root_;
+    rx::SchedulerPtr readScheduler_;
+    rx::SchedulerPtr writeScheduler_;
+};
+
+} // namespace velora

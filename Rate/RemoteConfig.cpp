@@ -1,0 +1,100 @@
+#include "RemoteConfig.h"
+
+#include "foundation/Console.h"
+#include "foundation/PropertyList.h"
+#include "rx/Observable.h"
+#include "rx/Schedulers.h"
+
+#include <chrono>
+
+namespace velora {
+
+namespace {
+
+void report(const QString& description)
+{
+    console(QStringLiteral("RemoteConfig error: ") + description);
+}
+
+} // namespace
+
+const QString RemoteConfig::debugModeKey = QStringLiteral("RemoteConfigDebugMode");
+const QString RemoteConfig::baseUrlKey = QStringLiteral("RemoteConfigBaseURL");
+const QUrl RemoteConfig::defaultBaseUrl(QStringLiteral("https://" VELORA_REMOTE_CONFIG_HOST));
+
+QString RemoteConfig::rawValue(Target target)
+{
+    return target == Target::production ? QStringLiteral("production") : QStringLiteral("development");
+}
+
+std::optional<RemoteConfig::Target> RemoteConfig::targetFromRawValue(const QString& rawValue)
+{
+    if (rawValue == QLatin1String("production"))
+        return Target::production;
+    if (rawValue == QLatin1String("development"))
+        return Target::development;
+    return std::nullopt;
+}
+
+RemoteConfig::RemoteConfig(std::shared_ptr<DefaultsStore> defaults, std::shared_ptr<HttpClient> client)
+    : defaults_(std::move(defaults))
+    , client_(std::move(client))
+{
+}
+
+QUrl RemoteConfig::fileUrl() const
+{
+    const auto configured = defaults_->value<QString>(baseUrlKey);
+    QUrl url = configured ? QUrl(*configured) : defaultBaseUrl;
+    const QString folder = defaults_->boolean(debugModeKey) ? QStringLiteral("debug") : QStringLiteral("prod");
+    url.setPath(QStringLiteral("/velora-app-remote-config/%1/RemoteConfig.plist").arg(folder));
+    return url;
+}
+
+void RemoteConfig::updateConfigurationFile(std::function<void(bool)> completion)
+{
+    HttpRequest request;
+    request.url = fileUrl();
+    request.timeout = std::chrono::seconds(30);
+    auto finish = [completion](bool applied) {
+        if (completion)
+            completion(applied);
+    };
+    client_->request(std::move(request))
+        .observeOn(rx::Schedulers::main())
+        .subscribe(
+            [this, finish](const HttpResponse& response) { finish(apply(response)); },
+            [finish](std::exception_ptr error) {
+                report(describe(error));
+                finish(false);
+            })
+        .disposed(bag_);
+}
+
+bool RemoteConfig::apply(const HttpResponse& response)
+{
+    if (response.statusCode != 200 || response.body.isEmpty()) {
+        report(QStringLiteral("nil"));
+        return false;
+    }
+    QVariant root;
+    try {
+        root = readPropertyList(response.body);
+    } catch (const PropertyListError& error) {
+        report(error.message());
+        return false;
+    }
+    if (root.metaType().id() != QMetaType::QVariantMap) {
+        report(QStringLiteral("nil"));
+        return false;
+    }
+    const QVariantMap entries = root.toMap();
+    for (auto it = entries.begin(); it != entries.end(); ++it) {
+        const QVariant fallback = defaults_->registeredValue(it.key());
+        if (fallback.isValid() && fallback.metaType() == it.value().metaType())
+            defaults_->setObject(it.key(), it.value());
+    }
+    return true;
+}
+
+} // namespace velora

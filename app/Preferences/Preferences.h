@@ -1,0 +1,61 @@
+#pragma once
+
+#include "foundation/Date.h"
+
+#include <QString>
+#include <QtGlobal>
+#include <memory>
+#include <optional>
+
+namespace velora {
+
+class RxPreferences;
+
+// Typed access to the application's settings and small records. Every key lives in the
+// defaults store except the account token, which lives in the secret store. A missing or
+// mistyped stored value reads as the key's registered fallback (absent or 0 without one).
+// Holders share one object; every get reads the store and every set writes through.
+class Preferences {
+public:
+    virtual ~Preferences() = default;
+
+    // Absent: signed out.
+    virtual std::optional<QString> token() const = 0;
+    virtual void setToken(const std::optional<QString>& token) = 0;
+    virtual std::optional<QString> version() const = 0;
+    virtual void setVersion(const std::optional<QString>& version) = 0;
+    virtual bool menuEnabled() const = 0;
+    virtual void setMenuEnabled(bool enabled) = 0;
+    // Absent: never asked; true: quit completely; false: keep the menu-bar item.
+    virtual std::optional<bool> closeMenuApp() const = 0;
+    virtual void setCloseMenuApp(std::optional<bool> close) = 0;
+    virtual bool shouldAskToKeepMenuApp() const = 0;
+    virtual void setShouldAskToKeepMenuApp(bool ask) = 0;
+    virtual bool supportAllDesktops() const = 0;
+    virtual void setSupportAllDesktops(bool all) = 0;
+    virtual bool notificationEnabled() const = 0;
+    virtual void setNotificationEnabled(bool enabled) = 0;
+    virtual bool isFirstLaunch() const = 0;
+    virtual void setIsFirstLaunch(bool first) = 0;
+    virtual qint64 numberOfSetImage() const = 0;
+    virtual void setNumberOfSetImage(qint64 count) = 0;
+    virtual qint64 numberOfAddedCollections() const = 0;
+    virtual void setNumberOfAddedCollections(qint64 count) = 0;
+    virtual Date lastCrashDate() const = 0;
+    virtual void setLastCrashDate(Date date) = 0;
+    virtual std::optional<Date> lastWallpaperChangeDate() const = 0;
+    virtual void setLastWallpaperChangeDate(std::optional<Date> date) = 0;
+    virtual qint64 minLaunchCount() const = 0;
+    virtual void setMinLaunchCount(qint64 count) = 0;
+    virtual qint64 minImagesSetManually() const = 0;
+    virtual void setMinImagesSetManually(qint64 count) = 0;
+    virtual qint64 minCollectionsAddedToRoll() const = 0;
+    virtual void setMinCollectionsAddedToRoll(qint64 count) = 0;
+    virtual qint64 daysSinceCrash() const = 0;
+    virtual void setDaysSinceCrash(qint64 days) = 0;
+
+    // The reactive view of this object; every call returns the same instance.
+    virtual std::shared_ptr<RxPreferences> reactive() = 0;
+};
+
+} // namespace velora

@@ -1,0 +1,108 @@
+#pragma once
+
+#include "Preferences.h"
+#include "SettingKeeperProtocol.h"
+
+#include "foundation/DefaultsStore.h"
+#include "foundation/SecretStore.h"
+#include "rx/Observable.h"
+#include "rx/PublishSubject.h"
+
+#include <memory>
+#include <mutex>
+
+namespace velora {
+
+class ReactivePreferences;
+
+// The preferences and the player settings over the defaults store, with the account token in
+// the secret store. Creating one registers the fallbacks on its store and moves a token left
+// in the store by an earlier version into the secret store.
+class UserDefaults final : public Preferences,
+                           public SettingKeeperProtocol,
+                           public std::enable_shared_from_this<UserDefaults> {
+public:
+    static std::shared_ptr<UserDefaults> create(std::shared_ptr<DefaultsStore> store,
+                                                std::shared_ptr<SecretStore> secrets);
+    // The standard defaults store with the user's keychain, built on first use.
+    static std::shared_ptr<UserDefaults> veloraDefaults();
+
+    static constexpr bool menuEnabledDefault = true;
+    static constexpr bool shouldAskToKeepMenuAppDefault = true;
+    static constexpr bool supportAllDesktopsDefault = true;
+    static constexpr bool notificationEnabledDefault = true;
+    static constexpr bool isFirstLaunchDefault = true;
+    static constexpr Date lastCrashDateDefault = Date::distantPast();
+    static constexpr qint64 minLaunchCountDefault = 2;
+    static constexpr qint64 minImagesSetManuallyDefault = 5;
+    static constexpr qint64 minCollectionsAddedToRollDefault = 3;
+    static constexpr qint64 daysSinceCrashDefault = 7;
+
+    static constexpr const char* rotateModeKey = "rotateMode";
+    static constexpr const char* rotateIntervalKey = "rotateInterval";
+    static constexpr const char* playerStatusKey = "playerStatus";
+    static constexpr const char* playerModeKey = "playerMode";
+
+    const std::shared_ptr<DefaultsStore>& store() const { return store_; }
+    // The token now, then the token after every write, each on the thread that wrote it.
+    rx::Observable<std::optional<QString>> tokenValues() const;
+
+    std::optional<QString> token() const override;
+    void setToken(const std::optional<QString>& token) override;
+    std::optional<QString> version() const override;
+    void setVersion(const std::optional<QString>& version) override;
+    bool menuEnabled() const override;
+    void setMenuEnabled(bool enabled) override;
+    std::optional<bool> closeMenuApp() const override;
+    void setCloseMenuApp(std::optional<bool> close) override;
+    bool shouldAskToKeepMenuApp() const override;
+    void setShouldAskToKeepMenuApp(bool ask) override;
+    bool supportAllDesktops() const override;
+    void setSupportAllDesktops(bool all) override;
+    bool notificationEnabled() const override;
+    void setNotificationEnabled(bool enabled) override;
+    bool isFirstLaunch() const override;
+    void setIsFirstLaunch(bool first) override;
+    qint64 numberOfSetImage() const override;
+    void setNumberOfSetImage(qint64 count) override;
+    qint64 numberOfAddedCollections() const override;
+    void setNumberOfAddedCollections(qint64 count) override;
+    Date lastCrashDate() const override;
+    void setLastCrashDate(Date date) override;
+    std::optional<Date> lastWallpaperChangeDate() const override;
+    void setLastWallpaperChangeDate(std::optional<Date> date) override;
+    qint64 minLaunchCount() const override;
+    void setMinLaunchCount(qint64 count) override;
+    qint64 minImagesSetManually() const override;
+    void setMinImagesSetManually(qint64 count) override;
+    qint64 minCollectionsAddedToRoll() const override;
+    void setMinCollectionsAddedToRoll(qint64 count) override;
+    qint64 daysSinceCrash() const override;
+    void setDaysSinceCrash(qint64 days) override;
+    std::shared_ptr<RxPreferences> reactive() override;
+
+    RotateMode rotateMode() const override;
+    void setRotateMode(const RotateMode& mode) override;
+    double rotateInterval() const override;
+    void setRotateInterval(double seconds) override;
+    PlayerStatus playerStatus() const override;
+    void setPlayerStatus(const PlayerStatus& status) override;
+    PlayerMode playerMode() const override;
+    void setPlayerMode(const PlayerMode& mode) override;
+
+private:
+    UserDefaults(std::shared_ptr<DefaultsStore> store, std::shared_ptr<SecretStore> secrets);
+    void registerFallbacks();
+    void moveTokenToSecrets();
+
+    const std::shared_ptr<DefaultsStore> store_;
+    const std::shared_ptr<SecretStore> secrets_;
+    // Held across a token write and its announcement so observers see writes in order;
+    // recursive because an observer may write the token in turn.
+    mutable std::recursive_mutex tokenMutex_;
+    rx::PublishSubject<std::optional<QString>> tokenWrites_;
+    std::once_flag reactiveOnce_;
+    std::shared_ptr<ReactivePreferences> reactive_;
+};
+
+} // namespace velora

@@ -1,0 +1,153 @@
+// A 4K photograph-like JPEG shown as a 400 x 300 aspect-fill thumbnail through the image
+// manager, cold (an empty memory cache, the file in the picture cache), against a plain
+// QImage load and scaled() of the same file.
+#include "Cachory/Cachory.h"
+#include "Fotrel/DefaultFotrel.h"
+#include "Fotrel/ProgressiveLoader.h"
+#include "rx/TestScheduler.h"
+
+#include <QDir>
+#include <QGuiApplication>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <future>
+#include <vector>
+
+namespace {
+
+using namespace velora;
+using Clock = std::chrono::steady_clock;
+
+const QSize kPicture(3840, 2160);
+const QSize kThumbnail(400, 300);
+
+// Medians: other work on the machine shows up as outliers, which the mean would carry.
+std::vector<double> managerSeconds;
+std::vector<double> plainSeconds;
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+struct Setup {
+    QTemporaryDir caches;
+    QString file;
+    std::shared_ptr<Cachory> cachory;
+    std::shared_ptr<ProgressiveLoader> loader;
+    ImageRequestPtr request;
+};
+
+// Gradients under many soft shapes and fine noise, so the JPEG costs what a photograph does.
+QImage photograph()
+{
+    QImage image(kPicture, QImage::Format_RGB32);
+    QPainter painter(&image);
+    QLinearGradient sky(0, 0, 0, kPicture.height());
+    sky.setColorAt(0, QColor(40, 90, 160));
+    sky.setColorAt(1, QColor(230, 180, 120));
+    painter.fillRect(image.rect(), sky);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QRandomGenerator random(7);
+    for (int i = 0; i < 3000; ++i) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor(random.bounded(256), random.bounded(256), random.bounded(256), 60 + random.bounded(120)));
+        painter.drawEllipse(QPointF(random.bounded(kPicture.width()), random.bounded(kPicture.height())),
+                            5 + random.bounded(200), 5 + random.bounded(120));
+    }
+    painter.end();
+    for (int y = 0; y < image.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            const int grain = int(random.bounded(17)) - 8;
+            const QRgb p = line[x];
+            line[x] = qRgb(std::clamp(qRed(p) + grain, 0, 255), std::clamp(qGreen(p) + grain, 0, 255),
+                           std::clamp(qBlue(p) + grain, 0, 255));
+        }
+    }
+    return image;
+}
+
+Setup& setup()
+{
+    static Setup instance = [] {
+        Setup s;
+        const QString id = QStringLiteral("bench");
+        const Image image(id, {{Image::Kind::medium, QUrl(QStringLiteral("https://cdn.invalid/bench.jpg"))}},
+                          Image::Palette{});
+        // The request fetches the size class for the thumbnail's area; its file is in place.
+        s.request = NetworkImageRequest(image).with(Size::bounded(QSizeF(kThumbnail), FillMode::aspectFill));
+        const auto network = std::static_pointer_cast<const NetworkImageRequest>(s.request);
+        s.file = s.caches.path() + QStringLiteral("/pictures/") + id + QLatin1Char('/') + toString(PictureType::medium);
+        QDir().mkpath(QFileInfo(s.file).path());
+        photograph().save(s.file, "JPEG", 90);
+        s.cachory = Cachory::create(s.caches.path());
+        s.loader = ProgressiveLoader::create(std::make_shared<HttpClient>(rx::TestScheduler::create()));
+        return s;
+    }();
+    return instance;
+}
+
+void BM_ManagerColdFromDisk(benchmark::State& state)
+{
+    Setup& s = setup();
+    for (auto _ : state) {
+        const auto manager = DefaultFotrel::create(s.loader, s.cachory);
+        std::promise<QImage> result;
+        const auto start = Clock::now();
+        const auto subscription = manager->run(s.request).subscribe(
+            [&](const QImage& image) { result.set_value(image); },
+            [&](std::exception_ptr) { result.set_value(QImage()); });
+        const QImage image = result.get_future().get();
+        const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        if (image.size() != kThumbnail) {
+            state.SkipWithError("the manager did not deliver the thumbnail");
+            return;
+        }
+        state.SetIterationTime(seconds);
+        managerSeconds.push_back(seconds);
+    }
+}
+
+void BM_PlainLoadAndScale(benchmark::State& state)
+{
+    Setup& s = setup();
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        const QImage image = QImage(s.file).scaled(kThumbnail, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+        const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        benchmark::DoNotOptimize(image.constBits());
+        state.SetIterationTime(seconds);
+        plainSeconds.push_back(seconds);
+    }
+}
+
+} // namespace
+
+BENCHMARK(BM_ManagerColdFromDisk)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(30);
+BENCHMARK(BM_PlainLoadAndScale)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(30);
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    if (!managerSeconds.empty() && !plainSeconds.empty()) {
+        const double manager = median(managerSeconds);
+        const double plain = median(plainSeconds);
+        std::printf("4K JPEG to a 400x300 aspect-fill thumbnail, cold from disk (medians): manager %.1f ms; plain "
+                    "QImage load + scaled(): %.1f ms; ratio %.2f (goal: within 1.2x)\n",
+                    manager * 1e3, plain * 1e3, manager / plain);
+    }
+    return 0;
+}

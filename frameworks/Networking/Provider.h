@@ -1,0 +1,38 @@
+#pragma once
+
+#include "rx/Observable.h"
+
+#include "Response.h"
+#include "Velora.h"
+#include "VeloraConst.h"
+#include "foundation/HttpClient.h"
+
+#include <QString>
+#include <memory>
+#include <optional>
+
+namespace velora {
+
+// Sends catalogue requests. The account token comes from `authProvider` (the reactive stored
+// token); the latest value is used for each request, and only on the calls whose target asks
+// for it. A request delivers one Response with a status in 200-299 and completes, or fails
+// with RxVeloraProviderError; disposing it aborts the transfer.
+class Provider {
+public:
+    Provider(rx::Observable<std::optional<QString>> authProvider, std::shared_ptr<HttpClient> client,
+             QUrl baseUrl = VeloraConst::target().baseUrl);
+    ~Provider();
+    Provider(const Provider&) = delete;
+    Provider& operator=(const Provider&) = delete;
+
+    rx::Observable<Response> request(const Velora& target) const;
+
+private:
+    struct Token;
+    std::shared_ptr<Token> token_;
+    rx::Disposable tokenSubscription_;
+    std::shared_ptr<HttpClient> client_;
+    QUrl baseUrl_;
+};
+
+} // namespace velora

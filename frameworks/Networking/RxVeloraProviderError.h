@@ -1,0 +1,31 @@
+#pragma once
+
+#include "foundation/Error.h"
+
+#include <QByteArray>
+
+namespace velora {
+
+// A catalogue request that failed below decoding: no answer (transport, timeout) or an
+// answer with a status outside 200-299.
+class RxVeloraProviderError : public Error {
+public:
+    enum class Kind { transport, timeout, status };
+
+    RxVeloraProviderError(Kind kind, const QString& message, int statusCode = 0, QByteArray body = {})
+        : Error(message), kind_(kind), statusCode_(statusCode), body_(std::move(body))
+    {
+    }
+
+    Kind kind() const { return kind_; }
+    // The HTTP status for `status`, else 0.
+    int statusCode() const { return statusCode_; }
+    const QByteArray& body() const { return body_; }
+
+private:
+    Kind kind_;
+    int statusCode_;
+    QByteArray body_;
+};
+
+} // namespace velora

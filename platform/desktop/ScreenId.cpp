@@ -1,0 +1,98 @@
+#include "ScreenId.h"
+
+#include <QGuiApplication>
+#include <QHash>
+#include <QScreen>
+#include <QtGui/qguiapplication_platform.h>
+
+#include <cstdlib>
+#include <memory>
+#include <xcb/randr.h>
+#include <xcb/xcb.h>
+
+namespace velora::desktop {
+
+namespace {
+
+template <class Reply>
+using ReplyPointer = std::unique_ptr<Reply, decltype(&std::free)>;
+
+template <class Reply>
+ReplyPointer<Reply> owned(Reply* reply)
+{
+    return ReplyPointer<Reply>(reply, &std::free);
+}
+
+// Output names to output ids over every root window of the display; empty without RandR 1.3.
+QHash<QString, std::uint32_t> randrOutputs(xcb_connection_t* connection)
+{
+    QHash<QString, std::uint32_t> outputs;
+    const xcb_query_extension_reply_t* extension = xcb_get_extension_data(connection, &xcb_randr_id);
+    if (!extension || !extension->present)
+        return outputs;
+    const auto version = owned(xcb_randr_query_version_reply(
+        connection, xcb_randr_query_version(connection, XCB_RANDR_MAJOR_VERSION, XCB_RANDR_MINOR_VERSION), nullptr));
+    if (!version || (version->major_version == 1 && version->minor_version < 3))
+        return outputs;
+
+    for (auto roots = xcb_setup_roots_iterator(xcb_get_setup(connection)); roots.rem; xcb_screen_next(&roots)) {
+        const auto resources = owned(xcb_randr_get_screen_resources_current_reply(
+            connection, xcb_randr_get_screen_resources_current(connection, roots.data->root), nullptr));
+        if (!resources)
+            continue;
+        const xcb_randr_output_t* ids = xcb_randr_get_screen_resources_current_outputs(resources.get());
+        const int count = xcb_randr_get_screen_resources_current_outputs_length(resources.get());
+        for (int i = 0; i < count; ++i) {
+            const auto info = owned(xcb_randr_get_output_info_reply(
+                connection, xcb_randr_get_output_info(connection, ids[i], resources->config_timestamp), nullptr));
+            if (!info)
+                continue;
+            const auto* name = reinterpret_cast<const char*>(xcb_randr_get_output_info_name(info.get()));
+            outputs.insert(QString::fromUtf8(name, xcb_randr_get_output_info_name_length(info.get())), ids[i]);
+        }
+    }
+    return outputs;
+}
+
+QHash<QString, std::uint32_t> displayOutputs()
+{
+    const auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    if (!x11 || !x11->connection())
+        return {};
+    return randrOutputs(x11->connection());
+}
+
+std::uint32_t idFrom(const QHash<QString, std::uint32_t>& outputs, const QString& screenName)
+{
+    const auto found = outputs.constFind(screenName);
+    return found != outputs.constEnd() ? *found : fnv1a32(screenName.toUtf8());
+}
+
+} // namespace
+
+std::uint32_t fnv1a32(QByteArrayView bytes)
+{
+    std::uint32_t hash = 2166136261u;
+    for (const char byte : bytes) {
+        hash ^= static_cast<std::uint8_t>(byte);
+        hash *= 16777619u;
+    }
+    return hash;
+}
+
+std::uint32_t screenId(const QScreen& screen)
+{
+    return idFrom(displayOutputs(), screen.name());
+}
+
+QList<std::uint32_t> screenIds(const QList<QScreen*>& screens)
+{
+    const auto outputs = screens.isEmpty() ? QHash<QString, std::uint32_t>() : displayOutputs();
+    QList<std::uint32_t> ids;
+    ids.reserve(screens.size());
+    for (const QScreen* screen : screens)
+        ids.append(idFrom(outputs, screen->name()));
+    return ids;
+}
+
+} // namespace velora::desktop

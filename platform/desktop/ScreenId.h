@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QByteArrayView>
+#include <QList>
+#include <QString>
+#include <cstdint>
+
+class QScreen;
+
+namespace velora::desktop {
+
+// FNV-1a over the bytes: stable across runs, unlike Qt's seeded hash.
+std::uint32_t fnv1a32(QByteArrayView bytes);
+
+// The RandR output id of the screen, or where RandR does not know the screen (another platform,
+// an output it does not list) the FNV-1a hash of the screen's name in UTF-8.
+std::uint32_t screenId(const QScreen& screen);
+// The ids of several screens, asking the display once.
+QList<std::uint32_t> screenIds(const QList<QScreen*>& screens);
+
+// How a screen id is written wherever a slot or a screen is named: plain decimal digits.
+inline QString displayNumber(std::uint32_t id)
+{
+    return QString::number(id);
+}
+
+} // namespace velora::desktop

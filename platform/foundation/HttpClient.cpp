@@ -1,0 +1,216 @@
+#include "HttpClient.h"
+
+#include "HttpError.h"
+#include "NotificationCenter.h"
+
+#include <QCoreApplication>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QPointer>
+#include <QThread>
+
+namespace velora {
+
+const QString HttpClient::taskResumedNotification = QStringLiteral("velora.http.taskResumed");
+const QString HttpClient::taskSuspendedNotification = QStringLiteral("velora.http.taskSuspended");
+const QString HttpClient::taskCompletedNotification = QStringLiteral("velora.http.taskCompleted");
+
+namespace {
+
+// One request in flight. Touched only on the engine's thread.
+struct Transfer {
+    HttpRequest request;
+    rx::AnyObserver<HttpResponse> observer;
+    QPointer<QNetworkReply> reply;
+    rx::Disposable timeout;
+    bool started = false;
+    bool ended = false;
+
+    Transfer(HttpRequest request, rx::AnyObserver<HttpResponse> observer)
+        : request(std::move(request)), observer(std::move(observer))
+    {
+    }
+};
+
+bool isWebScheme(const QUrl& url)
+{
+    return url.isValid() && (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https")) &&
+           !url.host().isEmpty();
+}
+
+bool hasHeader(const HttpHeaders& headers, const QByteArray& name)
+{
+    return std::any_of(headers.begin(), headers.end(),
+                       [&](const auto& header) { return header.first.compare(name, Qt::CaseInsensitive) == 0; });
+}
+
+// Errors above the transport (an HTTP status such as 404 or 503) still carry an answer.
+bool isTransportError(QNetworkReply::NetworkError error)
+{
+    return error != QNetworkReply::NoError && (error < QNetworkReply::ContentAccessDenied ||
+                                               (error >= QNetworkReply::ProtocolUnknownError &&
+                                                error <= QNetworkReply::ProtocolFailure));
+}
+
+} // namespace
+
+class HttpClient::Engine : public std::enable_shared_from_this<Engine> {
+public:
+    explicit Engine(rx::SchedulerPtr scheduler) : scheduler_(std::move(scheduler)), manager_(new QNetworkAccessManager)
+    {
+        // Transfers belong to the main thread whoever builds the client.
+        if (QCoreApplication::instance())
+            manager_->moveToThread(QCoreApplication::instance()->thread());
+        manager_->setAutoDeleteReplies(false);
+    }
+
+    ~Engine()
+    {
+        if (QThread::currentThread() == manager_->thread())
+            delete manager_;
+        else
+            manager_->deleteLater();
+    }
+
+    // Runs `work` on the engine's thread: at once when already there, else queued.
+    void post(std::function<void()> work)
+    {
+        if (QThread::currentThread() == manager_->thread())
+            work();
+        else
+            QMetaObject::invokeMethod(manager_, std::move(work), Qt::QueuedConnection);
+    }
+
+    void start(const std::shared_ptr<Transfer>& transfer)
+    {
+        if (transfer->ended)
+            return;
+        const HttpRequest& request = transfer->request;
+        QNetworkRequest networkRequest(request.url);
+        for (const auto& [name, value] : request.headers)
+            networkRequest.setRawHeader(name, value);
+        networkRequest.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
+        networkRequest.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
+        networkRequest.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+        networkRequest.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
+        // Credentials never follow a redirect to another origin.
+        networkRequest.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                                    hasHeader(request.headers, "Authorization")
+                                        ? QNetworkRequest::SameOriginRedirectPolicy
+                                        : QNetworkRequest::NoLessSafeRedirectPolicy);
+
+        QNetworkReply* reply = manager_->sendCustomRequest(networkRequest, request.method, request.body);
+        transfer->reply = reply;
+        transfer->started = true;
+        notify(*transfer, taskResumedNotification);
+
+        std::weak_ptr<Engine> weak = weak_from_this();
+        if (request.timeout.count() > 0) {
+            transfer->timeout = scheduler_->scheduleAfter(request.timeout, [weak, transfer] {
+                if (auto engine = weak.lock())
+                    engine->post([engine, transfer] {
+                        engine->end(*transfer, std::make_exception_ptr(HttpError(
+                                                   HttpError::Kind::timeout, QStringLiteral("request timed out"))));
+                    });
+            });
+        }
+        QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [weak, transfer](qint64 received, qint64) {
+            auto engine = weak.lock();
+            if (engine && received > transfer->request.maxBodySize)
+                engine->end(*transfer, std::make_exception_ptr(HttpError(HttpError::Kind::tooLarge,
+                                                                         QStringLiteral("answer too large"))));
+        });
+        QObject::connect(reply, &QNetworkReply::finished, reply, [weak, transfer] {
+            if (auto engine = weak.lock())
+                engine->finish(*transfer);
+        });
+    }
+
+    // Disposal: the subscriber is gone, so nothing is delivered.
+    void cancel(Transfer& transfer) { end(transfer, nullptr); }
+
+private:
+    void finish(Transfer& transfer)
+    {
+        QNetworkReply* reply = transfer.reply;
+        if (transfer.ended || !reply)
+            return;
+        if (isTransportError(reply->error())) {
+            end(transfer, std::make_exception_ptr(HttpError(HttpError::Kind::transport, reply->errorString())));
+            return;
+        }
+        HttpResponse response;
+        response.statusCode = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        response.body = reply->readAll();
+        response.url = reply->url();
+        for (const auto& pair : reply->rawHeaderPairs())
+            response.headers.append(pair);
+        auto observer = transfer.observer;
+        end(transfer, nullptr);
+        observer.onNext(response);
+        observer.onCompleted();
+    }
+
+    // Ends the transfer once: stops the timer and the transfer, posts the completion, and
+    // delivers `error` when there is one.
+    void end(Transfer& transfer, std::exception_ptr error)
+    {
+        if (transfer.ended)
+            return;
+        transfer.ended = true;
+        transfer.timeout.dispose();
+        // The reply's handlers see `ended` and ignore what the abort makes it emit.
+        if (QNetworkReply* reply = transfer.reply) {
+            if (reply->isRunning())
+                reply->abort();
+            reply->deleteLater();
+        }
+        if (transfer.started)
+            notify(transfer, taskCompletedNotification);
+        if (error)
+            transfer.observer.onError(error);
+    }
+
+    void notify(const Transfer& transfer, const QString& name)
+    {
+        if (transfer.request.postsTaskNotifications)
+            NotificationCenter::defaultCenter().post(name, this, {{QStringLiteral("url"), transfer.request.url}});
+    }
+
+    rx::SchedulerPtr scheduler_;
+    QNetworkAccessManager* manager_;
+};
+
+HttpClient::HttpClient(rx::SchedulerPtr timeoutScheduler)
+    : engine_(std::make_shared<Engine>(std::move(timeoutScheduler)))
+{
+}
+
+HttpClient::~HttpClient() = default;
+
+rx::Observable<HttpResponse> HttpClient::request(HttpRequest request) const
+{
+    std::weak_ptr<Engine> weak = engine_;
+    return rx::Observable<HttpResponse>::create([weak, request](rx::AnyObserver<HttpResponse> observer) {
+        auto engine = weak.lock();
+        if (!isWebScheme(request.url)) {
+            observer.onError(std::make_exception_ptr(HttpError(
+                HttpError::Kind::unsupportedScheme,
+                QStringLiteral("not an http or https URL: %1").arg(request.url.toDisplayString()))));
+            return rx::Disposable();
+        }
+        if (!engine) {
+            observer.onError(std::make_exception_ptr(
+                HttpError(HttpError::Kind::transport, QStringLiteral("the HTTP client is gone"))));
+            return rx::Disposable();
+        }
+        auto transfer = std::make_shared<Transfer>(request, observer);
+        engine->post([engine, transfer] { engine->start(transfer); });
+        return rx::Disposable::create([weak, transfer] {
+            if (auto engine = weak.lock())
+                engine->post([engine, transfer] { engine->cancel(*transfer); });
+        });
+    });
+}
+
+} // namespace velora

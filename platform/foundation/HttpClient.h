@@ -1,0 +1,37 @@
+#pragma once
+
+#include "rx/Observable.h"
+#include "rx/Scheduler.h"
+
+#include "HttpRequest.h"
+#include "HttpResponse.h"
+
+#include <memory>
+
+namespace velora {
+
+// The one HTTP client of the program. A request is a stream that sends it on subscription,
+// delivers one HttpResponse (any status) and completes, or fails with an HttpError; disposing
+// the subscription aborts the transfer. Only http and https URLs are fetched. No cookies are
+// stored or sent and nothing is cached. The transfers run on the main thread's event loop,
+// so answers arrive on the main thread; subscribing and disposing work from any thread.
+class HttpClient {
+public:
+    // Names of the notifications posted for requests marked `postsTaskNotifications`.
+    // Transfers are never suspended; the name exists for observers that count suspensions.
+    static const QString taskResumedNotification;
+    static const QString taskSuspendedNotification;
+    static const QString taskCompletedNotification;
+
+    // Timeouts run on `timeoutScheduler`.
+    explicit HttpClient(rx::SchedulerPtr timeoutScheduler);
+    ~HttpClient();
+
+    rx::Observable<HttpResponse> request(HttpRequest request) const;
+
+private:
+    class Engine;
+    std::shared_ptr<Engine> engine_;
+};
+
+} // namespace velora

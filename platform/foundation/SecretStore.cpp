@@ -1,0 +1,26 @@
+#include "SecretStore.h"
+
+namespace velora {
+
+std::optional<QString> MemorySecretStore::read(const QString& key)
+{
+    std::lock_guard lock(mutex_);
+    const auto it = secrets_.find(key);
+    if (it == secrets_.end())
+        return std::nullopt;
+    return it->second;
+}
+
+void MemorySecretStore::write(const QString& key, const QString& secret)
+{
+    std::lock_guard lock(mutex_);
+    secrets_[key] = secret;
+}
+
+void MemorySecretStore::remove(const QString& key)
+{
+    std::lock_guard lock(mutex_);
+    secrets_.erase(key);
+}
+
+} // namespace velora

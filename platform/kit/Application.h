@@ -1,0 +1,76 @@
+#pragma once
+
+#include "kit/ApplicationDelegate.h"
+#include "kit/Event.h"
+#include "kit/LocalEventMonitor.h"
+
+#include <QObject>
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace velora::kit {
+
+class Window;
+
+// The running application: its delegate, activation, key window, the event being dispatched,
+// local event monitors, and the application notifications (launch, termination, activation,
+// screen parameters). One per process, on the main thread, once the QApplication exists.
+class Application : public QObject {
+    Q_OBJECT
+public:
+    static Application& shared();
+
+    // Not owned; the delegate lives as long as the application runs.
+    ApplicationDelegate* delegate() const { return delegate_; }
+    void setDelegate(ApplicationDelegate* delegate) { delegate_ = delegate; }
+
+    // Finishes launching once the event loop runs, then runs it until terminate.
+    int run();
+    // Tells the delegate and the observers that the program ends, then leaves the event loop.
+    void terminate();
+    // The program was opened again while running.
+    void reopen();
+
+    void activate();
+    bool isActive() const;
+    Window* keyWindow() const;
+    QList<Window*> windows() const;
+
+    // The last mouse button or key event dispatched, if any.
+    const std::optional<Event>& currentEvent() const { return currentEvent_; }
+
+    // The handler sees each event of the given types before its window does; returning false
+    // swallows the event.
+    using EventHandler = std::function<bool(const Event&)>;
+    [[nodiscard]] LocalEventMonitor addLocalMonitor(Event::Types types, EventHandler handler);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    friend class LocalEventMonitor;
+    struct Monitor {
+        std::uint64_t id;
+        Event::Types types;
+        EventHandler handler;
+    };
+
+    Application();
+    static Application* existing();
+    void finishLaunching();
+    void tellWillTerminate();
+    void removeMonitor(std::uint64_t id);
+    void watchScreen(QScreen* screen);
+    void screenParametersChanged();
+
+    ApplicationDelegate* delegate_ = nullptr;
+    bool terminating_ = false;
+    bool wasActive_ = false;
+    bool screenChangePending_ = false;
+    std::optional<Event> currentEvent_;
+    std::vector<Monitor> monitors_;
+    std::uint64_t nextMonitorId_ = 1;
+};
+
+} // namespace velora::kit

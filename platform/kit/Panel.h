@@ -1,0 +1,15 @@
+#pragma once
+
+#include "kit/Window.h"
+
+namespace velora::kit {
+
+// An auxiliary window: a tool window that stays out of the task bar.
+class Panel : public Window {
+    Q_OBJECT
+public:
+    explicit Panel(const QRect& contentRect = {}, StyleMask style = StyleMask(Titled | Closable | Resizable),
+                   QScreen* screen = nullptr);
+};
+
+} // namespace velora::kit

@@ -1,0 +1,384 @@
+#include "Window.h"
+
+#include "kit/Notifications.h"
+#include "kit/ViewController.h"
+#include "kit/WindowController.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QResizeEvent>
+#include <QScreen>
+#include <QVBoxLayout>
+#include <QWindow>
+#include <QWindowStateChangeEvent>
+
+namespace velora::kit {
+
+Window::Window(const QRect& contentRect, StyleMask style, QScreen* screen)
+    : Window(contentRect, style, screen, Qt::Window)
+{
+}
+
+Window::Window(const QRect& contentRect, StyleMask style, QScreen* screen, Qt::WindowType type)
+    : QWidget(nullptr, type), style_(style), type_(type)
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    QRect geometry = contentRect;
+    if (screen) {
+        setScreen(screen);
+        geometry.translate(screen->geometry().topLeft());
+    }
+    setGeometry(geometry);
+    applyFlags();
+}
+
+Window::~Window()
+{
+    if (contentViewController_ && isVisible()) {
+        contentViewController_->beginAppearanceTransition(false);
+        contentViewController_->endAppearanceTransition();
+    }
+    // The content controller keeps its view for a later window.
+    if (contentViewController_ && contentViewController_->isViewLoaded()) {
+        QWidget* view = contentViewController_->view();
+        if (isAncestorOf(view))
+            view->setParent(nullptr);
+    }
+    if (parentWindow_)
+        parentWindow_->removeChildWindow(this);
+}
+
+void Window::applyFlags()
+{
+    Qt::WindowFlags flags = type_;
+    if (style_ & Titled) {
+        flags |= Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+        if (style_ & Closable)
+            flags |= Qt::WindowCloseButtonHint;
+        if (style_ & Miniaturizable)
+            flags |= Qt::WindowMinimizeButtonHint;
+        if (style_ & Resizable)
+            flags |= Qt::WindowMaximizeButtonHint;
+    } else {
+        flags |= Qt::FramelessWindowHint;
+    }
+    if (level_ == WindowLevel::BelowDesktop)
+        flags |= Qt::WindowStaysOnBottomHint;
+    else if (level_ != WindowLevel::Normal)
+        flags |= Qt::WindowStaysOnTopHint;
+    if (ignoresMouseEvents_)
+        flags |= Qt::WindowTransparentForInput;
+    if (!hasShadow_)
+        flags |= Qt::NoDropShadowWindowHint;
+    if (!canBecomeKey())
+        flags |= Qt::WindowDoesNotAcceptFocus;
+    setAttribute(Qt::WA_ShowWithoutActivating,
+                 (style_ & NonactivatingPanel) || !canBecomeKey() || orderingFrontOnly_);
+    // Qt adds flags of its own, so compare with what was asked for last.
+    if (flags == appliedFlags_)
+        return;
+    appliedFlags_ = flags;
+    // Qt hides a window whose flags change; showing it again is no appearance transition.
+    const bool wasVisible = isVisible();
+    changingFlags_ = true;
+    setWindowFlags(flags);
+    if (wasVisible)
+        show();
+    changingFlags_ = false;
+}
+
+void Window::setLevel(WindowLevel level)
+{
+    level_ = level;
+    applyFlags();
+}
+
+void Window::setIgnoresMouseEvents(bool ignores)
+{
+    ignoresMouseEvents_ = ignores;
+    applyFlags();
+}
+
+bool Window::ignoresMouseEvents() const
+{
+    return ignoresMouseEvents_;
+}
+
+void Window::setOpaque(bool opaque)
+{
+    setAttribute(Qt::WA_TranslucentBackground, !opaque);
+}
+
+bool Window::isOpaque() const
+{
+    return !testAttribute(Qt::WA_TranslucentBackground);
+}
+
+void Window::setBackgroundColor(const QColor& color)
+{
+    QPalette colors = palette();
+    colors.setColor(QPalette::Window, color);
+    setPalette(colors);
+    setAutoFillBackground(true);
+}
+
+void Window::setHasShadow(bool hasShadow)
+{
+    hasShadow_ = hasShadow;
+    applyFlags();
+}
+
+bool Window::hasShadow() const
+{
+    return hasShadow_;
+}
+
+void Window::setFrame(const QRect& frame)
+{
+    const QRect outer = frameGeometry();
+    const QRect inner = geometry();
+    const QMargins decorations(inner.left() - outer.left(), inner.top() - outer.top(),
+                               outer.right() - inner.right(), outer.bottom() - inner.bottom());
+    setGeometry(frame.marginsRemoved(decorations));
+}
+
+void Window::replaceContentView(QWidget* view, ViewController* viewOwner)
+{
+    if (view == contentView_)
+        return;
+    if (contentView_) {
+        layout()->removeWidget(contentView_);
+        if (viewOwner && viewOwner->isViewLoaded() && viewOwner->view() == contentView_)
+            contentView_->setParent(nullptr);
+        else
+            delete contentView_.data();
+    }
+    contentView_ = view;
+    if (view) {
+        layout()->addWidget(view);
+        view->show();
+    }
+}
+
+void Window::setContentView(QWidget* view)
+{
+    replaceContentView(view, contentViewController_.get());
+}
+
+void Window::setContentViewController(std::shared_ptr<ViewController> controller)
+{
+    if (controller == contentViewController_)
+        return;
+    const auto previous = std::move(contentViewController_);
+    const bool visible = isVisible();
+    if (previous && visible)
+        previous->beginAppearanceTransition(false);
+    contentViewController_ = std::move(controller);
+    replaceContentView(contentViewController_ ? contentViewController_->view() : nullptr, previous.get());
+    if (contentViewController_ && visible)
+        contentViewController_->beginAppearanceTransition(true);
+    if (previous && visible)
+        previous->endAppearanceTransition();
+    if (contentViewController_ && visible)
+        contentViewController_->endAppearanceTransition();
+}
+
+WindowController* Window::windowController() const
+{
+    return windowController_;
+}
+
+WindowDelegate* Window::delegate() const
+{
+    const auto delegate = delegate_.lock();
+    return delegate ? *delegate : nullptr;
+}
+
+void Window::setDelegate(WindowDelegate* delegate)
+{
+    delegate_ = delegate ? std::weak_ptr<WindowDelegate*>(delegate->liveness_) : std::weak_ptr<WindowDelegate*>();
+}
+
+bool Window::canBecomeKey() const
+{
+    return style_ & Titled;
+}
+
+void Window::makeKeyAndOrderFront()
+{
+    show();
+    raise();
+    if (canBecomeKey())
+        activateWindow();
+}
+
+void Window::orderFront()
+{
+    orderingFrontOnly_ = true;
+    show();
+    raise();
+    orderingFrontOnly_ = false;
+}
+
+void Window::resignKey()
+{
+    if (isActiveWindow())
+        QApplication::setActiveWindow(nullptr);
+}
+
+bool Window::makeFirstResponder(QWidget* view)
+{
+    if (!view || view == this) {
+        if (QWidget* focused = focusWidget())
+            focused->clearFocus();
+        return true;
+    }
+    if (!isAncestorOf(view))
+        return false;
+    view->setFocus(Qt::OtherFocusReason);
+    return true;
+}
+
+bool Window::askToClose()
+{
+    WindowDelegate* delegate = this->delegate();
+    return !delegate || delegate->windowShouldClose(*this);
+}
+
+void Window::performClose()
+{
+    if (askToClose())
+        close();
+}
+
+void Window::addChildWindow(Window* child)
+{
+    if (!child || child == this || child->parentWindow_ == this)
+        return;
+    if (child->parentWindow_)
+        child->parentWindow_->removeChildWindow(child);
+    child->parentWindow_ = this;
+    childWindows_.append(child);
+    // The window manager keeps a transient window above its parent; that needs native windows.
+    winId();
+    child->winId();
+    child->windowHandle()->setTransientParent(windowHandle());
+}
+
+void Window::removeChildWindow(Window* child)
+{
+    if (!child || child->parentWindow_ != this)
+        return;
+    childWindows_.removeAll(child);
+    child->parentWindow_ = nullptr;
+    if (child->windowHandle())
+        child->windowHandle()->setTransientParent(nullptr);
+}
+
+QList<Window*> Window::childWindows() const
+{
+    QList<Window*> children;
+    for (const auto& child : childWindows_)
+        if (child)
+            children.append(child);
+    return children;
+}
+
+void Window::setVisible(bool visible)
+{
+    if (changingFlags_) {
+        QWidget::setVisible(visible);
+        return;
+    }
+    if (visible)
+        applyFlags();
+    const auto controller = contentViewController_;
+    if (controller)
+        controller->beginAppearanceTransition(visible);
+    QWidget::setVisible(visible);
+    if (controller)
+        controller->endAppearanceTransition();
+}
+
+bool Window::event(QEvent* event)
+{
+    const bool result = QWidget::event(event);
+    WindowDelegate* delegate = this->delegate();
+    switch (event->type()) {
+    case QEvent::Show:
+        if (!shownOnce_) {
+            shownOnce_ = true;
+            if (initialFirstResponder_)
+                makeFirstResponder(initialFirstResponder_);
+        }
+        lastPosition_ = pos();
+        break;
+    case QEvent::Move: {
+        const QPoint delta = pos() - lastPosition_;
+        lastPosition_ = pos();
+        if (isVisible() && !delta.isNull())
+            for (Window* child : childWindows())
+                child->move(child->pos() + delta);
+        break;
+    }
+    case QEvent::WindowActivate:
+        if (delegate)
+            delegate->windowDidBecomeKey(*this);
+        postNotification(notification::windowDidBecomeKey, this);
+        break;
+    case QEvent::WindowDeactivate:
+        if (delegate)
+            delegate->windowDidResignKey(*this);
+        postNotification(notification::windowDidResignKey, this);
+        break;
+    case QEvent::Resize: {
+        const auto* resize = static_cast<QResizeEvent*>(event);
+        if (resize->oldSize().isValid() && resize->oldSize() != resize->size()) {
+            if (delegate)
+                delegate->windowDidResize(*this);
+            postNotification(notification::windowDidResize, this);
+        }
+        break;
+    }
+    case QEvent::WindowStateChange: {
+        const auto* change = static_cast<QWindowStateChangeEvent*>(event);
+        if ((change->oldState() & Qt::WindowFullScreen) && !(windowState() & Qt::WindowFullScreen)) {
+            if (delegate)
+                delegate->windowDidExitFullScreen(*this);
+            postNotification(notification::windowDidExitFullScreen, this);
+        }
+        break;
+    }
+    default:
+        break;
+    }
+    return result;
+}
+
+void Window::closeEvent(QCloseEvent* event)
+{
+    // Only a close that comes from outside (the title bar, the window manager) asks the delegate;
+    // performClose has asked already and close() never asks.
+    if (event->spontaneous() && !askToClose()) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    if (WindowDelegate* delegate = this->delegate())
+        delegate->windowWillClose(*this);
+    postNotification(notification::windowWillClose, this);
+}
+
+void Window::keyPressEvent(QKeyEvent* event)
+{
+    if (deliverKey(*this, *event))
+        event->accept();
+    else
+        QWidget::keyPressEvent(event);
+}
+
+} // namespace velora::kit

@@ -1,0 +1,134 @@
+#pragma once
+
+#include "kit/Responder.h"
+#include "kit/WindowDelegate.h"
+
+#include <QColor>
+#include <QList>
+#include <QPointer>
+#include <QWidget>
+#include <memory>
+
+namespace velora::kit {
+
+class ViewController;
+class WindowController;
+
+// Where a window stacks. Qt knows only above, normal and below; the levels above normal all
+// keep the window on top of ordinary windows.
+enum class WindowLevel { BelowDesktop, Normal, Floating, BelowMainMenu, Overlay };
+
+// A top-level window of our own: it posts the window notifications, asks its delegate before a
+// user's close, drives the appearance of its content view controller and carries the key
+// commands. Geometry is in Qt's global screen coordinates (y grows downwards).
+class Window : public QWidget, public Responder {
+    Q_OBJECT
+public:
+    enum StyleFlag {
+        Borderless = 0,
+        Titled = 1 << 0,
+        Closable = 1 << 1,
+        Miniaturizable = 1 << 2,
+        Resizable = 1 << 3,
+        NonactivatingPanel = 1 << 7,
+    };
+    Q_DECLARE_FLAGS(StyleMask, StyleFlag)
+
+    // The content rectangle is relative to the top-left of `screen` when one is given, else global.
+    explicit Window(const QRect& contentRect = {},
+                    StyleMask style = StyleMask(Titled | Closable | Miniaturizable | Resizable),
+                    QScreen* screen = nullptr);
+    ~Window() override;
+
+    StyleMask styleMask() const { return style_; }
+
+    WindowLevel level() const { return level_; }
+    void setLevel(WindowLevel level);
+    void setIgnoresMouseEvents(bool ignores);
+    bool ignoresMouseEvents() const;
+    void setOpaque(bool opaque);
+    bool isOpaque() const;
+    void setBackgroundColor(const QColor& color);
+    void setHasShadow(bool hasShadow);
+    bool hasShadow() const;
+    void setAlphaValue(double alpha) { setWindowOpacity(alpha); }
+    double alphaValue() const { return windowOpacity(); }
+    // Fixes the size range of the content.
+    void setContentMinSize(const QSize& size) { setMinimumSize(size); }
+    void setContentMaxSize(const QSize& size) { setMaximumSize(size); }
+
+    // The outer frame, decorations included, in global coordinates.
+    QRect frame() const { return frameGeometry(); }
+    void setFrame(const QRect& frame);
+
+    // The window owns its content view and deletes the one it replaces, unless that view belongs
+    // to the content view controller.
+    QWidget* contentView() const { return contentView_; }
+    void setContentView(QWidget* view);
+    // Shows the controller's view as the content; the controller appears and disappears with the window.
+    const std::shared_ptr<ViewController>& contentViewController() const { return contentViewController_; }
+    void setContentViewController(std::shared_ptr<ViewController> controller);
+
+    WindowDelegate* delegate() const;
+    void setDelegate(WindowDelegate* delegate);
+    WindowController* windowController() const;
+
+    // Borderless windows cannot become key unless a subclass says otherwise.
+    virtual bool canBecomeKey() const;
+    bool isKeyWindow() const { return isActiveWindow(); }
+    void makeKeyAndOrderFront();
+    void orderFront();
+    void orderOut() { hide(); }
+    // Gives up key status; the window stays on screen.
+    void resignKey();
+    // The focus goes here when the window becomes key for the first time.
+    void setInitialFirstResponder(QWidget* view) { initialFirstResponder_ = view; }
+    QWidget* initialFirstResponder() const { return initialFirstResponder_; }
+    bool makeFirstResponder(QWidget* view);
+
+    // A user's close: the delegate may refuse it. close() itself never asks.
+    void performClose();
+
+    // Child windows stay above their parent and move with it.
+    void addChildWindow(Window* child);
+    void removeChildWindow(Window* child);
+    QList<Window*> childWindows() const;
+    Window* parentWindow() const { return parentWindow_; }
+
+    void setVisible(bool visible) override;
+
+protected:
+    Window(const QRect& contentRect, StyleMask style, QScreen* screen, Qt::WindowType type);
+
+    bool event(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) final;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    friend class WindowController;
+    void applyFlags();
+    bool askToClose();
+    void replaceContentView(QWidget* view, ViewController* viewOwner);
+
+    StyleMask style_;
+    Qt::WindowType type_;
+    Qt::WindowFlags appliedFlags_;
+    bool changingFlags_ = false;
+    bool orderingFrontOnly_ = false;
+    WindowLevel level_ = WindowLevel::Normal;
+    bool ignoresMouseEvents_ = false;
+    bool hasShadow_ = true;
+    bool shownOnce_ = false;
+    QPoint lastPosition_;  // where the child windows were last placed from
+    QPointer<QWidget> contentView_;
+    std::shared_ptr<ViewController> contentViewController_;
+    std::weak_ptr<WindowDelegate*> delegate_;
+    QPointer<WindowController> windowController_;
+    QPointer<QWidget> initialFirstResponder_;
+    QPointer<Window> parentWindow_;
+    QList<QPointer<Window>> childWindows_;
+};
+
+Q_DECLARE_OPERATORS_FOR_FLAGS(Window::StyleMask)
+
+} // namespace velora::kit

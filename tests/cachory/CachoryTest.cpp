@@ -1,0 +1,247 @@
+#include "Cachory/Cachory.h"
+#include "Cachory/CachoryError.h"
+#include "rx/Schedulers.h"
+#include "rx/TestScheduler.h"
+#include "support/TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <csignal>
+#include <sys/resource.h>
+#include <gtest/gtest.h>
+
+using namespace velora;
+using namespace velora::test;
+
+namespace {
+
+QByteArray contents(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void writeFile(const QString& path, const QByteArray& data)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(data);
+}
+
+QStringList entries(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name);
+}
+
+// The cache's queues run on virtual time: work happens when the test runs the scheduler.
+class CachoryTest : public ::testing::Test {
+protected:
+    rx::TestSchedulerPtr scheduler = rx::TestScheduler::create();
+    rx::TestSchedulerScope scope{scheduler};
+    QTemporaryDir caches;
+    std::shared_ptr<Cachory> cachory = Cachory::create(caches.path());
+
+    QString root() const { return caches.path() + QStringLiteral("/pictures"); }
+
+    template <class T>
+    std::vector<rx::Event<T>> run(const rx::Observable<T>& stream)
+    {
+        auto observer = scheduler->createObserver<T>();
+        stream.subscribe(rx::AnyObserver<T>(observer));
+        scheduler->start();
+        std::vector<rx::Event<T>> events;
+        for (const auto& recorded : observer->events())
+            events.push_back(recorded.value);
+        return events;
+    }
+
+    std::optional<QUrl> lookup(const QString& id, PictureType type)
+    {
+        const auto events = run(cachory->url(id, type));
+        EXPECT_EQ(events.size(), 2u);
+        EXPECT_TRUE(events.back().isCompleted());
+        return events.empty() || !events.front().isNext() ? std::nullopt : events.front().element();
+    }
+
+    QUrl add(const QByteArray& data, const QString& id, PictureType type)
+    {
+        const auto events = run(cachory->add(data, id, type));
+        EXPECT_EQ(events.size(), 2u);
+        return events.empty() || !events.front().isNext() ? QUrl() : events.front().element();
+    }
+
+    std::exception_ptr addFailure(const QByteArray& data, const QString& id, PictureType type)
+    {
+        const auto events = run(cachory->add(data, id, type));
+        return events.size() == 1 && events.front().isError() ? events.front().error() : nullptr;
+    }
+
+    void clear(const QSet<QString>& exceptIds)
+    {
+        cachory->clear(exceptIds);
+        scheduler->start();
+    }
+};
+
+} // namespace
+
+TEST(PictureTypeTest, TextsAreTheFileNames)
+{
+    for (auto type : {PictureType::original, PictureType::large, PictureType::medium, PictureType::small})
+        EXPECT_EQ(pictureTypeFromString(toString(type)), type);
+    EXPECT_EQ(toString(PictureType::medium), "medium");
+    for (const char* text : {"Original", "", "tiny", "small "})
+        EXPECT_EQ(pictureTypeFromString(QString::fromLatin1(text)), std::nullopt) << text;
+}
+
+TEST_F(CachoryTest, AddWritesOneFilePerSizeClassAndReplacesIt)
+{
+    EXPECT_EQ(lookup(QStringLiteral("img-1"), PictureType::original), std::nullopt);
+    EXPECT_FALSE(QFileInfo::exists(root())) << "nothing is created before the first add";
+
+    const QString original = root() + QStringLiteral("/img-1/original");
+    EXPECT_EQ(add("first", QStringLiteral("img-1"), PictureType::original), QUrl::fromLocalFile(original));
+    EXPECT_EQ(contents(original), "first");
+    EXPECT_EQ(add("second", QStringLiteral("img-1"), PictureType::original), QUrl::fromLocalFile(original));
+    EXPECT_EQ(contents(original), "second");
+
+    add("thumb", QStringLiteral("img-1"), PictureType::small);
+    EXPECT_EQ(lookup(QStringLiteral("img-1"), PictureType::medium), std::nullopt);
+    EXPECT_EQ(lookup(QStringLiteral("img-1"), PictureType::small),
+              QUrl::fromLocalFile(root() + QStringLiteral("/img-1/small")));
+    EXPECT_EQ(entries(root() + QStringLiteral("/img-1")), QStringList({"original", "small"}));
+}
+
+TEST_F(CachoryTest, ClearRemovesEveryIdFolderButTheKeptOnes)
+{
+    struct Case {
+        QSet<QString> keep;
+        QStringList left;
+    };
+    const Case cases[] = {
+        {{}, {".hidden", "notes.txt"}},
+        {{"b"}, {".hidden", "b", "notes.txt"}},
+        {{"a", "c", "unknown"}, {".hidden", "a", "c", "notes.txt"}},
+        {{"notes.txt"}, {".hidden", "notes.txt"}},
+    };
+    for (const auto& [keep, left] : cases) {
+        for (const char* id : {"a", "b", "c"})
+            add("bytes", QString::fromLatin1(id), PictureType::medium);
+        writeFile(root() + QStringLiteral("/notes.txt"), "plain file");
+        writeFile(root() + QStringLiteral("/.hidden/original"), "hidden");
+
+        clear(keep);
+        EXPECT_EQ(entries(root()), left) << QStringList(keep.begin(), keep.end()).join(',').toStdString();
+    }
+    EXPECT_EQ(contents(root() + QStringLiteral("/.hidden/original")), "hidden");
+}
+
+TEST_F(CachoryTest, ClearBeforeAnyAddOnlyWarns)
+{
+    ConsoleCapture console;
+    clear({});
+    EXPECT_EQ(console.lines(), QStringList{"Warning: Cachory creating FileEnumerator failied"});
+    EXPECT_FALSE(QFileInfo::exists(root()));
+}
+
+TEST_F(CachoryTest, HostileIdsNeverReachOutsideTheRoot)
+{
+    add("keep", QStringLiteral("good"), PictureType::small);
+    const QStringList before = entries(caches.path());
+    for (const QString& id : {QString(), QStringLiteral("."), QStringLiteral(".."), QStringLiteral("../outside"),
+                              QStringLiteral("a/b"), QStringLiteral("/etc"), QStringLiteral(".hidden"),
+                              QStringLiteral("a") + QChar(u'\0') + QStringLiteral("b")}) {
+        ConsoleCapture console;
+        const auto failure = addFailure("evil", id, PictureType::original);
+        ASSERT_TRUE(failure) << id.toStdString();
+        try {
+            std::rethrow_exception(failure);
+        } catch (const CachoryError& error) {
+            EXPECT_EQ(error.code(), CachoryError::Code::invalidImageId);
+        }
+        EXPECT_EQ(lookup(id, PictureType::original), std::nullopt);
+        EXPECT_TRUE(console.contains(QStringLiteral("Warning: Cachory rejected image id"))) << id.toStdString();
+    }
+    EXPECT_EQ(entries(caches.path()), before);
+    EXPECT_EQ(entries(root()), QStringList{"good"});
+}
+
+TEST_F(CachoryTest, LinksOutOfTheRootAreNeitherWrittenNorSwept)
+{
+    QTemporaryDir outside;
+    writeFile(outside.path() + QStringLiteral("/precious"), "mine");
+    add("bytes", QStringLiteral("a"), PictureType::small);
+    ASSERT_TRUE(QFile::link(outside.path(), root() + QStringLiteral("/planted")));
+    ASSERT_TRUE(QFile::link(outside.path(), root() + QStringLiteral("/a/inside")));
+
+    ConsoleCapture console;
+    EXPECT_TRUE(addFailure("evil", QStringLiteral("planted"), PictureType::small));
+    EXPECT_TRUE(console.contains(QStringLiteral("[Cachory] catch error ")));
+    clear({});
+
+    EXPECT_EQ(entries(outside.path()), QStringList{"precious"});
+    EXPECT_EQ(contents(outside.path() + QStringLiteral("/precious")), "mine");
+    EXPECT_FALSE(QFileInfo::exists(root() + QStringLiteral("/a")));
+}
+
+TEST_F(CachoryTest, AnInterruptedWriteKeepsThePreviousPicture)
+{
+    add("previous", QStringLiteral("img"), PictureType::medium);
+
+    // The file-size limit stops the write part way, as a full disk would.
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit saved{};
+    getrlimit(RLIMIT_FSIZE, &saved);
+    rlimit limited = saved;
+    limited.rlim_cur = 4096;
+    setrlimit(RLIMIT_FSIZE, &limited);
+    ConsoleCapture console;
+    const auto failure = addFailure(QByteArray(64 * 1024, 'n'), QStringLiteral("img"), PictureType::medium);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, oldHandler);
+
+    EXPECT_TRUE(failure);
+    EXPECT_EQ(console.lines().size(), 1);
+    EXPECT_TRUE(console.contains(QStringLiteral("[Cachory] catch error ")));
+    EXPECT_EQ(contents(root() + QStringLiteral("/img/medium")), "previous");
+    EXPECT_EQ(entries(root() + QStringLiteral("/img")), QStringList{"medium"}) << "no temporary file is left";
+}
+
+TEST_F(CachoryTest, StreamsOutlivingTheCacheEndEmpty)
+{
+    const auto url = cachory->url(QStringLiteral("a"), PictureType::small);
+    const auto add = cachory->add("bytes", QStringLiteral("a"), PictureType::small);
+    cachory->clear({});
+    cachory.reset();
+
+    ConsoleCapture console;
+    scheduler->start();
+    EXPECT_EQ(run(url), std::vector{rx::Event<std::optional<QUrl>>::completed()});
+    EXPECT_EQ(run(add), std::vector{rx::Event<QUrl>::completed()});
+    EXPECT_EQ(console.lines(), QStringList({"Warning: Cachory used after deinit", "Warning: Cachory used after deinit",
+                                            "[Cachory] used after deinit"}));
+    EXPECT_FALSE(QFileInfo::exists(root()));
+}
+
+TEST(CachoryLocationTest, LivesUnderTheUserCacheFolder)
+{
+    TemporaryXdgDirs xdg;
+    rx::TestSchedulerPtr scheduler = rx::TestScheduler::create();
+    rx::TestSchedulerScope scope(scheduler);
+    const auto cachory = Cachory::create();
+    cachory->add("bytes", QStringLiteral("img"), PictureType::large).subscribe([](const QUrl&) {});
+    scheduler->start();
+    EXPECT_EQ(contents(qEnvironmentVariable("XDG_CACHE_HOME") + QStringLiteral("/Velora/pictures/img/large")), "bytes");
+
+    const QString notAFolder = xdg.root() + QStringLiteral("/file");
+    writeFile(notAFolder, "x");
+    qputenv("XDG_CACHE_HOME", notAFolder.toLocal8Bit());
+    try {
+        Cachory::create();
+        ADD_FAILURE() << "a cache folder that cannot exist is refused";
+    } catch (const CachoryError& error) {
+        EXPECT_EQ(error.code(), CachoryError::Code::invalidCachesFolder);
+    }
+}

@@ -1,0 +1,58 @@
+#include "CatalogueFixture.h"
+
+#include "foundation/Error.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+
+namespace velora::test {
+
+namespace {
+
+const char* const kCatalogue = R"({
+  "images": [
+    {"id": "img-a", "slug": "a", "tags": ["sea", "blue"], "palette": {"dominant": "#0000ff", "bottom": "#000080"},
+     "author": {"name": "Ann", "page": "https://ann.test/"}, "source": "Ann's archive"},
+    {"id": "img-b", "tags": ["forest"], "palette": {"dominant": "#00ff00", "bottom": "#008000"}},
+    {"id": "img-c", "tags": [], "palette": {"dominant": "#ffffff", "bottom": "#000000"}}
+  ],
+  "collections": [
+    {"id": "cln-sea", "title": "Sea Views", "slug": "sea-views", "subtitle": "Blue", "thumbnail": "img-a",
+     "images": ["img-a", "img-b"]},
+    {"id": "cln-woods", "title": "Woods", "images": ["img-b", "img-c"]}
+  ],
+  "categories": [{"id": "cat-nature", "title": "Nature", "collections": ["cln-sea", "cln-woods"]}],
+  "sections": [
+    {"id": "sec-0", "style": "carousel", "order": 1, "segments": []},
+    {"id": "sec-1", "style": "grid", "title": "All", "order": 2,
+     "segments": [{"type": "collection", "id": "cln-sea"}, {"type": "category", "id": "cat-nature"}]}
+  ]
+})";
+
+void write(const QString& path, const QByteArray& data)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size())
+        throw Error(QStringLiteral("cannot write ") + path);
+}
+
+} // namespace
+
+CatalogueFixture::CatalogueFixture()
+{
+    QDir dir(dir_.path());
+    write(dir.filePath(QStringLiteral("catalogue.json")), kCatalogue);
+    write(dir.filePath(QStringLiteral("accounts.json")), QByteArray(R"({"accounts": [{"token": ")") + kToken + "\"}]}");
+    dir.mkpath(QStringLiteral("pictures/img-a"));
+    QImage picture(64, 40, QImage::Format_RGB32);
+    picture.fill(Qt::blue);
+    picture.save(dir.filePath(QStringLiteral("pictures/img-a/original.jpg")), "JPEG");
+    picture.scaledToWidth(16).save(dir.filePath(QStringLiteral("pictures/img-a/small.jpg")), "JPEG");
+
+    server_ = std::make_unique<catalogue::CatalogueServer>(catalogue::Catalogue::load(dir_.path()));
+    if (server_->listen(0) == 0)
+        throw Error("the catalogue server could not listen");
+}
+
+} // namespace velora::test

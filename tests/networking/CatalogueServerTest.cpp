@@ -1,0 +1,252 @@
+#include "Await.h"
+#include "CatalogueFixture.h"
+#include "NetworkingSupport.h"
+#include "SampleCatalogue.h"
+
+#include "Model/Category.h"
+#include "Model/Collection.h"
+#include "Model/SearchResult.h"
+#include "Model/Section.h"
+#include "Networking/Map.h"
+#include "Networking/Provider.h"
+#include "Networking/RxVeloraProviderError.h"
+#include "rx/BehaviorSubject.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImageReader>
+#include <QJsonDocument>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <set>
+
+using namespace velora;
+using namespace velora::test;
+
+namespace {
+
+class CatalogueServerTest : public ::testing::Test {
+protected:
+    CatalogueFixture catalogue;
+    NetworkingSupport support;
+    rx::BehaviorSubject<std::optional<QString>> token{std::nullopt};
+    Provider provider{token.asObservable(), support.client, catalogue.baseUrl()};
+
+    template <class T>
+    T fetch(const Velora& target)
+    {
+        return awaitValue(map<T>(provider.request(target)));
+    }
+
+    std::vector<std::optional<bool>> likedStates(const Collection& collection)
+    {
+        std::vector<std::optional<bool>> states;
+        for (const Image& image : collection.images())
+            states.push_back(image.liked());
+        return states;
+    }
+};
+
+} // namespace
+
+TEST_F(CatalogueServerTest, ServesEveryReadAsDecodableDocuments)
+{
+    const auto sections = fetch<std::vector<Section>>(Velora::sections());
+    ASSERT_EQ(sections.size(), 2u);
+    EXPECT_EQ(sections[0].segments().size(), 0u);
+    EXPECT_EQ(sections[1].style(), Section::Style::grid);
+    EXPECT_EQ(sections[1].order(), 2);
+    ASSERT_EQ(sections[1].segments().size(), 2u);
+    EXPECT_EQ(sections[1].segments()[0].thumbnail()->id(), "img-a");
+    EXPECT_EQ(sections[1].segments()[1].type(), SegmentType::category);
+    EXPECT_EQ(fetch<Section>(Velora::section("sec-1")), sections[1]);
+
+    const auto categories = fetch<std::vector<PreviewSegment>>(Velora::categories());
+    ASSERT_EQ(categories.size(), 1u);
+    EXPECT_EQ(categories[0].title(), "Nature");
+    const Category nature = fetch<Category>(Velora::category("cat-nature"));
+    ASSERT_EQ(nature.collections().size(), 2u);
+    EXPECT_EQ(nature.collections()[1].id(), "cln-woods");
+
+    const Collection sea = fetch<Collection>(Velora::collection("cln-sea"));
+    EXPECT_EQ(sea.title(), "Sea Views");
+    EXPECT_EQ(sea.segment().slug(), QString("sea-views"));
+    EXPECT_EQ(sea.count(), 2);
+    const Image image = fetch<Image>(Velora::image("img-a"));
+    EXPECT_EQ(image, sea.images()[0]);
+    EXPECT_EQ(image.author()->name, "Ann");
+    EXPECT_FALSE(image.liked()) << "anonymous answers say nothing about likes";
+
+    // Only the size classes that have a file are offered, and they are served.
+    EXPECT_EQ(image.urls().keys(), (QList<Image::Kind>{Image::Kind::original, Image::Kind::small}));
+    HttpRequest picture;
+    picture.url = image.url(Image::Kind::small);
+    const HttpResponse response = awaitValue(support.client->request(picture));
+    EXPECT_EQ(response.statusCode, 200);
+    EXPECT_EQ(response.header("Content-Type"), "image/jpeg");
+    EXPECT_FALSE(QImage::fromData(response.body).isNull());
+}
+
+TEST_F(CatalogueServerTest, UnknownIdsAndPathsAreStatusErrors)
+{
+    for (const Velora& target : {Velora::section("nope"), Velora::category("nope"), Velora::collection("nope"),
+                                 Velora::image("../catalogue.json")}) {
+        const auto error = awaitError<RxVeloraProviderError>(provider.request(target));
+        ASSERT_TRUE(error);
+        EXPECT_EQ(error->statusCode(), 404);
+    }
+    HttpRequest escape;
+    escape.url = catalogue.baseUrl().resolved(QUrl("pictures/..%2Faccounts.json/small.jpg"));
+    EXPECT_EQ(awaitValue(support.client->request(escape)).statusCode, 404);
+}
+
+TEST_F(CatalogueServerTest, AccountCallsNeedAKnownToken)
+{
+    for (const std::optional<QString>& value : {std::optional<QString>(), std::optional<QString>("forged")}) {
+        token.onNext(value);
+        for (const Velora& target : {Velora::favorites(), Velora::like("cln-sea"), Velora::unlike("cln-sea"),
+                                     Velora::editLikes("cln-sea", {"img-a"}, {})}) {
+            const auto error = awaitError<RxVeloraProviderError>(provider.request(target));
+            ASSERT_TRUE(error);
+            EXPECT_EQ(error->kind(), RxVeloraProviderError::Kind::status);
+            EXPECT_EQ(error->statusCode(), 401);
+        }
+    }
+    // A forged token on a personalised read is ignored, not refused.
+    EXPECT_FALSE(fetch<Collection>(Velora::collection("cln-sea")).images()[0].liked());
+}
+
+TEST_F(CatalogueServerTest, LikesAreKeptPerAccountAndShownToIt)
+{
+    token.onNext(QString(CatalogueFixture::kToken));
+    EXPECT_TRUE(fetch<std::vector<Collection>>(Velora::favorites()).empty());
+
+    const Collection liked = fetch<Collection>(Velora::like("cln-sea"));
+    EXPECT_EQ(likedStates(liked), (std::vector<std::optional<bool>>{true, true}));
+    // img-b is shared with cln-woods, which therefore becomes a favourite too.
+    const auto favorites = fetch<std::vector<Collection>>(Velora::favorites());
+    ASSERT_EQ(favorites.size(), 2u);
+    EXPECT_EQ(favorites[0].id(), "cln-sea");
+    EXPECT_EQ(likedStates(fetch<Collection>(Velora::collection("cln-woods"))),
+              (std::vector<std::optional<bool>>{true, false}));
+
+    // An id in both sets ends up not liked; ids outside the collection are ignored.
+    const Collection edited =
+        fetch<Collection>(Velora::editLikes("cln-woods", {"img-c", "img-b", "img-a"}, {"img-b", "img-x"}));
+    EXPECT_EQ(likedStates(edited), (std::vector<std::optional<bool>>{false, true}));
+    EXPECT_EQ(fetch<Image>(Velora::image("img-a")).liked(), true);
+
+    EXPECT_EQ(likedStates(fetch<Collection>(Velora::unlike("cln-sea"))),
+              (std::vector<std::optional<bool>>{false, false}));
+    const auto remaining = fetch<std::vector<Collection>>(Velora::favorites());
+    ASSERT_EQ(remaining.size(), 1u);
+    EXPECT_EQ(remaining[0].id(), "cln-woods");
+
+    token.onNext(std::nullopt);
+    EXPECT_FALSE(fetch<Image>(Velora::image("img-c")).liked());
+}
+
+TEST_F(CatalogueServerTest, SearchMatchesTitlesSlugsAndTags)
+{
+    auto found = [&](const QString& query) {
+        QStringList ids;
+        const SearchResult result = fetch<SearchResult>(Velora::search(query));
+        for (const PreviewSegment& segment : result.segments())
+            ids << segment.id();
+        return ids;
+    };
+    EXPECT_EQ(found("sea"), QStringList({"cln-sea"}));
+    EXPECT_EQ(found("FOREST"), QStringList({"cln-sea", "cln-woods"}));
+    EXPECT_EQ(found("views & more"), QStringList());
+    EXPECT_EQ(found(""), QStringList());
+    EXPECT_EQ(found("  "), QStringList());
+}
+
+TEST(SampleCatalogue, GeneratesAServableCatalogueWithFourSizeClasses)
+{
+    QTemporaryDir dir;
+    const QString token = catalogue::generateSampleCatalogue(dir.path());
+    EXPECT_GE(token.size(), 32);
+    EXPECT_THROW(catalogue::generateSampleCatalogue(dir.path()), Error) << "never overwrites a catalogue";
+
+    catalogue::Catalogue loaded = catalogue::Catalogue::load(dir.path());
+    EXPECT_TRUE(loaded.isAccount(token));
+    loaded.setBaseUrl(QUrl("http://127.0.0.1:1/"));
+    const QJsonArray sections = loaded.sections({});
+    EXPECT_EQ(sections.size(), 4);
+    const auto decoded = json::decodeList<Section>(QJsonDocument(sections).toJson());
+    std::set<Section::Style> styles;
+    for (const Section& section : decoded)
+        styles.insert(section.style());
+    EXPECT_EQ(styles.size(), 4u) << "one section of each style";
+
+    const Collection collection = json::decode<Collection>(
+        QJsonDocument(*loaded.collection(decoded[0].segments()[0].id(), {})).toJson());
+    ASSERT_FALSE(collection.images().empty());
+    int previousWidth = 0;
+    for (Image::Kind kind : {Image::Kind::small, Image::Kind::medium, Image::Kind::large, Image::Kind::original}) {
+        const auto path = loaded.picturePath(collection.images()[0].id(), toString(kind));
+        ASSERT_TRUE(path) << qPrintable(toString(kind));
+        const QSize size = QImageReader(*path).size();
+        EXPECT_GT(size.width(), previousWidth);
+        previousWidth = size.width();
+    }
+    EXPECT_NE(catalogue::generateSampleCatalogue(dir.path() + "/second"), token);
+}
+
+TEST(SampleCatalogue, BrokenDirectoriesAreRefusedWhole)
+{
+    QTemporaryDir dir;
+    auto write = [&](const char* name, const QByteArray& text) {
+        QFile file(QDir(dir.path()).filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text);
+    };
+    write("accounts.json", R"({"accounts": []})");
+    const std::vector<QByteArray> broken{
+        "{",
+        R"({"collections": [{"id": "c", "title": "C", "images": ["missing"]}]})",
+        R"({"images": [{"id": "../up", "tags": []}]})",
+        R"({"images": [{"id": "a", "tags": []}, {"id": "a", "tags": []}]})",
+        R"({"sections": [{"id": "s", "style": "grid", "segments": [{"type": "genre", "id": "x"}]}]})",
+        R"({"sections": [{"id": "s", "style": "spiral", "segments": []}]})",
+        R"({"collections": [{"id": "c", "images": []}]})",
+        R"({"images": [{"id": "a", "tags": [], "palette": {"dominant": "#fff"}}]})",
+    };
+    for (const QByteArray& text : broken) {
+        write("catalogue.json", text);
+        EXPECT_THROW(catalogue::Catalogue::load(dir.path()), Error) << text.constData();
+    }
+}
+
+TEST(CatalogueServerProgram, GeneratesAndServesOnLoopback)
+{
+    QTemporaryDir dir;
+    QProcess server;
+    server.setProcessChannelMode(QProcess::MergedChannels);
+    server.start(VELORA_CATALOGUE_SERVER, {"--root", dir.path() + "/catalogue", "--generate", "--port", "0"});
+    QString output;
+    const QRegularExpression serving("serving .* at (http://127\\.0\\.0\\.1:\\d+/)");
+    ASSERT_TRUE(waitUntil([&] {
+        output += QString::fromUtf8(server.readAll());
+        return serving.match(output).hasMatch() || server.state() == QProcess::NotRunning;
+    }, std::chrono::seconds(60))) << qPrintable(output);
+    const auto match = serving.match(output);
+    ASSERT_TRUE(match.hasMatch()) << qPrintable(output);
+    EXPECT_TRUE(output.contains("account token: ")) << qPrintable(output);
+
+    NetworkingSupport support;
+    HttpRequest request;
+    request.url = QUrl(match.captured(1) + "api/v1/sections");
+    const HttpResponse response = awaitValue(support.client->request(request));
+    EXPECT_EQ(json::decodeList<Section>(response.body).size(), 4u);
+    server.terminate();
+    server.waitForFinished();
+
+    QProcess usage;
+    usage.start(VELORA_CATALOGUE_SERVER, {"--port", "99999"});
+    ASSERT_TRUE(usage.waitForFinished());
+    EXPECT_EQ(usage.exitCode(), 2);
+}

@@ -1,0 +1,219 @@
+#include "Await.h"
+#include "NetworkingSupport.h"
+#include "support/FixtureServer.h"
+
+#include "foundation/HttpError.h"
+
+#include <QCoreApplication>
+#include <thread>
+#include <gtest/gtest.h>
+
+using namespace velora;
+using namespace velora::test;
+using Behaviour = FixtureServer::Behaviour;
+
+namespace {
+
+class HttpClientTest : public ::testing::Test {
+protected:
+    FixtureServer server;
+    NetworkingSupport support;
+
+    HttpRequest get(const QString& path)
+    {
+        HttpRequest request;
+        request.url = server.url(path);
+        return request;
+    }
+
+    std::optional<HttpError::Kind> failure(const HttpRequest& request)
+    {
+        const auto error = awaitError<HttpError>(support.client->request(request));
+        return error ? std::optional(error->kind()) : std::nullopt;
+    }
+};
+
+} // namespace
+
+TEST_F(HttpClientTest, SendsTheRequestAndDeliversAnyStatus)
+{
+    server.setReply("/echo", {201, "created", Behaviour::respond, {{"X-Answer", "42"}, {"Set-Cookie", "id=1"}}});
+    server.setReply("/broken", {503, R"({"error": "down"})"});
+
+    HttpRequest request = get("/echo?x=1");
+    request.method = "POST";
+    request.body = R"({"a": 1})";
+    request.headers = {{"Content-Type", "application/json"}, {"X-Trace", "t-1"}};
+    const HttpResponse response = awaitValue(support.client->request(request));
+    EXPECT_EQ(response.statusCode, 201);
+    EXPECT_EQ(response.body, "created");
+    EXPECT_EQ(response.header("x-answer"), "42");
+
+    const HttpResponse unavailable = awaitValue(support.client->request(get("/broken")));
+    EXPECT_EQ(unavailable.statusCode, 503);
+    EXPECT_FALSE(unavailable.isSuccess());
+    EXPECT_EQ(awaitValue(support.client->request(get("/missing"))).statusCode, 404);
+
+    const auto seen = server.requests();
+    ASSERT_EQ(seen.size(), 3);
+    EXPECT_EQ(seen[0].method, "POST");
+    EXPECT_EQ(seen[0].target, "/echo?x=1");
+    EXPECT_EQ(seen[0].body, R"({"a": 1})");
+    EXPECT_EQ(seen[0].header("x-trace"), "t-1");
+    // The cookie of the first answer is not kept for the next request.
+    EXPECT_FALSE(seen[1].hasHeader("cookie"));
+}
+
+TEST_F(HttpClientTest, BrokenTransfersAreErrors)
+{
+    server.setReply("/reset", {200, "never", Behaviour::fail});
+    server.setReply("/cut", {200, QByteArray(4000, 'x'), Behaviour::truncate});
+    server.setReply("/big", {200, QByteArray(100000, 'x')});
+
+    EXPECT_EQ(failure(get("/reset")), HttpError::Kind::transport);
+    EXPECT_EQ(failure(get("/cut")), HttpError::Kind::transport);
+    HttpRequest limited = get("/big");
+    limited.maxBodySize = 1000;
+    EXPECT_EQ(failure(limited), HttpError::Kind::tooLarge);
+
+    QTcpServer closed;
+    closed.listen(QHostAddress::LocalHost, 0);
+    HttpRequest refused;
+    refused.url = QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(closed.serverPort()));
+    closed.close();
+    EXPECT_EQ(failure(refused), HttpError::Kind::transport);
+}
+
+TEST_F(HttpClientTest, OnlyWebUrlsAreFetched)
+{
+    for (const char* url : {"file:///etc/passwd", "ftp://127.0.0.1/x", "data:text/plain,hi", "/relative", ""}) {
+        HttpRequest request;
+        request.url = QUrl(url);
+        EXPECT_EQ(failure(request), HttpError::Kind::unsupportedScheme) << url;
+    }
+    EXPECT_TRUE(server.requests().isEmpty());
+}
+
+TEST_F(HttpClientTest, DisposalAbortsTheTransferAndDeliversNothing)
+{
+    server.setReply("/held", {200, "late", Behaviour::hold});
+    int events = 0;
+    rx::Disposable subscription = support.client->request(get("/held"))
+                                      .subscribe([&](const HttpResponse&) { ++events; },
+                                                 [&](std::exception_ptr) { ++events; }, [&] { ++events; });
+    ASSERT_TRUE(waitUntil([&] { return server.pending() == 1; }));
+    subscription.dispose();
+    EXPECT_TRUE(waitUntil([&] { return server.abandoned() == 1; }));
+    server.release();
+    support.scheduler->advanceBy(std::chrono::hours(1));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(events, 0);
+}
+
+TEST_F(HttpClientTest, DisposingBeforeTheStartSendsNothing)
+{
+    // Subscribed from another thread, the start is queued to the main thread; disposing in
+    // between must keep the request from going out.
+    rx::Disposable subscription;
+    std::thread([&] { subscription = support.client->request(get("/held")).subscribe([](const HttpResponse&) {}); })
+        .join();
+    subscription.dispose();
+    QCoreApplication::processEvents();
+    FixtureServer::Reply reply{200, "ok"};
+    server.setReply("/after", reply);
+    awaitValue(support.client->request(get("/after")));
+    ASSERT_EQ(server.requests().size(), 1);
+    EXPECT_EQ(server.requests()[0].path, "/after");
+}
+
+TEST_F(HttpClientTest, TimeoutCountsFromTheStartOnVirtualTime)
+{
+    server.setReply("/slow", {200, QByteArray(400, 'y'), Behaviour::slow});
+    HttpRequest request = get("/slow");
+    request.timeout = std::chrono::seconds(10);
+    std::optional<HttpError::Kind> failed;
+    bool delivered = false;
+    rx::Disposable subscription = support.client->request(request).subscribe(
+        [&](const HttpResponse&) { delivered = true; },
+        [&](std::exception_ptr error) {
+            try {
+                std::rethrow_exception(error);
+            } catch (const HttpError& http) {
+                failed = http.kind();
+            }
+        });
+    ASSERT_TRUE(waitUntil([&] { return server.pending() == 1; }));
+    // Data still arriving does not extend the deadline.
+    server.trickle();
+    support.scheduler->advanceBy(std::chrono::milliseconds(9999));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(failed || delivered);
+    support.scheduler->advanceBy(std::chrono::milliseconds(1));
+    EXPECT_EQ(failed, HttpError::Kind::timeout);
+    EXPECT_TRUE(waitUntil([&] { return server.abandoned() == 1; }));
+    EXPECT_FALSE(delivered);
+}
+
+TEST_F(HttpClientTest, SlowAnswersArriveWholeOnceReleased)
+{
+    QByteArray body;
+    for (int i = 0; i < 1000; ++i)
+        body += QByteArray::number(i) + ',';
+    server.setReply("/slow", {200, body, Behaviour::slow});
+    std::optional<HttpResponse> response;
+    rx::Disposable subscription = support.client->request(get("/slow")).subscribe([&](const HttpResponse& r) {
+        response = r;
+    });
+    ASSERT_TRUE(waitUntil([&] { return server.pending() == 1; }));
+    server.trickle();
+    server.trickle();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(response);
+    server.release();
+    ASSERT_TRUE(waitUntil([&] { return response.has_value(); }));
+    EXPECT_EQ(response->body, body);
+}
+
+TEST_F(HttpClientTest, CredentialsNeverFollowARedirectToAnotherOrigin)
+{
+    FixtureServer elsewhere;
+    elsewhere.setReply("/landing", {200, "landed"});
+    server.setReply("/moved", {302, {}, Behaviour::respond, {{"Location", elsewhere.url("/landing").toEncoded()}}});
+
+    EXPECT_EQ(awaitValue(support.client->request(get("/moved"))).body, "landed");
+    ASSERT_EQ(elsewhere.requests().size(), 1);
+
+    HttpRequest withToken = get("/moved");
+    withToken.headers = {{"Authorization", "Bearer secret"}};
+    EXPECT_EQ(failure(withToken), HttpError::Kind::transport);
+    EXPECT_EQ(elsewhere.requests().size(), 1);
+}
+
+TEST_F(HttpClientTest, MarkedRequestsAnnounceTheirStartAndEnd)
+{
+    TaskCounter tasks;
+    server.setReply("/ok", {200, "fine"});
+    server.setReply("/reset", {200, "", Behaviour::fail});
+    server.setReply("/held", {200, "", Behaviour::hold});
+
+    awaitValue(support.client->request(get("/ok")));
+    EXPECT_EQ(tasks.resumed, 0) << "only marked requests are announced";
+
+    for (const char* path : {"/ok", "/reset"}) {
+        HttpRequest marked = get(path);
+        marked.postsTaskNotifications = true;
+        await(support.client->request(marked));
+    }
+    EXPECT_EQ(tasks.resumed, 2);
+    EXPECT_EQ(tasks.completed, 2);
+
+    HttpRequest held = get("/held");
+    held.postsTaskNotifications = true;
+    rx::Disposable subscription = support.client->request(held).subscribe([](const HttpResponse&) {});
+    ASSERT_TRUE(waitUntil([&] { return server.pending() == 1; }));
+    EXPECT_EQ(tasks.resumed, 3);
+    EXPECT_EQ(tasks.completed, 2);
+    subscription.dispose();
+    EXPECT_EQ(tasks.completed, 3);
+    EXPECT_EQ(tasks.suspended, 0);
+}

@@ -1,0 +1,183 @@
+#include "Await.h"
+#include "NetworkingSupport.h"
+#include "support/FixtureServer.h"
+
+#include "Model/Collection.h"
+#include "Model/Section.h"
+#include "Networking/Map.h"
+#include "Networking/Provider.h"
+#include "Networking/RxVeloraProviderError.h"
+#include "Networking/VeloraConst.h"
+#include "rx/BehaviorSubject.h"
+
+#include <QCoreApplication>
+#include <gtest/gtest.h>
+
+using namespace velora;
+using namespace velora::test;
+using Behaviour = FixtureServer::Behaviour;
+
+namespace {
+
+class ProviderTest : public ::testing::Test {
+protected:
+    FixtureServer server;
+    NetworkingSupport support;
+    rx::BehaviorSubject<std::optional<QString>> token{QString("secret-token")};
+    Provider provider{token.asObservable(), support.client, server.url("/catalogue")};
+
+    FixtureServer::Request sent(const Velora& target, const QByteArray& path)
+    {
+        server.setReply(path, {200, "{}"});
+        const auto before = server.requests().size();
+        await(provider.request(target));
+        EXPECT_EQ(server.requests().size(), before + 1);
+        return server.requests().last();
+    }
+};
+
+struct TargetCase {
+    Velora target;
+    QByteArray method;
+    QByteArray sentTarget;
+    QByteArray body;
+    bool carriesToken;
+};
+
+} // namespace
+
+TEST_F(ProviderTest, TargetsFollowTheProtocolAndCarryTheTokenOnlyWhereDocumented)
+{
+    const std::vector<TargetCase> cases{
+        {Velora::sections(), "GET", "/catalogue/api/v1/sections", "", true},
+        {Velora::section("s 1"), "GET", "/catalogue/api/v1/sections/s%201", "", true},
+        {Velora::categories(), "GET", "/catalogue/api/v1/categories", "", true},
+        {Velora::category("c/1"), "GET", "/catalogue/api/v1/categories/c%2F1", "", true},
+        {Velora::collection("cln"), "GET", "/catalogue/api/v1/collections/cln", "", true},
+        {Velora::image("img"), "GET", "/catalogue/api/v1/images/img", "", true},
+        {Velora::favorites(), "GET", "/catalogue/api/v1/favorites", "", true},
+        {Velora::like("cln"), "PUT", "/catalogue/api/v1/collections/cln/like", "", true},
+        {Velora::unlike("cln"), "DELETE", "/catalogue/api/v1/collections/cln/like", "", true},
+        {Velora::editLikes("cln", {"b", "a"}, {"c"}), "POST", "/catalogue/api/v1/collections/cln/likes",
+         R"({"delete":["c"],"insert":["a","b"]})", true},
+        {Velora::search("blue & sea"), "GET", "/catalogue/api/v1/search?query=blue%20%26%20sea", "", false},
+    };
+    for (const TargetCase& c : cases) {
+        const QByteArray path = c.sentTarget.left(c.sentTarget.indexOf('?') < 0 ? c.sentTarget.size() : c.sentTarget.indexOf('?'));
+        const FixtureServer::Request request = sent(c.target, path);
+        SCOPED_TRACE(c.sentTarget.constData());
+        EXPECT_EQ(request.method, c.method);
+        EXPECT_EQ(request.target, c.sentTarget);
+        EXPECT_EQ(request.body, c.body);
+        EXPECT_EQ(request.header("authorization"), c.carriesToken ? "Bearer secret-token" : "");
+    }
+}
+
+TEST_F(ProviderTest, CatalogueRequestsAreCountedAsTasks)
+{
+    TaskCounter tasks;
+    sent(Velora::sections(), "/catalogue/api/v1/sections");
+    EXPECT_EQ(tasks.resumed, 1);
+    EXPECT_EQ(tasks.completed, 1);
+}
+
+TEST_F(ProviderTest, FollowsTheLatestToken)
+{
+    token.onNext(std::nullopt);
+    EXPECT_FALSE(sent(Velora::favorites(), "/catalogue/api/v1/favorites").hasHeader("authorization"));
+    token.onNext(QString("renewed"));
+    EXPECT_EQ(sent(Velora::favorites(), "/catalogue/api/v1/favorites").header("authorization"), "Bearer renewed");
+    token.onNext(QString());
+    EXPECT_FALSE(sent(Velora::collection("c"), "/catalogue/api/v1/collections/c").hasHeader("authorization"));
+}
+
+TEST_F(ProviderTest, FailuresBecomeProviderErrors)
+{
+    using Kind = RxVeloraProviderError::Kind;
+    server.setReply("/catalogue/api/v1/sections/unauthorized", {401, R"({"error": "token"})"});
+    server.setReply("/catalogue/api/v1/sections/down", {502, "bad gateway"});
+    server.setReply("/catalogue/api/v1/sections/reset", {200, "{}", Behaviour::fail});
+    server.setReply("/catalogue/api/v1/sections/cut", {200, QByteArray(2000, ' '), Behaviour::truncate});
+    const std::vector<std::tuple<QString, Kind, int>> cases{
+        {"unauthorized", Kind::status, 401}, {"down", Kind::status, 502}, {"missing", Kind::status, 404},
+        {"reset", Kind::transport, 0},       {"cut", Kind::transport, 0},
+    };
+    for (const auto& [id, kind, status] : cases) {
+        const auto error = awaitError<RxVeloraProviderError>(provider.request(Velora::section(id)));
+        ASSERT_TRUE(error) << qPrintable(id);
+        EXPECT_EQ(error->kind(), kind) << qPrintable(id);
+        EXPECT_EQ(error->statusCode(), status) << qPrintable(id);
+    }
+    const auto body = awaitError<RxVeloraProviderError>(provider.request(Velora::section("unauthorized")));
+    EXPECT_EQ(body->body(), R"({"error": "token"})");
+
+    server.setReply("/catalogue/api/v1/sections/held", {200, "{}", Behaviour::hold});
+    auto held = provider.request(Velora::section("held"));
+    std::optional<RxVeloraProviderError::Kind> timedOut;
+    rx::Disposable subscription = held.subscribe([](const Response&) {}, [&](std::exception_ptr error) {
+        try {
+            std::rethrow_exception(error);
+        } catch (const RxVeloraProviderError& e) {
+            timedOut = e.kind();
+        }
+    });
+    ASSERT_TRUE(waitUntil([&] { return server.pending() == 1; }));
+    support.scheduler->advanceBy(std::chrono::seconds(60));
+    EXPECT_EQ(timedOut, Kind::timeout);
+}
+
+TEST_F(ProviderTest, DisposalCancelsTheRequest)
+{
+    server.setReply("/catalogue/api/v1/favorites", {200, "[]", Behaviour::hold});
+    bool delivered = false;
+    rx::Disposable subscription = map<std::vector<Collection>>(provider.request(Velora::favorites()))
+                                      .subscribe([&](const std::vector<Collection>&) { delivered = true; });
+    ASSERT_TRUE(waitUntil([&] { return server.pending() == 1; }));
+    subscription.dispose();
+    EXPECT_TRUE(waitUntil([&] { return server.abandoned() == 1; }));
+    server.release();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(delivered);
+}
+
+TEST_F(ProviderTest, MapDecodesOneOrManyAndFailsOnBadDocuments)
+{
+    server.setReply("/catalogue/api/v1/sections",
+                    {200, R"([{"id": "s", "style": "grid", "segments": []}, {"id": "t", "style": "carousel",
+                              "segments": []}])"});
+    server.setReply("/catalogue/api/v1/sections/s", {200, R"({"id": "s", "style": "grid", "segments": []})"});
+    server.setReply("/catalogue/api/v1/sections/bad", {200, R"({"id": "s", "style": "spiral", "segments": []})"});
+
+    const auto all = awaitValue(map<std::vector<Section>>(provider.request(Velora::sections())));
+    ASSERT_EQ(all.size(), 2u);
+    EXPECT_EQ(all[1].id(), "t");
+    EXPECT_EQ(awaitValue(map<Section>(provider.request(Velora::section("s")))).style(), Section::Style::grid);
+    EXPECT_TRUE(awaitError<DecodingError>(map<Section>(provider.request(Velora::section("bad")))));
+    EXPECT_TRUE(awaitError<DecodingError>(map<Section>(provider.request(Velora::sections()))))
+        << "a list where one entity belongs";
+}
+
+TEST(VeloraConst, BaseUrlComesFromTheEnvironmentOrTheLocalServer)
+{
+    const QByteArray saved = qgetenv("VELORA_CATALOGUE_URL");
+    qunsetenv("VELORA_CATALOGUE_URL");
+    ApiTarget local = VeloraConst::target();
+    EXPECT_EQ(local.rawValue, "local");
+    EXPECT_EQ(local.baseUrl, VeloraConst::defaultBaseUrl());
+    EXPECT_EQ(local.sharePath, "http://127.0.0.1:8470/share");
+    EXPECT_EQ(local.loginPath, "http://127.0.0.1:8470/account");
+
+    qputenv("VELORA_CATALOGUE_URL", "https://catalogue.example/v2");
+    const ApiTarget custom = VeloraConst::target();
+    EXPECT_EQ(custom.rawValue, "custom");
+    EXPECT_EQ(custom.baseUrl, QUrl("https://catalogue.example/v2/"));
+    EXPECT_EQ(Velora::sections().url(custom.baseUrl), QUrl("https://catalogue.example/v2/api/v1/sections"));
+    EXPECT_EQ(custom.sharePath, "https://catalogue.example/v2/share");
+
+    qputenv("VELORA_CATALOGUE_URL", "file:///tmp/catalogue");
+    EXPECT_EQ(VeloraConst::target().rawValue, "local");
+    if (saved.isNull())
+        qunsetenv("VELORA_CATALOGUE_URL");
+    else
+        qputenv("VELORA_CATALOGUE_URL", saved);
+}

@@ -1,0 +1,204 @@
+#include "SettingsFixture.h"
+
+#include <functional>
+#include <vector>
+
+using namespace velora;
+
+namespace {
+
+template<class T>
+QVariant variant(const std::optional<T>& value)
+{
+    return value ? QVariant::fromValue(*value) : QVariant();
+}
+
+struct Reading {
+    const char* name;
+    std::function<QVariant(const Preferences&)> read;
+};
+
+// Every preference, read as one comparable value (absent as an invalid QVariant).
+const std::vector<Reading>& readings()
+{
+    static const std::vector<Reading> all{
+        {"token", [](const Preferences& p) { return variant(p.token()); }},
+        {"version", [](const Preferences& p) { return variant(p.version()); }},
+        {"menuEnabled", [](const Preferences& p) { return QVariant(p.menuEnabled()); }},
+        {"closeMenuApp", [](const Preferences& p) { return variant(p.closeMenuApp()); }},
+        {"shouldAskToKeepMenuApp", [](const Preferences& p) { return QVariant(p.shouldAskToKeepMenuApp()); }},
+        {"supportAllDesktops", [](const Preferences& p) { return QVariant(p.supportAllDesktops()); }},
+        {"notificationEnabled", [](const Preferences& p) { return QVariant(p.notificationEnabled()); }},
+        {"isFirstLaunch", [](const Preferences& p) { return QVariant(p.isFirstLaunch()); }},
+        {"numberOfSetImage", [](const Preferences& p) { return QVariant(p.numberOfSetImage()); }},
+        {"numberOfAddedCollections", [](const Preferences& p) { return QVariant(p.numberOfAddedCollections()); }},
+        {"lastCrashDate", [](const Preferences& p) { return QVariant::fromValue(p.lastCrashDate()); }},
+        {"lastWallpaperChangeDate", [](const Preferences& p) { return variant(p.lastWallpaperChangeDate()); }},
+        {"minLaunchCount", [](const Preferences& p) { return QVariant(p.minLaunchCount()); }},
+        {"minImagesSetManually", [](const Preferences& p) { return QVariant(p.minImagesSetManually()); }},
+        {"minCollectionsAddedToRoll", [](const Preferences& p) { return QVariant(p.minCollectionsAddedToRoll()); }},
+        {"daysSinceCrash", [](const Preferences& p) { return QVariant(p.daysSinceCrash()); }},
+    };
+    return all;
+}
+
+QVariantMap readAll(const Preferences& preferences)
+{
+    QVariantMap values;
+    for (const auto& reading : readings())
+        values.insert(reading.name, reading.read(preferences));
+    return values;
+}
+
+const QVariantMap kFreshInstall{
+    {"token", QVariant()},
+    {"version", QVariant()},
+    {"menuEnabled", true},
+    {"closeMenuApp", QVariant()},
+    {"shouldAskToKeepMenuApp", true},
+    {"supportAllDesktops", true},
+    {"notificationEnabled", true},
+    {"isFirstLaunch", true},
+    {"numberOfSetImage", qint64(0)},
+    {"numberOfAddedCollections", qint64(0)},
+    {"lastCrashDate", QVariant::fromValue(Date::distantPast())},
+    {"lastWallpaperChangeDate", QVariant()},
+    {"minLaunchCount", qint64(2)},
+    {"minImagesSetManually", qint64(5)},
+    {"minCollectionsAddedToRoll", qint64(3)},
+    {"daysSinceCrash", qint64(7)},
+};
+
+} // namespace
+
+class PreferencesTest : public test::SettingsFixture {};
+
+TEST_F(PreferencesTest, AFreshInstallationReadsTheFallbacks)
+{
+    const QVariantMap values = readAll(*defaults);
+    ASSERT_EQ(values.keys(), kFreshInstall.keys());
+    for (auto it = kFreshInstall.begin(); it != kFreshInstall.end(); ++it)
+        EXPECT_EQ(values.value(it.key()), it.value()) << it.key().toStdString();
+    EXPECT_TRUE(fileBytes().isEmpty()) << "registering fallbacks wrote the file";
+}
+
+TEST_F(PreferencesTest, EveryWriteIsReadBackAfterARestart)
+{
+    const Date crash = Date::fromMicroseconds(1'700'000'000'000'001);
+    const Date change = Date::fromMicroseconds(1'700'000'100'000'002);
+    defaults->setToken(QStringLiteral("tok"));
+    defaults->setVersion(QStringLiteral("1.2"));
+    defaults->setMenuEnabled(false);
+    defaults->setCloseMenuApp(true);
+    defaults->setShouldAskToKeepMenuApp(false);
+    defaults->setSupportAllDesktops(false);
+    defaults->setNotificationEnabled(false);
+    defaults->setIsFirstLaunch(false);
+    defaults->setNumberOfSetImage(11);
+    defaults->setNumberOfAddedCollections(12);
+    defaults->setLastCrashDate(crash);
+    defaults->setLastWallpaperChangeDate(change);
+    defaults->setMinLaunchCount(13);
+    defaults->setMinImagesSetManually(14);
+    defaults->setMinCollectionsAddedToRoll(15);
+    defaults->setDaysSinceCrash(16);
+    const QVariantMap written{
+        {"token", QStringLiteral("tok")},
+        {"version", QStringLiteral("1.2")},
+        {"menuEnabled", false},
+        {"closeMenuApp", true},
+        {"shouldAskToKeepMenuApp", false},
+        {"supportAllDesktops", false},
+        {"notificationEnabled", false},
+        {"isFirstLaunch", false},
+        {"numberOfSetImage", qint64(11)},
+        {"numberOfAddedCollections", qint64(12)},
+        {"lastCrashDate", QVariant::fromValue(crash)},
+        {"lastWallpaperChangeDate", QVariant::fromValue(change)},
+        {"minLaunchCount", qint64(13)},
+        {"minImagesSetManually", qint64(14)},
+        {"minCollectionsAddedToRoll", qint64(15)},
+        {"daysSinceCrash", qint64(16)},
+    };
+    restart();
+    EXPECT_EQ(readAll(*defaults), written);
+}
+
+TEST_F(PreferencesTest, AnOptionalFlagSetAndThenClearedIsGoneNotFalse)
+{
+    defaults->setCloseMenuApp(false);
+    EXPECT_EQ(defaults->closeMenuApp(), false);
+    defaults->setCloseMenuApp(std::nullopt);
+    EXPECT_EQ(defaults->closeMenuApp(), std::nullopt);
+    EXPECT_FALSE(store->object("closeMenuApp").isValid());
+    restart();
+    EXPECT_EQ(defaults->closeMenuApp(), std::nullopt);
+}
+
+TEST_F(PreferencesTest, ClearingOptionalValuesRemovesTheirKeys)
+{
+    defaults->setVersion(QStringLiteral("1"));
+    defaults->setLastWallpaperChangeDate(Date::now());
+    defaults->setVersion(std::nullopt);
+    defaults->setLastWallpaperChangeDate(std::nullopt);
+    EXPECT_FALSE(store->object("version").isValid());
+    EXPECT_FALSE(store->object("lastWallpaperChangeDate").isValid());
+}
+
+TEST_F(PreferencesTest, ARemovedFlagReadsItsFallbackAgain)
+{
+    defaults->setMenuEnabled(false);
+    EXPECT_FALSE(defaults->menuEnabled());
+    store->removeObject("menuEnabled");
+    EXPECT_TRUE(defaults->menuEnabled());
+}
+
+TEST_F(PreferencesTest, StoredValuesOfAnotherTypeReadAsTheFallbacks)
+{
+    for (const char* key : {"menuEnabled", "closeMenuApp", "lastCrashDate", "lastWallpaperChangeDate", "minLaunchCount",
+                            "numberOfSetImage"})
+        store->setObject(key, QStringLiteral("surprise"));
+    store->setObject("version", true);
+    EXPECT_TRUE(defaults->menuEnabled());
+    EXPECT_EQ(defaults->closeMenuApp(), std::nullopt);
+    EXPECT_EQ(defaults->lastCrashDate(), Date::distantPast());
+    EXPECT_EQ(defaults->lastWallpaperChangeDate(), std::nullopt);
+    EXPECT_EQ(defaults->minLaunchCount(), 2);
+    EXPECT_EQ(defaults->numberOfSetImage(), 0);
+    EXPECT_EQ(defaults->version(), std::nullopt);
+}
+
+TEST_F(PreferencesTest, TheTokenNeverReachesTheDefaultsFile)
+{
+    defaults->setMenuEnabled(false);
+    defaults->setToken(QStringLiteral("secret-token-1"));
+    EXPECT_EQ(defaults->token(), QStringLiteral("secret-token-1"));
+    EXPECT_EQ(secrets->read("token"), QStringLiteral("secret-token-1"));
+    EXPECT_FALSE(fileBytes().contains("secret-token-1"));
+    EXPECT_FALSE(store->object("token").isValid());
+
+    defaults->setToken(std::nullopt);
+    EXPECT_EQ(secrets->read("token"), std::nullopt);
+    EXPECT_EQ(defaults->token(), std::nullopt);
+}
+
+TEST_F(PreferencesTest, ATokenLeftInTheDefaultsMovesToTheSecretStoreAtTheNextStart)
+{
+    store->setObject("token", QStringLiteral("legacy-token"));
+    secrets->write("token", "older");
+    ASSERT_TRUE(fileBytes().contains("legacy-token"));
+
+    restart();
+    EXPECT_EQ(defaults->token(), QStringLiteral("legacy-token"));
+    EXPECT_FALSE(store->object("token").isValid());
+    EXPECT_FALSE(fileBytes().contains("legacy-token"));
+}
+
+TEST_F(PreferencesTest, ANonTextTokenEntryIsDroppedWithoutTouchingTheSecret)
+{
+    store->setObject("token", qint64(42));
+    secrets->write("token", "kept");
+    restart();
+    EXPECT_EQ(defaults->token(), QStringLiteral("kept"));
+    EXPECT_FALSE(store->object("token").isValid());
+}

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "foundation/Reachability.h"
+#include "rx/PublishSubject.h"
+
+#include <atomic>
+
+namespace velora::test {
+
+// Reachability that the test sets; each change is published at once on the calling thread.
+class FakeReachability final : public Reachability {
+public:
+    explicit FakeReachability(bool reachable = true) : reachable_(reachable) {}
+
+    bool isReachable() const override { return reachable_; }
+    rx::Observable<bool> changes() const override { return subject_.asObservable(); }
+
+    void setReachable(bool reachable)
+    {
+        if (reachable_.exchange(reachable) != reachable)
+            subject_.onNext(reachable);
+    }
+
+private:
+    std::atomic<bool> reachable_;
+    rx::PublishSubject<bool> subject_;
+};
+
+} // namespace velora::test

@@ -1,0 +1,326 @@
+#include "Catalogue.h"
+
+#include "Model/Category.h"
+#include "Model/Collection.h"
+#include "Model/DecodingError.h"
+#include "Model/Section.h"
+#include "foundation/Error.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QRegularExpression>
+
+namespace velora::catalogue {
+
+namespace {
+
+const QString kId = QStringLiteral("id");
+
+QJsonObject readObject(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw Error(QStringLiteral("cannot read %1: %2").arg(path, file.errorString()));
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject())
+        throw Error(QStringLiteral("%1 is not a JSON object: %2").arg(path, error.errorString()));
+    return document.object();
+}
+
+// Ids name picture folders, so they are restricted to plain file-name characters.
+void checkId(const QJsonObject& record, const QString& where)
+{
+    static const QRegularExpression pattern(QStringLiteral("^[A-Za-z0-9_-][A-Za-z0-9._-]{0,127}$"));
+    const QString id = record.value(kId).toString();
+    if (!pattern.match(id).hasMatch())
+        throw Error(QStringLiteral("%1: bad id \"%2\"").arg(where, id));
+}
+
+QHash<QString, QJsonObject> indexById(const QJsonArray& records, const QString& where, QStringList* order)
+{
+    QHash<QString, QJsonObject> index;
+    for (const QJsonValue& value : records) {
+        const QJsonObject record = value.toObject();
+        checkId(record, where);
+        const QString id = record.value(kId).toString();
+        if (index.contains(id))
+            throw Error(QStringLiteral("%1: duplicate id \"%2\"").arg(where, id));
+        index.insert(id, record);
+        if (order)
+            order->append(id);
+    }
+    return index;
+}
+
+QStringList ids(const QJsonValue& value)
+{
+    QStringList result;
+    for (const QJsonValue& id : value.toArray())
+        result.append(id.toString());
+    return result;
+}
+
+void checkReferences(const QStringList& references, const QHash<QString, QJsonObject>& targets, const QString& where)
+{
+    for (const QString& id : references)
+        if (!targets.contains(id))
+            throw Error(QStringLiteral("%1: unknown reference \"%2\"").arg(where, id));
+}
+
+void copyIfPresent(const QJsonObject& from, QJsonObject& to, const char* key)
+{
+    const QJsonValue value = from.value(QLatin1String(key));
+    if (!value.isUndefined() && !value.isNull())
+        to.insert(QLatin1String(key), value);
+}
+
+} // namespace
+
+const QStringList& pictureKinds()
+{
+    static const QStringList kinds{QStringLiteral("original"), QStringLiteral("large"), QStringLiteral("medium"),
+                                   QStringLiteral("small")};
+    return kinds;
+}
+
+Catalogue Catalogue::load(const QString& root)
+{
+    Catalogue catalogue;
+    catalogue.root_ = root;
+    const QJsonObject document = readObject(QDir(root).filePath(QStringLiteral("catalogue.json")));
+    catalogue.images_ = indexById(document.value(QStringLiteral("images")).toArray(), QStringLiteral("images"), nullptr);
+    catalogue.collections_ = indexById(document.value(QStringLiteral("collections")).toArray(),
+                                       QStringLiteral("collections"), &catalogue.collectionOrder_);
+    catalogue.categories_ = indexById(document.value(QStringLiteral("categories")).toArray(),
+                                      QStringLiteral("categories"), &catalogue.categoryOrder_);
+    catalogue.sections_ = indexById(document.value(QStringLiteral("sections")).toArray(), QStringLiteral("sections"),
+                                    &catalogue.sectionOrder_);
+
+    auto checkThumbnail = [&](const QJsonObject& record, const QString& where) {
+        const QJsonValue thumbnail = record.value(QStringLiteral("thumbnail"));
+        if (thumbnail.isString())
+            checkReferences({thumbnail.toString()}, catalogue.images_, where);
+    };
+    for (const QJsonObject& record : std::as_const(catalogue.collections_)) {
+        checkReferences(ids(record.value(QStringLiteral("images"))), catalogue.images_, record.value(kId).toString());
+        checkThumbnail(record, record.value(kId).toString());
+    }
+    for (const QJsonObject& record : std::as_const(catalogue.categories_)) {
+        checkReferences(ids(record.value(QStringLiteral("collections"))), catalogue.collections_,
+                        record.value(kId).toString());
+        checkThumbnail(record, record.value(kId).toString());
+    }
+    for (const QJsonObject& record : std::as_const(catalogue.sections_)) {
+        const QString where = record.value(kId).toString();
+        checkThumbnail(record, where);
+        for (const QJsonValue& segment : record.value(QStringLiteral("segments")).toArray()) {
+            const QString type = segment[QStringLiteral("type")].toString();
+            const QString id = segment[kId].toString();
+            if (type == QLatin1String("category"))
+                checkReferences({id}, catalogue.categories_, where);
+            else if (type == QLatin1String("collection"))
+                checkReferences({id}, catalogue.collections_, where);
+            else
+                throw Error(QStringLiteral("%1: unknown segment type \"%2\"").arg(where, type));
+        }
+    }
+
+    // Every document must be one the client accepts, or the client would refuse a whole list.
+    catalogue.setBaseUrl(QUrl(QStringLiteral("http://127.0.0.1/")));
+    try {
+        for (const QString& id : std::as_const(catalogue.sectionOrder_))
+            Section::fromJson(*catalogue.section(id, {}), id);
+        for (const QString& id : std::as_const(catalogue.categoryOrder_))
+            Category::fromJson(*catalogue.category(id, {}), id);
+        for (const QString& id : std::as_const(catalogue.collectionOrder_))
+            Collection::fromJson(*catalogue.collection(id, {}), id);
+        for (auto it = catalogue.images_.cbegin(); it != catalogue.images_.cend(); ++it)
+            Image::fromJson(catalogue.imageDocument(it.key(), {}), it.key());
+    } catch (const DecodingError& error) {
+        throw Error(QStringLiteral("catalogue.json: ") + error.message());
+    }
+
+    const QJsonObject accounts = readObject(QDir(root).filePath(QStringLiteral("accounts.json")));
+    for (const QJsonValue& account : accounts.value(QStringLiteral("accounts")).toArray()) {
+        const QString token = account[QStringLiteral("token")].toString();
+        if (token.isEmpty())
+            throw Error(QStringLiteral("accounts.json: an account without a token"));
+        catalogue.likes_.insert(token, {});
+    }
+    return catalogue;
+}
+
+std::optional<QString> Catalogue::picturePath(const QString& imageId, const QString& kind) const
+{
+    if (!images_.contains(imageId) || !pictureKinds().contains(kind))
+        return std::nullopt;
+    const QString path = QDir(root_).filePath(QStringLiteral("pictures/%1/%2.jpg").arg(imageId, kind));
+    if (!QFileInfo::exists(path))
+        return std::nullopt;
+    return path;
+}
+
+QJsonObject Catalogue::imageDocument(const QString& id, const QString& viewer) const
+{
+    const QJsonObject& record = images_[id];
+    QJsonObject document{{kId, id}};
+    for (const char* key : {"slug", "source", "author", "palette", "tags"})
+        copyIfPresent(record, document, key);
+    QJsonObject urls;
+    for (const QString& kind : pictureKinds())
+        if (picturePath(id, kind))
+            urls.insert(kind, baseUrl_.resolved(QUrl(QStringLiteral("pictures/%1/%2.jpg").arg(id, kind))).toString());
+    document.insert(QStringLiteral("urls"), urls);
+    if (!viewer.isEmpty())
+        document.insert(QStringLiteral("liked"), likes_[viewer].contains(id));
+    return document;
+}
+
+QJsonObject Catalogue::segmentDocument(const QJsonObject& record, const QString& type, const QString& viewer) const
+{
+    QJsonObject document{{kId, record.value(kId)}, {QStringLiteral("type"), type}};
+    for (const char* key : {"title", "slug", "subtitle"})
+        copyIfPresent(record, document, key);
+    const QJsonValue thumbnail = record.value(QStringLiteral("thumbnail"));
+    if (thumbnail.isString())
+        document.insert(QStringLiteral("thumbnail"), imageDocument(thumbnail.toString(), viewer));
+    return document;
+}
+
+QJsonObject Catalogue::collectionDocument(const QJsonObject& record, const QString& viewer) const
+{
+    QJsonArray images;
+    for (const QString& id : ids(record.value(QStringLiteral("images"))))
+        images.append(imageDocument(id, viewer));
+    return {{QStringLiteral("segment"), segmentDocument(record, QStringLiteral("collection"), viewer)},
+            {QStringLiteral("images"), images}};
+}
+
+QJsonObject Catalogue::sectionDocument(const QJsonObject& record, const QString& viewer) const
+{
+    QJsonObject document{{kId, record.value(kId)}};
+    for (const char* key : {"style", "title", "subtitle", "order"})
+        copyIfPresent(record, document, key);
+    const QJsonValue thumbnail = record.value(QStringLiteral("thumbnail"));
+    if (thumbnail.isString())
+        document.insert(QStringLiteral("thumbnail"), imageDocument(thumbnail.toString(), viewer));
+    QJsonArray segments;
+    for (const QJsonValue& segment : record.value(QStringLiteral("segments")).toArray()) {
+        const QString type = segment[QStringLiteral("type")].toString();
+        const auto& records = type == QLatin1String("category") ? categories_ : collections_;
+        segments.append(segmentDocument(records[segment[kId].toString()], type, viewer));
+    }
+    document.insert(QStringLiteral("segments"), segments);
+    return document;
+}
+
+QJsonArray Catalogue::sections(const QString& viewer) const
+{
+    QJsonArray result;
+    for (const QString& id : sectionOrder_)
+        result.append(sectionDocument(sections_[id], viewer));
+    return result;
+}
+
+std::optional<QJsonObject> Catalogue::section(const QString& id, const QString& viewer) const
+{
+    if (!sections_.contains(id))
+        return std::nullopt;
+    return sectionDocument(sections_[id], viewer);
+}
+
+QJsonArray Catalogue::categories(const QString& viewer) const
+{
+    QJsonArray result;
+    for (const QString& id : categoryOrder_)
+        result.append(segmentDocument(categories_[id], QStringLiteral("category"), viewer));
+    return result;
+}
+
+std::optional<QJsonObject> Catalogue::category(const QString& id, const QString& viewer) const
+{
+    if (!categories_.contains(id))
+        return std::nullopt;
+    const QJsonObject& record = categories_[id];
+    QJsonArray collections;
+    for (const QString& member : ids(record.value(QStringLiteral("collections"))))
+        collections.append(segmentDocument(collections_[member], QStringLiteral("collection"), viewer));
+    return QJsonObject{{QStringLiteral("segment"), segmentDocument(record, QStringLiteral("category"), viewer)},
+                       {QStringLiteral("collections"), collections}};
+}
+
+std::optional<QJsonObject> Catalogue::collection(const QString& id, const QString& viewer) const
+{
+    if (!collections_.contains(id))
+        return std::nullopt;
+    return collectionDocument(collections_[id], viewer);
+}
+
+std::optional<QJsonObject> Catalogue::image(const QString& id, const QString& viewer) const
+{
+    if (!images_.contains(id))
+        return std::nullopt;
+    return imageDocument(id, viewer);
+}
+
+QJsonArray Catalogue::favorites(const QString& viewer) const
+{
+    QJsonArray result;
+    const QSet<QString>& liked = likes_[viewer];
+    for (const QString& id : collectionOrder_) {
+        const QStringList images = ids(collections_[id].value(QStringLiteral("images")));
+        if (std::any_of(images.begin(), images.end(), [&](const QString& image) { return liked.contains(image); }))
+            result.append(collectionDocument(collections_[id], viewer));
+    }
+    return result;
+}
+
+QJsonObject Catalogue::search(const QString& query) const
+{
+    QJsonArray segments;
+    const QString needle = query.trimmed();
+    if (needle.isEmpty())
+        return {{QStringLiteral("segments"), segments}};
+    auto matches = [&](const QJsonValue& text) { return text.toString().contains(needle, Qt::CaseInsensitive); };
+    for (const QString& id : collectionOrder_) {
+        const QJsonObject& record = collections_[id];
+        bool found = matches(record.value(QStringLiteral("title"))) || matches(record.value(QStringLiteral("slug"))) ||
+                     matches(record.value(QStringLiteral("subtitle")));
+        for (const QString& image : ids(record.value(QStringLiteral("images")))) {
+            for (const QJsonValue& tag : images_[image].value(QStringLiteral("tags")).toArray())
+                found = found || matches(tag);
+        }
+        if (found)
+            segments.append(segmentDocument(record, QStringLiteral("collection"), {}));
+    }
+    return {{QStringLiteral("segments"), segments}};
+}
+
+bool Catalogue::editLikes(const QString& viewer, const QString& collectionId, const QStringList& insert,
+                          const QStringList& remove)
+{
+    if (!collections_.contains(collectionId))
+        return false;
+    const QStringList images = ids(collections_[collectionId].value(QStringLiteral("images")));
+    QSet<QString>& liked = likes_[viewer];
+    for (const QString& id : insert)
+        if (images.contains(id))
+            liked.insert(id);
+    for (const QString& id : remove)
+        if (images.contains(id))
+            liked.remove(id);
+    return true;
+}
+
+bool Catalogue::likeAll(const QString& viewer, const QString& collectionId, bool liked)
+{
+    if (!collections_.contains(collectionId))
+        return false;
+    const QStringList images = ids(collections_[collectionId].value(QStringLiteral("images")));
+    return liked ? editLikes(viewer, collectionId, images, {}) : editLikes(viewer, collectionId, {}, images);
+}
+
+} // namespace velora::catalogue

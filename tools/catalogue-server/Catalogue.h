@@ -1,0 +1,68 @@
+#pragma once
+
+#include <QHash>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+#include <optional>
+
+namespace velora::catalogue {
+
+// The catalogue directory in memory: records by id as written in catalogue.json, the accepted
+// account tokens, and the likes of each account (kept in memory only).
+class Catalogue {
+public:
+    // Reads catalogue.json and accounts.json under `root`; throws velora::Error naming the first
+    // fault (unreadable file, broken reference, bad id), so a broken directory never half-serves.
+    static Catalogue load(const QString& root);
+
+    // Where picture URLs point; set once the server knows its port.
+    void setBaseUrl(const QUrl& base) { baseUrl_ = base; }
+
+    bool isAccount(const QString& token) const { return likes_.contains(token); }
+
+    // Documents of the protocol; `viewer` is a known account token or empty for anonymous.
+    // Each returns nothing for an unknown id.
+    QJsonArray sections(const QString& viewer) const;
+    std::optional<QJsonObject> section(const QString& id, const QString& viewer) const;
+    QJsonArray categories(const QString& viewer) const;
+    std::optional<QJsonObject> category(const QString& id, const QString& viewer) const;
+    std::optional<QJsonObject> collection(const QString& id, const QString& viewer) const;
+    std::optional<QJsonObject> image(const QString& id, const QString& viewer) const;
+    QJsonArray favorites(const QString& viewer) const;
+    QJsonObject search(const QString& query) const;
+
+    // Like changes for a known account; false for an unknown collection. Ids that are not
+    // images of the collection are ignored; removals apply after insertions.
+    bool editLikes(const QString& viewer, const QString& collectionId, const QStringList& insert,
+                   const QStringList& remove);
+    bool likeAll(const QString& viewer, const QString& collectionId, bool liked);
+
+    // The picture file of one image and size class, if the catalogue has it.
+    std::optional<QString> picturePath(const QString& imageId, const QString& kind) const;
+
+private:
+    QJsonObject imageDocument(const QString& id, const QString& viewer) const;
+    QJsonObject segmentDocument(const QJsonObject& record, const QString& type, const QString& viewer) const;
+    QJsonObject collectionDocument(const QJsonObject& record, const QString& viewer) const;
+    QJsonObject sectionDocument(const QJsonObject& record, const QString& viewer) const;
+
+    QString root_;
+    QUrl baseUrl_;
+    QHash<QString, QJsonObject> images_;
+    QHash<QString, QJsonObject> collections_;
+    QHash<QString, QJsonObject> categories_;
+    QHash<QString, QJsonObject> sections_;
+    QStringList collectionOrder_;
+    QStringList categoryOrder_;
+    QStringList sectionOrder_;
+    QHash<QString, QSet<QString>> likes_;
+};
+
+// The size classes a picture can be served in, smallest last.
+const QStringList& pictureKinds();
+
+} // namespace velora::catalogue

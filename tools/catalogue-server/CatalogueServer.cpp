@@ -1,0 +1,138 @@
+#include "CatalogueServer.h"
+
+#include <QFile>
+#include <QHostAddress>
+#include <QJsonDocument>
+
+namespace velora::catalogue {
+
+namespace {
+
+using Method = QHttpServerRequest::Method;
+using Status = QHttpServerResponse::StatusCode;
+
+QHttpServerResponse failure(Status status, const QString& text)
+{
+    return QHttpServerResponse(QJsonObject{{QStringLiteral("error"), text}}, status);
+}
+
+QHttpServerResponse found(const std::optional<QJsonObject>& document)
+{
+    return document ? QHttpServerResponse(*document) : failure(Status::NotFound, QStringLiteral("unknown id"));
+}
+
+QHttpServerResponse unauthorized()
+{
+    return failure(Status::Unauthorized, QStringLiteral("a valid account token is required"));
+}
+
+std::optional<QStringList> textList(const QJsonValue& value)
+{
+    if (value.isUndefined())
+        return QStringList();
+    if (!value.isArray())
+        return std::nullopt;
+    QStringList result;
+    for (const QJsonValue& item : value.toArray()) {
+        if (!item.isString())
+            return std::nullopt;
+        result.append(item.toString());
+    }
+    return result;
+}
+
+} // namespace
+
+CatalogueServer::CatalogueServer(Catalogue catalogue, QObject* parent)
+    : QObject(parent), catalogue_(std::move(catalogue))
+{
+    addRoutes();
+}
+
+quint16 CatalogueServer::listen(quint16 port)
+{
+    const quint16 bound = server_.listen(QHostAddress::LocalHost, port);
+    if (bound != 0) {
+        baseUrl_ = QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(bound));
+        catalogue_.setBaseUrl(baseUrl_);
+    }
+    return bound;
+}
+
+QString CatalogueServer::viewer(const QHttpServerRequest& request) const
+{
+    const QByteArray header = request.value("Authorization");
+    const QByteArray prefix = "Bearer ";
+    if (!header.startsWith(prefix))
+        return {};
+    const QString token = QString::fromUtf8(header.mid(prefix.size()).trimmed());
+    return catalogue_.isAccount(token) ? token : QString();
+}
+
+void CatalogueServer::addRoutes()
+{
+    server_.route("/api/v1/sections", Method::Get, [this](const QHttpServerRequest& request) {
+        return QHttpServerResponse(catalogue_.sections(viewer(request)));
+    });
+    server_.route("/api/v1/sections/<arg>", Method::Get, [this](const QString& id, const QHttpServerRequest& request) {
+        return found(catalogue_.section(id, viewer(request)));
+    });
+    server_.route("/api/v1/categories", Method::Get, [this](const QHttpServerRequest& request) {
+        return QHttpServerResponse(catalogue_.categories(viewer(request)));
+    });
+    server_.route("/api/v1/categories/<arg>", Method::Get,
+                  [this](const QString& id, const QHttpServerRequest& request) {
+                      return found(catalogue_.category(id, viewer(request)));
+                  });
+    server_.route("/api/v1/collections/<arg>", Method::Get,
+                  [this](const QString& id, const QHttpServerRequest& request) {
+                      return found(catalogue_.collection(id, viewer(request)));
+                  });
+    server_.route("/api/v1/images/<arg>", Method::Get, [this](const QString& id, const QHttpServerRequest& request) {
+        return found(catalogue_.image(id, viewer(request)));
+    });
+    server_.route("/api/v1/search", Method::Get, [this](const QHttpServerRequest& request) {
+        return QHttpServerResponse(catalogue_.search(request.query().queryItemValue(
+            QStringLiteral("query"), QUrl::FullyDecoded)));
+    });
+    server_.route("/api/v1/favorites", Method::Get, [this](const QHttpServerRequest& request) {
+        const QString account = viewer(request);
+        return account.isEmpty() ? unauthorized() : QHttpServerResponse(catalogue_.favorites(account));
+    });
+    auto likeAll = [this](bool liked) {
+        return [this, liked](const QString& id, const QHttpServerRequest& request) {
+            const QString account = viewer(request);
+            if (account.isEmpty())
+                return unauthorized();
+            if (!catalogue_.likeAll(account, id, liked))
+                return failure(Status::NotFound, QStringLiteral("unknown id"));
+            return found(catalogue_.collection(id, account));
+        };
+    };
+    server_.route("/api/v1/collections/<arg>/like", Method::Put, likeAll(true));
+    server_.route("/api/v1/collections/<arg>/like", Method::Delete, likeAll(false));
+    server_.route("/api/v1/collections/<arg>/likes", Method::Post,
+                  [this](const QString& id, const QHttpServerRequest& request) {
+                      const QString account = viewer(request);
+                      if (account.isEmpty())
+                          return unauthorized();
+                      const QJsonObject body = QJsonDocument::fromJson(request.body()).object();
+                      const auto insert = textList(body.value(QStringLiteral("insert")));
+                      const auto remove = textList(body.value(QStringLiteral("delete")));
+                      if (!insert || !remove)
+                          return failure(Status::BadRequest, QStringLiteral("insert and delete must list ids"));
+                      if (!catalogue_.editLikes(account, id, *insert, *remove))
+                          return failure(Status::NotFound, QStringLiteral("unknown id"));
+                      return found(catalogue_.collection(id, account));
+                  });
+    server_.route("/pictures/<arg>/<arg>", Method::Get, [this](const QString& id, const QString& file) {
+        const QString kind = file.endsWith(QLatin1String(".jpg")) ? file.chopped(4) : QString();
+        const auto path = catalogue_.picturePath(id, kind);
+        QFile picture(path.value_or(QString()));
+        if (!path || !picture.open(QIODevice::ReadOnly))
+            return failure(Status::NotFound, QStringLiteral("no such picture"));
+        return QHttpServerResponse("image/jpeg", picture.readAll());
+    });
+}
+
+} // namespace velora::catalogue

@@ -1,0 +1,176 @@
+#include "SampleCatalogue.h"
+
+#include "Catalogue.h"
+#include "foundation/Error.h"
+
+#include <QColor>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPainterPath>
+#include <QRandomGenerator>
+
+namespace velora::catalogue {
+
+namespace {
+
+struct Theme {
+    const char* category;
+    const char* collections[2];
+    const char* tags[3];
+};
+
+constexpr Theme kThemes[] = {
+    {"Nature", {"Mountain Mornings", "Quiet Forests"}, {"mountain", "forest", "mist"}},
+    {"Cities", {"Night Lights", "Rooftops"}, {"city", "night", "skyline"}},
+    {"Abstract", {"Soft Gradients", "Bold Shapes"}, {"gradient", "shape", "colour"}},
+};
+constexpr int kImagesPerCollection = 4;
+// Width of each size class at 16:10; the original is what the desktop gets.
+constexpr std::pair<const char*, int> kSizes[] = {{"original", 1920}, {"large", 1280}, {"medium", 640}, {"small", 240}};
+
+QString slugOf(const QString& title)
+{
+    return title.toLower().replace(QLatin1Char(' '), QLatin1Char('-'));
+}
+
+// A landscape-like picture: a sky gradient, a sun and three ridges, all from one seed so the
+// same id always gives the same picture.
+QImage drawPicture(quint32 seed, QColor* dominant, QColor* bottom)
+{
+    QRandomGenerator random(seed);
+    const int width = kSizes[0].second;
+    const int height = width * 10 / 16;
+    const QColor sky = QColor::fromHsv(random.bounded(360), 90 + random.bounded(120), 160 + random.bounded(90));
+    const QColor ground = QColor::fromHsv((sky.hue() + 150 + random.bounded(60)) % 360, 120 + random.bounded(100),
+                                          40 + random.bounded(60));
+    QImage image(width, height, QImage::Format_RGB32);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QLinearGradient gradient(0, 0, 0, height);
+    gradient.setColorAt(0, sky.lighter(130));
+    gradient.setColorAt(1, sky.darker(120));
+    painter.fillRect(image.rect(), gradient);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor::fromHsv(40 + random.bounded(20), 60, 255));
+    const int sun = height / 8 + random.bounded(height / 10);
+    painter.drawEllipse(QPoint(width / 5 + random.bounded(width * 3 / 5), height / 4), sun, sun);
+    for (int ridge = 0; ridge < 3; ++ridge) {
+        QPainterPath path(QPointF(0, height));
+        const int base = height / 2 + ridge * height / 8;
+        for (int x = 0; x <= width; x += width / 8)
+            path.lineTo(x, base - random.bounded(height / 5));
+        path.lineTo(width, height);
+        path.closeSubpath();
+        painter.setBrush(ground.lighter(160 - ridge * 30));
+        painter.drawPath(path);
+    }
+    painter.end();
+    *dominant = sky;
+    *bottom = ground;
+    return image;
+}
+
+void writeJson(const QString& path, const QJsonObject& object)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(QJsonDocument(object).toJson()) < 0)
+        throw Error(QStringLiteral("cannot write %1: %2").arg(path, file.errorString()));
+}
+
+} // namespace
+
+QString generateSampleCatalogue(const QString& root)
+{
+    QDir dir(root);
+    if (!dir.mkpath(QStringLiteral("pictures")))
+        throw Error(QStringLiteral("cannot create %1").arg(root));
+    if (dir.exists(QStringLiteral("catalogue.json")))
+        throw Error(QStringLiteral("%1 already holds a catalogue").arg(root));
+
+    QJsonArray images, collections, categories, featured, popular, all;
+    int imageNumber = 0;
+    for (const Theme& theme : kThemes) {
+        const QString categoryId = QStringLiteral("cat-") + slugOf(QLatin1String(theme.category));
+        QJsonArray members;
+        for (const char* title : theme.collections) {
+            const QString name = QLatin1String(title);
+            const QString collectionId = QStringLiteral("cln-") + slugOf(name);
+            QJsonArray pictures;
+            for (int i = 0; i < kImagesPerCollection; ++i, ++imageNumber) {
+                const QString imageId = QStringLiteral("img-%1").arg(imageNumber + 1, 3, 10, QLatin1Char('0'));
+                QColor dominant, bottom;
+                const QImage original = drawPicture(quint32(imageNumber * 7919 + 17), &dominant, &bottom);
+                dir.mkpath(QStringLiteral("pictures/") + imageId);
+                for (const auto& [kind, width] : kSizes) {
+                    const QString path = dir.filePath(QStringLiteral("pictures/%1/%2.jpg").arg(imageId, kind));
+                    const QImage scaled = width == original.width()
+                                              ? original
+                                              : original.scaledToWidth(width, Qt::SmoothTransformation);
+                    if (!scaled.save(path, "JPEG", 85))
+                        throw Error(QStringLiteral("cannot write %1").arg(path));
+                }
+                images.append(QJsonObject{
+                    {QStringLiteral("id"), imageId},
+                    {QStringLiteral("slug"), slugOf(name) + QStringLiteral("-%1").arg(i + 1)},
+                    {QStringLiteral("source"), QStringLiteral("Drawn by the Velora catalogue server")},
+                    {QStringLiteral("author"), QJsonObject{{QStringLiteral("name"), QStringLiteral("Velora Sample")},
+                                                           {QStringLiteral("page"), QStringLiteral("https://example.org/")}}},
+                    {QStringLiteral("tags"), QJsonArray{QLatin1String(theme.tags[i % 3]),
+                                                        QLatin1String(theme.tags[(i + 1) % 3])}},
+                    {QStringLiteral("palette"), QJsonObject{{QStringLiteral("dominant"), dominant.name()},
+                                                            {QStringLiteral("bottom"), bottom.name()}}},
+                });
+                pictures.append(imageId);
+            }
+            collections.append(QJsonObject{{QStringLiteral("id"), collectionId},
+                                           {QStringLiteral("title"), name},
+                                           {QStringLiteral("slug"), slugOf(name)},
+                                           {QStringLiteral("subtitle"), QStringLiteral("%1 pictures").arg(kImagesPerCollection)},
+                                           {QStringLiteral("thumbnail"), pictures.first()},
+                                           {QStringLiteral("images"), pictures}});
+            members.append(collectionId);
+            const QJsonObject segment{{QStringLiteral("type"), QStringLiteral("collection")}, {QStringLiteral("id"), collectionId}};
+            (collections.size() % 2 ? featured : popular).append(segment);
+            all.append(segment);
+        }
+        categories.append(QJsonObject{{QStringLiteral("id"), categoryId},
+                                      {QStringLiteral("title"), QLatin1String(theme.category)},
+                                      {QStringLiteral("slug"), slugOf(QLatin1String(theme.category))},
+                                      {QStringLiteral("thumbnail"), images.last()[QStringLiteral("id")]},
+                                      {QStringLiteral("collections"), members}});
+    }
+
+    QJsonArray categorySegments;
+    for (const QJsonValue& category : categories)
+        categorySegments.append(QJsonObject{{QStringLiteral("type"), QStringLiteral("category")},
+                                            {QStringLiteral("id"), category[QStringLiteral("id")]}});
+    auto section = [](const char* id, const char* style, const char* title, int order, const QJsonArray& segments) {
+        return QJsonObject{{QStringLiteral("id"), QLatin1String(id)}, {QStringLiteral("style"), QLatin1String(style)},
+                           {QStringLiteral("title"), QLatin1String(title)}, {QStringLiteral("order"), order},
+                           {QStringLiteral("segments"), segments}};
+    };
+    const QJsonArray sections{section("sec-featured", "carousel", "Featured", 0, featured),
+                              section("sec-categories", "circular", "Categories", 1, categorySegments),
+                              section("sec-popular", "rectangular", "Popular", 2, popular),
+                              section("sec-all", "grid", "All collections", 3, all)};
+
+    writeJson(dir.filePath(QStringLiteral("catalogue.json")),
+              {{QStringLiteral("images"), images}, {QStringLiteral("collections"), collections},
+               {QStringLiteral("categories"), categories}, {QStringLiteral("sections"), sections}});
+
+    QByteArray secret(24, Qt::Uninitialized);
+    QRandomGenerator::system()->generate(secret.begin(), secret.end());
+    const QString token = QString::fromLatin1(secret.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
+    writeJson(dir.filePath(QStringLiteral("accounts.json")),
+              {{QStringLiteral("accounts"), QJsonArray{QJsonObject{{QStringLiteral("token"), token}}}}});
+    QFile::setPermissions(dir.filePath(QStringLiteral("accounts.json")), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    return token;
+}
+
+} // namespace velora::catalogue

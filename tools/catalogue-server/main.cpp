@@ -1,0 +1,55 @@
+#include "CatalogueServer.h"
+#include "Networking/VeloraConst.h"
+#include "SampleCatalogue.h"
+#include "foundation/Console.h"
+#include "foundation/Error.h"
+
+#include <QCommandLineParser>
+#include <QGuiApplication>
+
+using namespace velora;
+
+int main(int argc, char** argv)
+{
+    // Pictures are drawn without a display.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("velora-catalogue-server"));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Serves a Velora catalogue directory on 127.0.0.1."));
+    parser.addHelpOption();
+    const QCommandLineOption root(QStringLiteral("root"), QStringLiteral("The catalogue directory."),
+                                  QStringLiteral("dir"));
+    const QCommandLineOption port(QStringLiteral("port"), QStringLiteral("The port; 0 picks a free one."),
+                                  QStringLiteral("port"), QString::number(VeloraConst::defaultBaseUrl().port()));
+    const QCommandLineOption generate(QStringLiteral("generate"),
+                                      QStringLiteral("Write a sample catalogue into the directory first."));
+    parser.addOptions({root, port, generate});
+    parser.process(app);
+
+    bool portOk = false;
+    const uint portNumber = parser.value(port).toUInt(&portOk);
+    if (!parser.isSet(root) || !portOk || portNumber > 65535) {
+        console(QStringLiteral("usage: velora-catalogue-server --root DIR [--port N] [--generate]"));
+        return 2;
+    }
+
+    try {
+        if (parser.isSet(generate)) {
+            const QString token = catalogue::generateSampleCatalogue(parser.value(root));
+            console(QStringLiteral("sample catalogue written; account token: %1").arg(token));
+        }
+        catalogue::CatalogueServer server(catalogue::Catalogue::load(parser.value(root)));
+        if (server.listen(quint16(portNumber)) == 0) {
+            console(QStringLiteral("cannot listen on 127.0.0.1:%1").arg(portNumber));
+            return 1;
+        }
+        console(QStringLiteral("serving %1 at %2").arg(parser.value(root), server.baseUrl().toString()));
+        return app.exec();
+    } catch (const Error& error) {
+        console(error.message());
+        return 1;
+    }
+}

@@ -64,13 +64,9 @@ public:
         manager_->setAutoDeleteReplies(false);
     }
 
-    ~Engine()
-    {
-        if (QThread::currentThread() == manager_->thread())
-            delete manager_;
-        else
-            manager_->deleteLater();
-    }
+    // Never deleted at once: aborted replies still have events queued in QtNetwork's threads,
+    // and deleting the manager under them crashes.
+    ~Engine() { manager_->deleteLater(); }
 
     // Runs `work` on the engine's thread: at once when already there, else queued.
     void post(std::function<void()> work)

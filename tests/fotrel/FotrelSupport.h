@@ -3,8 +3,7 @@
 #include "Cachory/CachoryProtocol.h"
 #include "Model/Image.h"
 #include "rx/Observable.h"
-#include "rx/TestableObserver.h"
-#include "support/TestSupport.h"
+#include "support/StreamAwait.h"
 
 #include <QBuffer>
 #include <QColor>
@@ -14,45 +13,11 @@
 
 namespace velora::test {
 
-// Subscribes and pumps the event loop until the stream ends; events may come from any thread.
-template <class T>
-std::vector<rx::Event<T>> record(const rx::Observable<T>& stream)
-{
-    auto observer = std::make_shared<rx::TestableObserver<T>>([] { return rx::Duration::zero(); });
-    const auto subscription = stream.subscribe(rx::AnyObserver<T>(observer));
-    const auto ended = [&] {
-        const auto events = observer->events();
-        return !events.empty() && events.back().value.isStopEvent();
-    };
-    waitUntil(ended);
-    subscription.dispose();
-    std::vector<rx::Event<T>> events;
-    for (const auto& recorded : observer->events())
-        events.push_back(recorded.value);
-    return events;
-}
-
 // The one element of a stream that must deliver one and complete; a null image otherwise.
 inline QImage recordImage(const rx::Observable<QImage>& stream)
 {
-    const auto events = record(stream);
+    const auto events = await(stream);
     return events.size() == 2 && events[0].isNext() && events[1].isCompleted() ? events[0].element() : QImage();
-}
-
-// The error a stream ended with, as E; nothing when it ended otherwise.
-template <class E, class T>
-std::optional<E> recordError(const rx::Observable<T>& stream)
-{
-    const auto events = record(stream);
-    if (events.size() != 1 || !events[0].isError())
-        return std::nullopt;
-    try {
-        std::rethrow_exception(events[0].error());
-    } catch (const E& error) {
-        return error;
-    } catch (...) {
-        return std::nullopt;
-    }
 }
 
 inline Image catalogueImage(const QString& id, QMap<Image::Kind, QUrl> urls)

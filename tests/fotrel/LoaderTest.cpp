@@ -33,7 +33,7 @@ protected:
 
     std::optional<Code> failure(const QUrl& url)
     {
-        const auto error = recordError<ImageLoadingError>(loader->download(requestFor(url)));
+        const auto error = awaitError<ImageLoadingError>(loader->download(requestFor(url)));
         return error ? std::optional(error->code()) : std::nullopt;
     }
 };
@@ -43,7 +43,7 @@ protected:
 TEST_F(ProgressiveLoaderTest, DeliversTheDecodedPictureWithItsBytes)
 {
     server.setReply("/picture.png", {200, png});
-    const auto events = record(loader->download(requestFor(server.url(QStringLiteral("/picture.png")))));
+    const auto events = await(loader->download(requestFor(server.url(QStringLiteral("/picture.png")))));
     ASSERT_EQ(events.size(), 2u);
     ASSERT_TRUE(events[0].isNext());
     EXPECT_EQ(events[0].element().data, png);
@@ -87,7 +87,7 @@ TEST_F(ProgressiveLoaderTest, InvalidRequestsFailWithoutTraffic)
         *std::dynamic_pointer_cast<const NetworkImageRequest>(requestFor(server.url()).with(Image::Kind::medium));
     for (const auto& request : {noMedium, NetworkImageRequest(std::nullopt)}) {
         ConsoleCapture console;
-        const auto error = recordError<ImageLoadingError>(loader->download(request));
+        const auto error = awaitError<ImageLoadingError>(loader->download(request));
         ASSERT_TRUE(error);
         EXPECT_EQ(error->code(), Code::urlNotFound);
         ASSERT_EQ(console.lines().size(), 1);
@@ -115,6 +115,6 @@ TEST_F(ProgressiveLoaderTest, ALoaderThatIsGoneCompletesEmpty)
     server.setReply("/picture.png", {200, png});
     const auto download = loader->download(requestFor(server.url(QStringLiteral("/picture.png"))));
     loader.reset();
-    EXPECT_EQ(record(download), std::vector{rx::Event<DownloadedImage>::completed()});
+    EXPECT_EQ(await(download), std::vector{rx::Event<DownloadedImage>::completed()});
     EXPECT_TRUE(server.requests().isEmpty());
 }

@@ -114,12 +114,12 @@ TEST_F(DefaultFotrelTest, AnErrorAnswerIsNeitherShownNorCached)
     const auto request =
         std::make_shared<NetworkImageRequest>(served(QStringLiteral("gone"), Qt::red, 404))->with(kThumbnail);
     for (int attempt = 1; attempt <= 2; ++attempt) {
-        const auto error = recordError<ImageLoadingError>(manager->run(request));
+        const auto error = awaitError<ImageLoadingError>(manager->run(request));
         ASSERT_TRUE(error);
         EXPECT_EQ(error->code(), Code::networkError);
         EXPECT_EQ(hits(), attempt) << "nothing was kept, so the server is asked again";
     }
-    EXPECT_EQ(record(manager->managed(request).start()), std::vector{rx::Event<QImage>::completed()});
+    EXPECT_EQ(await(manager->managed(request).start()), std::vector{rx::Event<QImage>::completed()});
     EXPECT_FALSE(QFile::exists(fileOf(QStringLiteral("gone"))));
 }
 
@@ -150,12 +150,12 @@ TEST_F(DefaultFotrelTest, BundleAndOtherRequests)
     EXPECT_EQ(dot.pixelColor(0, 0), QColor(Qt::red));
 
     const auto missing = std::make_shared<BundleImageRequest>(QStringLiteral("NoSuchImage"));
-    const auto notFound = recordError<ImageLoadingError>(manager->run(missing));
+    const auto notFound = awaitError<ImageLoadingError>(manager->run(missing));
     ASSERT_TRUE(notFound);
     EXPECT_EQ(notFound->code(), Code::urlNotFound);
-    EXPECT_EQ(record(manager->managed(missing).start()), std::vector{rx::Event<QImage>::completed()});
+    EXPECT_EQ(await(manager->managed(missing).start()), std::vector{rx::Event<QImage>::completed()});
 
-    const auto malformed = recordError<ImageLoadingError>(manager->run(std::make_shared<OtherRequest>()));
+    const auto malformed = awaitError<ImageLoadingError>(manager->run(std::make_shared<OtherRequest>()));
     ASSERT_TRUE(malformed);
     EXPECT_EQ(malformed->code(), Code::malformedImage);
 }
@@ -165,7 +165,7 @@ TEST_F(DefaultFotrelTest, InvalidRequestsAndAManagerThatIsGoneYieldNothing)
     for (const auto& request : {std::make_shared<NetworkImageRequest>(std::nullopt)->with(kThumbnail),
                                 std::make_shared<NetworkImageRequest>(std::nullopt)->with(Image::Kind::medium)}) {
         ConsoleCapture console;
-        EXPECT_EQ(record(manager->run(request)), std::vector{rx::Event<QImage>::completed()});
+        EXPECT_EQ(await(manager->run(request)), std::vector{rx::Event<QImage>::completed()});
         ASSERT_EQ(console.lines().size(), 1);
         EXPECT_TRUE(console.lines().front().startsWith(QStringLiteral("Warning: Fotrel received invalid request ")));
     }
@@ -173,7 +173,7 @@ TEST_F(DefaultFotrelTest, InvalidRequestsAndAManagerThatIsGoneYieldNothing)
     const auto run = manager->run(std::make_shared<NetworkImageRequest>(served(QStringLiteral("img")))->with(kThumbnail));
     manager.reset();
     ConsoleCapture console;
-    EXPECT_EQ(record(run), std::vector{rx::Event<QImage>::completed()});
+    EXPECT_EQ(await(run), std::vector{rx::Event<QImage>::completed()});
     EXPECT_EQ(console.lines(), QStringList{"Warning: Fotrel used after deinit"});
     EXPECT_EQ(hits(), 0);
 }

@@ -1,4 +1,4 @@
-#include "Await.h"
+#include "support/StreamAwait.h"
 #include "CatalogueFixture.h"
 #include "NetworkingSupport.h"
 #include "SampleCatalogue.h"

@@ -1,4 +1,4 @@
-#include "Await.h"
+#include "support/StreamAwait.h"
 #include "NetworkingSupport.h"
 #include "support/FixtureServer.h"
 

@@ -103,7 +103,7 @@ protected:
     // The one result of a load that ended normally.
     std::optional<Load> result(const rx::Observable<Load>& stream)
     {
-        const auto events = record(stream);
+        const auto events = await(stream);
         if (events.size() != 2 || !events[0].isNext() || !events[1].isCompleted()) {
             ADD_FAILURE() << "a load gives one result, then completes; got " << events.size() << " events";
             return std::nullopt;

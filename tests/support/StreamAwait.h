@@ -1,8 +1,8 @@
 #pragma once
 
-#include "rx/Observable.h"
-
 #include "foundation/Error.h"
+#include "rx/Observable.h"
+#include "rx/TestableObserver.h"
 #include "support/TestSupport.h"
 
 #include <memory>
@@ -12,19 +12,21 @@
 namespace velora::test {
 
 // Subscribes to `stream` and pumps the event loop until it ends; the events it sent, in order.
-// Requests here go over real loopback sockets, hence the event loop rather than virtual time.
+// For streams over real sockets or files; events may arrive on any thread.
 template <class T>
 std::vector<rx::Event<T>> await(const rx::Observable<T>& stream)
 {
-    auto events = std::make_shared<std::vector<rx::Event<T>>>();
-    auto ended = std::make_shared<bool>(false);
-    rx::Disposable subscription = stream.subscribe(rx::AnyObserver<T>::withEventHandler([events, ended](const rx::Event<T>& event) {
-        events->push_back(event);
-        *ended = *ended || event.isStopEvent();
-    }));
-    waitUntil([&] { return *ended; });
+    auto observer = std::make_shared<rx::TestableObserver<T>>([] { return rx::Duration::zero(); });
+    rx::Disposable subscription = stream.subscribe(rx::AnyObserver<T>(observer));
+    waitUntil([&] {
+        const auto events = observer->events();
+        return !events.empty() && events.back().value.isStopEvent();
+    });
     subscription.dispose();
-    return *events;
+    std::vector<rx::Event<T>> events;
+    for (const auto& recorded : observer->events())
+        events.push_back(recorded.value);
+    return events;
 }
 
 // The single element of a stream that must deliver one and complete.
@@ -39,7 +41,7 @@ T awaitValue(const rx::Observable<T>& stream)
     return events[0].element();
 }
 
-// The error a stream must end with, rethrown as `E`; fails the test when it ends otherwise.
+// The error a stream ended with, as `E`; nothing when it ended otherwise.
 template <class E, class T>
 std::optional<E> awaitError(const rx::Observable<T>& stream)
 {

@@ -1,0 +1,224 @@
+#include "DataFixture.h"
+
+#include "data/Queries/Queries.h"
+#include "store/StoreError.h"
+
+#include <condition_variable>
+#include <thread>
+
+namespace velora::test {
+namespace {
+
+class StorageServiceTest : public DataTest {
+protected:
+    // Holds the working queue until release(), so that events can overtake queued jobs.
+    void holdWorkingQueue()
+    {
+        service->perform<bool>([gate = gate_](const bool&) {
+            std::unique_lock lock(gate->mutex);
+            gate->changed.wait(lock, [&] { return gate->open; });
+        }).second.onNext(true);
+    }
+    void release()
+    {
+        {
+            std::lock_guard lock(gate_->mutex);
+            gate_->open = true;
+        }
+        gate_->changed.notify_all();
+    }
+
+    struct Gate {
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool open = false;
+    };
+    std::shared_ptr<Gate> gate_ = std::make_shared<Gate>();
+};
+
+TEST_F(StorageServiceTest, JobsCommitInPushOrderAcrossThreads)
+{
+    auto [errors, sink] = service->perform<QString>([this](const QString& id) { service->create(image(id), true); });
+    holdWorkingQueue();
+    for (const char* id : {"first", "second", "third"}) {
+        // Each push returns at once, while the queue is held.
+        std::thread([sink = sink, id] { sink.onNext(QString::fromLatin1(id)); }).join();
+    }
+    EXPECT_EQ(service->count<Image>(), 0);
+    release();
+    settle();
+    EXPECT_EQ(ids(service->select<Image>()), (QStringList{"first", "second", "third"}));
+}
+
+TEST_F(StorageServiceTest, AFailingJobLeavesNothingAndTheErrorStreamStaysOpen)
+{
+    auto [errors, sink] = service->perform<bool>([this](const bool& fail) {
+        service->create(image(QStringLiteral("a")), true);
+        service->create(image(QStringLiteral("b")), true);
+        if (fail)
+            throw Error("no room");
+        service->create(image(QStringLiteral("c")), true);
+    });
+    Recorder<QString> failures;
+    std::atomic<bool> ended{false};
+    const rx::Disposable subscription = errors.subscribe([&](const std::exception_ptr& error) { failures(describe(error)); },
+                                                         [&](std::exception_ptr) { ended = true; }, [&] { ended = true; });
+    sink.onNext(true);
+    settle();
+    EXPECT_EQ(failures.values(), std::vector<QString>{"no room"});
+    EXPECT_EQ(service->count<Image>(), 0);
+
+    sink.onNext(false);
+    settle();
+    EXPECT_EQ(ids(service->select<Image>()), (QStringList{"a", "b", "c"}));
+    // Terminal events pushed into a plain job's sink are ignored.
+    sink.onCompleted();
+    sink.onNext(true);
+    settle();
+    EXPECT_EQ(failures.size(), 2u);
+    EXPECT_FALSE(ended);
+    subscription.dispose();
+}
+
+TEST_F(StorageServiceTest, ErrorsReachTheCallerWhileTheStreamOrASubscriptionIsHeld)
+{
+    const auto failing = [](const bool&) { throw Error("failed"); };
+    Recorder<QString> failures;
+    auto subscribedOnly = service->perform<bool>(failing);
+    const rx::Disposable subscription = subscribedOnly.first.subscribe([&](const std::exception_ptr& error) { failures(describe(error)); });
+    subscribedOnly.first = rx::Observable<std::exception_ptr>::never();
+    subscribedOnly.second.onNext(true);
+
+    auto released = service->perform<QString>([this](const QString& id) {
+        if (id.isEmpty())
+            throw Error("empty");
+        service->create(image(id), true);
+    });
+    released.first = rx::Observable<std::exception_ptr>::never();
+    released.second.onNext(QString());
+    released.second.onNext(QStringLiteral("later"));
+    settle();
+
+    EXPECT_EQ(failures.values(), std::vector<QString>{"failed"});
+    EXPECT_TRUE(service->exists<Image>(QStringLiteral("later")));
+    subscription.dispose();
+}
+
+TEST_F(StorageServiceTest, TerminalEventsEndTheErrorStreamBeforeQueuedJobsRun)
+{
+    struct Case {
+        const char* name;
+        bool error;
+    };
+    for (const Case c : {Case{"error", true}, Case{"completed", false}}) {
+        SCOPED_TRACE(c.name);
+        gate_ = std::make_shared<Gate>();
+        auto [errors, sink] = service->performWithSingle<Image>([this](const Image& entity) { service->create(entity, true); });
+        std::atomic<int> terminal{0};
+        const rx::Disposable subscription = errors.subscribe([](const std::exception_ptr&) {}, [&](std::exception_ptr) { terminal = 1; },
+                                                             [&] { terminal = 2; });
+        holdWorkingQueue();
+        sink.onNext(image(QString::fromLatin1(c.name)));
+        c.error ? sink.onError(std::make_exception_ptr(Error("stop"))) : sink.onCompleted();
+        EXPECT_EQ(terminal.load(), c.error ? 1 : 2);
+        EXPECT_FALSE(service->exists<Image>(QString::fromLatin1(c.name)));
+        release();
+        settle();
+        EXPECT_TRUE(service->exists<Image>(QString::fromLatin1(c.name)));
+    }
+}
+
+TEST_F(StorageServiceTest, PushesAfterTheServiceIsGoneAreDropped)
+{
+    auto sink = service->perform<bool>([](const bool&) { ADD_FAILURE() << "ran without a service"; }).second;
+    service.reset();
+    sink.onNext(true);
+}
+
+TEST_F(StorageServiceTest, PluralJobsRunOncePerCollectionEvenWhenEmpty)
+{
+    Recorder<std::size_t> sizes;
+    auto [errors, sink] = service->performWithPlural<Image>([&](const std::vector<Image>& images) {
+        sizes(images.size());
+        for (const Image& entity : images)
+            service->create(entity, true);
+    });
+    sink.onNext({});
+    sink.onNext({image(QStringLiteral("a")), image(QStringLiteral("b"))});
+    auto [pairErrors, pairSink] = service->performWithPlural<Image>([&](const std::pair<std::vector<Image>, std::vector<Image>>& change) {
+        sizes(change.first.size() + change.second.size());
+    });
+    pairSink.onNext({{image(QStringLiteral("a"))}, {}});
+    settle();
+    EXPECT_EQ(sizes.values(), (std::vector<std::size_t>{0, 2, 1}));
+    EXPECT_EQ(service->count<Image>(), 2);
+}
+
+TEST_F(StorageServiceTest, ExistsFollowsTheMatchingCount)
+{
+    Recorder<bool> values;
+    const rx::Disposable subscription = service->exists<Image>(ImageQuery::isLiked(QStringLiteral("a"))).subscribe(std::ref(values));
+    ASSERT_TRUE(waitUntil([&] { return values.size() == 1; }));
+    job([&] { service->create(image(QStringLiteral("a"), true), true); });
+    ASSERT_TRUE(waitUntil([&] { return values.size() == 2; }));
+    EXPECT_EQ(values.values(), (std::vector<bool>{false, true}));
+    subscription.dispose();
+}
+
+struct LikeCase {
+    const char* name;
+    std::optional<bool> stored;
+    std::optional<bool> incoming;
+    bool keepingLikes;
+    std::optional<bool> expected;
+};
+
+TEST_F(StorageServiceTest, CatalogueSavesKeepLikesThatOtherWritesOverwrite)
+{
+    const LikeCase cases[] = {
+        {"download without like state", true, std::nullopt, true, true},
+        {"download with like state", true, false, true, false},
+        {"download of a new image", std::nullopt, std::nullopt, true, std::nullopt},
+        {"rollback to no like state", true, std::nullopt, false, std::nullopt},
+        {"unlike", true, false, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString id = QString::fromLatin1(c.name);
+        job([&] {
+            if (c.stored)
+                service->create(image(id, c.stored), true);
+            // The image arrives inside a collection, as catalogue lists deliver it.
+            const Collection arrived = collection(QStringLiteral("c"), {image(id, c.incoming)});
+            c.keepingLikes ? service->createKeepingLikes(arrived) : service->create(arrived, true);
+        });
+        EXPECT_EQ(service->select<Image>(id)->liked(), c.expected);
+    }
+}
+
+struct Ninth final : Entity {
+    QString id() const override { return QStringLiteral("ninth"); }
+};
+
+TEST_F(StorageServiceTest, EachStoredTypeHasItsOwnStorage)
+{
+    EXPECT_NE(service->storage<Section>(), nullptr);
+    EXPECT_NE(service->storage<Category>(), nullptr);
+    EXPECT_NE(service->storage<Collection>(), nullptr);
+    EXPECT_NE(service->storage<PreviewSegment>(), nullptr);
+    EXPECT_NE(service->storage<Image>(), nullptr);
+    EXPECT_NE(service->storage<Package>(), nullptr);
+    EXPECT_NE(service->storage<Wallpaper>(), nullptr);
+    EXPECT_NE(service->storage<Slot>(), nullptr);
+    EXPECT_EQ(service->storage<Image>(), service->storage<Image>());
+    EXPECT_DEATH(service->storage<Ninth>(), "Must implement");
+}
+
+TEST_F(StorageServiceTest, TheStoreIsOpenedWithSchemaVersionOne)
+{
+    EXPECT_EQ(defaultStoreConfiguration().schema.version(), 1);
+    EXPECT_EQ(defaultStore()->path(), dirs.root() + QStringLiteral("/data/Velora/store.sqlite"));
+}
+
+} // namespace
+} // namespace velora::test

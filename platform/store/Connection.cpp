@@ -291,17 +291,8 @@ std::int64_t Connection::write(const Object& object, WriteContext& context)
             }
         }
     }
-    if (!existed || changed) {
-        Statement statement(*db_, existed ? layout.update : layout.insert);
-        for (size_t k = 0; k < columns.size(); ++k)
-            statement.bind(int(k) + 1, columns[k]);
-        if (existed)
-            statement.bind(int(columns.size()) + 1, row);
-        statement.run();
-        if (!existed)
-            row = sqlite3_last_insert_rowid(db_->handle());
-        changes_->touch(c, row);
-    }
+    if (!existed || changed)
+        row = storeRow(c, columns, existed ? std::optional(row) : std::nullopt);
     for (const auto& [property, targets] : lists) {
         const detail::ListSql& sql = layout.lists[size_t(property)];
         if (existed) {
@@ -319,6 +310,21 @@ std::int64_t Connection::write(const Object& object, WriteContext& context)
         }
     }
     context.written.insert(data, row);
+    return row;
+}
+
+// Inserts the row, or updates `existing`, and records the change; the row's id.
+std::int64_t Connection::storeRow(int classIndex, const std::vector<Value>& columns, std::optional<std::int64_t> existing)
+{
+    const detail::ClassLayout& layout = shared_->layouts[size_t(classIndex)];
+    Statement statement(*db_, existing ? layout.update : layout.insert);
+    for (size_t k = 0; k < columns.size(); ++k)
+        statement.bind(int(k) + 1, columns[k]);
+    if (existing)
+        statement.bind(int(columns.size()) + 1, *existing);
+    statement.run();
+    const std::int64_t row = existing ? *existing : sqlite3_last_insert_rowid(db_->handle());
+    changes_->touch(classIndex, row);
     return row;
 }
 
@@ -369,17 +375,8 @@ Object Connection::create(const QString& className, const ValueMap& values, bool
                 changed = true;
             }
         }
-        if (changed) {
-            Statement statement(*db_, existed ? layout.update : layout.insert);
-            for (size_t k = 0; k < columns.size(); ++k)
-                statement.bind(int(k) + 1, columns[k]);
-            if (existed)
-                statement.bind(int(columns.size()) + 1, row);
-            statement.run();
-            if (!existed)
-                row = sqlite3_last_insert_rowid(db_->handle());
-            changes_->touch(c, row);
-        }
+        if (changed)
+            row = storeRow(c, columns, existed ? std::optional(row) : std::nullopt);
         return load(c, row);
     });
 }

@@ -123,6 +123,7 @@ private:
     std::vector<std::int64_t> listTargets(int classIndex, int property, std::int64_t owner);
     std::vector<std::int64_t> inverseOwners(int classIndex, int property, std::int64_t target);
     std::int64_t write(const Object& object, WriteContext& context);
+    std::int64_t storeRow(int classIndex, const std::vector<Value>& columns, std::optional<std::int64_t> existing);
     void removeRows(int classIndex, const std::vector<std::int64_t>& rows);
     // Rows that changed or that link or list a changed row, transitively, for the classes in `interest`.
     std::vector<QSet<std::int64_t>> changedRows(const detail::Changes& changes, const std::vector<bool>& interest);

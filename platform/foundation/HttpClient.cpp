@@ -8,6 +8,7 @@
 #include <QNetworkReply>
 #include <QPointer>
 #include <QThread>
+#include <atomic>
 
 namespace velora {
 
@@ -25,10 +26,18 @@ struct Transfer {
     rx::Disposable timeout;
     bool started = false;
     bool ended = false;
+    // Tells the notifications of two transfers of the same URL apart.
+    const quint64 task;
 
     Transfer(HttpRequest request, rx::AnyObserver<HttpResponse> observer)
-        : request(std::move(request)), observer(std::move(observer))
+        : request(std::move(request)), observer(std::move(observer)), task(nextTask())
     {
+    }
+
+    static quint64 nextTask()
+    {
+        static std::atomic<quint64> counter{0};
+        return ++counter;
     }
 };
 
@@ -170,7 +179,8 @@ private:
     void notify(const Transfer& transfer, const QString& name)
     {
         if (transfer.request.postsTaskNotifications)
-            NotificationCenter::defaultCenter().post(name, this, {{QStringLiteral("url"), transfer.request.url}});
+            NotificationCenter::defaultCenter().post(
+                name, this, {{QStringLiteral("url"), transfer.request.url}, {QStringLiteral("task"), transfer.task}});
     }
 
     rx::SchedulerPtr scheduler_;

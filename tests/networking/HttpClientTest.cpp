@@ -207,13 +207,18 @@ TEST_F(HttpClientTest, MarkedRequestsAnnounceTheirStartAndEnd)
     EXPECT_EQ(tasks.resumed, 2);
     EXPECT_EQ(tasks.completed, 2);
 
+    HttpRequest again = get("/ok");
+    again.postsTaskNotifications = true;
+    await(support.client->request(again));
+    EXPECT_EQ(tasks.tasks.size(), 3) << "two transfers of one URL are two tasks";
+
     HttpRequest held = get("/held");
     held.postsTaskNotifications = true;
     rx::Disposable subscription = support.client->request(held).subscribe([](const HttpResponse&) {});
     ASSERT_TRUE(waitUntil([&] { return server.pending() == 1; }));
-    EXPECT_EQ(tasks.resumed, 3);
-    EXPECT_EQ(tasks.completed, 2);
-    subscription.dispose();
+    EXPECT_EQ(tasks.resumed, 4);
     EXPECT_EQ(tasks.completed, 3);
+    subscription.dispose();
+    EXPECT_EQ(tasks.completed, 4);
     EXPECT_EQ(tasks.suspended, 0);
 }

@@ -6,6 +6,7 @@
 #include "foundation/HttpClient.h"
 #include "foundation/NotificationCenter.h"
 
+#include <QSet>
 #include <memory>
 
 namespace velora::test {
@@ -21,13 +22,15 @@ struct TaskCounter {
     int resumed = 0;
     int suspended = 0;
     int completed = 0;
+    QSet<quint64> tasks;
     rx::DisposeBag bag;
 
     TaskCounter()
     {
         auto& center = NotificationCenter::defaultCenter();
-        center.notifications(HttpClient::taskResumedNotification).subscribe([this](const Notification&) {
+        center.notifications(HttpClient::taskResumedNotification).subscribe([this](const Notification& n) {
             ++resumed;
+            tasks.insert(n.userInfo.value(QStringLiteral("task")).toULongLong());
         }).disposed(bag);
         center.notifications(HttpClient::taskSuspendedNotification).subscribe([this](const Notification&) {
             ++suspended;

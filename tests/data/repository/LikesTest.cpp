@@ -1,0 +1,167 @@
+#include "RepositoryFixture.h"
+
+#include "support/FixtureServer.h"
+
+namespace velora::test {
+namespace {
+
+using Likes = std::vector<std::optional<bool>>;
+using LikeSets = RepositoryProtocol::LikeSets;
+
+class LikesTest : public RepositoryTest {
+protected:
+    LikesTest()
+    {
+        // Only stored here: the catalogue service answers 404 to its like requests.
+        given([&] {
+            service->create(collection(QStringLiteral("cln-local"), {image(QStringLiteral("img-1"), true),
+                                                                      image(QStringLiteral("img-2")),
+                                                                      image(QStringLiteral("img-3"))}),
+                            true);
+            service->create(collection(QStringLiteral("cln-sea"), {image(QStringLiteral("img-a")), image(QStringLiteral("img-b"))}),
+                            true);
+        });
+    }
+
+    Likes likes(const QStringList& imageIds)
+    {
+        settle();
+        Likes states;
+        for (const QString& id : imageIds)
+            states.push_back(service->select<Image>(id)->liked());
+        return states;
+    }
+    Likes local() { return likes({"img-1", "img-2", "img-3"}); }
+
+    // Waits until every request sent so far has ended and what followed it is stored.
+    void finishRequests()
+    {
+        ASSERT_TRUE(pumpUntil([&] { return tasks.completed == tasks.resumed; }));
+        settle();
+    }
+
+    static LikeSets sets(const QStringList& toLike, const QStringList& toUnlike)
+    {
+        return {QSet<QString>(toLike.begin(), toLike.end()), QSet<QString>(toUnlike.begin(), toUnlike.end())};
+    }
+
+    const Likes snapshot{true, std::nullopt, std::nullopt};
+};
+
+TEST_F(LikesTest, LikesPushedWhileTheNetworkIsUnreachableAreDropped)
+{
+    reachability->setReachable(false);
+    const std::function<void()> pushes[] = {
+        [&] { repository->like(QStringLiteral("cln-sea")).onNext(true); },
+        [&] { repository->like(QStringLiteral("cln-sea"), QStringLiteral("img-a")).onNext(true); },
+        [&] { repository->likeImages(QStringLiteral("cln-sea")).onNext(sets({"img-a"}, {})); },
+        [&] { repository->like().onNext(sets({"cln-sea"}, {})); },
+    };
+    for (const auto& push : pushes) {
+        push();
+        EXPECT_EQ(requests(), 0);
+        EXPECT_EQ(likes({"img-a", "img-b"}), (Likes{std::nullopt, std::nullopt}));
+    }
+}
+
+// The catalogue's refusal is a provider error: the images changed get back their stored
+// state, and a like made before stays.
+TEST_F(LikesTest, AFailedWholeCollectionLikeRestoresTheSnapshot)
+{
+    repository->like(QStringLiteral("cln-local")).onNext(true);
+    EXPECT_EQ(local(), (Likes{true, true, true}));
+    EXPECT_EQ(requests(), 1);
+    finishRequests();
+    EXPECT_EQ(local(), snapshot);
+}
+
+TEST_F(LikesTest, AFailedImageLikeRestoresThatImage)
+{
+    repository->like(QStringLiteral("cln-local"), QStringLiteral("img-unknown")).onNext(true);
+    EXPECT_EQ(requests(), 0);
+
+    repository->like(QStringLiteral("cln-local"), QStringLiteral("img-2")).onNext(true);
+    EXPECT_EQ(local(), (Likes{true, true, std::nullopt}));
+    finishRequests();
+    EXPECT_EQ(local(), snapshot);
+}
+
+TEST_F(LikesTest, ImageSetsUnlikeAfterLikingAndAFailureRestoresBoth)
+{
+    repository->likeImages(QStringLiteral("cln-local")).onNext(sets({"img-2", "img-3"}, {"img-3", "img-1"}));
+    EXPECT_EQ(local(), (Likes{false, true, false}));
+    finishRequests();
+    EXPECT_EQ(local(), snapshot);
+
+    repository->likeImages(QStringLiteral("cln-sea")).onNext(sets({"img-b"}, {}));
+    finishRequests();
+    EXPECT_EQ(likes({"img-a", "img-b"}), (Likes{std::nullopt, true}));
+}
+
+TEST_F(LikesTest, CollectionsInBulkAreRequestedOneByOneAndRestoredOneByOne)
+{
+    repository->like().onNext(sets({"cln-local", "cln-sea", "cln-missing"}, {}));
+    EXPECT_EQ(requests(), 2);
+    EXPECT_EQ(local(), (Likes{true, true, true}));
+    finishRequests();
+    EXPECT_EQ(local(), snapshot);
+    EXPECT_EQ(likes({"img-a", "img-b"}), (Likes{true, true}));
+}
+
+TEST_F(LikesTest, FavouritesComeFromTheStoreAndFromTheAccount)
+{
+    repository->like(QStringLiteral("cln-sea")).onNext(true);
+    finishRequests();
+    EventLog<std::vector<Collection>> stored(repository->favorites(force.asObservable()));
+    EXPECT_EQ(stored.kinds(), (QStringList{"next cln-local,cln-sea"}));
+    EXPECT_EQ(requests(), 1);
+
+    given([&] { service->remove<Collection>(); });
+    EventLog<std::vector<Collection>> downloaded(repository->favorites(force.asObservable()));
+    EXPECT_EQ(requests(), 2);
+    ASSERT_TRUE(pumpUntil([&] { return downloaded.size() == 2; }));
+    // img-b of cln-sea is in cln-woods too.
+    EXPECT_EQ(downloaded.kinds(), (QStringList{"next ", "next cln-sea,cln-woods"}));
+}
+
+class HeldLikesTest : public LikesTest {
+protected:
+    FixtureServer server;
+    std::shared_ptr<Repository> held = Repository::create(service, networkTo(server.url()), reachability);
+
+    static QByteArray collectionDocument(const QString& id)
+    {
+        return QStringLiteral(R"({"segment": {"id": "%1", "type": "collection", "title": "T"}, "images": []})").arg(id).toUtf8();
+    }
+};
+
+TEST_F(HeldLikesTest, AnUnlikedCollectionLeavesTheFavouritesBeforeTheRequestEnds)
+{
+    server.setReply("/api/v1/collections/cln-local/likes",
+                    {200, collectionDocument(QStringLiteral("cln-local")), FixtureServer::Behaviour::hold});
+    EventLog<std::vector<Collection>> favourites(held->favorites(force.asObservable()));
+    EXPECT_EQ(favourites.kinds(), QStringList{"next cln-local"});
+
+    held->like(QStringLiteral("cln-local"), QStringLiteral("img-1")).onNext(false);
+    ASSERT_TRUE(pumpUntil([&] { return favourites.kinds().last() == QStringLiteral("next ") && server.pending() == 1; }));
+    EXPECT_EQ(tasks.completed, 0);
+
+    server.release();
+    finishRequests();
+    EXPECT_EQ(local(), (Likes{false, std::nullopt, std::nullopt}));
+}
+
+TEST_F(HeldLikesTest, WithoutAnAccountTokenAnUnlikeStaysAnUnlike)
+{
+    token.onNext(std::nullopt);
+    server.setReply("/api/v1/collections/cln-local/like", {200, collectionDocument(QStringLiteral("cln-local"))});
+    held->like(QStringLiteral("cln-local")).onNext(false);
+    EXPECT_EQ(local(), (Likes{false, std::nullopt, std::nullopt}));
+    finishRequests();
+    ASSERT_EQ(server.requests().size(), 1);
+    EXPECT_EQ(server.requests()[0].method, "DELETE");
+    EXPECT_EQ(local(), (Likes{false, std::nullopt, std::nullopt}));
+}
+
+} // namespace
+} // namespace velora::test

@@ -1,9 +1,6 @@
 #include "CatalogueFixture.h"
 
-#include "foundation/Error.h"
-
 #include <QDir>
-#include <QFile>
 #include <QImage>
 
 namespace velora::test {
@@ -30,29 +27,17 @@ const char* const kCatalogue = R"({
   ]
 })";
 
-void write(const QString& path, const QByteArray& data)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size())
-        throw Error(QStringLiteral("cannot write ") + path);
-}
-
 } // namespace
 
 CatalogueFixture::CatalogueFixture()
+    : ServedCatalogue(kCatalogue, [](const QDir& dir) {
+          dir.mkpath(QStringLiteral("pictures/img-a"));
+          QImage picture(64, 40, QImage::Format_RGB32);
+          picture.fill(Qt::blue);
+          picture.save(dir.filePath(QStringLiteral("pictures/img-a/original.jpg")), "JPEG");
+          picture.scaledToWidth(16).save(dir.filePath(QStringLiteral("pictures/img-a/small.jpg")), "JPEG");
+      })
 {
-    QDir dir(dir_.path());
-    write(dir.filePath(QStringLiteral("catalogue.json")), kCatalogue);
-    write(dir.filePath(QStringLiteral("accounts.json")), QByteArray(R"({"accounts": [{"token": ")") + kToken + "\"}]}");
-    dir.mkpath(QStringLiteral("pictures/img-a"));
-    QImage picture(64, 40, QImage::Format_RGB32);
-    picture.fill(Qt::blue);
-    picture.save(dir.filePath(QStringLiteral("pictures/img-a/original.jpg")), "JPEG");
-    picture.scaledToWidth(16).save(dir.filePath(QStringLiteral("pictures/img-a/small.jpg")), "JPEG");
-
-    server_ = std::make_unique<catalogue::CatalogueServer>(catalogue::Catalogue::load(dir_.path()));
-    if (server_->listen(0) == 0)
-        throw Error("the catalogue server could not listen");
 }
 
 } // namespace velora::test

@@ -1,9 +1,6 @@
 #pragma once
 
-#include "CatalogueServer.h"
-
-#include <QTemporaryDir>
-#include <memory>
+#include "support/ServedCatalogue.h"
 
 namespace velora::test {
 
@@ -13,17 +10,9 @@ namespace velora::test {
 //   collections cln-sea: img-a, img-b;  cln-woods: img-b, img-c
 //   images    img-a (tags sea, blue; pictures original and small), img-b (forest), img-c
 //   account   token "reader-token"
-class CatalogueFixture {
+class CatalogueFixture : public ServedCatalogue {
 public:
-    static constexpr const char* kToken = "reader-token";
-
     CatalogueFixture();
-    QUrl baseUrl() const { return server_->baseUrl(); }
-    QString root() const { return dir_.path(); }
-
-private:
-    QTemporaryDir dir_;
-    std::unique_ptr<catalogue::CatalogueServer> server_;
 };
 
 } // namespace velora::test

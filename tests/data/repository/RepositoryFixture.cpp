@@ -1,10 +1,7 @@
 #include "RepositoryFixture.h"
 
-#include "Catalogue.h"
 #include "foundation/Error.h"
 
-#include <QDir>
-#include <QFile>
 #include <sqlite3.h>
 
 namespace velora::test {
@@ -29,25 +26,9 @@ const char* const kCatalogue = R"({
   ]
 })";
 
-void write(const QString& path, const QByteArray& data)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size())
-        throw Error(QStringLiteral("cannot write ") + path);
-}
-
 } // namespace
 
-CatalogueService::CatalogueService()
-{
-    const QDir dir(dir_.path());
-    write(dir.filePath(QStringLiteral("catalogue.json")), kCatalogue);
-    write(dir.filePath(QStringLiteral("accounts.json")), QByteArray(R"({"accounts": [{"token": ")") + kToken + "\"}]}");
-    server_ = std::make_unique<catalogue::CatalogueServer>(catalogue::Catalogue::load(dir_.path()));
-    if (server_->listen(0) == 0)
-        throw Error("the catalogue server could not listen");
-    baseUrl_ = server_->baseUrl();
-}
+CatalogueService::CatalogueService() : ServedCatalogue(kCatalogue) {}
 
 namespace {
 

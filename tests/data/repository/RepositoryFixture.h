@@ -6,7 +6,7 @@
 #include "data/Network/VeloraNetworkService.h"
 #include "data/Repository/Repository.h"
 
-#include "CatalogueServer.h"
+#include "support/ServedCatalogue.h"
 #include "rx/BehaviorSubject.h"
 #include "rx/Schedulers.h"
 #include "support/FakeReachability.h"
@@ -45,19 +45,9 @@ struct VirtualTime {
 //   category    cat-nature: cln-sea, cln-woods
 //   sections    sec-0 (order 1, no segments), sec-1 (order 2: cln-sea, cat-nature)
 //   account     token kToken, liking nothing at first
-class CatalogueService {
+class CatalogueService : public ServedCatalogue {
 public:
-    static constexpr const char* kToken = "reader-token";
-
     CatalogueService();
-    QUrl baseUrl() const { return baseUrl_; }
-    // Closes the port: requests fail from then on.
-    void stop() { server_.reset(); }
-
-private:
-    QTemporaryDir dir_;
-    std::unique_ptr<catalogue::CatalogueServer> server_;
-    QUrl baseUrl_;
 };
 
 // Every write of objects of the stored class fails from now on, inside the store itself.

@@ -179,32 +179,32 @@ Events<Section> Repository::section(const QString& id, bool last, Signal force) 
 template <class E>
 Events<E> Repository::entity(const QString& id, bool last, std::vector<Signal> events) const
 {
-    return Events<E>::deferred([weak = weak_from_this(), id, last, events]() -> Events<E> {
-               const auto self = weak.lock();
-               if (!self)
-                   return Events<E>::empty();
-               const std::optional<E> stored = self->storage_->template select<E>(id);
-               if (!stored)
-                   return self->byId<E>(id, last, stored, immediately(events));
-               return self->byId<E>(id, last, stored, rx::merge(events)).startWith(rx::Event<E>::next(*stored));
-           })
-        .share(1);
+    return storedFirst<E>(id, last, std::move(events), nullptr);
 }
 
 // A category or collection not stored yet is shown from its preview segment first.
 template <class E>
 Events<E> Repository::entityOrSegment(const QString& id, bool last, std::vector<Signal> events) const
 {
-    return Events<E>::deferred([weak = weak_from_this(), id, last, events]() -> Events<E> {
+    return storedFirst<E>(id, last, std::move(events), [id](const Repository& self) -> std::optional<E> {
+        const std::optional<PreviewSegment> segment = self.storage_->template select<PreviewSegment>(id);
+        return segment ? std::optional<E>(E(*segment, {})) : std::nullopt;
+    });
+}
+
+template <class E>
+Events<E> Repository::storedFirst(const QString& id, bool last, std::vector<Signal> events, Preview<E> preview) const
+{
+    return Events<E>::deferred([weak = weak_from_this(), id, last, events, preview]() -> Events<E> {
                const auto self = weak.lock();
                if (!self)
                    return Events<E>::empty();
                const std::optional<E> stored = self->storage_->template select<E>(id);
                if (stored)
                    return self->byId<E>(id, last, stored, rx::merge(events)).startWith(rx::Event<E>::next(*stored));
-               const std::optional<PreviewSegment> segment = self->storage_->template select<PreviewSegment>(id);
+               const std::optional<E> shown = preview ? preview(*self) : std::nullopt;
                const Events<E> updates = self->byId<E>(id, last, stored, immediately(events));
-               return segment ? updates.startWith(rx::Event<E>::next(E(*segment, {}))) : updates;
+               return shown ? updates.startWith(rx::Event<E>::next(*shown)) : updates;
            })
         .share(1);
 }

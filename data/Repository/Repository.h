@@ -54,6 +54,11 @@ private:
     Events<E> entity(const QString& id, bool last, std::vector<Signal> events) const;
     template <class E>
     Events<E> entityOrSegment(const QString& id, bool last, std::vector<Signal> events) const;
+    // The stored copy first, else what `preview` finds (when given), then the read by id.
+    template <class E>
+    using Preview = std::function<std::optional<E>(const Repository&)>;
+    template <class E>
+    Events<E> storedFirst(const QString& id, bool last, std::vector<Signal> events, Preview<E> preview) const;
     template <class E>
     Events<std::vector<E>> entities(std::vector<Signal> events, const AnyQuery& query, Process<std::vector<E>> process,
                                     Download<std::vector<E>> download) const;

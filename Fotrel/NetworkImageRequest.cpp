@@ -67,14 +67,30 @@ public:
         QImage canvas(std::max(1, qRound(targetWidth)), std::max(1, qRound(targetHeight)),
                       QImage::Format_ARGB32_Premultiplied);
         canvas.fill(Qt::transparent);
-        // Scaled ahead with area sampling: a painter's transform would alias a large reduction.
+        // Where the whole picture would land; only the source pixels behind the visible part are
+        // scaled, so a long strip filled into a small box costs no more than the box.
         const QSize drawn(std::max(1, qRound(width * factor.x)), std::max(1, qRound(height * factor.y)));
-        const QImage scaled =
-            drawn == image.size() ? image : image.scaled(drawn, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
         const QPoint origin(qFloor((canvas.width() - drawn.width()) / 2.0), qFloor((canvas.height() - drawn.height()) / 2.0));
+        const double scaleX = drawn.width() / width;
+        const double scaleY = drawn.height() / height;
+        const QRect visible = QRect(origin, drawn).intersected(canvas.rect());
+        if (visible.isEmpty())
+            return canvas;
+        const QRect source = QRectF((visible.left() - origin.x()) / scaleX, (visible.top() - origin.y()) / scaleY,
+                                    visible.width() / scaleX, visible.height() / scaleY)
+                                 .toAlignedRect()
+                                 .intersected(image.rect());
+        const int left = qRound(source.left() * scaleX);
+        const int top = qRound(source.top() * scaleY);
+        const QSize pieceSize(std::max(1, qRound((source.right() + 1) * scaleX) - left),
+                              std::max(1, qRound((source.bottom() + 1) * scaleY) - top));
+        const QImage piece = source == image.rect() ? image : image.copy(source);
+        // Scaled ahead with area sampling: a painter's transform would alias a large reduction.
+        const QImage scaled =
+            pieceSize == piece.size() ? piece : piece.scaled(pieceSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
         QPainter painter(&canvas);
         painter.setCompositionMode(QPainter::CompositionMode_DestinationOver);
-        painter.drawImage(QRect(origin, drawn), scaled);
+        painter.drawImage(origin + QPoint(left, top), scaled);
         painter.end();
         return canvas;
     }

@@ -28,6 +28,20 @@ QString printed(const QSizeF& size)
     return QStringLiteral("(%1, %2)").arg(printed(size.width()), printed(size.height()));
 }
 
+// The part of an image inside `rect` (within the image), sharing its pixels: copying most of
+// a large picture would cost as much as scaling it. Valid while `image` lives.
+QImage region(const QImage& image, const QRect& rect)
+{
+    if (rect == image.rect())
+        return image;
+    if (image.depth() % 8 != 0)
+        return image.copy(rect);
+    QImage view(image.constScanLine(rect.top()) + rect.left() * (image.depth() / 8), rect.width(), rect.height(),
+                image.bytesPerLine(), image.format());
+    view.setColorTable(image.colorTable());
+    return view;
+}
+
 class ResizeImageProcessor final : public ImageProcessor {
 public:
     ResizeImageProcessor(QSizeF size, FillMode fillMode) : size_(size), fillMode_(fillMode) {}
@@ -84,7 +98,7 @@ public:
         const int top = qRound(source.top() * scaleY);
         const QSize pieceSize(std::max(1, qRound((source.right() + 1) * scaleX) - left),
                               std::max(1, qRound((source.bottom() + 1) * scaleY) - top));
-        const QImage piece = source == image.rect() ? image : image.copy(source);
+        const QImage piece = region(image, source);
         // Scaled ahead with area sampling: a painter's transform would alias a large reduction.
         const QImage scaled =
             pieceSize == piece.size() ? piece : piece.scaled(pieceSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);

@@ -165,6 +165,7 @@ TEST(ImageProcessorTest, AspectFillOfALongStripShowsItsMiddle)
         int pixel;  // one source pixel on the box
     } cases[] = {
         {"8000 x 8", stripes(8000, 8, blocks), true, 38},
+        {"8000 x 8 with a palette", stripes(8000, 8, blocks).convertToFormat(QImage::Format_Indexed8), true, 38},
         {"20000 x 4", stripes(20000, 4, blocks), true, 75},
         {"8 x 8000", stripes(8000, 8, blocks).transformed(upright), false, 50},
         {"4 x 20000", stripes(20000, 4, blocks).transformed(upright), false, 100},

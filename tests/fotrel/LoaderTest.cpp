@@ -130,7 +130,8 @@ TEST_F(ProgressiveLoaderTest, AtMostFourOutcomesAreWorkedOutAtOnce)
                     --running;
                     ++ended;
                 }));
-    ASSERT_TRUE(waitUntil([&] {
+    // Not an assertion: the waiting observers must be let go whatever happened.
+    EXPECT_TRUE(waitUntil([&] {
         std::lock_guard lock(mutex);
         return running >= 4;
     }));

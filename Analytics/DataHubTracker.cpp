@@ -153,7 +153,7 @@ private:
                     if (!response.isSuccess())
                         console(QStringLiteral("Request failed with response %1, %2")
                                     .arg(response.statusCode)
-                                    .arg(response.url.toString()));
+                                    .arg(response.url.toString(QUrl::RemoveUserInfo)));
                 },
                 [weak](std::exception_ptr error) {
                     console(QStringLiteral("Did fail to send analytics with error ") + describe(error));

@@ -23,7 +23,8 @@ public:
     // The collector's base URL, set only by the user: https, or http to this machine.
     static const QString collectorKey;
 
-    // Reads the identifiers and the collector setting now, on the calling thread.
+    // Reads the identifiers and the collector setting now, on the calling thread. The screen
+    // size is read on the GUI thread: build the first tracker there, or while its loop runs.
     DataHubTracker(std::shared_ptr<HttpClient> client, std::shared_ptr<DefaultsStore> defaults,
                    std::shared_ptr<UserIdentificator> provider, std::shared_ptr<AnalyticsLog> log);
     ~DataHubTracker() override;

@@ -12,12 +12,15 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QJsonDocument>
 #include <QRegularExpression>
 #include <QScreen>
 #include <QTcpServer>
 #include <gtest/gtest.h>
+#include <csignal>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <thread>
 
@@ -318,6 +321,31 @@ TEST(AnalyticsLog, AFileInTheWayOfTheFolderIsReportedOnce)
     log.append({{"a", 2}});
     log.waitUntilWritten();
     EXPECT_EQ(console.lines().size(), 1);
+}
+
+// A disk that fills in the middle of a line, played by a file-size limit in a child process.
+TEST(AnalyticsLog, AFullDiskLeavesNoPartialLine)
+{
+    test::TemporaryXdgDirs xdg;
+    const QString path = xdg.root() + QStringLiteral("/analytics.jsonl");
+    auto fillTheDisk = [&] {
+        test::ConsoleCapture console;
+        AnalyticsLog log(path);
+        log.append({{"n", 1}});
+        log.waitUntilWritten();
+        const qint64 whole = QFileInfo(path).size();
+        ::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{rlim_t(whole + 100), rlim_t(whole + 100)};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        log.append({{"padding", QString(1000, QLatin1Char('x'))}});
+        log.append({{"padding", QString(1000, QLatin1Char('y'))}});
+        log.waitUntilWritten();
+        QFile file(path);
+        file.open(QIODevice::ReadOnly);
+        const bool intact = file.readAll().count('\n') == 1 && file.size() == whole;
+        _exit(intact && console.lines().size() == 1 ? 0 : 1);
+    };
+    EXPECT_EXIT(fillTheDisk(), ::testing::ExitedWithCode(0), "");
 }
 
 TEST(AnalyticsLog, RotatesAtOneMebibyteKeepingTwoOldFiles)

@@ -53,12 +53,13 @@ bool hasHeader(const HttpHeaders& headers, const QByteArray& name)
                        [&](const auto& header) { return header.first.compare(name, Qt::CaseInsensitive) == 0; });
 }
 
-// Errors above the transport (an HTTP status such as 404 or 503) still carry an answer.
+// Errors above the transport (an HTTP status such as 400, 404 or 503) still carry an answer;
+// QtNetwork files status 400 among the protocol errors.
 bool isTransportError(QNetworkReply::NetworkError error)
 {
-    return error != QNetworkReply::NoError && (error < QNetworkReply::ContentAccessDenied ||
-                                               (error >= QNetworkReply::ProtocolUnknownError &&
-                                                error <= QNetworkReply::ProtocolFailure));
+    return error != QNetworkReply::NoError && error != QNetworkReply::ProtocolInvalidOperationError &&
+           (error < QNetworkReply::ContentAccessDenied ||
+            (error >= QNetworkReply::ProtocolUnknownError && error <= QNetworkReply::ProtocolFailure));
 }
 
 } // namespace
@@ -100,7 +101,8 @@ public:
         networkRequest.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
         // Credentials never follow a redirect to another origin.
         networkRequest.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                                    hasHeader(request.headers, "Authorization")
+                                    !request.followsRedirects ? QNetworkRequest::ManualRedirectPolicy
+                                    : hasHeader(request.headers, "Authorization")
                                         ? QNetworkRequest::SameOriginRedirectPolicy
                                         : QNetworkRequest::NoLessSafeRedirectPolicy);
 

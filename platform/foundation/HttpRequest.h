@@ -21,6 +21,8 @@ struct HttpRequest {
     qint64 maxBodySize = 64 * 1024 * 1024;
     // Catalogue requests announce their start and end (the activity indicator counts them).
     bool postsTaskNotifications = false;
+    // Off: a redirect is delivered as the answer, so the request never reaches another host.
+    bool followsRedirects = true;
 };
 
 } // namespace velora

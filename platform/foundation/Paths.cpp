@@ -18,5 +18,6 @@ QString under(const char* variable, const QString& fallback)
 QString configDir() { return under("XDG_CONFIG_HOME", QStringLiteral("/.config")); }
 QString dataDir() { return under("XDG_DATA_HOME", QStringLiteral("/.local/share")); }
 QString cacheDir() { return under("XDG_CACHE_HOME", QStringLiteral("/.cache")); }
+QString stateDir() { return under("XDG_STATE_HOME", QStringLiteral("/.local/state")); }
 
 } // namespace velora::paths

@@ -9,5 +9,6 @@ namespace velora::paths {
 QString configDir();   // $XDG_CONFIG_HOME/Velora
 QString dataDir();     // $XDG_DATA_HOME/Velora
 QString cacheDir();    // $XDG_CACHE_HOME/Velora
+QString stateDir();    // $XDG_STATE_HOME/Velora
 
 } // namespace velora::paths

@@ -19,6 +19,7 @@ public:
     explicit ServedCatalogue(const QByteArray& catalogue, const std::function<void(const QDir&)>& prepare = {});
     QUrl baseUrl() const { return baseUrl_; }
     QString root() const { return dir_.path(); }
+    catalogue::CatalogueServer& server() const { return *server_; }
     // Closes the port: requests fail from then on.
     void stop() { server_.reset(); }
 

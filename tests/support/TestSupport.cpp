@@ -23,13 +23,13 @@ bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds
 }
 
 namespace {
-constexpr const char* kXdgVariables[] = {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"};
-constexpr const char* kXdgFolders[] = {"config", "data", "cache"};
+constexpr const char* kXdgVariables[] = {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"};
+constexpr const char* kXdgFolders[] = {"config", "data", "cache", "state"};
 } // namespace
 
 TemporaryXdgDirs::TemporaryXdgDirs()
 {
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < kXdgCount; ++i) {
         had_[i] = qEnvironmentVariableIsSet(kXdgVariables[i]);
         saved_[i] = qgetenv(kXdgVariables[i]);
         const QString path = dir_.path() + QLatin1Char('/') + QLatin1String(kXdgFolders[i]);
@@ -40,7 +40,7 @@ TemporaryXdgDirs::TemporaryXdgDirs()
 
 TemporaryXdgDirs::~TemporaryXdgDirs()
 {
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < kXdgCount; ++i) {
         if (had_[i])
             qputenv(kXdgVariables[i], saved_[i]);
         else

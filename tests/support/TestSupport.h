@@ -14,7 +14,7 @@ namespace velora::test {
 bool waitUntil(const std::function<bool()>& condition,
                std::chrono::milliseconds timeout = std::chrono::seconds(10));
 
-// Points XDG_CONFIG_HOME, XDG_DATA_HOME and XDG_CACHE_HOME at a fresh temporary folder for
+// Points XDG_CONFIG_HOME, XDG_DATA_HOME, XDG_CACHE_HOME and XDG_STATE_HOME at a fresh temporary folder for
 // the fixture's lifetime, restoring the previous values afterwards.
 class TemporaryXdgDirs {
 public:
@@ -27,8 +27,9 @@ public:
 
 private:
     QTemporaryDir dir_;
-    QByteArray saved_[3];
-    bool had_[3] = {};
+    static constexpr int kXdgCount = 4;
+    QByteArray saved_[kXdgCount];
+    bool had_[kXdgCount] = {};
 };
 
 // Collects console lines while alive.

@@ -1,5 +1,7 @@
 #include "CatalogueServer.h"
 
+#include "foundation/Console.h"
+
 #include <QFile>
 #include <QHostAddress>
 #include <QJsonDocument>
@@ -125,6 +127,9 @@ void CatalogueServer::addRoutes()
                           return failure(Status::NotFound, QStringLiteral("unknown id"));
                       return found(catalogue_.collection(id, account));
                   });
+    server_.route("/actions", Method::Post, [this](const QHttpServerRequest& request) {
+        return receiveAction(request.body());
+    });
     server_.route("/pictures/<arg>/<arg>", Method::Get, [this](const QString& id, const QString& file) {
         const QString kind = file.endsWith(QLatin1String(".jpg")) ? file.chopped(4) : QString();
         const auto path = catalogue_.picturePath(id, kind);
@@ -133,6 +138,24 @@ void CatalogueServer::addRoutes()
             return failure(Status::NotFound, QStringLiteral("no such picture"));
         return QHttpServerResponse("image/jpeg", picture.readAll());
     });
+}
+
+QHttpServerResponse CatalogueServer::receiveAction(const QByteArray& body)
+{
+    constexpr qsizetype maxActionSize = 64 * 1024;
+    if (body.size() > maxActionSize)
+        return failure(Status::PayloadTooLarge, QStringLiteral("an event is at most 64 KiB"));
+    const QJsonDocument document = QJsonDocument::fromJson(body);
+    if (!document.isObject())
+        return failure(Status::BadRequest, QStringLiteral("an event is one JSON object"));
+    actions_.append(document.object());
+    if (!analyticsLog_.isEmpty()) {
+        QFile log(analyticsLog_);
+        if (!log.open(QIODevice::WriteOnly | QIODevice::Append) ||
+            log.write(document.toJson(QJsonDocument::Compact) + '\n') < 0)
+            console(QStringLiteral("cannot append to %1: %2").arg(analyticsLog_, log.errorString()));
+    }
+    return QHttpServerResponse(QJsonObject{}, Status::Created);
 }
 
 } // namespace velora::catalogue

@@ -3,6 +3,8 @@
 #include "Catalogue.h"
 
 #include <QHttpServer>
+#include <QJsonObject>
+#include <QList>
 #include <QObject>
 
 namespace velora::catalogue {
@@ -16,14 +18,22 @@ public:
     quint16 listen(quint16 port);
     QUrl baseUrl() const { return baseUrl_; }
 
+    // Analytics events received at "actions", oldest first; kept in memory for the run.
+    const QList<QJsonObject>& actions() const { return actions_; }
+    // Also appends each event, one compact JSON line, to `path`.
+    void setAnalyticsLog(const QString& path) { analyticsLog_ = path; }
+
 private:
     void addRoutes();
+    QHttpServerResponse receiveAction(const QByteArray& body);
     // The account token of the request when it names a known account, else empty.
     QString viewer(const QHttpServerRequest& request) const;
 
     QHttpServer server_;
     Catalogue catalogue_;
     QUrl baseUrl_;
+    QList<QJsonObject> actions_;
+    QString analyticsLog_;
 };
 
 } // namespace velora::catalogue

@@ -26,13 +26,16 @@ int main(int argc, char** argv)
                                   QStringLiteral("port"), QString::number(VeloraConst::defaultBaseUrl().port()));
     const QCommandLineOption generate(QStringLiteral("generate"),
                                       QStringLiteral("Write a sample catalogue into the directory first."));
-    parser.addOptions({root, port, generate});
+    const QCommandLineOption analyticsLog(QStringLiteral("analytics-log"),
+                                          QStringLiteral("Append each analytics event received to the file."),
+                                          QStringLiteral("file"));
+    parser.addOptions({root, port, generate, analyticsLog});
     parser.process(app);
 
     bool portOk = false;
     const uint portNumber = parser.value(port).toUInt(&portOk);
     if (!parser.isSet(root) || !portOk || portNumber > 65535) {
-        console(QStringLiteral("usage: velora-catalogue-server --root DIR [--port N] [--generate]"));
+        console(QStringLiteral("usage: velora-catalogue-server --root DIR [--port N] [--generate] [--analytics-log FILE]"));
         return 2;
     }
 
@@ -42,6 +45,8 @@ int main(int argc, char** argv)
             console(QStringLiteral("sample catalogue written; account token: %1").arg(token));
         }
         catalogue::CatalogueServer server(catalogue::Catalogue::load(parser.value(root)));
+        if (parser.isSet(analyticsLog))
+            server.setAnalyticsLog(parser.value(analyticsLog));
         if (server.listen(quint16(portNumber)) == 0) {
             console(QStringLiteral("cannot listen on 127.0.0.1:%1").arg(portNumber));
             return 1;

@@ -8,7 +8,7 @@
 
 namespace velora::kit {
 
-// A mouse button or key event as the application dispatches it.
+// A mouse button, pointer-crossing or key event as the application dispatches it.
 struct Event {
     enum Type : std::uint32_t {
         LeftMouseDown = 1u << 0,
@@ -19,6 +19,10 @@ struct Event {
         OtherMouseUp = 1u << 5,
         KeyDown = 1u << 6,
         KeyUp = 1u << 7,
+        MouseEntered = 1u << 8,
+        MouseExited = 1u << 9,
+        MouseMoved = 1u << 10,
+        LeftMouseDragged = 1u << 11,
     };
     Q_DECLARE_FLAGS(Types, Type)
 

@@ -19,6 +19,8 @@ struct Scene {
         view->setGeometry(100, 100, 100, 80);
         window.makeKeyAndOrderFront();
         EXPECT_TRUE(test::waitUntil([&] { return window.isActiveWindow(); }));
+        // Qt drops a move to where the pointer already is; each scene starts from one corner.
+        moveTo(QPoint(1, 1));
     }
     void moveTo(const QPoint& point) { QTest::mouseMove(window.windowHandle(), point); }
     std::shared_ptr<TrackingArea> track(TrackingArea::Options options)

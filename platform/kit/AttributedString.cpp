@@ -1,5 +1,6 @@
 #include "AttributedString.h"
 
+#include <QFile>
 #include <QTextDocument>
 
 namespace velora::kit {
@@ -14,7 +15,13 @@ public:
         const QUrl resolved = baseUrl().resolved(name);
         if (resolved.scheme() != QLatin1String("qrc"))
             return {};
-        return QTextDocument::loadResource(type, resolved);
+        QFile file(QLatin1Char(':') + resolved.path());
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        // Kept, so the next layout does not read it again.
+        const QVariant data = file.readAll();
+        addResource(type, name, data);
+        return data;
     }
 };
 

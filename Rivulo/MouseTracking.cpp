@@ -1,6 +1,7 @@
 #include "MouseTracking.h"
 
 #include "Rivulo/Replace.h"
+#include "kit/Control.h"
 #include "kit/EventTime.h"
 #include "kit/MouseTracker.h"
 #include "rx/PublishSubject.h"
@@ -21,9 +22,10 @@ namespace velora {
 
 namespace {
 
+// Our controls, and Qt's own where a screen uses one directly.
 bool isControl(const QWidget& view)
 {
-    return qobject_cast<const QAbstractButton*>(&view) || qobject_cast<const QAbstractSlider*>(&view)
+    return dynamic_cast<const kit::Control*>(&view) || qobject_cast<const QAbstractButton*>(&view) || qobject_cast<const QAbstractSlider*>(&view)
            || qobject_cast<const QLineEdit*>(&view) || qobject_cast<const QAbstractSpinBox*>(&view)
            || qobject_cast<const QComboBox*>(&view);
 }

@@ -1,4 +1,5 @@
 #include "Rivulo/MouseTracking.h"
+#include "Rivulo/ScrollEnabled.h"
 #include "Rivulo/StartRivulo.h"
 #include "Rivulo/TooltipViewController.h"
 #include "kit/Application.h"
@@ -12,6 +13,8 @@
 #include <QDir>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QScrollArea>
+#include <QWheelEvent>
 #include <QTest>
 #include <QtGui/qguiapplication_platform.h>
 #include <gtest/gtest.h>
@@ -47,7 +50,60 @@ struct MoveWatch : QObject {
     int moves = 0;
 };
 
+struct PressWatch : QObject {
+    PressWatch() { qApp->installEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        pressed = pressed || event->type() == QEvent::MouseButtonPress;
+        return false;
+    }
+    bool pressed = false;
+};
+
+// Takes the wheel events that travel up to it.
+struct WheelTaker : QWidget {
+    void wheelEvent(QWheelEvent* event) override
+    {
+        ++wheels;
+        event->accept();
+    }
+    int wheels = 0;
+};
+
 } // namespace
+
+TEST(ScrollEnabledOnX11, AWheelADisabledScrollViewDropsReachesNoParent)
+{
+    for (const bool enabled : {true, false}) {
+        SCOPED_TRACE(enabled ? "enabled" : "disabled");
+        kit::Window window(QRect(0, 0, 200, 200));
+        auto* parent = new WheelTaker;
+        window.setContentView(parent);
+        // Nothing to scroll, so an enabled scroll view passes the wheel on.
+        auto* area = new QScrollArea(parent);
+        area->setGeometry(20, 20, 120, 120);
+        auto* content = new QWidget;
+        content->resize(80, 80);
+        area->setWidget(content);
+        setScrollEnabled(*area, enabled);
+        window.makeKeyAndOrderFront();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+
+        MoveWatch watch;
+        movePointer(QPoint(600, 600));
+        movePointer(area->viewport()->mapToGlobal(QPoint(40, 40)));
+        ASSERT_TRUE(test::waitUntil([&] { return watch.moves > 0; }));
+        XTestFakeButtonEvent(display(), 5, True, CurrentTime);
+        XTestFakeButtonEvent(display(), 5, False, CurrentTime);
+        // A right click after the wheel: once it arrives, the wheel has been handled.
+        PressWatch marker;
+        XTestFakeButtonEvent(display(), 3, True, CurrentTime);
+        XTestFakeButtonEvent(display(), 3, False, CurrentTime);
+        XFlush(display());
+        ASSERT_TRUE(test::waitUntil([&] { return marker.pressed; }));
+        EXPECT_EQ(parent->wheels, enabled ? 1 : 0);
+    }
+}
 
 TEST(MouseTrackingOnX11, AnInactiveApplicationHearsNothingUntilItIsActiveAgain)
 {

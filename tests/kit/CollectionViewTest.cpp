@@ -319,6 +319,118 @@ TEST_F(CollectionViewTest, ANestedStripMakesItsItemsOnlyWhileItsBandShows)
     EXPECT_EQ(nest.innerRequests, QList<int>({3}));
 }
 
+// What a custom layout's own delegate interface looks like.
+class RowsDelegate {
+public:
+    virtual ~RowsDelegate() = default;
+    virtual void collectionVeiw(kit::CollectionView&, kit::CollectionViewLayout&, const kit::EdgeInsets& sectionInsets) = 0;
+};
+
+// Full-width rows 100 high and a body header, made after the first row, that the row overlaps.
+class Rows : public kit::CollectionViewLayout {
+public:
+    void prepare() override
+    {
+        ++prepares;
+        width = collectionView()->width();
+        if (auto* delegate = dynamic_cast<RowsDelegate*>(collectionView()->delegate()))
+            delegate->collectionVeiw(*collectionView(), *this, {0, 12, 0, 12});
+    }
+    QSizeF collectionViewContentSize() const override
+    {
+        return {width, 100.0 * collectionView()->numberOfItems(0)};
+    }
+    std::vector<kit::LayoutAttributes> layoutAttributesForElements(const QRectF& rect) const override
+    {
+        std::vector<kit::LayoutAttributes> all;
+        auto header = *layoutAttributesForSupplementaryView(bodyHeader, {0, 0});
+        if (header.frame.intersects(rect))
+            all.push_back(header);
+        for (int item = 0; item < collectionView()->numberOfItems(0); ++item)
+            if (auto row = *layoutAttributesForItem({0, item}); row.frame.intersects(rect))
+                all.push_back(row);
+        return all;
+    }
+    std::optional<kit::LayoutAttributes> layoutAttributesForItem(const IndexPath& path) const override
+    {
+        return kit::LayoutAttributes::forItem(path, QRectF(0, path.item * 100.0, width, 100));
+    }
+    std::optional<kit::LayoutAttributes> layoutAttributesForSupplementaryView(const QString&,
+                                                                             const IndexPath& path) const override
+    {
+        auto header = kit::LayoutAttributes::forSupplementaryView(bodyHeader, path, QRectF(0, 0, width, 50));
+        header.zIndex = -1;
+        return header;
+    }
+    bool shouldInvalidateLayout(const QRectF& bounds) override
+    {
+        asked.push_back(bounds);
+        return bounds.width() != width;
+    }
+
+    inline static const QString bodyHeader = QStringLiteral("BodyHeaderSupplementaryViewKind");
+    double width = 0;
+    int prepares = 0;
+    std::vector<QRectF> asked;
+};
+
+class RowsSource : public test::RecordingDataSource, public kit::CollectionViewDelegate, public RowsDelegate {
+public:
+    RowsSource() : RecordingDataSource({100}) {}
+    std::shared_ptr<kit::CollectionViewItem> itemForRepresentedObjectAt(kit::CollectionView& view,
+                                                                       const IndexPath& path) override
+    {
+        auto item = RecordingDataSource::itemForRepresentedObjectAt(view, path);
+        framesAtMaking.push_back(item->view()->geometry());
+        return item;
+    }
+    QWidget* viewForSupplementaryElementOfKind(kit::CollectionView& view, const QString& kind,
+                                               const IndexPath& path) override
+    {
+        return view.makeSupplementaryView(kind, QStringLiteral("header"), path);
+    }
+    void collectionVeiw(kit::CollectionView&, kit::CollectionViewLayout&, const kit::EdgeInsets& insets) override
+    {
+        reported = insets;
+    }
+    std::vector<QRect> framesAtMaking;
+    kit::EdgeInsets reported;
+};
+
+TEST_F(CollectionViewTest, ACustomLayoutPlacesStacksAndDecidesItsInvalidation)
+{
+    test::Grid grid({});
+    RowsSource source;
+    auto rows = std::make_shared<Rows>();
+    grid.collectionView->setCollectionViewLayout(rows);
+    grid.collectionView->registerSupplementaryView<QLabel>(Rows::bodyHeader, QStringLiteral("header"));
+    grid.collectionView->setDelegate(&source);
+    grid.collectionView->setDataSource(&source);
+    grid.window.show();
+    turn();
+    EXPECT_EQ(rows->prepares, 1);
+    EXPECT_EQ(source.reported, (kit::EdgeInsets{0, 12, 0, 12}));
+    EXPECT_EQ(source.framesAtMaking.front(), QRect(0, 0, 1200, 100));
+    EXPECT_EQ(source.framesAtMaking.back(), QRect(0, 700, 1200, 100));
+    // The header stacks below the row by its zIndex, although it came later.
+    QWidget* header = grid.collectionView->supplementaryView(Rows::bodyHeader, {0, 0});
+    ASSERT_TRUE(header);
+    const QWidget* row = grid.collectionView->item({0, 0})->view();
+    const QWidget* hit = grid.collectionView->childAt(10, 10);
+    EXPECT_TRUE(hit == row || row->isAncestorOf(hit));
+
+    rows->asked.clear();
+    grid.scrollView->scroll({0, 250});
+    EXPECT_EQ(rows->asked, std::vector<QRectF>({QRectF(0, 250, 1200, 800)}));
+    EXPECT_EQ(rows->prepares, 1);
+    grid.window.resize(1000, 800);
+    ASSERT_FALSE(rows->asked.empty());
+    EXPECT_EQ(rows->asked.back().width(), 1000);
+    EXPECT_EQ(rows->prepares, 2);
+    EXPECT_EQ(grid.collectionView->item({0, 3})->view()->geometry(), QRect(0, 300, 1000, 100));
+    EXPECT_EQ(grid.source.calls, QStringList());
+}
+
 class NoItems : public kit::CollectionViewDataSource {
 public:
     int numberOfItems(kit::CollectionView&, int) override { return 3; }

@@ -12,8 +12,8 @@
 namespace velora::kit {
 
 namespace {
-// Kept on the widget itself so that any scroll area can carry the switch.
-constexpr char scrollEnabledProperty[] = "scrollEnabled";
+// Where Rivulo's switch keeps its value on the scroll area; unset reads as on.
+constexpr char scrollEnabledProperty[] = "velora.scrollEnabled";
 // One wheel notch (120 eighths of a degree) scrolls this many pixels per configured line.
 constexpr double pixelsPerLine = 20;
 
@@ -132,11 +132,6 @@ bool ScrollView::isScrollEnabled() const
 {
     const QVariant value = property(scrollEnabledProperty);
     return !value.isValid() || value.toBool();
-}
-
-void ScrollView::setScrollEnabled(bool enabled)
-{
-    setProperty(scrollEnabledProperty, enabled);
 }
 
 ScrollView* ScrollView::enclosingScrollView() const

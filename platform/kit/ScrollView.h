@@ -43,10 +43,10 @@ public:
     void scroll(const QPointF& to);
     void scrollAnimated(const QPointF& to);
 
-    // While false, the user's wheel and touchpad scrolls are dropped here: they neither move
-    // the view nor travel on. Scrolls by code still work. True until set.
+    // The switch that Rivulo's setScrollEnabled() keeps on any scroll area: while it is off,
+    // the user's wheel and touchpad scrolls are dropped here, also those a nested view passes
+    // on, and they travel no further. Scrolls by code still work.
     bool isScrollEnabled() const;
-    void setScrollEnabled(bool enabled);
 
     // The nearest scroll view this one sits in.
     ScrollView* enclosingScrollView() const;

@@ -1,4 +1,5 @@
 #include "GridFixture.h"
+#include "Rivulo/ScrollEnabled.h"
 #include "Printers.h"
 #include "rx/Schedulers.h"
 #include "rx/TestScheduler.h"
@@ -153,16 +154,16 @@ TEST_F(ScrollViewTest, AWheelWithoutRangeGoesOutwardsUnlessScrollingIsOff)
     EXPECT_EQ(strip->contentOffset(), QPointF(50, 0));
     EXPECT_EQ(scrollView->contentOffset(), QPointF(0, 50));
 
-    scrollView->setScrollEnabled(false);
+    setScrollEnabled(*scrollView, false);
     strip->receiveWheel(wheel(0, -50));
     EXPECT_EQ(scrollView->contentOffset(), QPointF(0, 50));
-    strip->setScrollEnabled(false);
+    setScrollEnabled(*strip, false);
     strip->receiveWheel(wheel(-50, 0));
     EXPECT_EQ(strip->contentOffset(), QPointF(50, 0));
     // Scrolling by code still works, and switching back on restores the next event.
     scrollView->scroll({0, 10});
     EXPECT_EQ(scrollView->contentOffset(), QPointF(0, 10));
-    strip->setScrollEnabled(true);
+    setScrollEnabled(*strip, true);
     strip->receiveWheel(wheel(-50, 0));
     EXPECT_EQ(strip->contentOffset(), QPointF(100, 0));
 }

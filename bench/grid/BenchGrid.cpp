@@ -11,7 +11,7 @@
 
 #include <QApplication>
 #include <QImage>
-#include <QLabel>
+#include <QIcon>
 #include <QLinearGradient>
 #include <QListView>
 #include <QPainter>
@@ -60,6 +60,18 @@ const std::vector<QPixmap>& pictures()
     return all;
 }
 
+// The same pictures as icons, made once, as an image cache hands them out.
+const std::vector<QIcon>& icons()
+{
+    static const std::vector<QIcon> all = [] {
+        std::vector<QIcon> made;
+        for (const QPixmap& picture : pictures())
+            made.emplace_back(picture);
+        return made;
+    }();
+    return all;
+}
+
 QString textOf(int index)
 {
     return QStringLiteral("Picture %1").arg(index + 1);
@@ -72,10 +84,8 @@ protected:
         auto* view = new QWidget;
         auto* layout = new QVBoxLayout(view);
         layout->setContentsMargins(10, 10, 10, 10);
-        auto* picture = new QLabel(view);
-        picture->setAlignment(Qt::AlignCenter);
-        auto* text = new QLabel(view);
-        text->setAlignment(Qt::AlignCenter);
+        auto* picture = new kit::ImageView(view);
+        auto* text = kit::TextField::label({}, view);
         layout->addWidget(picture, 1);
         layout->addWidget(text);
         setImageView(picture);
@@ -91,8 +101,8 @@ public:
                                                                        const kit::IndexPath& path) override
     {
         auto item = view.makeItem(QStringLiteral("tile"), path);
-        static_cast<QLabel*>(item->imageView())->setPixmap(pictures()[size_t(path.item) % pictures().size()]);
-        item->textField()->setText(textOf(path.item));
+        item->imageView()->setImage(icons()[size_t(path.item) % icons().size()]);
+        item->textField()->setStringValue(textOf(path.item));
         return item;
     }
 };
@@ -141,7 +151,7 @@ void BM_ListViewIconMode(benchmark::State& state)
 {
     QStandardItemModel model;
     for (int i = 0; i < kTiles; ++i) {
-        auto* item = new QStandardItem(QIcon(pictures()[size_t(i) % pictures().size()]), textOf(i));
+        auto* item = new QStandardItem(icons()[size_t(i) % icons().size()], textOf(i));
         item->setEditable(false);
         model.appendRow(item);
     }

@@ -1,7 +1,5 @@
 #include "CollectionViewItem.h"
 
-#include <QLabel>
-
 namespace velora::kit {
 
 CollectionViewItem::CollectionViewItem(const QString& nibName, const QString& nibBundle)

@@ -1,8 +1,9 @@
 #pragma once
 
+#include "kit/ImageView.h"
+#include "kit/TextField.h"
 #include "kit/ViewController.h"
 
-#include <QLabel>
 #include <QPointer>
 
 namespace velora::kit {
@@ -16,10 +17,10 @@ public:
     ~CollectionViewItem() override;
 
     // Optional outlets a nib or subclass fills.
-    QWidget* imageView() const { return imageView_; }
-    void setImageView(QWidget* view) { imageView_ = view; }
-    QLabel* textField() const { return textField_; }
-    void setTextField(QLabel* label) { textField_ = label; }
+    ImageView* imageView() const { return imageView_; }
+    void setImageView(ImageView* view) { imageView_ = view; }
+    TextField* textField() const { return textField_; }
+    void setTextField(TextField* field) { textField_ = field; }
 
     bool isSelected() const { return selected_; }
     virtual void setSelected(bool selected);
@@ -30,8 +31,8 @@ public:
 
 private:
     friend class CollectionView;
-    QPointer<QWidget> imageView_;
-    QPointer<QLabel> textField_;
+    QPointer<ImageView> imageView_;
+    QPointer<TextField> textField_;
     bool selected_ = false;
     QString reuseIdentifier_;
 };

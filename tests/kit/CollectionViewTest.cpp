@@ -106,7 +106,7 @@ TEST_F(CollectionViewTest, ScrollingPoolsItemsThatLeftAndReusesThemPrepared)
     ASSERT_TRUE(reused);
     EXPECT_EQ(reused.get(), first.get());
     EXPECT_EQ(reused->reuses, 1);
-    EXPECT_EQ(reused->textField()->text(), "25");
+    EXPECT_EQ(reused->textField()->stringValue(), "25");
     EXPECT_EQ(reused->view()->geometry(), QRect(990, 920, 180, 180));
     EXPECT_EQ(grid.collectionView->indexPathsForVisibleItems().front(), (IndexPath{0, 5}));
     EXPECT_EQ(grid.collectionView->visibleItems().size(), 20u);

@@ -18,7 +18,7 @@
 
 namespace velora::test {
 
-// A numbered tile; counts how often it was prepared for reuse.
+// A tile numbered in its lower left corner; counts how often it was prepared for reuse.
 class TileItem : public kit::CollectionViewItem {
     Q_OBJECT
 public:
@@ -27,7 +27,7 @@ public:
     void prepareForReuse() override
     {
         ++reuses;
-        textField()->clear();
+        textField()->setStringValue({});
     }
 
 protected:
@@ -38,9 +38,10 @@ protected:
         QPalette palette = view->palette();
         palette.setColor(QPalette::Window, QColor(0xdd, 0xe3, 0xea));
         view->setPalette(palette);
-        auto* label = new QLabel(view);
-        label->setAlignment(Qt::AlignCenter);
+        auto* label = kit::TextField::label({}, view);
         auto* layout = new QVBoxLayout(view);
+        layout->setContentsMargins(14, 10, 14, 10);
+        layout->addStretch();
         layout->addWidget(label);
         setTextField(label);
         setView(view);
@@ -71,7 +72,7 @@ public:
         calls << QStringLiteral("item %1-%2").arg(path.section).arg(path.item);
         auto item = view.makeItem(QStringLiteral("tile"), path);
         if (item && item->textField())
-            item->textField()->setText(QString::number(path.item + 1));
+            item->textField()->setStringValue(QString::number(path.item + 1));
         return item;
     }
     QWidget* viewForSupplementaryElementOfKind(kit::CollectionView& view, const QString& kind,

@@ -29,8 +29,12 @@ protected:
     {
         auto* view = new QWidget;
         view->setAutoFillBackground(true);
-        auto* title = new QLabel(view);
-        title->setStyleSheet(QStringLiteral("color: white; font-size: 28px; font-weight: bold;"));
+        auto* title = kit::TextField::label({}, view);
+        title->setTextColor(Qt::white);
+        QFont font = title->font();
+        font.setPixelSize(28);
+        font.setBold(true);
+        title->setFont(font);
         auto* layout = new QVBoxLayout(view);
         layout->setContentsMargins(28, 24, 28, 24);
         layout->addStretch();
@@ -63,7 +67,7 @@ public:
             QPalette palette = card->view()->palette();
             palette.setColor(QPalette::Window, QColor::fromHsv((200 + path.item * 23) % 360, 120, 170));
             card->view()->setPalette(palette);
-            card->textField()->setText(QStringLiteral("Collection %1").arg(path.item + 1));
+            card->textField()->setStringValue(QStringLiteral("Collection %1").arg(path.item + 1));
             return card;
         }
         if (path.section == 0) {
@@ -73,7 +77,7 @@ public:
             return band;
         }
         auto tile = view.makeItem(QStringLiteral("tile"), path);
-        tile->textField()->setText(QString::number(path.item + 1));
+        tile->textField()->setStringValue(QString::number(path.item + 1));
         return tile;
     }
     QWidget* viewForSupplementaryElementOfKind(kit::CollectionView& view, const QString& kind,

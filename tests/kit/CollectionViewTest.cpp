@@ -346,7 +346,7 @@ public:
         auto header = *layoutAttributesForSupplementaryView(bodyHeader, {0, 0});
         if (header.frame.intersects(rect))
             all.push_back(header);
-        for (int item = 0; item < collectionView()->numberOfItems(0); ++item)
+        for (int item = 0; item < collectionView()->numberOfItems(0) + overshoot; ++item)
             if (auto row = *layoutAttributesForItem({0, item}); row.frame.intersects(rect))
                 all.push_back(row);
         return all;
@@ -370,13 +370,14 @@ public:
 
     inline static const QString bodyHeader = QStringLiteral("BodyHeaderSupplementaryViewKind");
     double width = 0;
+    int overshoot = 0;   // rows placed beyond the count, as a layout with stale data might
     int prepares = 0;
     std::vector<QRectF> asked;
 };
 
 class RowsSource : public test::RecordingDataSource, public kit::CollectionViewDelegate, public RowsDelegate {
 public:
-    RowsSource() : RecordingDataSource({100}) {}
+    explicit RowsSource(int count = 100) : RecordingDataSource({count}) {}
     std::shared_ptr<kit::CollectionViewItem> itemForRepresentedObjectAt(kit::CollectionView& view,
                                                                        const IndexPath& path) override
     {
@@ -429,6 +430,21 @@ TEST_F(CollectionViewTest, ACustomLayoutPlacesStacksAndDecidesItsInvalidation)
     EXPECT_EQ(rows->prepares, 2);
     EXPECT_EQ(grid.collectionView->item({0, 3})->view()->geometry(), QRect(0, 300, 1000, 100));
     EXPECT_EQ(grid.source.calls, QStringList());
+}
+
+TEST_F(CollectionViewTest, APassAsksForNothingBeyondTheCountsItRead)
+{
+    test::Grid grid({});
+    RowsSource source(3);
+    auto rows = std::make_shared<Rows>();
+    rows->overshoot = 2;
+    grid.collectionView->setCollectionViewLayout(rows);
+    grid.collectionView->registerSupplementaryView<QLabel>(Rows::bodyHeader, QStringLiteral("header"));
+    grid.collectionView->setDataSource(&source);
+    grid.window.show();
+    turn();
+    EXPECT_EQ(source.itemCalls(), QStringList({"item 0-0", "item 0-1", "item 0-2"}));
+    EXPECT_EQ(grid.collectionView->indexPathsForVisibleItems().size(), 3u);
 }
 
 class NoItems : public kit::CollectionViewDataSource {

@@ -4,6 +4,7 @@
 #include "kit/LayoutAttributes.h"
 #include "kit/Nib.h"
 #include "kit/NibLoading.h"
+#include "kit/ReusePool.h"
 #include "rx/Disposable.h"
 
 #include <QFlags>
@@ -53,8 +54,8 @@ public:
     };
     Q_DECLARE_FLAGS(ScrollPositions, ScrollPosition)
 
-    using ItemFactory = std::function<std::shared_ptr<CollectionViewItem>()>;
-    using ViewFactory = std::function<QWidget*()>;
+    using ItemFactory = ReusePool::ItemFactory;
+    using ViewFactory = ReusePool::ViewFactory;
 
     explicit CollectionView(QWidget* parent = nullptr);
     ~CollectionView() override;
@@ -162,11 +163,7 @@ private:
     CollectionViewDelegate* delegate_ = nullptr;
     std::shared_ptr<CollectionViewLayout> layout_;
 
-    QHash<QString, ItemFactory> itemFactories_;
-    QHash<QString, ViewFactory> viewFactories_;   // by kind and identifier
-    QHash<QString, std::vector<std::shared_ptr<CollectionViewItem>>> itemPool_;
-    QHash<QString, std::vector<QPointer<QWidget>>> viewPool_;
-    QHash<QWidget*, QString> viewIdentifiers_;
+    ReusePool pool_;
 
     std::vector<int> counts_;
     std::map<IndexPath, std::shared_ptr<CollectionViewItem>> items_;

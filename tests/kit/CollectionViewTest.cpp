@@ -112,19 +112,30 @@ TEST_F(CollectionViewTest, ScrollingPoolsItemsThatLeftAndReusesThemPrepared)
     EXPECT_EQ(grid.collectionView->visibleItems().size(), 20u);
 }
 
-TEST_F(CollectionViewTest, HeadersAreMadeLikeItemsAndFollowTheirSection)
+TEST_F(CollectionViewTest, HeadersAreMadeAndReusedLikeItems)
 {
-    test::Grid grid({3, 3});
+    // Sections of three tiles under a 100-px header take 350 px each.
+    test::Grid grid(std::vector<int>(10, 3));
     grid.layout->setHeaderReferenceSize({0, 100});
     grid.window.show();
     turn();
-    EXPECT_EQ(grid.source.calls.filter("header"), QStringList({"header 0", "header 1"}));
-    auto* header = grid.collectionView->supplementaryView(kit::elementKindSectionHeader, {1, 0});
+    EXPECT_EQ(grid.source.calls.filter("header"), QStringList({"header 0", "header 1", "header 2"}));
+    auto* header = qobject_cast<test::HeaderLabel*>(
+        grid.collectionView->supplementaryView(kit::elementKindSectionHeader, {1, 0}));
     ASSERT_TRUE(header);
-    EXPECT_EQ(header->geometry(), QRect(0, 100 + 40 + 180 + 30, 1200, 100));
-    // Items stack above headers by zIndex order of arrival; every item shows.
-    for (const auto& item : grid.collectionView->visibleItems())
-        EXPECT_TRUE(item->view()->isVisible());
+    EXPECT_EQ(header->geometry(), QRect(0, 350, 1200, 100));
+    EXPECT_EQ(header->reuses, 0);
+
+    grid.scrollView->scroll({0, 1050});
+    EXPECT_EQ(grid.collectionView->supplementaryView(kit::elementKindSectionHeader, {1, 0}), nullptr);
+    auto* reused = qobject_cast<test::HeaderLabel*>(
+        grid.collectionView->supplementaryView(kit::elementKindSectionHeader, {4, 0}));
+    ASSERT_TRUE(reused);
+    EXPECT_EQ(reused->reuses, 1);
+    EXPECT_EQ(reused->applied.indexPath, (IndexPath{4, 0}));
+    EXPECT_EQ(reused->applied.representedElementKind, kit::elementKindSectionHeader);
+    EXPECT_EQ(reused->text(), "Section 5");
+    EXPECT_EQ(reused->geometry(), QRect(0, 4 * 350, 1200, 100));
 }
 
 TEST_F(CollectionViewTest, WidthFollowsTheClipAndTheContentSizeIsCapped)

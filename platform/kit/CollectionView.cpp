@@ -12,6 +12,7 @@
 #include "kit/ViewAlpha.h"
 #include "rx/Schedulers.h"
 
+#include <QLayout>
 #include <QMouseEvent>
 #include <algorithm>
 
@@ -333,8 +334,13 @@ LayoutAttributes CollectionView::attributesFor(const ElementKey& key) const
 void CollectionView::place(QWidget& view, const LayoutAttributes& attributes)
 {
     const QRect frame = attributes.frame.toRect();
-    if (view.geometry() != frame)
+    if (view.geometry() != frame) {
         view.setGeometry(frame);
+        // A hidden view's layout waits for it to show; cells size what they load from their
+        // subviews as soon as they are handed out.
+        if (QLayout* layout = view.layout())
+            layout->activate();
+    }
     if (alphaValue(view) != attributes.alpha)
         setAlphaValue(view, attributes.alpha);
     if (auto* element = dynamic_cast<CollectionViewElement*>(&view))

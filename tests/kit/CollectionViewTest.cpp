@@ -394,6 +394,7 @@ public:
     {
         auto item = RecordingDataSource::itemForRepresentedObjectAt(view, path);
         framesAtMaking.push_back(item->view()->geometry());
+        textWidthsAtMaking.push_back(item->textField()->width());
         return item;
     }
     QWidget* viewForSupplementaryElementOfKind(kit::CollectionView& view, const QString& kind,
@@ -406,6 +407,7 @@ public:
         reported = insets;
     }
     std::vector<QRect> framesAtMaking;
+    std::vector<int> textWidthsAtMaking;
     kit::EdgeInsets reported;
 };
 
@@ -424,6 +426,8 @@ TEST_F(CollectionViewTest, ACustomLayoutPlacesStacksAndDecidesItsInvalidation)
     EXPECT_EQ(source.reported, (kit::EdgeInsets{0, 12, 0, 12}));
     EXPECT_EQ(source.framesAtMaking.front(), QRect(0, 0, 1200, 100));
     EXPECT_EQ(source.framesAtMaking.back(), QRect(0, 700, 1200, 100));
+    // Its subviews are laid out in that frame too, so a cell can size what it asks for.
+    EXPECT_EQ(source.textWidthsAtMaking.front(), 1200 - 2 * 14);
     // The header stacks below the row by its zIndex, although it came later.
     QWidget* header = grid.collectionView->supplementaryView(Rows::bodyHeader, {0, 0});
     ASSERT_TRUE(header);

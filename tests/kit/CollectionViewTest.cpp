@@ -3,7 +3,10 @@
 #include "rx/Schedulers.h"
 #include "rx/TestScheduler.h"
 
+#include <QApplication>
 #include <QPushButton>
+#include <QWheelEvent>
+#include <QWindow>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -151,6 +154,24 @@ TEST_F(CollectionViewTest, WidthFollowsTheClipAndTheContentSizeIsCapped)
     grid.layout->setItemSize({180, 1e9});
     grid.collectionView->layoutSubtreeIfNeeded();
     EXPECT_EQ(grid.collectionView->height(), QWIDGETSIZE_MAX);
+}
+
+TEST_F(CollectionViewTest, AWheelOverAnItemScrollsTheGrid)
+{
+    test::Grid grid({1000});
+    grid.window.show();
+    turn();
+    // As the window system delivers it: to the widget under the pointer, here a tile's label,
+    // from which it travels up.
+    QWidget* label = grid.collectionView->item({0, 7})->textField();
+    const QPoint at = label->mapTo(&grid.window, QPoint(2, 2));
+    ASSERT_EQ(grid.window.childAt(at), label);
+    QWheelEvent wheel(at, grid.window.mapToGlobal(QPointF(at)), QPoint(0, -90), QPoint(0, -90), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QSpontaneKeyEvent::setSpontaneous(&wheel);
+    // Straight to the window's handler: sendEvent() would mark the event as synthetic, which stops it.
+    static_cast<QObject*>(grid.window.windowHandle())->event(&wheel);
+    EXPECT_EQ(grid.scrollView->contentOffset(), QPointF(0, 90));
 }
 
 TEST_F(CollectionViewTest, ScrollToItemsPlacesTheItemsAndIgnoresPathsThatDoNotExist)

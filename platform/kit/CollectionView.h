@@ -8,7 +8,6 @@
 #include "rx/Disposable.h"
 
 #include <QFlags>
-#include <QHash>
 #include <QMetaObject>
 #include <QPointer>
 #include <QWidget>
@@ -29,7 +28,8 @@ class ScrollView;
 
 // Shows the items and supplementary views its layout places, as child widgets at their
 // frames stacked by zIndex, usually as the document view of a ScrollView: the side across
-// the layout's scroll direction follows the clip, the other is the layout's content size.
+// the layout's scroll direction follows the clip, the other is the layout's content size (at
+// least the clip's, so that a press below the last item still lands here).
 //
 // Layout passes: reloadData() only marks the data stale and asks for a pass, which runs at the
 // next turn of the main scheduler when the view shows in a shown window, else once it shows;

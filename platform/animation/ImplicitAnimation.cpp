@@ -97,6 +97,11 @@ void ViewAnimator::setAlphaValue(double alpha)
     start(view_, properties::viewAlpha, alpha);
 }
 
+void ViewAnimator::setBoundsOrigin(const QPointF& origin)
+{
+    start(view_, properties::clipViewBoundsOrigin, origin);
+}
+
 void animateLayout(QWidget& root)
 {
     kit::layoutSubtreeIfNeeded(root);

@@ -3,6 +3,7 @@
 #include "animation/Animation.h"
 #include "animation/TimingFunction.h"
 
+#include <QPointF>
 #include <QRect>
 #include <functional>
 
@@ -35,6 +36,8 @@ public:
     // In the parent's coordinates for a view, global ones for a window (its outer frame).
     void setFrame(const QRect& frame);
     void setAlphaValue(double alpha);
+    // The bounds origin of a kit::ClipView, which scrolls its document.
+    void setBoundsOrigin(const QPointF& origin);
 
 private:
     QWidget& view_;

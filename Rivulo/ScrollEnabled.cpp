@@ -1,6 +1,7 @@
 #include "ScrollEnabled.h"
 
 #include "Rivulo/MouseTracking.h"
+#include "kit/ScrollSwitch.h"
 
 #include <QAbstractScrollArea>
 #include <QApplication>
@@ -10,8 +11,6 @@
 namespace velora {
 
 namespace {
-
-const char* const property = "velora.scrollEnabled";
 
 // Wheel events climb from the widget under the pointer to its parents; the nearest scroll area
 // around the current receiver decides.
@@ -48,14 +47,13 @@ protected:
 
 bool scrollEnabled(const QAbstractScrollArea& view)
 {
-    const QVariant stored = view.property(property);
-    return !stored.isValid() || stored.toBool();
+    return kit::isScrollEnabled(view);
 }
 
 void setScrollEnabled(QAbstractScrollArea& view, bool enabled)
 {
     WheelFilter::install();
-    view.setProperty(property, enabled);
+    kit::storeScrollEnabled(view, enabled);
     updateTrackingAreas(view);
 }
 

@@ -1,6 +1,7 @@
 #include "ScrollView.h"
 
 #include "kit/ClipView.h"
+#include "kit/ScrollSwitch.h"
 #include "rx/Schedulers.h"
 
 #include <QApplication>
@@ -12,8 +13,6 @@
 namespace velora::kit {
 
 namespace {
-// Where Rivulo's switch keeps its value on the scroll area; unset reads as on.
-constexpr char scrollEnabledProperty[] = "velora.scrollEnabled";
 // One wheel notch (120 eighths of a degree) scrolls this many pixels per configured line.
 constexpr double pixelsPerLine = 20;
 
@@ -130,8 +129,7 @@ void ScrollView::scrollAnimated(const QPointF& to)
 
 bool ScrollView::isScrollEnabled() const
 {
-    const QVariant value = property(scrollEnabledProperty);
-    return !value.isValid() || value.toBool();
+    return kit::isScrollEnabled(*this);
 }
 
 ScrollView* ScrollView::enclosingScrollView() const

@@ -175,8 +175,9 @@ QSize TextField::sizeHint() const
         const QSizeF size = layoutFor(-1).size();
         return QSize(int(std::ceil(size.width())) + 2 * kInset, int(std::ceil(size.height())));
     }
-    const QFontMetrics metrics = fontMetrics();
-    return QSize(metrics.horizontalAdvance(editor_->text()) + 2 * kInset, metrics.height());
+    // Rounded up: painting elides against the exact width, so a width rounded down cuts the text.
+    const QFontMetricsF metrics(font());
+    return QSize(int(std::ceil(metrics.horizontalAdvance(editor_->text()))) + 2 * kInset, int(std::ceil(metrics.height())));
 }
 
 QSize TextField::minimumSizeHint() const

@@ -162,3 +162,23 @@ TEST(ControlsScreenshot, EachControlInItsStatesAndAnOpenPicker)
 }
 
 } // namespace
+
+// Fractional glyph widths on a real display: a label laid out at its size hint shows its whole
+// text, not an ellipsis.
+TEST(ControlsOnDisplay, ALabelAtItsSizeHintShowsItsWholeText)
+{
+    for (const QString& text : {QStringLiteral("10"), QStringLiteral("137"), QStringLiteral("Roll 24")}) {
+        std::unique_ptr<TextField> label(TextField::label(text));
+        label->setFont(systemFont(13));
+        const QSize hint = label->sizeHint();
+        label->resize(hint);
+        QImage exact(hint, QImage::Format_ARGB32);
+        exact.fill(Qt::white);
+        label->render(&exact);
+        label->resize(hint.width() + 40, hint.height());
+        QImage wide(label->size(), QImage::Format_ARGB32);
+        wide.fill(Qt::white);
+        label->render(&wide);
+        EXPECT_TRUE(exact == wide.copy(QRect(QPoint(), hint))) << text.toStdString();
+    }
+}

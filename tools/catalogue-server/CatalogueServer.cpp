@@ -97,10 +97,8 @@ quint16 CatalogueServer::listen(quint16 port)
     }
     server_.bind(tcp);
     const quint16 bound = tcp->serverPort();
-    {
-        baseUrl_ = QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(bound));
-        catalogue_.setBaseUrl(baseUrl_);
-    }
+    baseUrl_ = QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(bound));
+    catalogue_.setBaseUrl(baseUrl_);
     return bound;
 }
 

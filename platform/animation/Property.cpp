@@ -93,6 +93,11 @@ QHash<QString, Property> makeRegistry()
         property<ShapeLayer, double>(
             properties::shapeLayerLineWidth, kPixel, [](ShapeLayer& layer) { return layer.lineWidth(); },
             [](ShapeLayer& layer, const double& width) { layer.setLineWidth(width); }),
+        // The clip lives in a library above this one, so it is reached through its meta-object.
+        Property(QString::fromLatin1(properties::clipViewBoundsOrigin), ValueKind::Point, kPixel,
+                 [](const QObject& target) { return target.inherits("velora::kit::ClipView"); },
+                 [](QObject& target) { return Value(target.property("boundsOrigin").toPointF()); },
+                 [](QObject& target, const Value& value) { target.setProperty("boundsOrigin", std::get<QPointF>(value)); }),
     };
     QHash<QString, Property> registry;
     for (const auto& entry : all)

@@ -26,6 +26,7 @@ inline constexpr char shapeLayerStrokeStart[] = "shapeLayer.strokeStart"; // num
 inline constexpr char shapeLayerStrokeEnd[] = "shapeLayer.strokeEnd";     // number
 inline constexpr char shapeLayerStrokeColor[] = "shapeLayer.strokeColor"; // colour
 inline constexpr char shapeLayerLineWidth[] = "shapeLayer.lineWidth";     // number
+inline constexpr char clipViewBoundsOrigin[] = "clipView.boundsOrigin";   // point: a kit::ClipView's scroll origin
 } // namespace properties
 
 // A named property of some kind of object, read and written as a Value.

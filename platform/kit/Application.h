@@ -45,6 +45,14 @@ public:
     using EventHandler = std::function<bool(const Event&)>;
     [[nodiscard]] LocalEventMonitor addLocalMonitor(Event::Types types, EventHandler handler);
 
+    // Sends `action` (a method name, see Control) to `to`, or when that is null to the first
+    // responder that has it along the route: the focus widget and its enclosing views, each
+    // followed by the view controller whose view it is, then the key window, its window
+    // controller, and the application delegate. False when nobody took it.
+    bool sendAction(const QByteArray& action, QObject* to, QObject* from);
+    // The responder `sendAction` would reach with a null target.
+    QObject* targetForAction(const QByteArray& action) const;
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 

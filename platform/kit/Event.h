@@ -8,17 +8,25 @@
 
 namespace velora::kit {
 
-// A mouse button or key event as the application dispatches it.
+// A mouse, tracking or key event as the application dispatches it. The type bits are the
+// platform's event masks (left mouse down is mask 2), so masks written as numbers keep their
+// meaning.
 struct Event {
     enum Type : std::uint32_t {
-        LeftMouseDown = 1u << 0,
-        LeftMouseUp = 1u << 1,
-        RightMouseDown = 1u << 2,
-        RightMouseUp = 1u << 3,
-        OtherMouseDown = 1u << 4,
-        OtherMouseUp = 1u << 5,
-        KeyDown = 1u << 6,
-        KeyUp = 1u << 7,
+        LeftMouseDown = 1u << 1,
+        LeftMouseUp = 1u << 2,
+        RightMouseDown = 1u << 3,
+        RightMouseUp = 1u << 4,
+        MouseMoved = 1u << 5,
+        LeftMouseDragged = 1u << 6,
+        RightMouseDragged = 1u << 7,
+        MouseEntered = 1u << 8,
+        MouseExited = 1u << 9,
+        KeyDown = 1u << 10,
+        KeyUp = 1u << 11,
+        OtherMouseDown = 1u << 25,
+        OtherMouseUp = 1u << 26,
+        OtherMouseDragged = 1u << 27,
     };
     Q_DECLARE_FLAGS(Types, Type)
 

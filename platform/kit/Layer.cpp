@@ -132,4 +132,18 @@ void Layer::update()
     emit changed();
 }
 
+bool Layer::isHidden() const
+{
+    return view_ ? view_->isHidden() : hidden_;
+}
+
+void Layer::setHidden(bool hidden)
+{
+    if (view_)
+        view_->setHidden(hidden);
+    else
+        hidden_ = hidden;
+    update();
+}
+
 } // namespace velora::kit

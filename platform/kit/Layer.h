@@ -43,6 +43,9 @@ public:
     void setOpacity(double opacity);
     QColor backgroundColor() const;
     void setBackgroundColor(const QColor& color);
+    // A backing layer hides its view.
+    bool isHidden() const;
+    void setHidden(bool hidden);
 
 signals:
     void changed();
@@ -58,6 +61,7 @@ private:
     double rotation_ = 0;
     double opacity_ = 1;
     QColor backgroundColor_ = Qt::transparent;
+    bool hidden_ = false;
 };
 
 } // namespace velora::kit

@@ -10,6 +10,11 @@
 
 namespace velora::kit {
 
+namespace {
+// The controller deletes its view when it goes, so the link never dangles.
+constexpr char kControllerProperty[] = "velora.kit.viewController";
+} // namespace
+
 struct ViewController::AppearanceSubjects {
     rx::PublishSubject<rx::Unit> willAppear;
     rx::PublishSubject<rx::Unit> didAppear;
@@ -61,8 +66,15 @@ void ViewController::setView(QWidget* view)
         delete view_.data();
     }
     view_ = view;
-    if (view_)
+    if (view_) {
         view_->installEventFilter(this);
+        view_->setProperty(kControllerProperty, QVariant::fromValue<QObject*>(this));
+    }
+}
+
+ViewController* ViewController::owning(const QWidget& view)
+{
+    return qobject_cast<ViewController*>(view.property(kControllerProperty).value<QObject*>());
 }
 
 QWidget* ViewController::initialFirstResponder()

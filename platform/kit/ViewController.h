@@ -33,6 +33,8 @@ public:
     // The controller owns its view and deletes it when it goes, wherever the view sits then; a
     // view replaced here is deleted at once.
     void setView(QWidget* view);
+    // The controller whose root view `view` is, if any.
+    static ViewController* owning(const QWidget& view);
 
     // The view that takes the focus when the controller is shown: the one set (held weakly), else
     // the root view.

@@ -1,0 +1,213 @@
+// A 10,000-tile grid (a picture and a label per tile) in a 1280 x 800 window, scrolled down by
+// 120-px steps with every frame rendered offscreen: the collection view against a QListView in
+// icon mode holding the same pictures and texts, scrolled and rendered the same way.
+#include "kit/ClipView.h"
+#include "kit/CollectionView.h"
+#include "kit/CollectionViewDataSource.h"
+#include "kit/CollectionViewItem.h"
+#include "kit/FlowLayout.h"
+#include "kit/ScrollView.h"
+#include "rx/qt/MainScheduler.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QIcon>
+#include <QLinearGradient>
+#include <QListView>
+#include <QPainter>
+#include <QScrollBar>
+#include <QStandardItemModel>
+#include <QVBoxLayout>
+#include <benchmark/benchmark.h>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <numeric>
+#include <vector>
+
+namespace {
+
+using namespace velora;
+using Clock = std::chrono::steady_clock;
+
+constexpr int kTiles = 10000;
+constexpr int kFrames = 1000;
+constexpr int kStep = 120;
+const QSize kWindow(1280, 800);
+const QSize kPicture(160, 120);
+
+std::vector<double> gridSeconds;
+std::vector<double> listSeconds;
+qsizetype liveItemWidgets = 0;
+
+// A few dozen distinct pictures, as a catalogue page repeats its thumbnails.
+const std::vector<QPixmap>& pictures()
+{
+    static const std::vector<QPixmap> all = [] {
+        std::vector<QPixmap> made;
+        for (int i = 0; i < 48; ++i) {
+            QImage image(kPicture, QImage::Format_RGB32);
+            QPainter painter(&image);
+            QLinearGradient gradient(0, 0, kPicture.width(), kPicture.height());
+            gradient.setColorAt(0, QColor::fromHsv((i * 37) % 360, 160, 230));
+            gradient.setColorAt(1, QColor::fromHsv((i * 37 + 60) % 360, 200, 120));
+            painter.fillRect(image.rect(), gradient);
+            painter.end();
+            made.push_back(QPixmap::fromImage(image));
+        }
+        return made;
+    }();
+    return all;
+}
+
+// The same pictures as icons, made once, as an image cache hands them out.
+const std::vector<QIcon>& icons()
+{
+    static const std::vector<QIcon> all = [] {
+        std::vector<QIcon> made;
+        for (const QPixmap& picture : pictures())
+            made.emplace_back(picture);
+        return made;
+    }();
+    return all;
+}
+
+QString textOf(int index)
+{
+    return QStringLiteral("Picture %1").arg(index + 1);
+}
+
+class Tile : public kit::CollectionViewItem {
+protected:
+    void loadView() override
+    {
+        auto* view = new QWidget;
+        auto* layout = new QVBoxLayout(view);
+        layout->setContentsMargins(10, 10, 10, 10);
+        auto* picture = new kit::ImageView(view);
+        auto* text = kit::TextField::label({}, view);
+        layout->addWidget(picture, 1);
+        layout->addWidget(text);
+        setImageView(picture);
+        setTextField(text);
+        setView(view);
+    }
+};
+
+class Tiles : public kit::CollectionViewDataSource {
+public:
+    int numberOfItems(kit::CollectionView&, int) override { return kTiles; }
+    std::shared_ptr<kit::CollectionViewItem> itemForRepresentedObjectAt(kit::CollectionView& view,
+                                                                       const kit::IndexPath& path) override
+    {
+        auto item = view.makeItem(QStringLiteral("tile"), path);
+        item->imageView()->setImage(icons()[size_t(path.item) % icons().size()]);
+        item->textField()->setStringValue(textOf(path.item));
+        return item;
+    }
+};
+
+template<class Scroll>
+void runFrames(benchmark::State& state, QWidget& window, Scroll scroll, std::vector<double>& seconds)
+{
+    QImage frame(kWindow, QImage::Format_ARGB32_Premultiplied);
+    int offset = 0;
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        offset += kStep;
+        scroll(offset);
+        window.render(&frame);
+        const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
+        state.SetIterationTime(elapsed);
+        seconds.push_back(elapsed);
+    }
+}
+
+void BM_CollectionView(benchmark::State& state)
+{
+    QWidget window;
+    window.resize(kWindow);
+    auto* scrollView = new kit::ScrollView(&window);
+    scrollView->setGeometry(QRect(QPoint(), kWindow));
+    auto* grid = new kit::CollectionView;
+    scrollView->setDocumentView(grid);
+    auto layout = std::make_shared<kit::FlowLayout>();
+    layout->setItemSize({180, 180});
+    layout->setMinimumInteritemSpacing(40);
+    layout->setMinimumLineSpacing(40);
+    layout->setSectionInset({40, 30, 30, 30});
+    grid->setCollectionViewLayout(layout);
+    grid->registerItem<Tile>(QStringLiteral("tile"));
+    Tiles tiles;
+    grid->setDataSource(&tiles);
+    window.show();
+    grid->layoutSubtreeIfNeeded();
+    QApplication::processEvents();
+    runFrames(state, window, [scrollView](int offset) { scrollView->scroll({0, double(offset)}); }, gridSeconds);
+    liveItemWidgets = grid->findChildren<QWidget*>(Qt::FindDirectChildrenOnly).size();
+}
+
+void BM_ListViewIconMode(benchmark::State& state)
+{
+    QStandardItemModel model;
+    for (int i = 0; i < kTiles; ++i) {
+        auto* item = new QStandardItem(icons()[size_t(i) % icons().size()], textOf(i));
+        item->setEditable(false);
+        model.appendRow(item);
+    }
+    QWidget window;
+    window.resize(kWindow);
+    auto* list = new QListView(&window);
+    list->setGeometry(QRect(QPoint(), kWindow));
+    list->setViewMode(QListView::IconMode);
+    list->setMovement(QListView::Static);
+    list->setResizeMode(QListView::Adjust);
+    list->setUniformItemSizes(true);
+    list->setIconSize(kPicture);
+    list->setGridSize(QSize(220, 220));
+    list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    list->setModel(&model);
+    window.show();
+    list->doItemsLayout();
+    QApplication::processEvents();
+    runFrames(state, window, [list](int offset) { list->verticalScrollBar()->setValue(offset); }, listSeconds);
+}
+
+struct Figures {
+    double mean;
+    double p95;
+};
+
+Figures figures(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return {std::accumulate(values.begin(), values.end(), 0.0) / double(values.size()),
+            values[std::min(values.size() - 1, values.size() * 95 / 100)]};
+}
+
+} // namespace
+
+BENCHMARK(BM_CollectionView)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(kFrames);
+BENCHMARK(BM_ListViewIconMode)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(kFrames);
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    rx::installMainSchedulers();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    if (!gridSeconds.empty() && !listSeconds.empty()) {
+        const Figures grid = figures(gridSeconds);
+        const Figures list = figures(listSeconds);
+        std::printf("%d tiles, %d frames of %d px in %dx%d: collection view mean %.2f ms, p95 %.2f ms; QListView "
+                    "icon mode mean %.2f ms, p95 %.2f ms; ratio mean %.2f, p95 %.2f (goal: within 2x); live item "
+                    "widgets %lld\n",
+                    kTiles, kFrames, kStep, kWindow.width(), kWindow.height(), grid.mean * 1e3, grid.p95 * 1e3,
+                    list.mean * 1e3, list.p95 * 1e3, grid.mean / list.mean, grid.p95 / list.p95,
+                    static_cast<long long>(liveItemWidgets));
+    }
+    return 0;
+}

@@ -1,0 +1,177 @@
+#include "kit/StatusItem.h"
+#include "kit/StatusNotifierItem.h"
+#include "Printers.h"
+#include "rx/DisposeBag.h"
+#include "support/FakeStatusNotifierWatcher.h"
+#include "support/TestSupport.h"
+
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusPendingCall>
+#include <QDBusVariant>
+#include <QGuiApplication>
+#include <QRegularExpression>
+#include <QScreen>
+#include <gtest/gtest.h>
+
+using namespace velora;
+using namespace velora::kit;
+
+namespace {
+
+// A tray host's side of the bus: a connection of its own.
+class Host : public QObject {
+    Q_OBJECT
+public:
+    Host() : bus_(QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("test-host"))) {}
+    ~Host() override { QDBusConnection::disconnectFromBus(QStringLiteral("test-host")); }
+
+    // The item answers on this thread, so the call must not block it.
+    QDBusMessage call(const QString& service, const QString& interface, const QString& member, const QVariantList& args)
+    {
+        auto message = QDBusMessage::createMethodCall(service, QStringLiteral("/StatusNotifierItem"), interface, member);
+        message.setArguments(args);
+        QDBusPendingCall pending = bus_.asyncCall(message);
+        EXPECT_TRUE(test::waitUntil([&] { return pending.isFinished(); }));
+        return pending.reply();
+    }
+    QVariant property(const QString& service, const QString& name)
+    {
+        const auto reply = call(service, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"),
+                                {QStringLiteral("org.kde.StatusNotifierItem"), name});
+        return reply.arguments().value(0).value<QDBusVariant>().variant();
+    }
+    void listen(const QString& service)
+    {
+        bus_.connect(service, QStringLiteral("/StatusNotifierItem"), QStringLiteral("org.kde.StatusNotifierItem"),
+                     QStringLiteral("NewStatus"), this, SLOT(newStatus(QString)));
+    }
+
+    QStringList statuses;
+
+public slots:
+    void newStatus(const QString& status) { statuses << status; }
+
+private:
+    QDBusConnection bus_;
+};
+
+struct Recorder {
+    explicit Recorder(const StatusItem& item)
+    {
+        item.events().subscribe([this](const StatusItemEvent& event) { events.push_back(event); }).disposed(bag);
+    }
+    std::vector<StatusItemEvent> events;
+    rx::DisposeBag bag;
+};
+
+} // namespace
+
+TEST(StatusItem, WithoutAWatcherOrATrayItIsNotShownAndSaysSoOnce)
+{
+    test::ConsoleCapture console;
+    for (const bool withWatcherButNoHost : {false, true}) {
+        std::optional<test::FakeStatusNotifierWatcher> watcher;
+        if (withWatcherButNoHost)
+            watcher.emplace(false);
+        StatusItem item;
+        EXPECT_EQ(item.backend(), StatusItem::Backend::None);
+        EXPECT_TRUE(item.serviceName().isEmpty());
+        EXPECT_FALSE(item.geometry());
+        if (watcher)
+            EXPECT_TRUE(watcher->registrations().isEmpty());
+    }
+    EXPECT_EQ(console.lines().size(), 2);
+    EXPECT_TRUE(console.contains(QStringLiteral("Status item: no tray host")));
+}
+
+TEST(StatusItem, SpeaksTheBusProtocolToARegisteredHost)
+{
+    test::FakeStatusNotifierWatcher watcher;
+    ASSERT_TRUE(watcher.ownsName());
+    StatusItem item;
+    ASSERT_EQ(item.backend(), StatusItem::Backend::StatusNotifier);
+    const QString service = item.serviceName();
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^org\\.kde\\.StatusNotifierItem-%1-\\d+$")
+                                       .arg(QCoreApplication::applicationPid()))
+                    .match(service)
+                    .hasMatch())
+        << service.toStdString();
+    ASSERT_TRUE(test::waitUntil([&] { return watcher.registrations().contains(service); }));
+
+    QImage image(2, 1, QImage::Format_ARGB32);
+    image.setPixel(0, 0, 0x80112233);
+    image.setPixel(1, 0, 0xff00ff00);
+    item.setImage(image);
+    item.setToolTip(QStringLiteral("<b>Night</b>"));
+
+    Host host;
+    EXPECT_EQ(host.property(service, "Category").toString(), "ApplicationStatus");
+    EXPECT_EQ(host.property(service, "Title").toString(), "Velora");
+    EXPECT_EQ(host.property(service, "Status").toString(), "Active");
+    EXPECT_EQ(host.property(service, "ItemIsMenu").toBool(), false);
+    QList<StatusNotifierPixmap> pixmaps;
+    host.property(service, "IconPixmap").value<QDBusArgument>() >> pixmaps;
+    ASSERT_EQ(pixmaps.size(), 1);
+    EXPECT_EQ(pixmaps[0].width, 2);
+    EXPECT_EQ(pixmaps[0].height, 1);
+    EXPECT_EQ(pixmaps[0].data, QByteArray::fromHex("80112233ff00ff00"));
+    StatusNotifierToolTip toolTip;
+    host.property(service, "ToolTip").value<QDBusArgument>() >> toolTip;
+    EXPECT_EQ(toolTip.title, "Velora");
+    EXPECT_EQ(toolTip.text, "&lt;b&gt;Night&lt;/b&gt;");
+
+    // Status follows visibility.
+    host.listen(service);
+    item.setVisible(false);
+    ASSERT_TRUE(test::waitUntil([&] { return !host.statuses.isEmpty(); }));
+    EXPECT_EQ(host.statuses, QStringList{"Passive"});
+    EXPECT_EQ(host.property(service, "Status").toString(), "Passive");
+    item.setVisible(true);
+    EXPECT_EQ(host.property(service, "Status").toString(), "Active");
+}
+
+TEST(StatusItem, ActivationArrivesAtThePointClampedToTheScreens)
+{
+    test::FakeStatusNotifierWatcher watcher;
+    StatusItem item;
+    ASSERT_EQ(item.backend(), StatusItem::Backend::StatusNotifier);
+    Recorder recorder(item);
+    Host host;
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    struct Case {
+        QPoint sent;
+        QPoint expected;
+    };
+    const Case cases[] = {
+        {{10, 20}, {10, 20}},
+        {{-50, 20}, {screen.left(), 20}},
+        {{10, 1 << 30}, {10, screen.bottom()}},
+    };
+    for (const Case& c : cases) {
+        recorder.events.clear();
+        host.call(item.serviceName(), QStringLiteral("org.kde.StatusNotifierItem"), QStringLiteral("Activate"),
+                  {c.sent.x(), c.sent.y()});
+        ASSERT_EQ(recorder.events.size(), 1u);
+        EXPECT_EQ(recorder.events[0].type, StatusItemEvent::Type::Activate);
+        EXPECT_EQ(recorder.events[0].screenPoint, c.expected);
+    }
+    // The other methods are accepted and do nothing.
+    host.call(item.serviceName(), QStringLiteral("org.kde.StatusNotifierItem"), QStringLiteral("ContextMenu"), {1, 2});
+    EXPECT_EQ(recorder.events.size(), 1u);
+}
+
+TEST(StatusItem, RegistersAgainWithARestartedWatcher)
+{
+    std::optional<test::FakeStatusNotifierWatcher> watcher(std::in_place);
+    StatusItem item;
+    ASSERT_EQ(item.backend(), StatusItem::Backend::StatusNotifier);
+    ASSERT_TRUE(test::waitUntil([&] { return watcher->registrations().contains(item.serviceName()); }));
+    watcher.reset();
+    watcher.emplace();
+    ASSERT_TRUE(watcher->ownsName());
+    EXPECT_TRUE(test::waitUntil([&] { return watcher->registrations().contains(item.serviceName()); }));
+}
+
+#include "StatusItemTest.moc"

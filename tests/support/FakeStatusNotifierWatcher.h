@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QStringList>
+#include <memory>
+
+namespace velora::test {
+
+// A tray host's watcher on the session bus, as a desktop runs it: a connection of its own owns
+// "org.kde.StatusNotifierWatcher" and answers RegisterStatusNotifierItem and the properties
+// RegisteredStatusNotifierItems and IsStatusNotifierHostRegistered. It answers from a thread of
+// its own, so code under test may call it blocking. Destroying it gives the name up, as a
+// watcher that quits does.
+class FakeStatusNotifierWatcher {
+public:
+    explicit FakeStatusNotifierWatcher(bool hostRegistered = true);
+    ~FakeStatusNotifierWatcher();
+    FakeStatusNotifierWatcher(const FakeStatusNotifierWatcher&) = delete;
+    FakeStatusNotifierWatcher& operator=(const FakeStatusNotifierWatcher&) = delete;
+
+    // False when the name was taken already.
+    bool ownsName() const;
+    // Every registration received, repeats included.
+    QStringList registrations() const;
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
+
+} // namespace velora::test

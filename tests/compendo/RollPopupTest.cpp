@@ -19,7 +19,7 @@ namespace {
 
 // A screen with one big button under the popup's view, on virtual time.
 struct PopupScreen {
-    explicit PopupScreen(Location location, std::optional<QString> title = QStringLiteral("Sea Views"))
+    explicit PopupScreen(Location location, std::optional<QString> title = QStringLiteral("Sea <b>Views</b>"))
         : window(QRect(0, 0, 800, 600)), content(new QWidget), screenButton(new QPushButton(content)),
           model(std::make_shared<RollPopupViewModel>(location, rx::Observable<std::optional<QString>>::just(title))),
           controller(std::make_shared<RollPopupViewController>(model))
@@ -82,8 +82,10 @@ TEST(RollPopup, ShowsOneTextPerStateUntilTwoSecondsAfterTheLast)
         screen.send(c.state, now);
         EXPECT_TRUE(screen.shown());
         EXPECT_EQ(screen.text(), QString::fromUtf8(c.text));
-        EXPECT_EQ(screen.title(), QStringLiteral("Sea Views"));
+        EXPECT_EQ(screen.title(), QStringLiteral("Sea <b>Views</b>"));
     }
+    EXPECT_EQ(screen.controller->view()->findChild<QLabel*>(QStringLiteral("popupTitle"))->textFormat(), Qt::PlainText)
+        << "catalogue titles are plain text";
     screen.at(now + 1999);
     EXPECT_TRUE(screen.shown());
     screen.at(now + 2000);

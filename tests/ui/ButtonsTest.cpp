@@ -1,6 +1,8 @@
 #include "PointerScene.h"
 #include "Rivulo/MouseTracking.h"
+#include "UI/ClickableView.h"
 #include "UI/FlatButton.h"
+#include "UI/HoverButton.h"
 #include "UI/ReactiveMouseTrackedButton.h"
 #include "rx/DisposeBag.h"
 
@@ -129,5 +131,37 @@ TEST(ReactiveMouseTrackedButton, ReportsPressesAndHowEachReleaseEnded)
         scene.moveTo(c.release);
         scene.release(c.release);
         EXPECT_EQ(events, c.expected);
+    }
+}
+
+TEST(ClickableViews, ClickOnlyWhenPressedAndReleasedOverThem)
+{
+    struct Case {
+        const char* name;
+        QPoint release;
+        int clicks;
+    };
+    const Case cases[] = {{"released over it", QPoint(150, 110), 1}, {"dragged off", QPoint(20, 20), 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PointerScene scene;
+        auto* view = new ClickableView(scene.content);
+        view->setGeometry(100, 100, 100, 30);
+        auto* link = new HoverButton(scene.content);
+        link->setText(QStringLiteral("Photo by Ann"));
+        link->setGeometry(100, 200, 100, 30);
+        view->show();
+        link->show();
+        int viewClicks = 0;
+        int linkClicks = 0;
+        rx::DisposeBag bag;
+        view->click().subscribe([&](const rx::Unit&) { ++viewClicks; }).disposed(bag);
+        link->click().subscribe([&](const rx::Unit&) { ++linkClicks; }).disposed(bag);
+        scene.press(QPoint(150, 110));
+        scene.release(c.release);
+        scene.press(QPoint(150, 210));
+        scene.release(c.release + QPoint(0, c.clicks ? 100 : 0));
+        EXPECT_EQ(viewClicks, c.clicks);
+        EXPECT_EQ(linkClicks, c.clicks);
     }
 }

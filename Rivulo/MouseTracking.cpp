@@ -1,6 +1,8 @@
 #include "MouseTracking.h"
 
 #include "Rivulo/Replace.h"
+#include "kit/Control.h"
+#include "kit/EventTime.h"
 #include "kit/MouseTracker.h"
 #include "rx/PublishSubject.h"
 #include "rx/operators/Merge.h"
@@ -15,15 +17,15 @@
 #include <QMouseEvent>
 #include <QPointer>
 #include <QWidget>
-#include <chrono>
 
 namespace velora {
 
 namespace {
 
+// Our controls, and Qt's own where a screen uses one directly.
 bool isControl(const QWidget& view)
 {
-    return qobject_cast<const QAbstractButton*>(&view) || qobject_cast<const QAbstractSlider*>(&view)
+    return dynamic_cast<const kit::Control*>(&view) || qobject_cast<const QAbstractButton*>(&view) || qobject_cast<const QAbstractSlider*>(&view)
            || qobject_cast<const QLineEdit*>(&view) || qobject_cast<const QAbstractSpinBox*>(&view)
            || qobject_cast<const QComboBox*>(&view);
 }
@@ -117,12 +119,6 @@ void deliverExited(QWidget& view, const kit::Event& event)
             state->exited.onNext(event);
 }
 
-double now()
-{
-    using namespace std::chrono;
-    return duration<double>(steady_clock::now().time_since_epoch()).count();
-}
-
 void createTrackingArea(QWidget& view, TrackingState& state)
 {
     auto& tracker = kit::MouseTracker::shared();
@@ -142,7 +138,7 @@ void createTrackingArea(QWidget& view, TrackingState& state)
     // The announcement carries where the pointer really is, so the top-view rule tests that point.
     const QPointF pointer = tracker.mouseLocation();
     kit::Event event;
-    event.timestamp = now();
+    event.timestamp = kit::eventTimeNow();
     event.window = view.window();
     event.locationInWindow = view.window()->mapFromGlobal(pointer);
     if (view.rect().contains(view.mapFromGlobal(pointer).toPoint())) {

@@ -4,6 +4,7 @@
 #include "foundation/Fatal.h"
 #include "kit/Nib.h"
 
+#include <QFrame>
 #include <QLabel>
 #include <QVBoxLayout>
 
@@ -35,12 +36,16 @@ void registerTooltipNib()
     kit::NibRegistry::shared().registerNib(
         tooltipNib,
         [](QObject* owner) -> QList<QObject*> {
-            auto* view = new QWidget;
+            auto* view = new QFrame;
             view->setObjectName(QStringLiteral("tooltip"));
+            view->setFrameShape(QFrame::Box);
+            view->setBackgroundRole(QPalette::ToolTipBase);
+            view->setForegroundRole(QPalette::ToolTipText);
             view->setAutoFillBackground(true);
             auto* layout = new QVBoxLayout(view);
             layout->setContentsMargins(8, 4, 8, 4);
             auto* label = new QLabel(view);
+            label->setForegroundRole(QPalette::ToolTipText);
             label->setObjectName(QStringLiteral("infoTextField"));
             // Catalogue texts end up here: never rich text.
             label->setTextFormat(Qt::PlainText);

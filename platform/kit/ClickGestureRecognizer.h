@@ -8,8 +8,7 @@
 #include <QObject>
 #include <QPointF>
 #include <QPointer>
-
-class QWidget;
+#include <QWidget>
 
 namespace velora::kit {
 

@@ -1,7 +1,7 @@
 #include "ClipView.h"
 
-#include "animation/BasicAnimation.h"
 #include "animation/Engine.h"
+#include "animation/ImplicitAnimation.h"
 #include "animation/Property.h"
 
 #include <QResizeEvent>
@@ -11,8 +11,9 @@
 namespace velora::kit {
 
 namespace {
-const QString animationKey = QStringLiteral("boundsOrigin");
-}
+// The view animator keys an animation by its property.
+const QString animationKey = QString::fromLatin1(animation::properties::clipViewBoundsOrigin);
+} // namespace
 
 ClipView::ClipView(QWidget* parent) : QWidget(parent) {}
 
@@ -52,15 +53,9 @@ QPointF ClipView::constrainBoundsOrigin(const QPointF& point) const
     return {clamp(point.x(), maxX), clamp(point.y(), maxY)};
 }
 
-void ClipView::animateBoundsOrigin(const QPointF& point, std::function<void(bool finished)> completion)
+void ClipView::animateBoundsOrigin(const QPointF& point)
 {
-    auto move = std::make_shared<animation::BasicAnimation>(QString::fromLatin1(animation::properties::clipViewBoundsOrigin));
-    move->setToValue(animation::Value(point));
-    move->setDuration(animation::Seconds(0.25));
-    move->setTimingFunction(animation::TimingFunction::easeInOut());
-    if (completion)
-        move->setCompletion(std::move(completion));
-    animation::add(*this, animationKey, std::move(move));
+    animation::animator(*this).setBoundsOrigin(point);
 }
 
 void ClipView::stopAnimation()

@@ -3,7 +3,6 @@
 #include <QPointF>
 #include <QPointer>
 #include <QWidget>
-#include <functional>
 
 namespace velora::kit {
 
@@ -26,9 +25,10 @@ public:
     // The nearest origin that keeps the clip within the document (the top-left when it is smaller).
     QPointF constrainBoundsOrigin(const QPointF& point) const;
 
-    // Moves the origin to `point` in 0.25 s, easing in and out; an animation in progress is
-    // replaced and the new one starts where it got to. The completion hears whether it arrived.
-    void animateBoundsOrigin(const QPointF& point, std::function<void(bool finished)> completion = {});
+    // Moves the origin to `point` through the view animator: as the animation group under way
+    // says, else in 0.25 s easing in and out. An animation in progress is replaced and the new
+    // one starts where it got to.
+    void animateBoundsOrigin(const QPointF& point);
     void stopAnimation();
     bool isAnimating() const;
 

@@ -12,6 +12,7 @@
 #include "kit/ViewAlpha.h"
 #include "rx/Schedulers.h"
 
+#include <QLayout>
 #include <QMouseEvent>
 #include <algorithm>
 
@@ -22,11 +23,6 @@ namespace {
 QString describe(const IndexPath& indexPath)
 {
     return QStringLiteral("(section %1, item %2)").arg(indexPath.section).arg(indexPath.item);
-}
-
-QString poolKey(const QString& kind, const QString& identifier)
-{
-    return kind + QLatin1Char('\n') + identifier;
 }
 
 // Keeps a call into the data source or the layout counted, so a reload asked from it waits.
@@ -40,32 +36,6 @@ public:
 private:
     int& depth_;
 };
-
-std::shared_ptr<CollectionViewItem> firstItemIn(const Nib& nib)
-{
-    std::shared_ptr<CollectionViewItem> found;
-    for (QObject* object : nib.instantiate(nullptr)) {
-        auto* item = qobject_cast<CollectionViewItem*>(object);
-        if (!found && item)
-            found.reset(item);
-        else if (!object->parent())
-            delete object;
-    }
-    return found;
-}
-
-QWidget* firstViewIn(const Nib& nib)
-{
-    QWidget* found = nullptr;
-    for (QObject* object : nib.instantiate(nullptr)) {
-        auto* view = qobject_cast<QWidget*>(object);
-        if (!found && view)
-            found = view;
-        else if (!object->parent())
-            delete object;
-    }
-    return found;
-}
 
 } // namespace
 
@@ -83,9 +53,6 @@ CollectionView::~CollectionView()
         disconnect(connection);
     if (layout_ && layout_->collectionView_ == this)
         layout_->collectionView_ = nullptr;
-    // Items go before the widget base, while their views are still children here.
-    items_.clear();
-    itemPool_.clear();
 }
 
 void CollectionView::setDataSource(CollectionViewDataSource* dataSource)
@@ -106,40 +73,29 @@ void CollectionView::setCollectionViewLayout(std::shared_ptr<CollectionViewLayou
 
 void CollectionView::registerItem(ItemFactory factory, const QString& identifier)
 {
-    itemFactories_.insert(identifier, std::move(factory));
+    pool_.registerItem(std::move(factory), identifier);
 }
 
 void CollectionView::registerItemNib(const Nib& nib, const QString& identifier)
 {
-    registerItem([nib] { return firstItemIn(nib); }, identifier);
+    pool_.registerItemNib(nib, identifier);
 }
 
 void CollectionView::registerSupplementaryView(ViewFactory factory, const QString& kind, const QString& identifier)
 {
-    viewFactories_.insert(poolKey(kind, identifier), std::move(factory));
+    pool_.registerView(std::move(factory), kind, identifier);
 }
 
 void CollectionView::registerSupplementaryNib(const Nib& nib, const QString& kind, const QString& identifier)
 {
-    registerSupplementaryView([nib] { return firstViewIn(nib); }, kind, identifier);
+    pool_.registerViewNib(nib, kind, identifier);
 }
 
 std::shared_ptr<CollectionViewItem> CollectionView::makeItem(const QString& identifier, const IndexPath& indexPath)
 {
-    std::shared_ptr<CollectionViewItem> item;
-    auto& pool = itemPool_[identifier];
-    if (!pool.empty()) {
-        item = std::move(pool.back());
-        pool.pop_back();
-        item->prepareForReuse();
-    } else {
-        if (const auto factory = itemFactories_.constFind(identifier); factory != itemFactories_.constEnd())
-            item = (*factory)();
-        else if (const auto nib = NibRegistry::shared().nib(identifier))
-            item = firstItemIn(*nib);
-        if (!item)
-            fatal(QStringLiteral("Could not make a collection view item with identifier %1").arg(identifier));
-        item->reuseIdentifier_ = identifier;
+    bool made = false;
+    auto item = pool_.takeItem(identifier, made);
+    if (made) {
         item->view()->setParent(this);
         item->view()->hide();
     }
@@ -150,24 +106,9 @@ std::shared_ptr<CollectionViewItem> CollectionView::makeItem(const QString& iden
 QWidget* CollectionView::makeSupplementaryView(const QString& kind, const QString& identifier,
                                                const IndexPath& indexPath)
 {
-    const QString key = poolKey(kind, identifier);
-    QWidget* view = nullptr;
-    auto& pool = viewPool_[key];
-    while (!view && !pool.empty()) {
-        view = pool.back();
-        pool.pop_back();
-    }
-    if (view) {
-        if (auto* element = dynamic_cast<CollectionViewElement*>(view))
-            element->prepareForReuse();
-    } else {
-        if (const auto factory = viewFactories_.constFind(key); factory != viewFactories_.constEnd())
-            view = (*factory)();
-        else if (const auto nib = NibRegistry::shared().nib(identifier))
-            view = firstViewIn(*nib);
-        if (!view)
-            fatal(QStringLiteral("Could not make a supplementary view of kind %1 with identifier %2").arg(kind, identifier));
-        viewIdentifiers_.insert(view, key);
+    bool made = false;
+    QWidget* view = pool_.takeView(kind, identifier, made);
+    if (made) {
         view->setParent(this);
         view->hide();
     }
@@ -393,8 +334,13 @@ LayoutAttributes CollectionView::attributesFor(const ElementKey& key) const
 void CollectionView::place(QWidget& view, const LayoutAttributes& attributes)
 {
     const QRect frame = attributes.frame.toRect();
-    if (view.geometry() != frame)
+    if (view.geometry() != frame) {
         view.setGeometry(frame);
+        // A hidden view's layout waits for it to show; cells size what they load from their
+        // subviews as soon as they are handed out.
+        if (QLayout* layout = view.layout())
+            layout->activate();
+    }
     if (alphaValue(view) != attributes.alpha)
         setAlphaValue(view, attributes.alpha);
     if (auto* element = dynamic_cast<CollectionViewElement*>(&view))
@@ -503,8 +449,7 @@ void CollectionView::pool(const ElementKey& key)
         auto item = std::move(found->second);
         items_.erase(found);
         item->view()->hide();
-        if (!item->reuseIdentifier().isEmpty())
-            itemPool_[item->reuseIdentifier()].push_back(std::move(item));
+        pool_.putItem(std::move(item));
         return;
     }
     const auto found = supplementaryViews_.find(key);
@@ -515,11 +460,7 @@ void CollectionView::pool(const ElementKey& key)
     if (!view)
         return;
     view->hide();
-    const QString identifier = viewIdentifiers_.value(view);
-    if (identifier.isEmpty())
-        view->deleteLater();
-    else
-        viewPool_[identifier].push_back(view);
+    pool_.putView(view);
 }
 
 void CollectionView::watchClips()

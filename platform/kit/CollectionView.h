@@ -4,10 +4,10 @@
 #include "kit/LayoutAttributes.h"
 #include "kit/Nib.h"
 #include "kit/NibLoading.h"
+#include "kit/ReusePool.h"
 #include "rx/Disposable.h"
 
 #include <QFlags>
-#include <QHash>
 #include <QMetaObject>
 #include <QPointer>
 #include <QWidget>
@@ -28,7 +28,8 @@ class ScrollView;
 
 // Shows the items and supplementary views its layout places, as child widgets at their
 // frames stacked by zIndex, usually as the document view of a ScrollView: the side across
-// the layout's scroll direction follows the clip, the other is the layout's content size.
+// the layout's scroll direction follows the clip, the other is the layout's content size (at
+// least the clip's, so that a press below the last item still lands here).
 //
 // Layout passes: reloadData() only marks the data stale and asks for a pass, which runs at the
 // next turn of the main scheduler when the view shows in a shown window, else once it shows;
@@ -53,8 +54,8 @@ public:
     };
     Q_DECLARE_FLAGS(ScrollPositions, ScrollPosition)
 
-    using ItemFactory = std::function<std::shared_ptr<CollectionViewItem>()>;
-    using ViewFactory = std::function<QWidget*()>;
+    using ItemFactory = ReusePool::ItemFactory;
+    using ViewFactory = ReusePool::ViewFactory;
 
     explicit CollectionView(QWidget* parent = nullptr);
     ~CollectionView() override;
@@ -162,11 +163,7 @@ private:
     CollectionViewDelegate* delegate_ = nullptr;
     std::shared_ptr<CollectionViewLayout> layout_;
 
-    QHash<QString, ItemFactory> itemFactories_;
-    QHash<QString, ViewFactory> viewFactories_;   // by kind and identifier
-    QHash<QString, std::vector<std::shared_ptr<CollectionViewItem>>> itemPool_;
-    QHash<QString, std::vector<QPointer<QWidget>>> viewPool_;
-    QHash<QWidget*, QString> viewIdentifiers_;
+    ReusePool pool_;
 
     std::vector<int> counts_;
     std::map<IndexPath, std::shared_ptr<CollectionViewItem>> items_;

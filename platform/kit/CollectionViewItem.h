@@ -30,7 +30,7 @@ public:
     const QString& reuseIdentifier() const { return reuseIdentifier_; }
 
 private:
-    friend class CollectionView;
+    friend class ReusePool;
     QPointer<ImageView> imageView_;
     QPointer<TextField> textField_;
     bool selected_ = false;

@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QIconEngine>
+#include <QImageReader>
 #include <QPainter>
 
 namespace velora::kit {
@@ -57,6 +58,25 @@ private:
     QColor color_;
 };
 
+// A drawing at its own size and at double size, so it has a natural size like a picture and
+// stays sharp on dense screens.
+QIcon fromDrawing(const QString& path)
+{
+    QIcon icon;
+    for (const int scale : {1, 2}) {
+        QImageReader reader(path);
+        const QSize size = reader.size();
+        if (!size.isValid())
+            return {};
+        reader.setScaledSize(size * scale);
+        const QImage image = reader.read();
+        if (image.isNull())
+            return {};
+        icon.addPixmap(QPixmap::fromImage(image));
+    }
+    return icon;
+}
+
 } // namespace
 
 QIcon imageNamed(const QString& name)
@@ -65,17 +85,15 @@ QIcon imageNamed(const QString& name)
     // A name is a plain file name: no path may step out of the images.
     if (name.isEmpty() || name.contains(QLatin1Char('/')))
         return {};
-    for (const char* extension : {".svg", ".png"}) {
-        const QString path = QStringLiteral(":/images/") + name + QLatin1String(extension);
-        if (!QFile::exists(path))
-            continue;
-        QIcon icon(path);
-        const QString dense = QStringLiteral(":/images/") + name + QStringLiteral("@2x") + QLatin1String(extension);
-        if (QFile::exists(dense))
-            icon.addFile(dense);
-        return icon;
-    }
-    return {};
+    const QString base = QStringLiteral(":/images/") + name;
+    if (QFile::exists(base + QStringLiteral(".svg")))
+        return fromDrawing(base + QStringLiteral(".svg"));
+    if (!QFile::exists(base + QStringLiteral(".png")))
+        return {};
+    QIcon icon(base + QStringLiteral(".png"));
+    if (QFile::exists(base + QStringLiteral("@2x.png")))
+        icon.addFile(base + QStringLiteral("@2x.png"));
+    return icon;
 }
 
 QIcon tinted(const QIcon& stencil, const QColor& color)

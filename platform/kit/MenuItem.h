@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kit/Menu.h"
+
 #include <QByteArray>
 #include <QIcon>
 #include <QObject>
@@ -9,8 +11,6 @@
 class QAction;
 
 namespace velora::kit {
-
-class Menu;
 
 // One entry of a menu over a QAction. Choosing it sends its action (as for controls, with the
 // item as sender) and emits `triggered`. Titles are plain text.

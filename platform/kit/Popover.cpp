@@ -62,7 +62,10 @@ void Popover::show(const QRect& rect, QWidget* view, RectEdge preferredEdge)
         return;
     const bool wasShown = isShown();
     if (!window_) {
+        // A tooltip lets the pointer through to the window system too: otherwise the view under it
+        // would see the pointer leave and take the tooltip away.
         const Qt::WindowFlags flags = isTooltip_ ? Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus
+                                                       | Qt::WindowTransparentForInput
                                                  : Qt::Popup | Qt::FramelessWindowHint;
         window_ = new PopoverWindow(flags, [this] {
             if (!window_ || window_->property("closing").toBool())

@@ -5,9 +5,8 @@
 #include <QObject>
 #include <QPointer>
 #include <QRect>
+#include <QWidget>
 #include <memory>
-
-class QWidget;
 
 namespace velora::kit {
 

@@ -1,7 +1,9 @@
 #include "SearchField.h"
 
+#include "kit/Color.h"
+#include "kit/Image.h"
+
 #include <QLineEdit>
-#include <QStyle>
 
 namespace velora::kit {
 
@@ -9,7 +11,7 @@ SearchField::SearchField(QWidget* parent) : TextField({}, parent)
 {
     setSendsActionOnEachEdit(true);
     editor().setClearButtonEnabled(true);
-    editor().addAction(style()->standardIcon(QStyle::SP_FileDialogContentsView), QLineEdit::LeadingPosition);
+    editor().addAction(tinted(imageNamed(QStringLiteral("Search")), secondaryLabelColor()), QLineEdit::LeadingPosition);
     setPlaceholderString(QStringLiteral("Search"));
 }
 

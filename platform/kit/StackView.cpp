@@ -6,6 +6,14 @@
 
 namespace velora::kit {
 
+namespace {
+// The size hint within the view's own bounds (a fixed size wins).
+QSize preferredSize(const QWidget& view)
+{
+    return view.sizeHint().expandedTo(view.minimumSize()).boundedTo(view.maximumSize());
+}
+} // namespace
+
 StackView::StackView(Qt::Orientation orientation, QWidget* parent) : QWidget(parent), SelfLayout(static_cast<QWidget&>(*this)), orientation_(orientation) {}
 
 void StackView::setOrientation(Qt::Orientation orientation)
@@ -162,8 +170,8 @@ QSize StackView::sizeHint() const
     int count = 0;
     for (const auto& views : areas_)
         for (QWidget* view : shown(views)) {
-            length += along(view->sizeHint());
-            breadth = std::max(breadth, across(view->sizeHint()));
+            length += along(preferredSize(*view));
+            breadth = std::max(breadth, across(preferredSize(*view)));
             ++count;
         }
     length += int(std::lround(spacing_ * std::max(0, count - 1)));
@@ -184,12 +192,12 @@ void StackView::layout()
     auto lengthOf = [&](const QList<QWidget*>& views) {
         int total = 0;
         for (QWidget* view : views)
-            total += along(view->sizeHint());
+            total += along(preferredSize(*view));
         return total + gap * std::max<int>(0, views.size() - 1);
     };
     auto place = [&](const QList<QWidget*>& views, int position) {
         for (QWidget* view : views) {
-            const QSize hint = view->sizeHint();
+            const QSize hint = preferredSize(*view);
             const int length = along(hint);
             int breadth = std::min(across(hint), crossLength);
             int offset = 0;

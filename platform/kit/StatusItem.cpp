@@ -1,6 +1,7 @@
 #include "StatusItem.h"
 
 #include "foundation/Console.h"
+#include "kit/EventTime.h"
 #include "kit/StatusNotifierItem.h"
 
 #include <QCursor>
@@ -10,7 +11,6 @@
 #include <QDBusVariant>
 #include <QPixmap>
 #include <QSystemTrayIcon>
-#include <chrono>
 
 namespace velora::kit {
 
@@ -39,12 +39,6 @@ QIcon iconOf(const QImage& image)
     QPixmap blank(22, 22);
     blank.fill(Qt::transparent);
     return QIcon(blank);
-}
-
-double now()
-{
-    using namespace std::chrono;
-    return duration<double>(steady_clock::now().time_since_epoch()).count();
 }
 
 } // namespace
@@ -123,7 +117,7 @@ QString StatusItem::serviceName() const
 
 void StatusItem::send(StatusItemEvent::Type type, const QPoint& point)
 {
-    events_.onNext({type, point, now()});
+    events_.onNext({type, point, eventTimeNow()});
 }
 
 } // namespace velora::kit

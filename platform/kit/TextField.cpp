@@ -5,7 +5,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QTextDocument>
-#include <QVBoxLayout>
+#include <QResizeEvent>
 #include <cmath>
 
 namespace velora::kit {
@@ -16,9 +16,6 @@ constexpr int kInset = 2;
 
 TextField::TextField(const QString& text, QWidget* parent) : QWidget(parent), Control(static_cast<QObject&>(*this)), editor_(new QLineEdit(this))
 {
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(editor_);
     setFocusProxy(editor_);
     textColor_ = palette().color(QPalette::Text);
     backgroundColor_ = palette().color(QPalette::Base);
@@ -129,8 +126,16 @@ void TextField::setHighlighted(bool highlighted)
 void TextField::setWraps(bool wraps)
 {
     wraps_ = wraps;
-    setSizePolicy(QSizePolicy::Preferred, wraps ? QSizePolicy::Preferred : QSizePolicy::Fixed);
+    QSizePolicy policy(QSizePolicy::Preferred, wraps ? QSizePolicy::Preferred : QSizePolicy::Fixed);
+    policy.setHeightForWidth(wraps);
+    setSizePolicy(policy);
     updateGeometry();
+}
+
+void TextField::resizeEvent(QResizeEvent* event)
+{
+    editor_->setGeometry(rect());
+    QWidget::resizeEvent(event);
 }
 
 void TextField::applyLook()
@@ -172,6 +177,14 @@ QSize TextField::sizeHint() const
     }
     const QFontMetrics metrics = fontMetrics();
     return QSize(metrics.horizontalAdvance(editor_->text()) + 2 * kInset, metrics.height());
+}
+
+QSize TextField::minimumSizeHint() const
+{
+    if (editable_)
+        return editor_->minimumSizeHint();
+    // A label that does not wrap keeps its text whole; one that wraps keeps a line.
+    return wraps_ ? QSize(0, fontMetrics().height()) : sizeHint();
 }
 
 int TextField::heightForWidth(int width) const

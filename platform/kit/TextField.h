@@ -52,6 +52,7 @@ public:
     rx::ControlProperty<QString> textProperty();
 
     QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
     bool hasHeightForWidth() const override { return wraps_ && !editable_; }
     int heightForWidth(int width) const override;
 
@@ -62,6 +63,7 @@ signals:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     // A search field sends on every edit.
     void setSendsActionOnEachEdit(bool each) { sendsOnEachEdit_ = each; }
     QLineEdit& editor() const { return *editor_; }

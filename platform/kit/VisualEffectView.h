@@ -6,9 +6,9 @@
 
 namespace velora::kit {
 
-// A backdrop for menus, popovers and sidebars. Stand-in: nothing here blurs what lies behind
-// the window; a translucent fill of the material's colour takes its place. A mask image cuts
-// the fill to its shape.
+// A backdrop for menus, popovers and sidebars. X11 cannot blur what lies behind a window, so a
+// translucent fill of the material's colour takes the blur's place. A mask image cuts the fill
+// to its shape.
 class VisualEffectView : public QWidget {
     Q_OBJECT
 public:

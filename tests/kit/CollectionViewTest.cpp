@@ -3,7 +3,10 @@
 #include "rx/Schedulers.h"
 #include "rx/TestScheduler.h"
 
+#include <QApplication>
 #include <QPushButton>
+#include <QWheelEvent>
+#include <QWindow>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -112,19 +115,30 @@ TEST_F(CollectionViewTest, ScrollingPoolsItemsThatLeftAndReusesThemPrepared)
     EXPECT_EQ(grid.collectionView->visibleItems().size(), 20u);
 }
 
-TEST_F(CollectionViewTest, HeadersAreMadeLikeItemsAndFollowTheirSection)
+TEST_F(CollectionViewTest, HeadersAreMadeAndReusedLikeItems)
 {
-    test::Grid grid({3, 3});
+    // Sections of three tiles under a 100-px header take 350 px each.
+    test::Grid grid(std::vector<int>(10, 3));
     grid.layout->setHeaderReferenceSize({0, 100});
     grid.window.show();
     turn();
-    EXPECT_EQ(grid.source.calls.filter("header"), QStringList({"header 0", "header 1"}));
-    auto* header = grid.collectionView->supplementaryView(kit::elementKindSectionHeader, {1, 0});
+    EXPECT_EQ(grid.source.calls.filter("header"), QStringList({"header 0", "header 1", "header 2"}));
+    auto* header = qobject_cast<test::HeaderLabel*>(
+        grid.collectionView->supplementaryView(kit::elementKindSectionHeader, {1, 0}));
     ASSERT_TRUE(header);
-    EXPECT_EQ(header->geometry(), QRect(0, 100 + 40 + 180 + 30, 1200, 100));
-    // Items stack above headers by zIndex order of arrival; every item shows.
-    for (const auto& item : grid.collectionView->visibleItems())
-        EXPECT_TRUE(item->view()->isVisible());
+    EXPECT_EQ(header->geometry(), QRect(0, 350, 1200, 100));
+    EXPECT_EQ(header->reuses, 0);
+
+    grid.scrollView->scroll({0, 1050});
+    EXPECT_EQ(grid.collectionView->supplementaryView(kit::elementKindSectionHeader, {1, 0}), nullptr);
+    auto* reused = qobject_cast<test::HeaderLabel*>(
+        grid.collectionView->supplementaryView(kit::elementKindSectionHeader, {4, 0}));
+    ASSERT_TRUE(reused);
+    EXPECT_EQ(reused->reuses, 1);
+    EXPECT_EQ(reused->applied.indexPath, (IndexPath{4, 0}));
+    EXPECT_EQ(reused->applied.representedElementKind, kit::elementKindSectionHeader);
+    EXPECT_EQ(reused->text(), "Section 5");
+    EXPECT_EQ(reused->geometry(), QRect(0, 4 * 350, 1200, 100));
 }
 
 TEST_F(CollectionViewTest, WidthFollowsTheClipAndTheContentSizeIsCapped)
@@ -140,6 +154,24 @@ TEST_F(CollectionViewTest, WidthFollowsTheClipAndTheContentSizeIsCapped)
     grid.layout->setItemSize({180, 1e9});
     grid.collectionView->layoutSubtreeIfNeeded();
     EXPECT_EQ(grid.collectionView->height(), QWIDGETSIZE_MAX);
+}
+
+TEST_F(CollectionViewTest, AWheelOverAnItemScrollsTheGrid)
+{
+    test::Grid grid({1000});
+    grid.window.show();
+    turn();
+    // As the window system delivers it: to the widget under the pointer, here a tile's label,
+    // from which it travels up.
+    QWidget* label = grid.collectionView->item({0, 7})->textField();
+    const QPoint at = label->mapTo(&grid.window, QPoint(2, 2));
+    ASSERT_EQ(grid.window.childAt(at), label);
+    QWheelEvent wheel(at, grid.window.mapToGlobal(QPointF(at)), QPoint(0, -90), QPoint(0, -90), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QSpontaneKeyEvent::setSpontaneous(&wheel);
+    // Straight to the window's handler: sendEvent() would mark the event as synthetic, which stops it.
+    static_cast<QObject*>(grid.window.windowHandle())->event(&wheel);
+    EXPECT_EQ(grid.scrollView->contentOffset(), QPointF(0, 90));
 }
 
 TEST_F(CollectionViewTest, ScrollToItemsPlacesTheItemsAndIgnoresPathsThatDoNotExist)
@@ -383,6 +415,7 @@ public:
     {
         auto item = RecordingDataSource::itemForRepresentedObjectAt(view, path);
         framesAtMaking.push_back(item->view()->geometry());
+        textWidthsAtMaking.push_back(item->textField()->width());
         return item;
     }
     QWidget* viewForSupplementaryElementOfKind(kit::CollectionView& view, const QString& kind,
@@ -395,6 +428,7 @@ public:
         reported = insets;
     }
     std::vector<QRect> framesAtMaking;
+    std::vector<int> textWidthsAtMaking;
     kit::EdgeInsets reported;
 };
 
@@ -413,6 +447,8 @@ TEST_F(CollectionViewTest, ACustomLayoutPlacesStacksAndDecidesItsInvalidation)
     EXPECT_EQ(source.reported, (kit::EdgeInsets{0, 12, 0, 12}));
     EXPECT_EQ(source.framesAtMaking.front(), QRect(0, 0, 1200, 100));
     EXPECT_EQ(source.framesAtMaking.back(), QRect(0, 700, 1200, 100));
+    // Its subviews are laid out in that frame too, so a cell can size what it asks for.
+    EXPECT_EQ(source.textWidthsAtMaking.front(), 1200 - 2 * 14);
     // The header stacks below the row by its zIndex, although it came later.
     QWidget* header = grid.collectionView->supplementaryView(Rows::bodyHeader, {0, 0});
     ASSERT_TRUE(header);

@@ -7,6 +7,7 @@
 #include "kit/Slider.h"
 #include "kit/StackView.h"
 #include "kit/TextField.h"
+#include "kit/VisualEffectView.h"
 #include "kit/Window.h"
 #include "rx/DisposeBag.h"
 #include "rx/Schedulers.h"
@@ -258,6 +259,31 @@ TEST(ImageView, ScalesAsTheModeSays)
     }
     ImageView empty;
     EXPECT_TRUE(empty.drawnSize().isEmpty());
+}
+
+TEST(VisualEffectView, AMaskCutsTheTranslucentFillToItsShape)
+{
+    QPixmap mask(20, 20);
+    mask.fill(Qt::transparent);
+    {
+        QPainter painter(&mask);
+        painter.fillRect(0, 0, 10, 20, Qt::black);
+    }
+    for (const bool masked : {false, true}) {
+        VisualEffectView view;
+        view.setMaterial(VisualEffectView::Material::Dark);
+        view.setState(VisualEffectView::State::Active);
+        if (masked)
+            view.setMaskImage(QIcon(mask));
+        view.resize(20, 20);
+        QImage drawn(20, 20, QImage::Format_ARGB32_Premultiplied);
+        drawn.fill(Qt::transparent);
+        view.render(&drawn, QPoint(), QRegion(), QWidget::DrawChildren);
+        const QColor inside = drawn.pixelColor(5, 10);
+        EXPECT_EQ(inside.alpha(), view.fillColor().alpha()) << masked;
+        EXPECT_LT(inside.alpha(), 255);   // translucent, standing in for the blur
+        EXPECT_EQ(drawn.pixelColor(15, 10).alpha(), masked ? 0 : inside.alpha()) << masked;
+    }
 }
 
 TEST_F(Shown, AClickRecognizerActsOnAClickInsideWhileEnabled)

@@ -4,6 +4,7 @@
 #include "kit/CollectionView.h"
 #include "kit/CollectionViewDataSource.h"
 #include "kit/CollectionViewDelegate.h"
+#include "kit/CollectionViewElement.h"
 #include "kit/CollectionViewItem.h"
 #include "kit/FlowLayout.h"
 #include "kit/ScrollView.h"
@@ -46,6 +47,17 @@ protected:
         setTextField(label);
         setView(view);
     }
+};
+
+// A section header that counts its reuses and keeps the attributes it was last placed with.
+class HeaderLabel : public QLabel, public kit::CollectionViewElement {
+    Q_OBJECT
+public:
+    int reuses = 0;
+    kit::LayoutAttributes applied;
+
+    void prepareForReuse() override { ++reuses; }
+    void apply(const kit::LayoutAttributes& attributes) override { applied = attributes; }
 };
 
 // A data source that logs every question it is asked, in order: "sections", "items 0",
@@ -125,7 +137,7 @@ struct Grid {
         layout->setSectionInset({40, 30, 30, 30});
         collectionView->setCollectionViewLayout(layout);
         collectionView->registerItem<TileItem>(QStringLiteral("tile"));
-        collectionView->registerSupplementaryView<QLabel>(kit::elementKindSectionHeader, QStringLiteral("header"));
+        collectionView->registerSupplementaryView<HeaderLabel>(kit::elementKindSectionHeader, QStringLiteral("header"));
         collectionView->setDelegate(&delegate);
         collectionView->setDataSource(&source);
     }

@@ -10,8 +10,13 @@
 #include <QScreen>
 #include <QTest>
 #include <QWheelEvent>
+#include <QtGui/qguiapplication_platform.h>
 #include <gtest/gtest.h>
 #include <cmath>
+
+// Xlib's macros clash with the headers above, so it comes last.
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
 
 using namespace velora;
 using namespace std::chrono_literals;
@@ -20,6 +25,22 @@ using kit::IndexPath;
 namespace {
 
 constexpr double cardPitch = 600 + 49.8;
+
+Display* display()
+{
+    return qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->display();
+}
+
+// Notes whether Qt has seen the pointer move, so that a wheel that follows lands where it is.
+struct MoveWatch : QObject {
+    MoveWatch() { qApp->installEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        moved = moved || event->type() == QEvent::MouseMove || event->type() == QEvent::Enter;
+        return false;
+    }
+    bool moved = false;
+};
 
 // A coloured card with its title.
 class Card : public kit::CollectionViewItem {
@@ -191,19 +212,36 @@ TEST_F(GridScreenshots, AGridUnderAStripOfCardsScrollsAndSnaps)
     EXPECT_EQ(showcase.strip->indexPathsForVisibleItems().size(), 2u);
     save(window, QStringLiteral("grid-1-start.png"));
 
-    // Three rows of tiles down by a wheel, as the window system delivers it.
-    const QPointF inside(600, 600);
-    QWheelEvent down(inside, scrollView->mapToGlobal(inside), QPoint(0, -3 * 220), QPoint(0, -3 * 120 * 220 / 60),
-                     Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
-    QApplication::sendEvent(scrollView->viewport(), &down);
-    settle(200ms);
+    // Three rows of tiles down by eleven notches of a real mouse wheel over the grid (60 px each):
+    // X11 wheels have no phases, so the scroll ends after a quiet spell.
+    int ends = 0;
+    QObject::connect(scrollView, &kit::ScrollView::didEndScroll, [&ends] { ++ends; });
+    MoveWatch watch;
+    const QPoint over = grid->item({1, 7})->view()->mapToGlobal(QPoint(90, 90));
+    XTestFakeMotionEvent(display(), -1, over.x() + 5, over.y() + 5, CurrentTime);
+    XTestFakeMotionEvent(display(), -1, over.x(), over.y(), CurrentTime);
+    XFlush(display());
+    ASSERT_TRUE(test::waitUntil([&] { return watch.moved; }));
+    for (int notch = 0; notch < 11; ++notch) {
+        XTestFakeButtonEvent(display(), 5, True, CurrentTime);
+        XTestFakeButtonEvent(display(), 5, False, CurrentTime);
+    }
+    XFlush(display());
+    ASSERT_TRUE(test::waitUntil([&] { return scrollView->contentOffset().y() >= 660; }));
     EXPECT_EQ(scrollView->contentOffset(), QPointF(0, 660));
+    EXPECT_EQ(ends, 0);
+    settle(149ms);
+    EXPECT_EQ(ends, 0);
+    settle(150ms);
+    EXPECT_EQ(ends, 1);
+    settle(200ms);
     save(window, QStringLiteral("grid-2-three-rows.png"));
 
     // Back to the top by code; a sideways touchpad swipe over the strip stops between two cards,
     // and the strip snaps to the nearer one.
     scrollView->scroll({0, 0});
     settle(300ms);
+    EXPECT_EQ(ends, 1);
     const auto swipe = [&](Qt::ScrollPhase phase, int dx) {
         const QPointF at(600, 150);
         QWheelEvent event(at, showcase.stripScroll->mapToGlobal(at), QPoint(dx, 0), QPoint(dx, 0), Qt::NoButton,

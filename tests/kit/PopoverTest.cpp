@@ -81,6 +81,7 @@ TEST(Popover, ATooltipByDefaultTakesNeitherFocusNorMouse)
     EXPECT_TRUE(shown->windowFlags().testFlag(Qt::ToolTip));
     EXPECT_TRUE(shown->windowFlags().testFlag(Qt::FramelessWindowHint));
     EXPECT_TRUE(shown->windowFlags().testFlag(Qt::WindowDoesNotAcceptFocus));
+    EXPECT_TRUE(shown->windowFlags().testFlag(Qt::WindowTransparentForInput));
     EXPECT_TRUE(shown->testAttribute(Qt::WA_TransparentForMouseEvents));
     const QPoint below = button->mapToGlobal(QPoint(0, button->height()));
     EXPECT_EQ(shown->geometry().top(), below.y());

@@ -1,4 +1,5 @@
 #include "GridFixture.h"
+#include "animation/ImplicitAnimation.h"
 #include "Rivulo/ScrollEnabled.h"
 #include "Printers.h"
 #include "rx/Schedulers.h"
@@ -115,6 +116,24 @@ TEST_F(ScrollViewTest, ScrollingByCodeOrAnimationNeverEnds)
     at(2000);
     EXPECT_TRUE(ends.empty());
     EXPECT_GT(scrolls, 5);
+}
+
+TEST_F(ScrollViewTest, AnAnimationGroupSetsThePaceOfAScrollAndHearsItsEnd)
+{
+    bool done = false;
+    animation::runAnimationGroup(
+        [this](animation::GroupContext& context) {
+            context.duration = animation::Seconds(0.5);
+            context.timingFunction = animation::TimingFunction::linear();
+            scrollView->scrollAnimated({0, 1000});
+        },
+        [&done] { done = true; });
+    at(240);   // a frame of the 16-ms grid
+    EXPECT_NEAR(scrollView->contentOffset().y(), 480, 1e-6);
+    EXPECT_FALSE(done);
+    at(500);
+    EXPECT_EQ(scrollView->contentOffset(), QPointF(0, 1000));
+    EXPECT_TRUE(done);
 }
 
 TEST_F(ScrollViewTest, ScrollBarsAndRealWheelEventsAreUserScrolls)

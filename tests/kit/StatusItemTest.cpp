@@ -79,8 +79,9 @@ TEST(StatusItem, WithoutAWatcherOrATrayItIsNotShownAndSaysSoOnce)
         EXPECT_EQ(item.backend(), StatusItem::Backend::None);
         EXPECT_TRUE(item.serviceName().isEmpty());
         EXPECT_FALSE(item.geometry());
-        if (watcher)
+        if (watcher) {
             EXPECT_TRUE(watcher->registrations().isEmpty());
+        }
     }
     EXPECT_EQ(console.lines().size(), 2);
     EXPECT_TRUE(console.contains(QStringLiteral("Status item: no tray host")));

@@ -1,5 +1,6 @@
 #include "Rivulo/MouseTracking.h"
 #include "kit/Printers.h"
+#include "kit/TextField.h"
 #include "kit/Window.h"
 #include "rx/DisposeBag.h"
 #include "support/TestSupport.h"
@@ -202,4 +203,14 @@ TEST(MouseTracking, ADisabledControlIsUntrackedAndReEnablingRestoresTheLastWrite
     late->setEnabled(false);
     late->setEnabled(true);
     EXPECT_FALSE(isTracked(*late));
+
+    // Our own controls follow the rule too, plain views do not.
+    auto* field = new kit::TextField(QString(), button);
+    auto* plain = new QWidget(button);
+    for (QWidget* view : {static_cast<QWidget*>(field), plain}) {
+        setTracked(*view, true);
+        view->setEnabled(false);
+    }
+    EXPECT_FALSE(isTracked(*field));
+    EXPECT_TRUE(isTracked(*plain));
 }

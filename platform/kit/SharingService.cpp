@@ -1,0 +1,71 @@
+#include "SharingService.h"
+
+#include "kit/Image.h"
+#include "kit/Workspace.h"
+
+#include <QStringList>
+#include <QUrl>
+
+namespace velora::kit {
+
+namespace {
+
+QString textOf(const QList<QVariant>& items)
+{
+    QStringList lines;
+    for (const QVariant& item : items) {
+        if (item.metaType() == QMetaType::fromType<QUrl>())
+            lines << item.toUrl().toString();
+        else if (item.canConvert<QString>())
+            lines << item.toString();
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
+// Subject and body are encoded whole, so nothing in them adds fields to the mail.
+QUrl mailto(const QString& subject, const QString& body)
+{
+    const QByteArray query = "subject=" + QUrl::toPercentEncoding(subject) + "&body=" + QUrl::toPercentEncoding(body);
+    return QUrl::fromEncoded("mailto:?" + query, QUrl::StrictMode);
+}
+
+} // namespace
+
+SharingService::SharingService(const QString& title, const QIcon& image, const QIcon& alternateImage, Handler handler)
+    : title_(title), image_(image), alternateImage_(alternateImage), handler_(std::move(handler))
+{
+}
+
+std::shared_ptr<SharingService> SharingService::named(Name name)
+{
+    switch (name) {
+    case Name::ComposeEmail: {
+        auto service = std::make_shared<SharingService>(QStringLiteral("Email"), imageNamed(QStringLiteral("Email_share")), QIcon(), Handler());
+        service->action_ = [](SharingService& self, const QList<QVariant>& items) {
+            return Workspace::shared().open(mailto(self.subject_, textOf(items)));
+        };
+        return service;
+    }
+    }
+    return nullptr;
+}
+
+bool SharingService::canPerform(const QList<QVariant>& items) const
+{
+    return handler_ || !textOf(items).isEmpty();
+}
+
+void SharingService::perform(const QList<QVariant>& items)
+{
+    if (delegate_)
+        delegate_->willShareItems(*this, items);
+    bool done = true;
+    if (action_)
+        done = action_(*this, items);
+    else if (handler_)
+        handler_();
+    if (done && delegate_)
+        delegate_->didShareItems(*this, items);
+}
+
+} // namespace velora::kit

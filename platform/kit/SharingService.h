@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QIcon>
+#include <QList>
+#include <QString>
+#include <QVariant>
+#include <functional>
+#include <memory>
+
+namespace velora::kit {
+
+class SharingService;
+
+// Hears what a service does with the items.
+class SharingServiceDelegate {
+public:
+    virtual ~SharingServiceDelegate() = default;
+    virtual void willShareItems(SharingService&, const QList<QVariant>& /*items*/) {}
+    virtual void didShareItems(SharingService&, const QList<QVariant>& /*items*/) {}
+};
+
+// One way to share items: a title and image for the picker, and what it does.
+class SharingService {
+public:
+    enum class Name { ComposeEmail };
+    using Handler = std::function<void()>;
+
+    SharingService(const QString& title, const QIcon& image, const QIcon& alternateImage, Handler handler);
+    // The services the platform offers by name: "Email" writes a mail through the user's mail
+    // program, the subject and the items (as text) filled in.
+    static std::shared_ptr<SharingService> named(Name name);
+
+    const QString& title() const { return title_; }
+    const QIcon& image() const { return image_; }
+    const QIcon& alternateImage() const { return alternateImage_; }
+    const QString& subject() const { return subject_; }
+    void setSubject(const QString& subject) { subject_ = subject; }
+    // Not owned.
+    SharingServiceDelegate* delegate() const { return delegate_; }
+    void setDelegate(SharingServiceDelegate* delegate) { delegate_ = delegate; }
+
+    bool canPerform(const QList<QVariant>& items) const;
+    void perform(const QList<QVariant>& items);
+
+private:
+    using Action = std::function<bool(SharingService&, const QList<QVariant>&)>;
+
+    QString title_;
+    QIcon image_;
+    QIcon alternateImage_;
+    Handler handler_;
+    Action action_;   // a platform service's own work
+    QString subject_;
+    SharingServiceDelegate* delegate_ = nullptr;
+};
+
+} // namespace velora::kit

@@ -14,11 +14,13 @@
 #include "Rivulo/MouseTracking.h"
 #include "Rivulo/StartRivulo.h"
 #include "UI/ActivityIndicator.h"
+#include "UI/ColoredImageView.h"
 #include "UI/ColoredView.h"
 #include "UI/FlatButton.h"
 #include "UI/HoverButton.h"
 #include "UI/ImageButton.h"
 #include "UI/ScrollView.h"
+#include "UI/ShadowView.h"
 #include "UI/SolidRoundedButton.h"
 #include "UI/TooltipButton.h"
 #include "foundation/HttpClient.h"
@@ -251,7 +253,7 @@ TEST(CompendoScreenshot, TheCellsButtonsTooltipAndPopupOnADisplay)
         caption(text, panel)->setGeometry(30, y, 320, 16);
         view->setParent(panel);
         view->setGeometry(30, y + 20, std::max(view->sizeHint().width(), 40), height);
-        y += height + 40;
+        y += height + 34;
     };
     const auto flatButton = [](const QString& title) {
         auto* button = new FlatButton;
@@ -302,8 +304,15 @@ TEST(CompendoScreenshot, TheCellsButtonsTooltipAndPopupOnADisplay)
     spinner->start();
     place(spinner, QStringLiteral("ActivityIndicator"), 24);
     auto* picture = new ComponentImageView;
-    place(picture, QStringLiteral("ComponentImageView"), 90);
+    place(picture, QStringLiteral("ComponentImageView over a ShadowView"), 90);
     picture->resize(160, 90);
+    auto* shadow = new ShadowView(panel);
+    shadow->setGeometry(picture->geometry().adjusted(-10, -8, 10, 12));
+    shadow->stackUnder(picture);
+    auto* stencil = new ColoredImageView;
+    stencil->setImage(kit::imageNamed(QStringLiteral("compendo_share")));
+    stencil->setImageColor(QColor(0x2f, 0x80, 0xed));
+    place(stencil, QStringLiteral("ColoredImageView"), 24);
     picture->componentModel().onNext(ComponentModel(QStringLiteral("Preview"), std::nullopt, servedImage(served, 3), manager));
 
     window.makeKeyAndOrderFront();

@@ -4,6 +4,8 @@
 #include "UI/FlatButton.h"
 #include "UI/HoverButton.h"
 #include "UI/ReactiveMouseTrackedButton.h"
+#include "UI/SolidRoundedButton.h"
+#include "kit/Layer.h"
 #include "rx/DisposeBag.h"
 
 #include <gtest/gtest.h>
@@ -164,4 +166,15 @@ TEST(ClickableViews, ClickOnlyWhenPressedAndReleasedOverThem)
         EXPECT_EQ(viewClicks, c.clicks);
         EXPECT_EQ(linkClicks, c.clicks);
     }
+}
+
+TEST(SolidRoundedButton, KeepsItsCentreWhenResizedThroughItsLayer)
+{
+    QWidget parent;
+    auto* button = new SolidRoundedButton(&parent);
+    button->setGeometry(100, 100, 80, 30);
+    kit::Layer* layer = kit::Layer::of(*button);
+    ASSERT_NE(layer, nullptr) << "layer-backed from the start";
+    layer->setSize({40, 20});
+    EXPECT_EQ(button->geometry(), QRect(120, 105, 40, 20));
 }

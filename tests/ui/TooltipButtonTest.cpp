@@ -70,6 +70,15 @@ TEST_F(TooltipButtonTest, AFixedTooltipOpensHalfASecondAfterEnteringAndClosesOnE
     EXPECT_FALSE(tooltipShown());
     EXPECT_EQ(taps, 1);
 
+    // Hiding the button takes its tooltip along.
+    leave();
+    hover();
+    scheduler->advanceBy(500ms);
+    ASSERT_TRUE(tooltipShown());
+    button->hide();
+    EXPECT_FALSE(tooltipShown());
+    button->show();
+
     // Leaving before the delay: it never opens.
     leave();
     hover();

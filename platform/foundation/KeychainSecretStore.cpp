@@ -1,6 +1,7 @@
 #include "KeychainSecretStore.h"
 
 #include "foundation/Console.h"
+#include "foundation/SessionBus.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -45,7 +46,7 @@ KeychainSecretStore::~KeychainSecretStore()
 bool KeychainSecretStore::serviceAvailable()
 {
     std::call_once(checked_, [this] {
-        const QDBusConnection bus = QDBusConnection::sessionBus();
+        const QDBusConnection bus = sessionBus();
         available_ = bus.isConnected() && bus.interface()->isServiceRegistered(kSecretServiceName).value();
         if (!available_)
             console(QStringLiteral("Secret Service is not available; secrets are kept in memory for this session"));

@@ -25,6 +25,11 @@ const QByteArray kXml = R"(<?xml version="1.0" encoding="UTF-8"?>
   <key>blob</key><data>AAEC</data>
   <key>list</key><array><true/><string>x</string></array>
   <key>map</key><dict><key>inner</key><integer>1</integer></dict>
+  <key>a key longer than fourteen</key><string>and a value longer than fourteen, ünïcödé</string>
+  <key>sizes</key><array><integer>0</integer><integer>255</integer><integer>256</integer><integer>65536</integer>
+    <integer>4294967296</integer><integer>-1</integer><integer>9223372036854775807</integer><real>1e300</real>
+    <integer>1</integer><integer>2</integer><integer>3</integer><integer>4</integer><integer>5</integer>
+    <integer>6</integer><integer>7</integer><integer>8</integer></array>
 </dict>
 </plist>
 )";
@@ -41,6 +46,10 @@ QVariantMap expectedXml()
         {"blob", QByteArray("\0\1\2", 3)},
         {"list", QVariantList{true, QStringLiteral("x")}},
         {"map", QVariantMap{{"inner", qint64(1)}}},
+        {"a key longer than fourteen", QStringLiteral("and a value longer than fourteen, ünïcödé")},
+        {"sizes", QVariantList{qint64(0), qint64(255), qint64(256), qint64(65536), qint64(4294967296), qint64(-1),
+                               std::numeric_limits<qint64>::max(), 1e300, qint64(1), qint64(2), qint64(3), qint64(4),
+                               qint64(5), qint64(6), qint64(7), qint64(8)}},
     };
 }
 

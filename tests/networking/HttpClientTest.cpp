@@ -54,9 +54,14 @@ TEST_F(HttpClientTest, SendsTheRequestAndDeliversAnyStatus)
     EXPECT_EQ(unavailable.statusCode, 503);
     EXPECT_FALSE(unavailable.isSuccess());
     EXPECT_EQ(awaitValue(support.client->request(get("/missing"))).statusCode, 404);
+    // QtNetwork files this one status among its protocol errors.
+    server.setReply("/refused", {400, R"({"error": "bad"})"});
+    const HttpResponse refused = awaitValue(support.client->request(get("/refused")));
+    EXPECT_EQ(refused.statusCode, 400);
+    EXPECT_EQ(refused.body, R"({"error": "bad"})");
 
     const auto seen = server.requests();
-    ASSERT_EQ(seen.size(), 3);
+    ASSERT_EQ(seen.size(), 4);
     EXPECT_EQ(seen[0].method, "POST");
     EXPECT_EQ(seen[0].target, "/echo?x=1");
     EXPECT_EQ(seen[0].body, R"({"a": 1})");

@@ -114,6 +114,30 @@ protected:
         job([&] { service->create(stored, true); });
     }
 
+    // Screens 1 (main) to `count`.
+    static QList<ScreenSnapshot> screenList(int count)
+    {
+        QList<ScreenSnapshot> list;
+        for (int id = 1; id <= count; ++id)
+            list.append(screen(std::uint32_t(id), id == 1));
+        return list;
+    }
+
+    // Starts a player over `count` screens in `mode` whose Roll is the collection "c" of
+    // `images`, added in one go: the first pictures go to the screens in screen order.
+    void startWithRoll(const QStringList& images, int count = 1, RotateMode mode = RotateMode::same())
+    {
+        std::vector<Image> list;
+        for (const auto& id : images)
+            list.push_back(image(id));
+        storeCollection(collection(QStringLiteral("c"), std::move(list)));
+        screens = std::make_shared<FakeScreenMonitor>(screenList(count));
+        start();
+        // After the start: an empty Roll forces the mode of several screens.
+        settings->setRotateMode(mode);
+        push(worker->appendLiked(QStringLiteral("c"), std::nullopt, {}));
+    }
+
     void push(const rx::AnyObserver<rx::Unit>& observer)
     {
         observer.onNext(rx::Unit{});

@@ -284,12 +284,12 @@ void QueueWorker::restore()
     }
     if (next)
         writePlayerStatus(*next);
-    if (!achieveConsistency()) {
-        updateChanges();
-        // The desktop picture does not outlive the X session: publish it again. Where it is
-        // still shown, the desktop service finds the same picture and does nothing.
-        updateDesktop();
-    }
+    if (achieveConsistency())
+        return;
+    updateChanges();
+    // The desktop picture does not outlive the X session: publish it again. Where it is still
+    // shown, the desktop service finds the same picture and does nothing.
+    updateDesktop();
     // A picture refused while asleep would otherwise wait for the next rotation.
     const auto current = sortedSlots();
     if (std::any_of(current.begin(), current.end(), [](const Slot& slot) { return !slot.original(); }))

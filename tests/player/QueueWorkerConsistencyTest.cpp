@@ -164,8 +164,9 @@ TEST_F(QueueWorkerConsistency, RemovingAPictureForcesTheModeWhenTooFewAreLeft)
     storeCollection(collection(QStringLiteral("more"), {image("D"), image("E")}));
     push(worker->appendLiked(QStringLiteral("more"), std::nullopt, {}));
     EXPECT_EQ(settings->rotateMode(), RotateMode::oneAtTime());
-    EXPECT_EQ(shown().size(), 3);
-    EXPECT_EQ(QSet<QString>(shown().begin(), shown().end()).size(), 3) << "a picture of its own on each screen";
+    const QStringList after = shown();
+    EXPECT_EQ(after.size(), 3);
+    EXPECT_EQ(QSet<QString>(after.begin(), after.end()).size(), 3) << "a picture of its own on each screen";
 }
 
 TEST_F(QueueWorkerConsistency, RemovingTheLastPictureEmptiesTheRollAndKeepsTheDesktops)

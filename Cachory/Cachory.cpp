@@ -7,9 +7,13 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <QTemporaryFile>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
+#include <unistd.h>
 
 namespace velora {
 
@@ -119,12 +123,19 @@ QUrl Cachory::write(const QByteArray& data, const QString& id, PictureType of) c
     if (!QFileInfo(*folder).canonicalFilePath().startsWith(QFileInfo(root_).canonicalFilePath() + QLatin1Char('/')))
         fail(QStringLiteral("the folder %1 leads outside the cache").arg(*folder));
 
-    // Written beside the picture and renamed over it: a failed or interrupted write leaves the
-    // previous file, or none, and never a partial one.
-    QSaveFile file(*folder + QLatin1Char('/') + toString(of));
-    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit())
-        fail(QStringLiteral("could not write %1: %2").arg(file.fileName(), file.errorString()));
-    return QUrl::fromLocalFile(file.fileName());
+    // Written beside the picture and renamed over its exact path: a failed or interrupted write
+    // leaves the previous file, or none, and never a partial one; a link planted at the path is
+    // replaced, never written through.
+    const QString path = *folder + QLatin1Char('/') + toString(of);
+    QTemporaryFile file(*folder + QStringLiteral("/.") + toString(of) + QStringLiteral(".XXXXXX"));
+    if (!file.open() || file.write(data) != data.size() || !file.flush() || ::fsync(file.handle()) != 0)
+        fail(QStringLiteral("could not write %1: %2").arg(path, file.errorString()));
+    // Temporary files are created private; a stored picture keeps the usual mode of a new file.
+    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther);
+    if (::rename(QFile::encodeName(file.fileName()).constData(), QFile::encodeName(path).constData()) != 0)
+        fail(QStringLiteral("could not write %1: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno))));
+    file.setAutoRemove(false);
+    return QUrl::fromLocalFile(path);
 }
 
 void Cachory::sweep(const QSet<QString>& exceptIds) const

@@ -2,6 +2,7 @@
 
 #include "BundleImageRequest.h"
 #include "ImageLoadingError.h"
+#include "Tolvek/ImageDecoding.h"
 #include "foundation/Console.h"
 #include "rx/Schedulers.h"
 
@@ -105,7 +106,7 @@ rx::Observable<QImage> DefaultFotrel::fetch(const NetworkImageRequest& request) 
         return self ? self->download(request) : Stream::empty();
     });
     return storage_->url(request.image()->id(), pictureType(request.kind()))
-        .map([](const std::optional<QUrl>& file) { return file ? QImage(file->toLocalFile()) : QImage(); })
+        .map([](const std::optional<QUrl>& file) { return file ? decodedPicture(file->toLocalFile()) : QImage(); })
         .flatMap([network](const QImage& image) { return image.isNull() ? network : Stream::just(image); });
 }
 

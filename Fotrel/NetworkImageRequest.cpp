@@ -28,6 +28,20 @@ QString printed(const QSizeF& size)
     return QStringLiteral("(%1, %2)").arg(printed(size.width()), printed(size.height()));
 }
 
+// The part of an image inside `rect` (within the image), sharing its pixels: copying most of
+// a large picture would cost as much as scaling it. Valid while `image` lives.
+QImage region(const QImage& image, const QRect& rect)
+{
+    if (rect == image.rect())
+        return image;
+    if (image.depth() % 8 != 0)
+        return image.copy(rect);
+    QImage view(image.constScanLine(rect.top()) + rect.left() * (image.depth() / 8), rect.width(), rect.height(),
+                image.bytesPerLine(), image.format());
+    view.setColorTable(image.colorTable());
+    return view;
+}
+
 class ResizeImageProcessor final : public ImageProcessor {
 public:
     ResizeImageProcessor(QSizeF size, FillMode fillMode) : size_(size), fillMode_(fillMode) {}
@@ -67,14 +81,30 @@ public:
         QImage canvas(std::max(1, qRound(targetWidth)), std::max(1, qRound(targetHeight)),
                       QImage::Format_ARGB32_Premultiplied);
         canvas.fill(Qt::transparent);
-        // Scaled ahead with area sampling: a painter's transform would alias a large reduction.
+        // Where the whole picture would land; only the source pixels behind the visible part are
+        // scaled, so a long strip filled into a small box costs no more than the box.
         const QSize drawn(std::max(1, qRound(width * factor.x)), std::max(1, qRound(height * factor.y)));
-        const QImage scaled =
-            drawn == image.size() ? image : image.scaled(drawn, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
         const QPoint origin(qFloor((canvas.width() - drawn.width()) / 2.0), qFloor((canvas.height() - drawn.height()) / 2.0));
+        const double scaleX = drawn.width() / width;
+        const double scaleY = drawn.height() / height;
+        const QRect visible = QRect(origin, drawn).intersected(canvas.rect());
+        if (visible.isEmpty())
+            return canvas;
+        const QRect source = QRectF((visible.left() - origin.x()) / scaleX, (visible.top() - origin.y()) / scaleY,
+                                    visible.width() / scaleX, visible.height() / scaleY)
+                                 .toAlignedRect()
+                                 .intersected(image.rect());
+        const int left = qRound(source.left() * scaleX);
+        const int top = qRound(source.top() * scaleY);
+        const QSize pieceSize(std::max(1, qRound((source.right() + 1) * scaleX) - left),
+                              std::max(1, qRound((source.bottom() + 1) * scaleY) - top));
+        const QImage piece = region(image, source);
+        // Scaled ahead with area sampling: a painter's transform would alias a large reduction.
+        const QImage scaled =
+            pieceSize == piece.size() ? piece : piece.scaled(pieceSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
         QPainter painter(&canvas);
         painter.setCompositionMode(QPainter::CompositionMode_DestinationOver);
-        painter.drawImage(QRect(origin, drawn), scaled);
+        painter.drawImage(origin + QPoint(left, top), scaled);
         painter.end();
         return canvas;
     }

@@ -1,6 +1,7 @@
 #include "ProgressiveLoader.h"
 
 #include "ImageLoadingError.h"
+#include "Tolvek/ImageDecoding.h"
 #include "foundation/Console.h"
 
 namespace velora {
@@ -15,7 +16,7 @@ void deliver(const HttpResponse& response, const rx::AnyObserver<DownloadedImage
             std::make_exception_ptr(Error(QStringLiteral("HTTP status %1").arg(response.statusCode))))));
         return;
     }
-    const QImage image = QImage::fromData(response.body);
+    const QImage image = decodedPicture(response.body);
     if (image.isNull()) {
         observer.onError(std::make_exception_ptr(ImageLoadingError(ImageLoadingError::Code::undefined)));
         return;

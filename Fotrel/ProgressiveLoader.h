@@ -9,7 +9,8 @@
 namespace velora {
 
 // Downloads catalogue pictures whole over the HTTP client, then decodes them on its own queue,
-// at most four at a time. Only an answer with a 2xx status whose body decodes is a picture.
+// at most four at a time. Only an answer with a 2xx status whose body decodes within the
+// decoding limit is a picture.
 class ProgressiveLoader final : public ImageLoading, public std::enable_shared_from_this<ProgressiveLoader> {
     struct Passkey {
         explicit Passkey() = default;

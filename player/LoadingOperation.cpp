@@ -1,5 +1,6 @@
 #include "LoadingOperation.h"
 
+#include "Tolvek/ImageDecoding.h"
 #include "player/PictureLoaderError.h"
 #include "rx/Observable.h"
 
@@ -18,7 +19,9 @@ QByteArray pictureBody(const HttpResponse& response, const QUrl& url)
             std::make_exception_ptr(Error(QStringLiteral("HTTP status %1").arg(response.statusCode))), url);
     QBuffer buffer;
     buffer.setData(response.body);
-    if (!QImageReader(&buffer).canRead())
+    QImageReader reader(&buffer);
+    // A header that reads is not enough: a picture too large to decode could never be shown.
+    if (!reader.canRead() || !fitsDecodingLimit(reader))
         throw PictureLoaderError::networkError(std::make_exception_ptr(Error(QStringLiteral("the answer is not a picture"))), url);
     return response.body;
 }

@@ -1,6 +1,6 @@
 // A 4K photograph-like JPEG shown as a 400 x 300 aspect-fill thumbnail through the image
 // manager, cold (an empty memory cache, the file in the picture cache), against a plain
-// QImage load and scaled() of the same file.
+// QImage load and scaled() of the same file. Also: long strips filled into the same thumbnail.
 #include "Cachory/Cachory.h"
 #include "Fotrel/DefaultFotrel.h"
 #include "Fotrel/ProgressiveLoader.h"
@@ -17,6 +17,7 @@
 #include <chrono>
 #include <cstdio>
 #include <future>
+#include <map>
 #include <vector>
 
 namespace {
@@ -129,8 +130,30 @@ void BM_PlainLoadAndScale(benchmark::State& state)
     }
 }
 
+// A decoded strip of range(0) x range(1) pixels, filled into the thumbnail.
+std::map<std::pair<int, int>, std::vector<double>> stripSeconds;
+
+void BM_AspectFillLongStrip(benchmark::State& state)
+{
+    const std::pair<int, int> size(int(state.range(0)), int(state.range(1)));
+    QImage strip(size.first, size.second, QImage::Format_ARGB32_Premultiplied);
+    strip.fill(QColor(30, 120, 200));
+    const auto request = NetworkImageRequest(Image(QStringLiteral("strip"), {}, Image::Palette{}))
+                             .with(Size::bounded(QSizeF(kThumbnail), FillMode::aspectFill));
+    const auto resize = std::static_pointer_cast<const NetworkImageRequest>(request)->processors().front();
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        const QImage image = resize->process(strip);
+        const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        benchmark::DoNotOptimize(image.constBits());
+        state.SetIterationTime(seconds);
+        stripSeconds[size].push_back(seconds);
+    }
+}
+
 } // namespace
 
+BENCHMARK(BM_AspectFillLongStrip)->Args({8000, 8})->Args({20000, 4})->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(30);
 BENCHMARK(BM_ManagerColdFromDisk)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(30);
 BENCHMARK(BM_PlainLoadAndScale)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(30);
 
@@ -149,5 +172,8 @@ int main(int argc, char** argv)
                     "QImage load + scaled(): %.1f ms; ratio %.2f (goal: within 1.2x)\n",
                     manager * 1e3, plain * 1e3, manager / plain);
     }
+    for (const auto& [size, seconds] : stripSeconds)
+        std::printf("%dx%d strip to a 400x300 aspect-fill thumbnail (median): %.2f ms\n", size.first, size.second,
+                    median(seconds) * 1e3);
     return 0;
 }

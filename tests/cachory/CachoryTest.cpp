@@ -186,6 +186,22 @@ TEST_F(CachoryTest, LinksOutOfTheRootAreNeitherWrittenNorSwept)
     EXPECT_FALSE(QFileInfo::exists(root() + QStringLiteral("/a")));
 }
 
+TEST_F(CachoryTest, ALinkPlantedAtThePicturePathIsReplacedNotWrittenThrough)
+{
+    QTemporaryDir outside;
+    const QString precious = outside.path() + QStringLiteral("/precious");
+    writeFile(precious, "mine");
+    const QString picture = root() + QStringLiteral("/img/original");
+    QDir().mkpath(root() + QStringLiteral("/img"));
+    ASSERT_TRUE(QFile::link(precious, picture));
+
+    EXPECT_EQ(add("downloaded", QStringLiteral("img"), PictureType::original), QUrl::fromLocalFile(picture));
+    EXPECT_EQ(contents(precious), "mine");
+    EXPECT_FALSE(QFileInfo(picture).isSymLink());
+    EXPECT_EQ(contents(picture), "downloaded");
+    EXPECT_EQ(entries(root() + QStringLiteral("/img")), QStringList{"original"});
+}
+
 TEST_F(CachoryTest, AnInterruptedWriteKeepsThePreviousPicture)
 {
     add("previous", QStringLiteral("img"), PictureType::medium);

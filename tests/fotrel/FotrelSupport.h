@@ -3,9 +3,9 @@
 #include "Cachory/CachoryProtocol.h"
 #include "Model/Image.h"
 #include "rx/Observable.h"
+#include "support/PictureHeaders.h"
 #include "support/StreamAwait.h"
 
-#include <QBuffer>
 #include <QColor>
 #include <QImage>
 #include <atomic>
@@ -38,11 +38,7 @@ inline QImage stripes(int width, int height, const std::vector<QColor>& colours)
 
 inline QByteArray encoded(const QImage& image, const char* format = "PNG")
 {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, format);
-    return bytes;
+    return encodedPicture(image, format);
 }
 
 // The picture cache, counting the lookups that reach it.

@@ -5,11 +5,14 @@
 #include "foundation/HttpError.h"
 #include "rx/TestScheduler.h"
 #include "support/FixtureServer.h"
+#include "support/PictureHeaders.h"
 
 #include <QCoreApplication>
 #include <QTcpServer>
 #include <QTemporaryDir>
+#include <condition_variable>
 #include <gtest/gtest.h>
+#include <mutex>
 
 using namespace velora;
 using namespace velora::test;
@@ -59,12 +62,12 @@ TEST_F(ProgressiveLoaderTest, OnlyAPictureWithASuccessStatusIsDelivered)
     server.setReply("/broken.png", {503, png});
     server.setReply("/reset", {200, png, Behaviour::fail});
     server.setReply("/cut", {200, png, Behaviour::truncate});
+    server.setReply("/huge.png", {200, pngClaiming(65535, 65535)});
+    server.setReply("/huge.jpg", {200, jpegClaiming(65000, 65000)});
     QTcpServer closed;
     ASSERT_TRUE(closed.listen(QHostAddress::LocalHost, 0));
     const QUrl refused(QStringLiteral("http://127.0.0.1:%1/picture.png").arg(closed.serverPort()));
     closed.close();
-    QTemporaryDir folder;
-    picture.save(folder.filePath(QStringLiteral("local.png")));
 
     const std::pair<QUrl, Code> cases[] = {
         {server.url(QStringLiteral("/page")), Code::undefined},
@@ -74,11 +77,74 @@ TEST_F(ProgressiveLoaderTest, OnlyAPictureWithASuccessStatusIsDelivered)
         {server.url(QStringLiteral("/reset")), Code::networkError},
         {server.url(QStringLiteral("/cut")), Code::networkError},
         {refused, Code::networkError},
-        // Only web addresses are fetched, whatever the catalogue says.
-        {QUrl::fromLocalFile(folder.filePath(QStringLiteral("local.png"))), Code::networkError},
+        // Headers that read, of pictures too large to decode.
+        {server.url(QStringLiteral("/huge.png")), Code::undefined},
+        {server.url(QStringLiteral("/huge.jpg")), Code::undefined},
     };
     for (const auto& [url, code] : cases)
         EXPECT_EQ(failure(url), code) << url.toString().toStdString();
+}
+
+// Whatever the catalogue says: a local file or inline data is refused before anything is read,
+// not merely for lacking an HTTP status.
+TEST_F(ProgressiveLoaderTest, OnlyWebAddressesAreFetched)
+{
+    QTemporaryDir folder;
+    picture.save(folder.filePath(QStringLiteral("local.png")));
+    const QUrl urls[] = {
+        QUrl::fromLocalFile(folder.filePath(QStringLiteral("local.png"))),
+        QUrl(QStringLiteral("data:image/png;base64,") + QString::fromLatin1(png.toBase64())),
+        QUrl(QStringLiteral("ftp://127.0.0.1:%1/picture.png").arg(server.url().port())),
+    };
+    for (const QUrl& url : urls) {
+        const auto error = awaitError<ImageLoadingError>(loader->download(requestFor(url)));
+        ASSERT_TRUE(error) << url.scheme().toStdString();
+        EXPECT_EQ(error->code(), Code::networkError) << url.scheme().toStdString();
+        try {
+            std::rethrow_exception(error->underlying());
+        } catch (const HttpError& refusal) {
+            EXPECT_EQ(refusal.kind(), HttpError::Kind::unsupportedScheme) << url.scheme().toStdString();
+        } catch (...) {
+            ADD_FAILURE() << url.scheme().toStdString() << " was fetched";
+        }
+    }
+    EXPECT_TRUE(server.requests().isEmpty());
+}
+
+// Every outcome takes a slot of the loader's queue; the slots held here by observers that wait
+// show how many run at once. Refused addresses put all eight on the queue at subscription.
+TEST_F(ProgressiveLoaderTest, AtMostFourOutcomesAreWorkedOutAtOnce)
+{
+    std::mutex mutex;
+    std::condition_variable changed;
+    int running = 0, most = 0, ended = 0;
+    bool open = false;
+    std::vector<rx::Disposable> subscriptions;
+    for (int i = 0; i < 8; ++i)
+        subscriptions.push_back(
+            loader->download(requestFor(QUrl(QStringLiteral("file:///picture%1.png").arg(i)))).subscribe([](const DownloadedImage&) {},
+                [&](std::exception_ptr) {
+                    std::unique_lock lock(mutex);
+                    most = std::max(most, ++running);
+                    changed.wait(lock, [&] { return open; });
+                    --running;
+                    ++ended;
+                }));
+    // Not an assertion: the waiting observers must be let go whatever happened.
+    EXPECT_TRUE(waitUntil([&] {
+        std::lock_guard lock(mutex);
+        return running >= 4;
+    }));
+    {
+        std::lock_guard lock(mutex);
+        open = true;
+    }
+    changed.notify_all();
+    ASSERT_TRUE(waitUntil([&] {
+        std::lock_guard lock(mutex);
+        return ended == 8;
+    }));
+    EXPECT_EQ(most, 4);
 }
 
 TEST_F(ProgressiveLoaderTest, InvalidRequestsFailWithoutTraffic)

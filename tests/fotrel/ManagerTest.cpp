@@ -97,16 +97,23 @@ TEST_F(DefaultFotrelTest, UnprocessedRequestsReadTheDiskEveryTime)
 
 TEST_F(DefaultFotrelTest, AFileThatNoLongerDecodesIsDownloadedAgain)
 {
-    const auto request = std::make_shared<NetworkImageRequest>(served(QStringLiteral("img")))->with(kThumbnail);
-    QDir().mkpath(caches.path() + QStringLiteral("/pictures/img"));
-    QFile damaged(fileOf(QStringLiteral("img")));
-    ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
-    damaged.write("\x89PNG truncated");
-    damaged.close();
+    const std::pair<QString, QByteArray> files[] = {
+        {QStringLiteral("damaged"), QByteArray("\x89PNG truncated")},
+        {QStringLiteral("huge"), pngClaiming(65535, 65535)},
+    };
+    int downloads = 0;
+    for (const auto& [id, bytes] : files) {
+        const auto request = std::make_shared<NetworkImageRequest>(served(id))->with(kThumbnail);
+        QDir().mkpath(caches.path() + QStringLiteral("/pictures/") + id);
+        QFile file(fileOf(id));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        file.close();
 
-    EXPECT_EQ(recordImage(manager->run(request)).size(), QSize(400, 300));
-    EXPECT_EQ(hits(), 1);
-    EXPECT_TRUE(storedOnDisk(QStringLiteral("img")));
+        EXPECT_EQ(recordImage(manager->run(request)).size(), QSize(400, 300)) << id.toStdString();
+        EXPECT_EQ(hits(), ++downloads) << id.toStdString();
+        EXPECT_TRUE(storedOnDisk(id)) << id.toStdString();
+    }
 }
 
 TEST_F(DefaultFotrelTest, AnErrorAnswerIsNeitherShownNorCached)

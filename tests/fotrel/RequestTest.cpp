@@ -152,6 +152,44 @@ TEST(ImageProcessorTest, ResizeDrawsThePictureByFillMode)
     EXPECT_EQ(fitted.pixelColor(50, 75), none);
 }
 
+// Filled into 400 x 300, only the middle of a long strip shows: its green and blue blocks meet
+// at the centre of the box, blended over one source pixel's width on either side.
+TEST(ImageProcessorTest, AspectFillOfALongStripShowsItsMiddle)
+{
+    const std::vector<QColor> blocks{Qt::red, Qt::green, Qt::blue, Qt::yellow};
+    const QTransform upright = QTransform().rotate(90);
+    const struct {
+        const char* name;
+        QImage source;
+        bool wide;
+        int pixel;  // one source pixel on the box
+    } cases[] = {
+        {"8000 x 8", stripes(8000, 8, blocks), true, 38},
+        {"8000 x 8 with a palette", stripes(8000, 8, blocks).convertToFormat(QImage::Format_Indexed8), true, 38},
+        {"20000 x 4", stripes(20000, 4, blocks), true, 75},
+        {"8 x 8000", stripes(8000, 8, blocks).transformed(upright), false, 50},
+        {"4 x 20000", stripes(20000, 4, blocks).transformed(upright), false, 100},
+        // Scaled whole, it would be wider than any image can be.
+        {"1000000 x 2", stripes(1000000, 2, blocks), true, 150},
+    };
+    for (const auto& c : cases) {
+        const QImage result = resizer({400, 300}, FillMode::aspectFill)->process(c.source);
+        ASSERT_EQ(result.size(), QSize(400, 300)) << c.name;
+        const int middle = c.wide ? 200 : 150;
+        const int end = c.wide ? 399 : 299;
+        const int blend = c.pixel + 1;
+        for (const int across : {0, 1, 2}) {
+            const auto at = [&](int along) {
+                return c.wide ? result.pixelColor(along, across * 149) : result.pixelColor(across * 199, along);
+            };
+            for (const int along : {0, middle - blend})
+                EXPECT_EQ(at(along), QColor(Qt::green)) << c.name << " at " << along << ", " << across;
+            for (const int along : {middle + blend, end})
+                EXPECT_EQ(at(along), QColor(Qt::blue)) << c.name << " at " << along << ", " << across;
+        }
+    }
+}
+
 TEST(ImageProcessorTest, ResizeEdges)
 {
     EXPECT_TRUE(resizer({100, 100}, FillMode::aspectFill)->process(QImage()).isNull());

@@ -6,6 +6,7 @@
 #include "player/PictureLoaderError.h"
 #include "rx/TestScheduler.h"
 #include "support/FixtureServer.h"
+#include "support/PictureHeaders.h"
 
 #include <QDir>
 #include <QFile>
@@ -187,6 +188,9 @@ TEST_F(PictureLoaderTest, AnAnswerThatIsNotThePictureFailsTheLoadAndStoresNothin
         {"error status", {404, png}, true},
         {"error page", {200, "<html>captive portal</html>"}, true},
         {"empty answer", {200, ""}, true},
+        // Headers that read, of pictures that could never be decoded.
+        {"huge PNG", {200, pngClaiming(65535, 65535)}, true},
+        {"huge JPEG", {200, jpegClaiming(65000, 65000)}, true},
         {"cut off", {200, png, Behaviour::truncate}, false},
         {"connection reset", {200, png, Behaviour::fail}, false},
     };

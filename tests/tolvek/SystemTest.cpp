@@ -2,11 +2,14 @@
 #include "Tolvek/ImageDecoding.h"
 #include "Tolvek/StringMetrics.h"
 #include "Tolvek/SystemInfo.h"
+#include "support/PictureHeaders.h"
 
 #include <QColorSpace>
 #include <QFontMetricsF>
+#include <QImageReader>
 #include <QPainter>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <pwd.h>
 #include <thread>
@@ -111,4 +114,59 @@ TEST(StringMetrics, MeasureOneLineAndPlaceTheRectangleAtTheOrigin)
     const QRectF rect = opticalBoundingRect("Two\nlines", font);
     EXPECT_EQ(rect.topLeft(), QPointF(0, 0));
     EXPECT_GE(rect.height(), 2 * metrics.height());
+}
+
+TEST(ImageDecoding, PicturesTooLargeToDecodeAreRefusedFromTheirHeader)
+{
+    const int savedLimit = QImageReader::allocationLimit();
+    const auto fits = [](const QByteArray& data, int limitMegabytes) {
+        QImageReader::setAllocationLimit(limitMegabytes);
+        QBuffer buffer;
+        buffer.setData(data);
+        buffer.open(QIODevice::ReadOnly);
+        QImageReader reader(&buffer);
+        return fitsDecodingLimit(reader);
+    };
+    const struct {
+        const char* name;
+        QByteArray data;
+        int limitMegabytes;
+        bool fits;
+    } cases[] = {
+        {"exactly the limit at four bytes a pixel", test::pngClaiming(512, 512), 1, true},
+        {"one row over the limit", test::pngClaiming(512, 513), 1, false},
+        {"greyscale counted at four bytes a pixel", test::jpegClaiming(1024, 1024), 1, false},
+        {"huge PNG header", test::pngClaiming(65535, 65535), savedLimit, false},
+        {"huge JPEG header", test::jpegClaiming(65000, 65000), savedLimit, false},
+        {"huge PNG header, limit switched off", test::pngClaiming(65535, 65535), 0, false},
+        {"a real picture, limit switched off", test::encodedPicture(QImage(64, 48, QImage::Format_RGB32), "PNG"), 0, true},
+        {"zero width", test::pngClaiming(0, 10), savedLimit, false},
+        {"not a picture", "<html>not a picture</html>", savedLimit, false},
+        {"nothing", {}, savedLimit, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(fits(c.data, c.limitMegabytes), c.fits) << c.name;
+    QImageReader::setAllocationLimit(savedLimit);
+    // The refusals above come from the declared size: the headers read.
+    for (const auto& [data, size] : {std::pair(test::pngClaiming(512, 513), QSize(512, 513)),
+                                     std::pair(test::jpegClaiming(65000, 65000), QSize(65000, 65000))}) {
+        QBuffer buffer;
+        buffer.setData(data);
+        buffer.open(QIODevice::ReadOnly);
+        EXPECT_EQ(QImageReader(&buffer).size(), size);
+    }
+
+    QImage picture(40, 30, QImage::Format_RGB32);
+    picture.fill(QColor(0, 128, 255));
+    const QByteArray png = test::encodedPicture(picture, "PNG");
+    QTemporaryDir folder;
+    const QString huge = folder.filePath(QStringLiteral("huge.png"));
+    QFile file(huge);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(test::pngClaiming(65535, 65535));
+    file.close();
+    EXPECT_EQ(decodedPicture(png).convertToFormat(picture.format()), picture);
+    EXPECT_TRUE(decodedPicture(test::pngClaiming(65535, 65535)).isNull());
+    EXPECT_TRUE(decodedPicture(huge).isNull());
+    EXPECT_TRUE(decodedPicture(folder.filePath(QStringLiteral("missing.png"))).isNull());
 }

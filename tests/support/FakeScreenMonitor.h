@@ -28,11 +28,14 @@ public:
 
     void setScreens(QList<ScreenSnapshot> screens)
     {
-        {
-            const std::lock_guard lock(mutex_);
-            snapshot_ = std::move(screens);
-        }
+        setSnapshot(std::move(screens));
         changes_.onNext(this->screens());
+    }
+    // Without announcing a change.
+    void setSnapshot(QList<ScreenSnapshot> screens)
+    {
+        const std::lock_guard lock(mutex_);
+        snapshot_ = std::move(screens);
     }
 
 private:

@@ -115,6 +115,19 @@ TEST_F(QueueWorkerLoading, AWakeLoadsAPictureRefusedWhileAsleep)
     EXPECT_TRUE(storedSlots()[0].original());
 }
 
+TEST_F(QueueWorkerLoading, FinishedAndAbandonedLoadsAreLetGo)
+{
+    startWithRoll({"A", "B"}, 1);
+    // Finished loads, and loads that a new round cancelled: those never end by themselves.
+    for (int round = 0; round < 5; ++round) {
+        loader->succeed(QStringLiteral("B"), file(QStringLiteral("B")));
+        settle();
+        push(worker->next({}));
+    }
+    // Only the round under way holds its two loads.
+    EXPECT_EQ(loader->heldSubscribers(), 2u);
+}
+
 TEST_F(QueueWorkerLoading, AFailedJobLeavesNoModeNorEmissionBehind)
 {
     startWithRoll({"A"}, 2, RotateMode::fewAtTime());

@@ -4,6 +4,8 @@
 #include "rx/ReplaySubject.h"
 
 #include <QStringList>
+#include <algorithm>
+#include <memory>
 #include <map>
 #include <mutex>
 
@@ -18,13 +20,29 @@ public:
         requested_.append(image.id());
         auto& pending = pending_[image.id()];
         pending.push_back({image, rx::ReplaySubject<Result<LoadedPicture>>(1)});
-        return pending.back().subject.asObservable();
+        const auto subject = pending.back().subject;
+        return rx::Observable<Result<LoadedPicture>>::create([this, subject](rx::AnyObserver<Result<LoadedPicture>> observer) {
+            {
+                const std::lock_guard lock(mutex_);
+                subscribers_.push_back(observer.observer());
+            }
+            return subject.asObservable().subscribe(observer);
+        });
+    }
+    // How many of the observers that subscribed to loads are still held by someone.
+    std::size_t heldSubscribers() const
+    {
+        const std::lock_guard lock(mutex_);
+        return std::size_t(std::count_if(subscribers_.begin(), subscribers_.end(), [](const auto& weak) { return !weak.expired(); }));
     }
     void cancelAll() override
     {
         const std::lock_guard lock(mutex_);
         ++cancelled_;
-        // Cancelled loads stay silent.
+        // Cancelled loads stay silent, and stay: what holds on to them is never told.
+        for (auto& [id, loads] : pending_)
+            for (auto& load : loads)
+                silenced_.push_back(std::move(load));
         pending_.clear();
     }
 
@@ -76,6 +94,8 @@ private:
     QStringList requested_;
     int cancelled_ = 0;
     std::map<QString, std::vector<Pending>> pending_;
+    std::vector<Pending> silenced_;
+    std::vector<std::weak_ptr<rx::Observer<Result<LoadedPicture>>>> subscribers_;
 };
 
 } // namespace velora::test

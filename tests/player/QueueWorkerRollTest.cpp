@@ -153,12 +153,16 @@ TEST_F(QueueWorkerRoll, AddingACollectionLeavesAPictureAnotherCollectionHolds)
     start();
     push(worker->appendLiked(QStringLiteral("first"), std::nullopt, {}));
     const auto held = service->select<Wallpaper>(QStringLiteral("shared"));
-    push(worker->appendLiked(c, std::nullopt, {}));
-    EXPECT_EQ(packageList(c), QStringList{"own"});
-    EXPECT_EQ(packageList(QStringLiteral("first")), QStringList{"shared"});
-    EXPECT_EQ(service->select<Wallpaper>(QStringLiteral("shared")), held);
-    EXPECT_FALSE(firstValue(worker->exists(c, QStringLiteral("shared"))).value_or(true));
-    EXPECT_TRUE(firstValue(worker->exists(QStringLiteral("first"), QStringLiteral("shared"))).value_or(false));
+    // First as a new package, then again into the package the first round made.
+    for (const char* round : {"new package", "existing package"}) {
+        SCOPED_TRACE(round);
+        push(worker->appendLiked(c, std::nullopt, {}));
+        EXPECT_EQ(packageList(c), QStringList{"own"});
+        EXPECT_EQ(packageList(QStringLiteral("first")), QStringList{"shared"});
+        EXPECT_EQ(service->select<Wallpaper>(QStringLiteral("shared")), held);
+        EXPECT_FALSE(firstValue(worker->exists(c, QStringLiteral("shared"))).value_or(true));
+        EXPECT_TRUE(firstValue(worker->exists(QStringLiteral("first"), QStringLiteral("shared"))).value_or(false));
+    }
 }
 
 TEST_F(QueueWorkerRoll, AddingWhatCannotBeAddedChangesNothing)

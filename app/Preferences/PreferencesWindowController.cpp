@@ -65,6 +65,10 @@ void PreferencesWindowController::windowDidLoad()
     kit::WindowController::windowDidLoad();
     if (!showInAppNotification_)
         return;
+    // The checkbox shows the setting before it is bound: the binding below starts with the
+    // checkbox's current state, and the first value of the one above may still be on its way.
+    showInAppNotification_->setState(preferences_->notificationEnabled() ? CheckboxState::checked
+                                                                         : CheckboxState::unchecked);
     const rx::ControlProperty<bool> notificationEnabled = preferences_->reactive()->notificationEnabled();
     notificationEnabled.asObservable()
         .distinctUntilChanged()

@@ -42,7 +42,7 @@ void PreferencesWindowController::registerNib()
 
 QList<QObject*> PreferencesWindowController::loadNib(QObject* owner)
 {
-    auto* window = new kit::Window(QRect(0, 0, 360, 96), kit::Window::StyleMask(kit::Window::Titled | kit::Window::Closable));
+    auto* window = new kit::Window(QRect(0, 0, 360, 64), kit::Window::StyleMask(kit::Window::Titled | kit::Window::Closable));
     window->setObjectName(nibName);
     window->setWindowTitle(QObject::tr("Preferences"));
     auto* content = new QWidget;

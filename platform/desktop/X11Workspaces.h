@@ -1,0 +1,33 @@
+#pragma once
+
+#include "rx/Observable.h"
+#include "rx/PublishSubject.h"
+#include "rx/Unit.h"
+
+#include <QObject>
+#include <memory>
+
+class QSocketNotifier;
+
+namespace velora::desktop {
+
+// Workspace switches on an X11 desktop: changes of the root window's _NET_CURRENT_DESKTOP, read
+// on a display connection of its own, so Qt's event mask on the root stays as Qt set it.
+// Main thread; without a display the stream never fires.
+class X11Workspaces : public QObject {
+public:
+    X11Workspaces();
+    ~X11Workspaces() override;
+
+    rx::Observable<rx::Unit> changes() const { return changes_.asObservable(); }
+
+private:
+    void readEvents();
+
+    struct Connection;
+    std::unique_ptr<Connection> connection_;
+    QSocketNotifier* notifier_ = nullptr;
+    rx::PublishSubject<rx::Unit> changes_;
+};
+
+} // namespace velora::desktop

@@ -11,15 +11,19 @@ class QSocketNotifier;
 
 namespace velora::desktop {
 
-// Workspace switches on an X11 desktop: changes of the root window's _NET_CURRENT_DESKTOP, read
-// on a display connection of its own, so Qt's event mask on the root stays as Qt set it.
-// Main thread; without a display the stream never fires.
+// Workspace switches on an X11 desktop: changes of the root window's _NET_CURRENT_DESKTOP, and
+// of its _NET_ACTIVE_WINDOW, read on a display connection of its own, so Qt's event mask on the
+// root stays as Qt set it. Main thread; without a display the streams never fire.
 class X11Workspaces : public QObject {
 public:
     X11Workspaces();
     ~X11Workspaces() override;
 
     rx::Observable<rx::Unit> changes() const { return changes_.asObservable(); }
+    rx::Observable<rx::Unit> activeWindowChanges() const { return activeWindowChanges_.asObservable(); }
+
+    // Whether the window named by _NET_ACTIVE_WINDOW carries _NET_WM_STATE_FULLSCREEN.
+    static bool activeWindowIsFullScreen();
 
 private:
     void readEvents();
@@ -28,6 +32,7 @@ private:
     std::unique_ptr<Connection> connection_;
     QSocketNotifier* notifier_ = nullptr;
     rx::PublishSubject<rx::Unit> changes_;
+    rx::PublishSubject<rx::Unit> activeWindowChanges_;
 };
 
 } // namespace velora::desktop

@@ -1,6 +1,9 @@
 #include "desktop/DesktopBackendChoice.h"
 
+#include "desktop/GnomeBackend.h"
+#include "desktop/KdeBackend.h"
 #include "desktop/X11RootBackend.h"
+#include "desktop/XfceBackend.h"
 #include "foundation/DefaultsStore.h"
 
 namespace velora::desktop {
@@ -33,10 +36,13 @@ std::unique_ptr<DesktopBackend> makeDesktopBackend()
     const QString setting =
         DefaultsStore::standard()->value<QString>(QStringLiteral("desktopBackend")).value_or(QStringLiteral("auto"));
     switch (chooseBackend(qEnvironmentVariable("XDG_CURRENT_DESKTOP"), setting)) {
-    case BackendKind::X11Root:
     case BackendKind::Gnome:
+        return std::make_unique<GnomeBackend>(&monitors);
     case BackendKind::Kde:
+        return std::make_unique<KdeBackend>();
     case BackendKind::Xfce:
+        return std::make_unique<XfceBackend>();
+    case BackendKind::X11Root:
         break;
     }
     return std::make_unique<X11RootBackend>();

@@ -1,6 +1,8 @@
 #include "desktop/X11Workspaces.h"
 
 #include <QSocketNotifier>
+#include <algorithm>
+#include <optional>
 #include <vector>
 
 #include <X11/Xatom.h>
@@ -53,6 +55,39 @@ void X11Workspaces::readEvents()
         changes_.onNext(rx::Unit());
     if (activeChanged)
         activeWindowChanges_.onNext(rx::Unit());
+}
+
+namespace {
+// A CARDINAL of the root window, if set.
+std::optional<unsigned long> rootCardinal(const char* name)
+{
+    Display* display = XOpenDisplay(nullptr);
+    if (!display)
+        return std::nullopt;
+    std::optional<unsigned long> value;
+    Atom actual;
+    int format;
+    unsigned long count, remaining;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(display, DefaultRootWindow(display), XInternAtom(display, name, False), 0, 1, False,
+                           XA_CARDINAL, &actual, &format, &count, &remaining, &data) == Success &&
+        actual == XA_CARDINAL && format == 32 && count == 1)
+        value = *reinterpret_cast<unsigned long*>(data);
+    if (data)
+        XFree(data);
+    XCloseDisplay(display);
+    return value;
+}
+} // namespace
+
+int X11Workspaces::currentWorkspace()
+{
+    return int(rootCardinal("_NET_CURRENT_DESKTOP").value_or(0));
+}
+
+int X11Workspaces::workspaceCount()
+{
+    return std::max(1, int(rootCardinal("_NET_NUMBER_OF_DESKTOPS").value_or(1)));
 }
 
 bool X11Workspaces::activeWindowIsFullScreen()

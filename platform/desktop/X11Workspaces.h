@@ -24,6 +24,10 @@ public:
 
     // Whether the window named by _NET_ACTIVE_WINDOW carries _NET_WM_STATE_FULLSCREEN.
     static bool activeWindowIsFullScreen();
+    // The current workspace (0 without a display or a window manager that says) and how many
+    // there are (at least 1).
+    static int currentWorkspace();
+    static int workspaceCount();
 
 private:
     void readEvents();

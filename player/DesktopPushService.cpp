@@ -12,6 +12,7 @@
 #include "player/DesktopOverlay.h"
 #include "player/FullScreenController.h"
 #include "player/QueuePlayerProtocol.h"
+#include "rx/SerialDisposable.h"
 #include "rx/Rx.h"
 #include "rx/Schedulers.h"
 
@@ -44,6 +45,8 @@ namespace {
 
 constexpr auto setDelay = 200ms;
 constexpr animation::Seconds fadeDuration{2.0};
+// How long before the player's tick the pictures of the coming change are decoded.
+constexpr double decodeLead = 3.0;
 
 using ShouldContinue = std::function<bool()>;
 
@@ -54,10 +57,15 @@ struct Decoded {
 using DecodeResult = std::variant<Decoded, DesktopPushService::DesktopError>;
 
 // The picture filled into the monitor's pixels, so that a frame of the fade is one blend.
-QImage decode(const QUrl& url, const QSize& size)
+QImage decodeFile(const QUrl& url, const QSize& size)
 {
     QImage image = QImageReader(url.toLocalFile()).read();
     return image.isNull() ? image : desktop::aspectFilled(image, size);
+}
+
+QString aheadKey(const QUrl& url, const QSize& size)
+{
+    return QStringLiteral("%1x%2 %3").arg(size.width()).arg(size.height()).arg(url.toString());
 }
 
 } // namespace
@@ -72,6 +80,8 @@ public:
     {
     }
 
+    ~Impl() { aheadTimer_.dispose(); }
+
     void start()
     {
         std::weak_ptr<Impl> weak = weak_from_this();
@@ -81,6 +91,18 @@ public:
             .subscribe([weak](const QList<DesktopEntry>& entries) {
                 if (auto self = weak.lock())
                     self->desktopsArrived(entries);
+            })
+            .disposed(disposeBag_);
+        queuePlayer_->changes()
+            .subscribe([weak](const RollChanges& changes) {
+                if (auto self = weak.lock())
+                    self->nextPicturesChanged(changes);
+            })
+            .disposed(disposeBag_);
+        queuePlayer_->playerStatus()
+            .subscribe([weak](const PlayerStatus& status) {
+                if (auto self = weak.lock())
+                    self->statusChanged(status);
             })
             .disposed(disposeBag_);
         preferences_->reactive()
@@ -107,6 +129,10 @@ private:
     void desktopsArrived(const QList<DesktopEntry>& entries)
     {
         const QList<Monitor> monitors = desktop_.monitors();
+        {
+            const std::lock_guard lock(lock_);
+            knownMonitors_ = monitors;
+        }
         if (monitors.isEmpty())
             return;
         for (const DesktopEntry& entry : entries) {
@@ -115,6 +141,103 @@ private:
             if (monitor != monitors.end() && entry.url)
                 handleIfNeedQueueUpdate(*entry.url, *monitor);
         }
+    }
+
+    // The pictures the next tick puts on the screens: in every rotate mode the first waiting
+    // picture goes to the first screen, and the following ones, where there are enough, to the next.
+    void nextPicturesChanged(const RollChanges& changes)
+    {
+        QStringList ids;
+        for (const Wallpaper& wallpaper : changes.waiting)
+            ids.append(wallpaper.image().id());
+        const std::lock_guard lock(lock_);
+        nextImageIds_ = ids;
+    }
+
+    void statusChanged(const PlayerStatus& status)
+    {
+        const auto* playing = status.as<PlayerStatus::Playing>();
+        if (!playing) {
+            aheadTimer_.setDisposable(rx::Disposable());
+            const std::lock_guard lock(lock_);
+            ahead_.clear();
+            return;
+        }
+        const double seconds = std::max(0.0, playing->fireDate.timeIntervalSince(Date::now()) - decodeLead);
+        aheadTimer_.setDisposable(decompressQueue_->scheduleAfter(
+            std::chrono::duration_cast<rx::Duration>(std::chrono::duration<double>(seconds)),
+            [weak = weak_from_this()] {
+                if (auto self = weak.lock())
+                    self->decodeAhead();
+            }));
+    }
+
+    // On the decode queue: what each screen shows now and what it is likely to show next.
+    void decodeAhead()
+    {
+        QList<Monitor> monitors;
+        QStringList ids;
+        QHash<QString, QUrl> actual;
+        {
+            const std::lock_guard lock(lock_);
+            monitors = knownMonitors_;
+            ids = nextImageIds_;
+            actual = actualUrls_;
+        }
+        aheadBag_ = rx::DisposeBag();
+        for (qsizetype i = 0; i < monitors.size(); ++i) {
+            const QSize size = monitors[i].geometry.size();
+            if (actual.contains(monitors[i].key))
+                keepAhead(actual.value(monitors[i].key), size);
+            if (ids.isEmpty() || !cachory_)
+                continue;
+            const QString id = i < ids.size() ? ids[i] : ids.first();
+            cachory_->url(id, PictureType::original)
+                .subscribe([weak = weak_from_this(), size](const std::optional<QUrl>& file) {
+                    auto self = weak.lock();
+                    if (self && file)
+                        self->decompressQueue_->schedule([weak, file = *file, size] {
+                            if (auto self = weak.lock())
+                                self->keepAhead(file, size);
+                        });
+                })
+                .disposed(aheadBag_);
+        }
+    }
+
+    void keepAhead(const QUrl& url, const QSize& size)
+    {
+        const QString key = aheadKey(url, size);
+        {
+            const std::lock_guard lock(lock_);
+            if (ahead_.contains(key))
+                return;
+        }
+        const QImage image = decodeFile(url, size);
+        if (image.isNull())
+            return;
+        const std::lock_guard lock(lock_);
+        ahead_.insert(key, image);
+    }
+
+    // A picture decoded ahead, else decoded now.
+    QImage decode(const QUrl& url, const QSize& size)
+    {
+        {
+            const std::lock_guard lock(lock_);
+            const auto found = ahead_.constFind(aheadKey(url, size));
+            if (found != ahead_.constEnd())
+                return *found;
+        }
+        return decodeFile(url, size);
+    }
+
+    // Nothing decoded stays once its change is over.
+    void dropAhead(const QList<QUrl>& urls, const QSize& size)
+    {
+        const std::lock_guard lock(lock_);
+        for (const QUrl& url : urls)
+            ahead_.remove(aheadKey(url, size));
     }
 
     ShouldContinue stillCurrent(const QString& key, const QUrl& picture, bool blockedByReapply)
@@ -270,22 +393,26 @@ private:
     void decompress(const QUrl& sourceUrl, const QUrl& resultUrl, const QSize& size, ShouldContinue shouldContinue,
                     std::function<void(const DecodeResult&)> completion)
     {
-        decompressQueue_->schedule([=] {
+        decompressQueue_->schedule([=, weak = weak_from_this()] {
+            auto self = weak.lock();
+            if (!self)
+                return;
             completion([&]() -> DecodeResult {
                 if (!shouldContinue())
                     return DesktopError(DesktopError::Kind::shouldNotContinue, resultUrl);
-                QImage source = decode(sourceUrl, size);
+                QImage source = self->decode(sourceUrl, size);
                 if (source.isNull())
                     return DesktopError(DesktopError::Kind::emptySource, sourceUrl);
                 if (!shouldContinue())
                     return DesktopError(DesktopError::Kind::shouldNotContinue, resultUrl);
-                QImage result = decode(resultUrl, size);
+                QImage result = self->decode(resultUrl, size);
                 if (result.isNull())
                     return DesktopError(DesktopError::Kind::emptyResult, resultUrl);
                 if (!shouldContinue())
                     return DesktopError(DesktopError::Kind::shouldNotContinue, resultUrl);
                 return Decoded{std::move(source), std::move(result)};
             }());
+            self->dropAhead({sourceUrl, resultUrl}, size);
         });
     }
 
@@ -360,6 +487,13 @@ private:
     QSet<QString> reapplying_;
     QSet<QString> pendingAfterReapply_;
     QList<std::shared_ptr<DesktopOverlay>> overlays_; // main thread
+    // Decoding ahead of the player's tick: the screens last seen, the waiting pictures' image
+    // ids, and the pictures decoded for the coming change, by file and size.
+    QList<Monitor> knownMonitors_;
+    QStringList nextImageIds_;
+    QHash<QString, QImage> ahead_;
+    rx::SerialDisposable aheadTimer_;
+    rx::DisposeBag aheadBag_;
     rx::DisposeBag disposeBag_;
 };
 

@@ -7,6 +7,8 @@
 #include "player/FullScreenDetectorNotifications.h"
 #include "rx/Schedulers.h"
 #include "rx/TestScheduler.h"
+#include "data/DataFixture.h"
+#include "support/FakeCachory.h"
 #include "support/FakeDesktopBackend.h"
 #include "support/FakeDesktopOverlay.h"
 #include "support/FakeQueuePlayer.h"
@@ -49,6 +51,7 @@ protected:
     std::shared_ptr<test::FakeQueuePlayer> player = std::make_shared<test::FakeQueuePlayer>();
     QList<Monitor> monitors{{"1", "one", QRect(0, 0, 32, 20)}, {"2", "two", QRect(32, 0, 32, 20)}};
     QStringList& log = backend->log;
+    std::shared_ptr<test::FakeCachory> cachory = std::make_shared<test::FakeCachory>();
     std::unique_ptr<DesktopPushService> service;
 
     void start(bool overlays = true)
@@ -58,7 +61,7 @@ protected:
             desktop.overlays = [this](const QImage& image, const Monitor& monitor) {
                 return std::make_unique<test::FakeDesktopOverlay>(log, monitor.key, image);
             };
-        service = std::make_unique<DesktopPushService>(player, nullptr, settings, desktop);
+        service = std::make_unique<DesktopPushService>(player, cachory, settings, desktop);
     }
 
     // A picture file of one colour, named after it.
@@ -273,4 +276,28 @@ TEST_F(DesktopPush, WithoutOverlaysEveryChangeIsSetDirectly)
     publish("1", picture(green));
     advance(3s);
     EXPECT_EQ(takeLog(), toStd({"set 1 " + name(green), "all 1 " + name(green)}));
+}
+
+TEST_F(DesktopPush, TheComingChangeIsDecodedBeforeTheTickAndDroppedAfterIt)
+{
+    showOnDesktop("1", red);
+    start();
+    publish("1", picture(red));
+    cachory->put("next", picture(green));
+    player->changesSubject.onNext(RollChanges{{}, {test::wallpaper("next", 1)}});
+    player->statusSubject.onNext(PlayerStatus::playing(Date::now().addingSeconds(10)));
+    advance(7500ms);
+    // Both files break after the decode ahead: the change still fades between the two pictures.
+    for (const QString& colour : {red, green}) {
+        QFile broken(file(colour));
+        ASSERT_TRUE(broken.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    }
+    publish("1", picture(green));
+    advance(3s);
+    EXPECT_EQ(takeLog(), toStd({"show 1 " + red, "fade 1 " + green, "set 1 " + name(green), "all 1 " + name(green),
+                                "close 1"}));
+    // Once the change is over nothing decoded is kept: neither broken file decodes now.
+    publish("1", picture(red));
+    advance(3s);
+    EXPECT_EQ(takeLog(), toStd({"set 1 " + name(red), "all 1 " + name(red)}));
 }

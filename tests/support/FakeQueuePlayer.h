@@ -7,16 +7,18 @@
 
 namespace velora::test {
 
-// A player whose desktops the test publishes; every other stream stays silent.
+// A player whose desktops, Roll changes and status the test publishes; every other stream stays silent.
 class FakeQueuePlayer final : public QueuePlayerProtocol {
 public:
     rx::PublishSubject<QList<DesktopEntry>> desktopsSubject;
+    rx::PublishSubject<RollChanges> changesSubject;
+    rx::PublishSubject<PlayerStatus> statusSubject;
 
     void publish(const QList<DesktopEntry>& entries) { desktopsSubject.onNext(entries); }
 
-    rx::Observable<RollChanges> changes() const override { return rx::Observable<RollChanges>::never(); }
+    rx::Observable<RollChanges> changes() const override { return changesSubject.asObservable(); }
     rx::Observable<QList<DesktopEntry>> desktops() const override { return desktopsSubject.asObservable(); }
-    rx::Observable<PlayerStatus> playerStatus() const override { return rx::Observable<PlayerStatus>::never(); }
+    rx::Observable<PlayerStatus> playerStatus() const override { return statusSubject.asObservable(); }
     rx::Observable<double> totalDuration() const override { return rx::Observable<double>::never(); }
     rx::Observable<rx::Unit> wallpaperSet() const override { return rx::Observable<rx::Unit>::never(); }
     rx::ControlProperty<double> interval() const override { return silent<double>(); }

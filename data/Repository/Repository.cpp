@@ -57,6 +57,7 @@ std::optional<Image> keepingLike(const std::optional<Image>& image, const Likes&
     return image->like(likes.value(image->id()));
 }
 
+// The sections as the store would hold them once saved over `likes`.
 std::vector<Section> asStored(const std::vector<Section>& sections, const Likes& likes)
 {
     std::vector<Section> held;

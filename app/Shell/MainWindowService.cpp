@@ -44,7 +44,8 @@ void postTerminateLoginItem(const std::optional<QString>& bundleIdentifier)
 
 std::shared_ptr<MainWindowService> MainWindowService::instance()
 {
-    static const std::shared_ptr<MainWindowService> service = [] {
+    // Never released: its window must not outlive the application object at exit.
+    static const auto* const service = new std::shared_ptr<MainWindowService>([] {
         DIProtocol& container = Service::shared();
         const QString identifier = QGuiApplication::desktopFileName();
         Environment environment;
@@ -59,8 +60,8 @@ std::shared_ptr<MainWindowService> MainWindowService::instance()
         environment.activate = [] { kit::Application::shared().activate(); };
         environment.terminate = [] { kit::Application::shared().terminate(); };
         return create(std::move(environment));
-    }();
-    return service;
+    }());
+    return *service;
 }
 
 std::shared_ptr<MainWindowService> MainWindowService::create(Environment environment)

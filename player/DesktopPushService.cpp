@@ -500,7 +500,7 @@ private:
     void setDesktopPictureWithDisplay(const Monitor& monitor, const QString& file)
     {
         QFile touched(file);
-        if (touched.open(QIODevice::ReadWrite))
+        if (touched.open(QIODevice::ReadWrite | QIODevice::ExistingOnly))
             touched.setFileTime(QDateTime::currentDateTimeUtc(), QFileDevice::FileModificationTime);
         desktop_.backend->setOnAllWorkspaces(monitor, file);
     }

@@ -105,9 +105,6 @@ TEST_F(HttpClientTest, ABodyThatFailsToDecompressIsAFailureAfterASuccessStatus)
     EXPECT_EQ(awaitValue(support.client->request(get("/missing"))).statusCode, 404);
 }
 
-// The cap holds against a server faster than the main thread: the body is counted as it is
-// read, and the network layer buffers no more than its read buffer meanwhile, so the
-// server gets to send little beyond the cap before the transfer is refused.
 // Answers that pass the cap fail as too large: a body counted as it arrives from a fast
 // server (chunked, no size given), and one declared too large, which is refused before its
 // body is read, so little beyond what the socket buffers hold is ever sent.

@@ -6,6 +6,8 @@
 #include "Service/Service.h"
 #include "Tolvek/DockTile.h"
 #include "foundation/Console.h"
+#include "foundation/DesktopNotificationCenter.h"
+#include "foundation/SessionBus.h"
 #include "foundation/NotificationCenter.h"
 #include "kit/Application.h"
 #include "kit/Nib.h"
@@ -31,7 +33,7 @@ constexpr auto hideDelay = std::chrono::milliseconds(200);
 // The login-item helper's way to hear that the program took over: a session-bus signal.
 void postTerminateLoginItem(const std::optional<QString>& bundleIdentifier)
 {
-    QDBusConnection bus = QDBusConnection::sessionBus();
+    QDBusConnection bus = sessionBus();
     if (!bus.isConnected())
         return;
     QDBusMessage signal = QDBusMessage::createSignal(QStringLiteral("/com/oxlune/Velora"), QStringLiteral("com.oxlune.Velora"),
@@ -59,7 +61,9 @@ std::shared_ptr<MainWindowService> MainWindowService::instance()
         environment.postTerminateLoginItem = &postTerminateLoginItem;
         environment.activate = [] { kit::Application::shared().activate(); };
         environment.terminate = [] { kit::Application::shared().terminate(); };
-        return create(std::move(environment));
+        auto made = create(std::move(environment));
+        DesktopNotificationCenter::defaultCenter().setDelegate(made.get());
+        return made;
     }());
     return *service;
 }

@@ -98,7 +98,9 @@ int main(int argc, char** argv)
         return 0;
 
     routeTerminateSignals(&application);
-    registerInterfaces(&application);
+    // The scene's objects go before the application object, with their windows.
+    QObject scene;
+    registerInterfaces(&scene);
     VeloraApplication::instance();
     AppDelegate delegate;
     kit::Application::shared().setDelegate(&delegate);

@@ -89,6 +89,9 @@ TEST_F(LoginItemTest, TheFirstEntryByPrecedenceDecidesAndOnlyOursCountsWhenSwitc
     }
     put(userDir(), on);
     EXPECT_FALSE(LoginItem(std::nullopt).enable()) << "no identifier";
+    LoginItem item;
+    EXPECT_EQ(item.property("bundleIdentifier").toString(), "com.oxlune.Velora.LoginItem");
+    EXPECT_EQ(item.property("enable").toBool(), true) << "readable by name";
 }
 
 TEST_F(LoginItemTest, WritingQuotesTheProgramPathAndReadsBackItsArguments)

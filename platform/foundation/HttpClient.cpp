@@ -24,6 +24,8 @@ struct Transfer {
     rx::AnyObserver<HttpResponse> observer;
     QPointer<QNetworkReply> reply;
     rx::Disposable timeout;
+    // The answer's body as read so far.
+    QByteArray body;
     bool started = false;
     bool ended = false;
     // Tells the notifications of two transfers of the same URL apart.
@@ -53,13 +55,18 @@ bool hasHeader(const HttpHeaders& headers, const QByteArray& name)
                        [&](const auto& header) { return header.first.compare(name, Qt::CaseInsensitive) == 0; });
 }
 
-// Errors above the transport (an HTTP status such as 400, 404 or 503) still carry an answer;
-// QtNetwork files status 400 among the protocol errors.
-bool isTransportError(QNetworkReply::NetworkError error)
+// Errors that come with an HTTP error status (such as 400, 404 or 503) still carry an answer;
+// QtNetwork files status 400 among the protocol errors. Any other error is a failure, also one
+// raised after a success status, as when a compressed body fails to decompress and only part of
+// it arrived.
+bool isFailure(QNetworkReply::NetworkError error, int status)
 {
-    return error != QNetworkReply::NoError && error != QNetworkReply::ProtocolInvalidOperationError &&
-           (error < QNetworkReply::ContentAccessDenied ||
-            (error >= QNetworkReply::ProtocolUnknownError && error <= QNetworkReply::ProtocolFailure));
+    if (error == QNetworkReply::NoError)
+        return false;
+    const bool transport = error != QNetworkReply::ProtocolInvalidOperationError &&
+                           (error < QNetworkReply::ContentAccessDenied ||
+                            (error >= QNetworkReply::ProtocolUnknownError && error <= QNetworkReply::ProtocolFailure));
+    return transport || status < 400 || status > 599;
 }
 
 } // namespace
@@ -121,11 +128,15 @@ public:
                     });
             });
         }
-        QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [weak, transfer](qint64 received, qint64) {
-            auto engine = weak.lock();
-            if (engine && received > transfer->request.maxBodySize)
-                engine->end(*transfer, std::make_exception_ptr(HttpError(HttpError::Kind::tooLarge,
-                                                                         QStringLiteral("answer too large"))));
+        // The body is taken as it arrives and counted against the cap; an answer that declares
+        // a larger body is refused before any of it is read.
+        QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [weak, transfer] {
+            if (auto engine = weak.lock())
+                engine->checkDeclaredSize(*transfer);
+        });
+        QObject::connect(reply, &QNetworkReply::readyRead, reply, [weak, transfer] {
+            if (auto engine = weak.lock())
+                engine->collect(*transfer);
         });
         QObject::connect(reply, &QNetworkReply::finished, reply, [weak, transfer] {
             if (auto engine = weak.lock())
@@ -137,18 +148,47 @@ public:
     void cancel(Transfer& transfer) { end(transfer, nullptr); }
 
 private:
-    void finish(Transfer& transfer)
+    void checkDeclaredSize(Transfer& transfer)
+    {
+        QNetworkReply* reply = transfer.reply;
+        if (transfer.ended || !reply || transfer.request.method == "HEAD")
+            return;
+        bool known = false;
+        const qint64 length = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
+        if (known && length > transfer.request.maxBodySize)
+            refuseAsTooLarge(transfer);
+    }
+
+    // Takes what arrived into the transfer's body, where the cap is checked on what is held.
+    void collect(Transfer& transfer)
     {
         QNetworkReply* reply = transfer.reply;
         if (transfer.ended || !reply)
             return;
-        if (isTransportError(reply->error())) {
+        transfer.body += reply->readAll();
+        if (transfer.body.size() > transfer.request.maxBodySize)
+            refuseAsTooLarge(transfer);
+    }
+
+    void refuseAsTooLarge(Transfer& transfer)
+    {
+        end(transfer, std::make_exception_ptr(HttpError(HttpError::Kind::tooLarge, QStringLiteral("answer too large"))));
+    }
+
+    void finish(Transfer& transfer)
+    {
+        collect(transfer);
+        QNetworkReply* reply = transfer.reply;
+        if (transfer.ended || !reply)
+            return;
+        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        if (isFailure(reply->error(), status)) {
             end(transfer, std::make_exception_ptr(HttpError(HttpError::Kind::transport, reply->errorString())));
             return;
         }
         HttpResponse response;
-        response.statusCode = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        response.body = reply->readAll();
+        response.statusCode = status;
+        response.body = std::exchange(transfer.body, {});
         response.url = reply->url();
         for (const auto& pair : reply->rawHeaderPairs())
             response.headers.append(pair);

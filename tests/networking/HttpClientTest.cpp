@@ -1,6 +1,7 @@
 #include "support/StreamAwait.h"
 #include "NetworkingSupport.h"
 #include "support/FixtureServer.h"
+#include "support/TestSupport.h"
 
 #include "foundation/HttpError.h"
 
@@ -82,6 +83,50 @@ TEST_F(HttpClientTest, BrokenTransfersAreErrors)
     refused.url = QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(closed.serverPort()));
     closed.close();
     EXPECT_EQ(failure(refused), HttpError::Kind::transport);
+}
+
+// A compressed body that breaks off mid-way is no success, even after a 200; an error status
+// keeps its answer as ever.
+TEST_F(HttpClientTest, ABodyThatFailsToDecompressIsAFailureAfterASuccessStatus)
+{
+    QByteArray plain;
+    for (int i = 0; plain.size() < 4 * 1024 * 1024; ++i)
+        plain += QByteArray::number(i) + ' ';
+    QByteArray broken = qCompress(plain).mid(4);  // the zlib stream of "deflate"
+    for (qsizetype i = broken.size() / 2; i < broken.size() / 2 + 64; ++i)
+        broken[i] = char(~broken[i]);
+    const QList<QPair<QByteArray, QByteArray>> deflated{{"Content-Encoding", "deflate"}};
+    server.setReply("/ok", {200, broken, Behaviour::respond, deflated});
+    server.setReply("/partial", {206, broken, Behaviour::respond, deflated});
+    server.setReply("/missing", {404, broken, Behaviour::respond, deflated});
+
+    EXPECT_EQ(failure(get("/ok")), HttpError::Kind::transport);
+    EXPECT_EQ(failure(get("/partial")), HttpError::Kind::transport);
+    EXPECT_EQ(awaitValue(support.client->request(get("/missing"))).statusCode, 404);
+}
+
+// The cap holds against a server faster than the main thread: the body is counted as it is
+// read, and the network layer buffers no more than its read buffer meanwhile, so the
+// server gets to send little beyond the cap before the transfer is refused.
+// Answers that pass the cap fail as too large: a body counted as it arrives from a fast
+// server (chunked, no size given), and one declared too large, which is refused before its
+// body is read, so little beyond what the socket buffers hold is ever sent.
+TEST_F(HttpClientTest, OversizedAnswersAreRefused)
+{
+    const QByteArray piece(64 * 1024, 'x');
+    server.setReply("/chunked", {200, piece, Behaviour::flood});
+    server.setReply("/declared", {200, piece, Behaviour::flood, {{"Content-Length", "1073741824"}}});
+    const qint64 cap = 8 * 1024 * 1024;
+    auto sentFor = [&](const char* path) {
+        HttpRequest request = get(path);
+        request.maxBodySize = cap;
+        const qint64 before = server.flooded();
+        EXPECT_EQ(failure(request), HttpError::Kind::tooLarge) << path;
+        EXPECT_TRUE(waitUntil([&] { return !server.flooding(); })) << path;
+        return server.flooded() - before;
+    };
+    EXPECT_GT(sentFor("/chunked"), cap);
+    EXPECT_LT(sentFor("/declared"), cap);
 }
 
 TEST_F(HttpClientTest, OnlyWebUrlsAreFetched)

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "Compendo/ComponentModel.h"
+#include "UI/ImageView.h"
+#include "rx/Disposable.h"
+#include "rx/qt/Binder.h"
+
+namespace velora {
+
+// Shows the picture of each model sent to it, loaded through the model's manager in aspect fill
+// of the view's size; a new model ends the load of the previous one.
+class ComponentImageView : public ImageView {
+    Q_OBJECT
+public:
+    explicit ComponentImageView(QWidget* parent = nullptr);
+    ~ComponentImageView() override;
+
+    rx::Binder<ComponentModel> componentModel();
+
+protected:
+    // A view that had no size when its model came loads the picture once it has one.
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void load();
+
+    std::optional<ComponentModel> model_;
+    rx::Disposable picture_;
+    bool loaded_ = false;
+};
+
+} // namespace velora

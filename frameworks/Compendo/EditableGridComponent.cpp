@@ -1,0 +1,7 @@
+#include "EditableGridComponent.h"
+
+namespace velora {
+
+EditableGridComponent::EditableGridComponent() : GridComponent(QStringLiteral("EditableGridComponent")) {}
+
+} // namespace velora

@@ -1,0 +1,7 @@
+#include "EditableImageGridComponent.h"
+
+namespace velora {
+
+EditableImageGridComponent::EditableImageGridComponent() : GridComponent(QStringLiteral("EditableImageGridComponent")) {}
+
+} // namespace velora

@@ -1,0 +1,21 @@
+#pragma once
+
+#include "Fotrel/ImageProcessor.h"
+#include "rx/Disposable.h"
+
+#include <QSize>
+
+namespace velora {
+
+class ComponentModel;
+namespace kit {
+class ImageView;
+}
+
+// Clears `view`, then loads the model's picture in aspect fill of `size` through the model's
+// manager and shows it there on the main thread. Disposing the result ends the load: nothing
+// reaches the view afterwards. A model without a picture, or an empty size, loads nothing.
+rx::Disposable showPicture(kit::ImageView& view, const ComponentModel& model, const QSize& size,
+                           const ImageProcessorPtr& processor = nullptr);
+
+} // namespace velora

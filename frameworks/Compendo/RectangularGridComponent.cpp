@@ -1,0 +1,7 @@
+#include "RectangularGridComponent.h"
+
+namespace velora {
+
+RectangularGridComponent::RectangularGridComponent() : GridComponent(QStringLiteral("RectangularGridComponent")) {}
+
+} // namespace velora

@@ -1,0 +1,58 @@
+#include "SolidRoundedButton.h"
+
+#include "kit/Image.h"
+#include "kit/Layer.h"
+
+#include <QPainter>
+
+namespace velora {
+
+SolidRoundedButton::SolidRoundedButton(QWidget* parent) : kit::Button(Type::Momentary, {}, parent)
+{
+    setBordered(false);
+    setFocusPolicy(Qt::NoFocus);
+    setCursor(Qt::PointingHandCursor);
+    kit::Layer::backing(*this);
+}
+
+void SolidRoundedButton::setColor(const QColor& color)
+{
+    color_ = color;
+    update();
+}
+
+QSize SolidRoundedButton::sizeHint() const
+{
+    const QFontMetrics metrics(font());
+    const int height = metrics.height() + 10;
+    if (title().isEmpty())
+        return {height, height};
+    return {metrics.horizontalAdvance(title()) + height, height};
+}
+
+void SolidRoundedButton::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    if (!isEnabled())
+        painter.setOpacity(0.4);
+    QColor fill = color_;
+    if (isDown())
+        fill = fill.darker(120);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(fill);
+    const double radius = std::min(width(), height()) / 2.0;
+    painter.drawRoundedRect(QRectF(rect()), radius, radius);
+    if (!image().isNull()) {
+        const QSize icon = iconSize().boundedTo(size());
+        kit::tinted(image(), Qt::white)
+            .paint(&painter, QRect(QPoint((width() - icon.width()) / 2, (height() - icon.height()) / 2), icon));
+    }
+    if (!title().isEmpty()) {
+        painter.setPen(Qt::white);
+        painter.setFont(font());
+        painter.drawText(rect(), Qt::AlignCenter | Qt::TextSingleLine, title());
+    }
+}
+
+} // namespace velora

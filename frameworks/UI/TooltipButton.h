@@ -1,0 +1,69 @@
+#pragma once
+
+#include "UI/FlatButton.h"
+#include "kit/RectEdge.h"
+#include "rx/Disposable.h"
+
+#include <QPointer>
+#include <optional>
+
+namespace velora {
+
+namespace kit {
+class Popover;
+}
+class TooltipViewController;
+
+// A flat button with a tooltip, a main colour at rest and a second colour while hovered or
+// pressed, and an off state. The tooltip opens on its edge half a second after the pointer
+// entered (on the main scheduler) and closes when the pointer leaves or the button is pressed.
+class TooltipButton : public FlatButton {
+    Q_OBJECT
+public:
+    static constexpr std::chrono::milliseconds tooltipDelay{500};
+
+    explicit TooltipButton(QWidget* parent = nullptr);
+    ~TooltipButton() override;
+
+    // A fixed text.
+    void setTooltip(const QString& text, kit::RectEdge edge);
+    // One of two texts as the latest value of `flag` says; a tooltip on screen follows it.
+    void setTooltip(const rx::Observable<bool>& flag, const QString& textForTrue, const QString& textForFalse,
+                    kit::RectEdge edge);
+
+    // The fill at rest, then the fill while hovered or pressed.
+    void setMainColor(const QColor& color);
+    void setSecondColor(const QColor& color);
+
+    // Off dims the button and drops its clicks; on at first.
+    bool isOn() const { return on_; }
+    void setOn(bool on);
+
+protected:
+    void hoverChanged(bool hovered) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    // The text the tooltip shows now; empty when it has none.
+    QString tooltipText() const;
+    bool isTooltipShown() const;
+    void showTooltip();
+    void hideTooltip();
+    void refreshTooltip();
+
+    struct Texts {
+        QString forTrue;
+        QString forFalse;
+    };
+    std::optional<Texts> texts_;
+    bool flag_ = true;
+    kit::RectEdge edge_ = kit::RectEdge::MaxY;
+    bool on_ = true;
+    QPointer<kit::Popover> popover_;
+    std::shared_ptr<TooltipViewController> tooltip_;
+    rx::Disposable pending_;
+    rx::Disposable flagSubscription_;
+};
+
+} // namespace velora

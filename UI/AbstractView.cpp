@@ -32,13 +32,15 @@ void AbstractView::commonInit(const QMetaObject& type)
     const auto nib = kit::NibRegistry::shared().nib(name);
     if (!nib)
         fatal(QStringLiteral("Could not load the nib named %1").arg(name));
-    for (QObject* object : nib->instantiate(this))
+    const QList<QObject*> objects = nib->instantiate(this);
+    view_ = outlets_.value(QStringLiteral("view"));
+    if (view_)
+        view_->setParent(this);
+    for (QObject* object : objects)
         if (!object->parent())
             delete object;
-    view_ = outlets_.value(QStringLiteral("view"));
     if (!view_)
         fatal(QStringLiteral("The nib named %1 connects no view").arg(name));
-    view_->setParent(this);
     kit::EdgePins::pin(*view_);
     kit::Layer::backing(*view_);
     view_->show();

@@ -27,6 +27,9 @@ QList<QObject*> gridScreen(QObject* owner)
     auto* scrollView = new ScrollView(root);
     scrollView->setObjectName(QStringLiteral("scrollView"));
     scrollView->setFrameShape(QFrame::NoFrame);
+    // Scrollers that take no room: the grid is centred in the whole width.
+    scrollView->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scrollView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scrollView->setAttribute(Qt::WA_TranslucentBackground);
     scrollView->viewport()->setAutoFillBackground(false);
     kit::EdgePins::pin(*scrollView);

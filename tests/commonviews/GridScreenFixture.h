@@ -104,3 +104,53 @@ private:
 };
 
 } // namespace velora::test
+
+namespace velora::test {
+
+// Binds one stream to both section binders, as the library collection screen does; counts the
+// section-count queries (one per reload).
+class TileSectionsController : public AbstractSectionViewController<SectionsViewModel, BannerHeader> {
+public:
+    explicit TileSectionsController(rx::Observable<Sections> source)
+        : AbstractSectionViewController(std::make_shared<SectionsViewModel>()), source_(std::move(source))
+    {
+    }
+    int sectionQueries = 0;
+    int numberOfSections(kit::CollectionView& view) override
+    {
+        ++sectionQueries;
+        return AbstractSectionViewController::numberOfSections(view);
+    }
+    using AbstractSectionViewController::headerInsets;
+    using AbstractSectionViewController::sectionInsets;
+
+protected:
+    void setupBindings() override
+    {
+        items<NumberCell>()(source_)(
+            [](int, const std::shared_ptr<TileSection>&, const std::shared_ptr<Tile>& tile, NumberCell& cell) {
+                cell.textField()->setStringValue(QString::number(tile->number));
+            })
+            .disposed(disposeBag);
+        sectionHeaders<SectionTitle>()(source_)([](int, const std::shared_ptr<TileSection>& section, SectionTitle& title) {
+            title.setText(section->title);
+        }).disposed(disposeBag);
+    }
+
+private:
+    rx::Observable<Sections> source_;
+};
+
+inline std::vector<std::shared_ptr<TileSection>> makeSections(std::vector<int> counts)
+{
+    std::vector<std::shared_ptr<TileSection>> sections;
+    int next = 1;
+    for (size_t i = 0; i < counts.size(); ++i) {
+        sections.push_back(std::make_shared<TileSection>(
+            TileSection{QStringLiteral("Section %1").arg(i + 1), makeTiles(counts[i], next)}));
+        next += counts[i];
+    }
+    return sections;
+}
+
+} // namespace velora::test

@@ -1,39 +1,96 @@
 #include "Router.h"
 
-#include "AnalyticsRouterDecorator.h"
-#include "StrategyFactory.h"
-
-#include "foundation/Console.h"
+#include "navigation/RouterStrategy.h"
 #include "rx/Rx.h"
+
+#include <algorithm>
+#include <deque>
+#include <optional>
 
 namespace velora {
 
-QString Route::name() const
+Router::Router(std::shared_ptr<ControllerFactoryProtocol> controllerFactory,
+               std::shared_ptr<StrategyFactoryProtocol> strategyFactory)
+    : factory_{std::move(controllerFactory), std::move(strategyFactory)}
+    , stateContainer_(current_)
+    , lastRoute_(stateContainer_.asObservable().map([](const State& state) { return *state.recentRoute; }).share())
+    , lastStackRoute_(
+          stateContainer_.asObservable().map([](const State& state) { return state.actualStack().back().first; }).share())
+    , returnable_(stateContainer_.asObservable().map([](const State& state) { return state.returnable; }).share())
 {
-    switch (kind) {
-    case Kind::askToKeepMenuApp: return QStringLiteral("askToKeepMenuApp");
-    case Kind::auth: return QStringLiteral("auth(profile)");
-    case Kind::tutorial: return QStringLiteral("tutorial");
-    }
-    return {};
-}
-
-Router::Router(std::shared_ptr<ControllerFactory> controllerFactory, std::shared_ptr<StrategyFactory> strategyFactory)
-    : controllerFactory_(std::move(controllerFactory)), strategyFactory_(std::move(strategyFactory))
-{
-    logging_ = moveNext_.asObservable().subscribe(
-        [](const Route& route) { console(QStringLiteral("[Router] move to %1").arg(route.name())); });
+    next(Route::initial());
 }
 
 Router::~Router()
 {
-    logging_.dispose();
+    stateContainer_.dispose();
 }
 
-AnalyticsRouterDecorator::AnalyticsRouterDecorator(std::shared_ptr<RouterProtocol> router,
-                                                   std::shared_ptr<TrackerServiceProtocol> tracker)
-    : router_(std::move(router)), tracker_(std::move(tracker))
+rx::Observable<NavigationOutput> Router::output()
 {
+    if (output_)
+        return *output_;
+    std::weak_ptr<Router> weak = weak_from_this();
+    auto nextRequests = nextSubject_.asObservable().map([](const Route& route) { return std::optional<Route>(route); });
+    auto backRequests = backSubject_.asObservable().map([](const rx::Unit&) { return std::optional<Route>(); });
+    auto requests = rx::merge(nextRequests, backRequests);
+    output_ = rx::Observable<NavigationOutput>::create([weak, requests](rx::AnyObserver<NavigationOutput> observer) {
+                  // A request made while a step is being published (by a subscriber of the state
+                  // streams) waits until that step's screens have gone out.
+                  struct Queue {
+                      std::deque<std::optional<Route>> pending;
+                      bool stepping = false;
+                  };
+                  auto queue = std::make_shared<Queue>();
+                  return requests.subscribe([weak, observer, queue](const std::optional<Route>& request) {
+                      queue->pending.push_back(request);
+                      if (queue->stepping)
+                          return;
+                      queue->stepping = true;
+                      while (!queue->pending.empty()) {
+                          const auto current = queue->pending.front();
+                          queue->pending.pop_front();
+                          auto router = weak.lock();
+                          if (!router)
+                              break;
+                          observer.onNext(current ? router->next(*current) : router->back());
+                      }
+                      queue->pending.clear();
+                      queue->stepping = false;
+                  });
+              }).share();
+    return *output_;
+}
+
+NavigationOutput Router::next(const Route& route)
+{
+    State left = current_;
+    if (current_.recentRoute)
+        left = factory_.strategy->create(*current_.recentRoute).leave(route, RouterContext{*this, current_});
+    return update(factory_.strategy->create(route).comes(route, RouterContext{*this, left}));
+}
+
+NavigationOutput Router::back()
+{
+    const Route& top = current_.actualStack().back().first;
+    return update(factory_.strategy->create(top).back(RouterContext{*this, current_}));
+}
+
+NavigationOutput Router::update(const StrategyResult& input)
+{
+    current_ = input.first;
+    stateContainer_.onNext(current_);
+    return {current_.controllers(), input.second};
+}
+
+rx::Observable<bool> Router::exists(const Route& route) const
+{
+    return stateContainer_.asObservable().map([route](const State& state) {
+        return std::any_of(state.stacks.begin(), state.stacks.end(), [&route](const State::Stack& stack) {
+            return std::any_of(stack.begin(), stack.end(),
+                               [&route](const State::Entry& entry) { return entry.first == route; });
+        });
+    });
 }
 
 } // namespace velora

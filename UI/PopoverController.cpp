@@ -3,7 +3,9 @@
 #include "PopoverWindow.h"
 #include "PopoverWindowFrame.h"
 #include "ViewFrameNotifications.h"
+#include "animation/Engine.h"
 #include "animation/ImplicitAnimation.h"
+#include "animation/Property.h"
 #include "foundation/NotificationCenter.h"
 #include "kit/Application.h"
 #include "kit/Notifications.h"
@@ -69,10 +71,18 @@ void PopoverController::setContentSize(const QSizeF& size)
 {
     contentSize_ = QSizeF(std::max(size.width(), 0.0), std::max(size.height(), 0.0));
     const QRect frame = popoverFrame(contentSize_, arrowDirection());
-    if (animates)
+    // The platform runs this animation to its end before returning; here it runs on, so a hidden
+    // window, which shows nothing of it, takes its frame at once.
+    if (animates && isVisible())
         animation::animator(*popoverWindow_).setFrame(frame);
     else
-        popoverWindow_->setFrame(frame);
+        placeWindow(frame);
+}
+
+void PopoverController::placeWindow(const QRect& frame)
+{
+    animation::remove(*popoverWindow_, QString::fromLatin1(animation::properties::windowFrame));
+    popoverWindow_->setFrame(frame);
 }
 
 bool PopoverController::isVisible() const
@@ -237,7 +247,7 @@ void PopoverController::present(const QRectF& rect, QWidget* view, PopoverArrowD
     viewRect_ = rect;
     screenRect_ = anchorOnScreen();
     setArrowDirection(arrowDirectionFor(direction));
-    popoverWindow_->setFrame(popoverFrame(contentSize_, arrowDirection()));
+    placeWindow(popoverFrame(contentSize_, arrowDirection()));
 
     if (!animates || animationType == PopoverAnimationType::fadeOut) {
         popoverWindow_->setAlphaValue(1);
@@ -362,7 +372,7 @@ void PopoverController::positionViewFrameChanged()
         return;
     screenRect_ = anchorOnScreen();
     const QRect frame = popoverFrame(contentSize_, arrowDirection());
-    popoverWindow_->setFrame(QRect(frame.topLeft(), popoverWindow_->frame().size()));
+    placeWindow(QRect(frame.topLeft(), popoverWindow_->frame().size()));
 }
 
 } // namespace velora

@@ -93,6 +93,8 @@ public:
 private:
     PopoverArrowDirection arrowDirectionFor(PopoverArrowDirection preferred) const;
     QRectF anchorOnScreen() const;
+    // Sets the window's frame at once, ending a frame animation under way.
+    void placeWindow(const QRect& frame);
     void attachToParent();
     void finishClosing();
     // Runs an alpha change of the window (and its zoom window) through the window animator.

@@ -15,6 +15,7 @@
 #include "kit/Font.h"
 #include "kit/Image.h"
 #include "kit/Nib.h"
+#include "kit/NibLoading.h"
 
 #include <QLabel>
 
@@ -117,16 +118,26 @@ QRect corner(const QSize& size, int index)
     return {size.width() - kInset - kButton - index * (kButton + 4), kInset, kButton, kButton};
 }
 
-void registerCell(const QString& name, kit::Nib::Factory factory)
+// Like the platform's item nibs, a cell's nib built without an owner holds a new cell, which
+// builds its view from the nib when first asked.
+template<class Cell>
+void registerCell(kit::Nib::Factory factory)
 {
-    kit::NibRegistry::shared().registerNib(name, std::move(factory), compendoBundle());
+    kit::NibRegistry::shared().registerNib(
+        kit::reuseIdentifier<Cell>(),
+        [factory = std::move(factory)](QObject* owner) -> QList<QObject*> {
+            if (!owner)
+                return {new Cell};
+            return factory(owner);
+        },
+        compendoBundle());
 }
 
 } // namespace
 
 void registerCompendoNibs()
 {
-    registerCell(QStringLiteral("RectangularGridComponent"), [](QObject* owner) -> QList<QObject*> {
+    registerCell<RectangularGridComponent>([](QObject* owner) -> QList<QObject*> {
         const Parts parts = makeParts(true);
         parts.view->setPlacement([parts](const QSize& size) {
             parts.placePicture(QRect(0, 0, size.width(), size.height() - kTitleLine));
@@ -136,7 +147,7 @@ void registerCompendoNibs()
         return {parts.view};
     });
 
-    registerCell(QStringLiteral("CircularGridComponent"), [](QObject* owner) -> QList<QObject*> {
+    registerCell<CircularGridComponent>([](QObject* owner) -> QList<QObject*> {
         const Parts parts = makeParts(true);
         parts.view->setPlacement([parts](const QSize& size) {
             const int side = std::max(0, std::min(size.width(), size.height() - kTitleLine));
@@ -148,7 +159,7 @@ void registerCompendoNibs()
         return {parts.view};
     });
 
-    registerCell(QStringLiteral("EditableGridComponent"), [](QObject* owner) -> QList<QObject*> {
+    registerCell<EditableGridComponent>([](QObject* owner) -> QList<QObject*> {
         const Parts parts = makeParts(true);
         auto* remove = solidButton(parts.view, QStringLiteral("deleteButton"), QStringLiteral("compendo_delete"), kInk);
         parts.view->setPlacement([parts, remove](const QSize& size) {
@@ -161,7 +172,7 @@ void registerCompendoNibs()
         return {parts.view};
     });
 
-    registerCell(QStringLiteral("EditableImageGridComponent"), [](QObject* owner) -> QList<QObject*> {
+    registerCell<EditableImageGridComponent>([](QObject* owner) -> QList<QObject*> {
         const Parts parts = makeParts(false);
         auto* add = solidButton(parts.view, QStringLiteral("addButton"), QStringLiteral("compendo_add"),
                                 QColor(0x2f, 0x80, 0xed));
@@ -178,7 +189,7 @@ void registerCompendoNibs()
         return {parts.view};
     });
 
-    registerCell(QStringLiteral("RectangularImageGridComponent"), [](QObject* owner) -> QList<QObject*> {
+    registerCell<RectangularImageGridComponent>([](QObject* owner) -> QList<QObject*> {
         const Parts parts = makeParts(false);
         auto* queue = overlayButton<StatusButton>(parts.view, QStringLiteral("queueButton"),
                                                   QStringLiteral("compendo_not_in_roll"));
@@ -199,7 +210,7 @@ void registerCompendoNibs()
         return {parts.view};
     });
 
-    registerCell(QStringLiteral("RollGridComponent"), [](QObject* owner) -> QList<QObject*> {
+    registerCell<RollGridComponent>([](QObject* owner) -> QList<QObject*> {
         const Parts parts = makeParts(true);
         auto* item = qobject_cast<RollGridComponent*>(owner);
         auto* remove = overlayButton<FlatButton>(parts.view, QStringLiteral("deleteButton"), QStringLiteral("compendo_delete"));

@@ -152,4 +152,10 @@ void TooltipButton::mouseReleaseEvent(QMouseEvent* event)
     FlatButton::mouseReleaseEvent(event);
 }
 
+void TooltipButton::hideEvent(QHideEvent* event)
+{
+    hideTooltip();
+    FlatButton::hideEvent(event);
+}
+
 } // namespace velora

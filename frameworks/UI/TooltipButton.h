@@ -43,6 +43,7 @@ protected:
     void hoverChanged(bool hovered) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     // The text the tooltip shows now; empty when it has none.

@@ -1,4 +1,8 @@
 #include "account/AuthWebViewModel.h"
+#include "account/TutorialWebViewModel.h"
+#include "LoginItem/LoginItemProtocol.h"
+#include "rx/Schedulers.h"
+#include "rx/TestScheduler.h"
 #include "account/WebProfile.h"
 #include "account/WebView.h"
 #include "account/WebViewController.h"
@@ -288,6 +292,57 @@ TEST_F(WebPages, AStoppedServerIsAFailure)
     ASSERT_TRUE(waitUntil([&] { return controller->placeholderView && !controller->progressView->isAnimating(); }, 20s));
     EXPECT_TRUE(controller->placeholderView->isHidden());
     EXPECT_EQ(controller->placeholderView->mode(), EmptyViewPlaceholder::Mode::profile);
+}
+
+// Launch at login as a value.
+struct FakeLoginItem final : LoginItemProtocol {
+    bool enable() const override { return enabled; }
+    void setEnable(bool enable) override { enabled = enable; }
+    bool enabled = false;
+};
+
+TEST_F(WebPages, TheTutorialShowsItsChoicesAndStartCloses)
+{
+    auto loginItem = std::make_shared<FakeLoginItem>();
+    show(std::make_shared<TutorialWebViewModel>(TutorialWebViewModel::Services{
+        preferences, loginItem, tracker, [this] { return router; }, "local", loginPath}));
+    ASSERT_TRUE(waitUntil([&] { return pageShows("Welcome to Velora"); }, 20s));
+    EXPECT_TRUE(pageShows("Start Velora when I log in"));
+    EXPECT_TRUE(evaluate(page(), "getComputedStyle(document.querySelector('button')).backgroundColor").toString()
+                    .contains("118"))
+        << "the style sheet loads from beside the page";
+    evaluate(page(), "document.getElementById('start').click(); true");
+    ASSERT_TRUE(waitUntil([&] { return router->backSteps == 1; }, 20s));
+    EXPECT_TRUE(loginItem->enabled);
+    EXPECT_FALSE(preferences->isFirstLaunch());
+}
+
+// Accepts connections and never answers.
+class SilentServer {
+public:
+    SilentServer() { tcp_.listen(QHostAddress::LocalHost, 0); }
+    QUrl url() const { return QUrl(QStringLiteral("http://127.0.0.1:%1/account/signin").arg(tcp_.serverPort())); }
+
+private:
+    QTcpServer tcp_;
+};
+
+TEST_F(WebPages, ALoadStillRunningAfterAMinuteFails)
+{
+    SilentServer silent;
+    auto scheduler = rx::TestScheduler::create();
+    const rx::TestSchedulerScope scope(scheduler);
+    auto model = std::make_shared<RecordingModel>(silent.url(), QList<QUrl>{silent.url()});
+    show(model);
+    scheduler->advanceBy(1ms);
+    ASSERT_TRUE(waitUntil([&] { return model->count(WebViewAction::Kind::didStartLoad) == 1; }, 20s));
+    scheduler->advanceBy(59s);
+    EXPECT_FALSE(model->finished());
+    scheduler->advanceBy(1s);
+    ASSERT_TRUE(model->finished());
+    EXPECT_TRUE(model->received.back().error);
+    QTest::qWait(200);
+    EXPECT_EQ(model->count(WebViewAction::Kind::didFinishLoad), 1) << "the stop that follows is no second end";
 }
 
 } // namespace

@@ -15,6 +15,7 @@ QString page(const QString& title, const QString& body)
 body { font-family: sans-serif; color: #292E33; background: transparent; margin: 0; }
 main { max-width: 340px; margin: 40px auto; text-align: center; }
 h1 { font-size: 22px; font-weight: 600; }
+input, button { font-family: inherit; }
 input { display: block; width: 100%; box-sizing: border-box; margin: 8px 0; padding: 8px; font-size: 14px;
         border: 1px solid #c9ccd0; border-radius: 5px; }
 button { margin: 10px 4px; padding: 8px 22px; font-size: 14px; border: none; border-radius: 5px;

@@ -102,9 +102,9 @@ void QNNavigationControllerReplaceTransition::animateTransition(const Transition
     auto* fromController = context->fromViewController();
     QWidget* from = fromController && fromController->isViewLoaded() ? fromController->view() : nullptr;
     const double seconds = transitionDuration(context);
-    kit::setAlphaValue(*to, 0);
     to->setGeometry(from ? QRect(QPoint(), from->size()) : QRect());
     addOnTop(*container, *to);
+    kit::setAlphaValue(*to, 0);
     if (from)
         animation::add(*from, navAnimation,
                        basic(animation::properties::viewAlpha, 0.0, animation::TimingFunction::linear(), seconds));

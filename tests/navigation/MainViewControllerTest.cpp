@@ -192,6 +192,7 @@ TEST(MainViewController, ALostAuthorisationBeforeAnyStepIsNotDropped)
 {
     MainScreen screen(true, true);
     screen.authorized.onNext(false);
-    EXPECT_EQ(screen.routes.back(), Route::auth(AuthRoute::signIn));
     EXPECT_NE(screen.controller->modalViewController(), nullptr);
+    ASSERT_FALSE(screen.routes.empty());
+    EXPECT_EQ(screen.routes.back(), Route::auth(AuthRoute::signIn));
 }

@@ -5,6 +5,8 @@
 #include "Shell/SingleInstance.h"
 #include "kit/Application.h"
 #include "kit/Nib.h"
+#include "data/Network/NetworkActivityManager.h"
+#include "Networking/Provider.h"
 #include "navigation/MainWindowController.h"
 #include "resources/Resources.h"
 #include "rx/qt/MainScheduler.h"
@@ -52,7 +54,10 @@ void registerInterfaces()
 {
     kit::NibRegistry::shared().registerScene(QStringLiteral("Main"), QStringLiteral("Main"), [] {
         DIProtocol& container = Service::shared();
-        return std::make_shared<MainWindowController>(container.preferences(), container.tracker());
+        return std::make_shared<MainWindowController>(MainWindowController::Services{
+            container.router(), container.preferences(), container.tracker(),
+            container.activityManager()->networkActivityIndicatorVisible(), container.rater(),
+            container.api()->authorized(), container.reachability(), container.appearance()});
     });
 }
 

@@ -4,6 +4,8 @@
 #include "rx/Schedulers.h"
 #include "rx/TestScheduler.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -118,11 +120,12 @@ TEST(MainWindowController, ALongPasteIsOneSearch)
     QString paste;
     for (int line = 0; line < 100; ++line)
         paste += QString(99, QChar(u'a' + line % 26)) + u'\n';
+    QGuiApplication::clipboard()->setText(paste);
     shown.editor().setFocus();
-    shown.editor().insert(paste);
-    emit shown.editor().textEdited(shown.editor().text());
-    ASSERT_GE(shown.searches().size(), 1u);
-    EXPECT_LE(shown.searches().size(), 1u);
+    QTest::keyClick(&shown.editor(), Qt::Key_V, Qt::ControlModifier);
+    ASSERT_EQ(shown.searches().size(), 1u);
+    EXPECT_EQ(shown.searches()[0].query.size(), shown.field().stringValue().size());
+    EXPECT_GE(shown.searches()[0].query.size(), 9900);
 }
 
 TEST(MainWindowController, LeavingTheLastSearchEmptiesTheField)

@@ -68,7 +68,6 @@ void MainViewController::loadView()
     issuesView_->setObjectName(QStringLiteral("issuesView"));
     static_cast<ColoredView*>(issuesView_.data())->setBackgroundColor(QColor(0xE0, 0x4F, 0x4F));
     static_cast<ColoredView*>(issuesView_.data())->setCornerRadius(6);
-    issuesView_->setFixedSize(260, issuesViewHeight);
     auto* issuesLayout = new QVBoxLayout(issuesView_);
     auto* issuesText = new QLabel(kit::localized(QStringLiteral("No internet connection")), issuesView_);
     issuesText->setObjectName(QStringLiteral("issuesText"));
@@ -76,6 +75,8 @@ void MainViewController::loadView()
     issuesText->setAlignment(Qt::AlignCenter);
     issuesText->setStyleSheet(QStringLiteral("color: white; font-weight: bold;"));
     issuesLayout->setContentsMargins(8, 4, 8, 4);
+    // The pins place the banner by its size hint, which the text gives.
+    issuesText->setFixedSize(244, issuesViewHeight - 8);
     issuesLayout->addWidget(issuesText);
     kit::Layer::backing(*issuesView_);
     auto& pins = kit::EdgePins::pin(*issuesView_, QMargins(0, int(issuesViewHidden), 0, 0), Qt::TopEdge);

@@ -144,6 +144,8 @@ TEST(MainViewController, TheBannerSpringsInWhenTheNetworkGoes)
     EXPECT_EQ(banner->y(), -50);
     EXPECT_FALSE(banner->isHidden()) << "from then on only its place hides it";
 
+    EXPECT_EQ(banner->geometry().center().x(), screen.controller->view()->rect().center().x()) << "centred";
+
     MainScreen offline(false);
     offline.settle();
     EXPECT_FALSE(offline.child("issuesView")->isHidden());

@@ -59,16 +59,22 @@ TEST_F(QueueWorkerThreads, ChangesAndDesktopsArriveOnTheirOwnQueues)
         std::set<std::string> changes;
         std::set<std::string> desktops;
         std::atomic<int> desktopLists{0};
+        std::optional<RollChanges> firstChanges;
+        std::optional<QList<DesktopEntry>> firstDesktops;
     };
     const auto seen = std::make_shared<Seen>();
-    worker->changes().subscribe([seen](const RollChanges&) {
+    worker->changes().subscribe([seen](const RollChanges& changes) {
         const std::lock_guard lock(seen->mutex);
         seen->changes.insert(threadName());
+        if (!seen->firstChanges)
+            seen->firstChanges = changes;
     });
-    worker->desktops().subscribe([seen](const QList<DesktopEntry>&) {
+    worker->desktops().subscribe([seen](const QList<DesktopEntry>& list) {
         {
             const std::lock_guard lock(seen->mutex);
             seen->desktops.insert(threadName());
+            if (!seen->firstDesktops)
+                seen->firstDesktops = list;
         }
         ++seen->desktopLists;
     });
@@ -79,6 +85,8 @@ TEST_F(QueueWorkerThreads, ChangesAndDesktopsArriveOnTheirOwnQueues)
     const std::lock_guard lock(seen->mutex);
     EXPECT_EQ(seen->changes, std::set<std::string>{"queue.changes"});
     EXPECT_EQ(seen->desktops, std::set<std::string>{"queue.desktop"});
+    EXPECT_EQ(seen->firstChanges, RollChanges{}) << "two empty collections before any command";
+    EXPECT_EQ(seen->firstDesktops, QList<DesktopEntry>{});
 }
 
 TEST_F(QueueWorkerThreads, CommandsPushedFromSeveralThreadsAllRun)

@@ -49,6 +49,8 @@ public:
     kit::Window* zoomWindow() const { return zoomWindow_.get(); }
 
 private:
+    // Without a compositor a clear window shows black: the window is cut to the drawn shape.
+    void updateMask();
     std::unique_ptr<kit::Window> snapshotWindow(const QRect& rect);
     void zoomDidEnd();
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "PopoverController.h"
 #include "kit/Panel.h"
 
 #include <QPointer>
@@ -7,7 +8,6 @@
 
 namespace velora {
 
-class PopoverController;
 class PopoverWindowFrame;
 
 // The borderless, clear panel of a popover: its own content view is the frame view that draws

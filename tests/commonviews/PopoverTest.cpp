@@ -104,8 +104,9 @@ TEST(Popover, TheDirectionFallsBackToTheOppositeThenThePerpendicularSide)
         Anchored test(c.window, c.anchor);
         test.present(c.preferred);
         EXPECT_EQ(test.popover.arrowDirection(), c.chosen) << c.name;
-        if (c.chosen == Direction::undefined)
+        if (c.chosen == Direction::undefined) {
             EXPECT_EQ(test.popoverWindow().frame().size(), QSize(0, 0)) << c.name;
+        }
     }
 }
 
@@ -131,8 +132,9 @@ TEST(Popover, AnimationsShowAndCloseAsTheTypeSays)
         EXPECT_TRUE(test.popover.isVisible()) << name;
         const bool settled = test.popoverWindow().QWidget::isVisible() && test.popoverWindow().alphaValue() == 1;
         EXPECT_EQ(settled, c.shownAtOnce) << name;
-        if (c.type == Type::pop && c.animates)
+        if (c.type == Type::pop && c.animates) {
             EXPECT_TRUE(test.popoverWindow().zoomWindow() && test.popoverWindow().zoomWindow()->isVisible()) << name;
+        }
         test.scheduler->advanceBy(1s);
         EXPECT_TRUE(test.popoverWindow().QWidget::isVisible()) << name;
         EXPECT_EQ(test.popoverWindow().alphaValue(), 1) << name;

@@ -153,6 +153,20 @@ TEST(Popover, AnimationsShowAndCloseAsTheTypeSays)
     }
 }
 
+TEST(Popover, RecalculatingTheDirectionLeavesTheWindowWhereItIs)
+{
+    Anchored test;
+    test.present(Direction::left, true);
+    const QRect frame = test.popoverWindow().frame();
+    // Near the right edge the popover no longer fits on the right: the arrow turns.
+    test.anchor->move(1100, 400);
+    const QRect followed = test.popoverWindow().frame();
+    test.popover.recalculateAndResetArrowDirection();
+    EXPECT_EQ(test.popover.arrowDirection(), Direction::right);
+    EXPECT_EQ(test.popoverWindow().frame(), followed);
+    EXPECT_EQ(followed.size(), frame.size());
+}
+
 TEST(Popover, ASecondPresentWhileShownChangesNothing)
 {
     Anchored test;

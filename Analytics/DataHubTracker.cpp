@@ -6,10 +6,10 @@
 #include "Tolvek/SystemInfo.h"
 #include "foundation/Console.h"
 #include "foundation/DefaultsStore.h"
+#include "foundation/EndpointPolicy.h"
 #include "foundation/HttpClient.h"
 
 #include <QGuiApplication>
-#include <QHostAddress>
 #include <QJsonDocument>
 #include <QLocale>
 #include <QScreen>
@@ -78,11 +78,6 @@ QString appVersionText()
     return version;
 }
 
-bool isLoopback(const QString& host)
-{
-    return host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0 || QHostAddress(host).isLoopback();
-}
-
 // The endpoint under the user's collector setting; none, with one line, for a setting that
 // would send elsewhere than to a secured host or this machine.
 std::optional<QUrl> collectorEndpoint(const DefaultsStore& defaults)
@@ -91,9 +86,7 @@ std::optional<QUrl> collectorEndpoint(const DefaultsStore& defaults)
     if (!setting.isValid())
         return std::nullopt;
     const QUrl url(setting.typeId() == QMetaType::QString ? setting.toString() : QString(), QUrl::StrictMode);
-    const bool https = url.scheme() == QLatin1String("https");
-    const bool localHttp = url.scheme() == QLatin1String("http") && isLoopback(url.host());
-    if (!url.isValid() || url.host().isEmpty() || !(https || localHttp)) {
+    if (!isSecureOrLocal(url)) {
         console(QStringLiteral("Analytics are not sent: %1 must be an https URL, or http to this machine")
                     .arg(DataHubTracker::collectorKey));
         return std::nullopt;

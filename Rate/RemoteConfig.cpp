@@ -11,9 +11,29 @@ namespace velora {
 
 namespace {
 
+// The file is a few hundred bytes; anything near this is not one.
+constexpr qint64 kMaxFileSize = 1024 * 1024;
+
 void report(const QString& description)
 {
     console(QStringLiteral("RemoteConfig error: ") + description);
+}
+
+// A key as it can appear on one console line: control characters masked, length bounded.
+QString printable(const QString& key)
+{
+    QString shown = key.left(80);
+    for (QChar& c : shown) {
+        if (!c.isPrint())
+            c = QLatin1Char('?');
+    }
+    return shown.size() < key.size() ? shown + QStringLiteral("...") : shown;
+}
+
+// Values are never named: the file comes from the network.
+void reject(const QString& key, const char* reason)
+{
+    report(QStringLiteral("ignored \"%1\": %2").arg(printable(key), QLatin1String(reason)));
 }
 
 } // namespace
@@ -56,6 +76,7 @@ void RemoteConfig::updateConfigurationFile(std::function<void(bool)> completion)
     HttpRequest request;
     request.url = fileUrl();
     request.timeout = std::chrono::seconds(30);
+    request.maxBodySize = kMaxFileSize;
     auto finish = [completion](bool applied) {
         if (completion)
             completion(applied);
@@ -90,9 +111,25 @@ bool RemoteConfig::apply(const HttpResponse& response)
     }
     const QVariantMap entries = root.toMap();
     for (auto it = entries.begin(); it != entries.end(); ++it) {
-        const QVariant fallback = defaults_->registeredValue(it.key());
-        if (fallback.isValid() && fallback.metaType() == it.value().metaType())
-            defaults_->setObject(it.key(), it.value());
+        const QString& key = it.key();
+        if (key == debugModeKey || key == baseUrlKey) {
+            reject(key, "not a remote setting");
+            continue;
+        }
+        const QVariant fallback = defaults_->registeredValue(key);
+        if (!fallback.isValid()) {
+            reject(key, "unknown key");
+            continue;
+        }
+        if (fallback.metaType() != it.value().metaType()) {
+            reject(key, "wrong type");
+            continue;
+        }
+        try {
+            defaults_->setObject(key, it.value());
+        } catch (const DefaultsError&) {
+            reject(key, "wrong type");
+        }
     }
     return true;
 }

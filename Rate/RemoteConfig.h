@@ -12,10 +12,11 @@
 
 namespace velora {
 
-// Lets the maker change configuration values without a release: fetches a property list and
-// stores its entries in the defaults. Only configuration keys are taken, those with a
-// registered fallback, and each only with its fallback's type: the file can neither replace
-// the account token nor switch itself to the debug file.
+// Lets the maker change configuration values without a release: fetches a property list (at
+// most 1 MiB) and stores its entries in the defaults. Only configuration keys are taken, those
+// with a registered fallback, and each only with its fallback's type: the file can neither
+// replace the account token nor switch itself to the debug file. Each entry refused prints one
+// console line naming its key, never its value.
 class RemoteConfig {
 public:
     enum class Target { production, development };

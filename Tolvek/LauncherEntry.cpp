@@ -1,5 +1,7 @@
 #include "LauncherEntry.h"
 
+#include "foundation/SessionBus.h"
+
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QVariantMap>
@@ -31,10 +33,7 @@ QString LauncherEntry::objectPath() const
 
 bool LauncherEntry::update(qint64 count, bool countVisible) const
 {
-    // Without an address the bus library would try to autolaunch a daemon, which can block.
-    if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
-        return false;
-    auto bus = QDBusConnection::sessionBus();
+    auto bus = sessionBus();
     if (!bus.isConnected())
         return false;
     auto signal = QDBusMessage::createSignal(objectPath(), QStringLiteral("com.canonical.Unity.LauncherEntry"),

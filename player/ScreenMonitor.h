@@ -3,7 +3,10 @@
 #include "foundation/NotificationCenter.h"
 #include "player/ScreenMonitorProtocol.h"
 #include "rx/ReplaySubject.h"
+#include "rx/DisposeBag.h"
 #include "rx/Unit.h"
+
+#include <mutex>
 
 namespace velora {
 
@@ -20,11 +23,17 @@ public:
 
     QList<desktop::Screen> screens() const override;
     rx::Observable<QList<desktop::Screen>> screensChanges() const override { return screensChanges_; }
+    QList<ScreenSnapshot> snapshot() const override;
 
 private:
     // Replays, so that a stream subscribed after the monitor is gone ends at once.
     rx::ReplaySubject<rx::Unit> deallocated_{1};
     rx::Observable<QList<desktop::Screen>> screensChanges_;
+    mutable std::mutex snapshotMutex_;
+    QList<ScreenSnapshot> snapshot_;
+    rx::DisposeBag bag_;
+
+    void takeSnapshot(const QList<desktop::Screen>& screens);
 };
 
 } // namespace velora

@@ -1,5 +1,6 @@
 #include "SleepMonitor.h"
 
+#include "foundation/SessionBus.h"
 #include "player/DBusSleepSource.h"
 
 #include <QDBusConnection>
@@ -21,8 +22,8 @@ rx::Observable<bool> merged(const std::vector<std::shared_ptr<SleepEventSource>>
 
 SleepMonitor::SleepMonitor()
     : SleepMonitor({DBusSleepSource::systemSleep(QDBusConnection::systemBus()),
-                    DBusSleepSource::displayPower(QDBusConnection::sessionBus()),
-                    DBusSleepSource::screenSaver(QDBusConnection::sessionBus())})
+                    DBusSleepSource::displayPower(sessionBus()),
+                    DBusSleepSource::screenSaver(sessionBus())})
 {
 }
 

@@ -77,13 +77,14 @@ void UserDefaults::registerFallbacks()
     });
 }
 
-// Earlier versions kept the token in the defaults file. The secret store gets it before the
-// file loses it, so a crash in between leaves it to be moved at the next start.
+// Earlier versions kept the token in the defaults file. It leaves the file only once the
+// secret store confirms it kept the token (setToken removes it then); until then it is moved
+// again at every start.
 void UserDefaults::moveTokenToSecrets()
 {
     if (const auto legacy = store_->value<QString>(keys::token))
         setToken(*legacy);
-    if (store_->object(keys::token).isValid())
+    else if (store_->object(keys::token).isValid())
         store_->removeObject(keys::token);
 }
 
@@ -96,11 +97,22 @@ rx::Observable<std::optional<QString>> UserDefaults::tokenValues() const
             observer.onCompleted();
             return rx::Disposable();
         }
-        // Under the write lock, so no write falls between the current value and the first
-        // announcement.
-        std::lock_guard lock(self->tokenMutex_);
-        observer.onNext(self->token());
-        return self->tokenWrites_.asObservable().subscribe(observer);
+        // The secret store may take a while, so it is read outside the lock; a write
+        // announced meanwhile makes the reading start over, so none falls between the
+        // current value and the first announcement.
+        for (;;) {
+            quint64 seen = 0;
+            {
+                std::lock_guard lock(self->tokenMutex_);
+                seen = self->tokenWriteCount_;
+            }
+            const Token current = self->token();
+            std::lock_guard lock(self->tokenMutex_);
+            if (seen != self->tokenWriteCount_)
+                continue;
+            observer.onNext(current);
+            return self->tokenWrites_.asObservable().subscribe(observer);
+        }
     });
 }
 
@@ -111,12 +123,15 @@ std::optional<QString> UserDefaults::token() const
 
 void UserDefaults::setToken(const std::optional<QString>& token)
 {
+    const bool kept = token ? secrets_->write(keys::token, *token) : secrets_->remove(keys::token);
+    // A token left by an earlier version is outdated once the secret store holds a newer one.
+    if (kept && store_->object(keys::token).isValid())
+        store_->removeObject(keys::token);
+    // What the store holds now, answered from memory after a write: of two writers racing,
+    // the last announcement is the value that stays.
     std::lock_guard lock(tokenMutex_);
-    if (token)
-        secrets_->write(keys::token, *token);
-    else
-        secrets_->remove(keys::token);
-    tokenWrites_.onNext(token);
+    ++tokenWriteCount_;
+    tokenWrites_.onNext(secrets_->read(keys::token));
 }
 
 std::optional<QString> UserDefaults::version() const { return store_->value<QString>(keys::version); }

@@ -97,9 +97,10 @@ private:
 
     const std::shared_ptr<DefaultsStore> store_;
     const std::shared_ptr<SecretStore> secrets_;
-    // Held across a token write and its announcement so observers see writes in order;
-    // recursive because an observer may write the token in turn.
+    // Held across a token announcement, never across the secret store; recursive because an
+    // observer may write the token in turn.
     mutable std::recursive_mutex tokenMutex_;
+    quint64 tokenWriteCount_ = 0;
     rx::PublishSubject<std::optional<QString>> tokenWrites_;
     std::once_flag reactiveOnce_;
     std::shared_ptr<ReactivePreferences> reactive_;

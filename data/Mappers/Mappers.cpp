@@ -5,6 +5,8 @@ namespace velora {
 std::optional<RealmSection> SectionMapper::object(const Section& entity) const { return RealmSection(entity); }
 std::optional<Section> SectionMapper::entity(const RealmSection& object) const { return object.entity(); }
 
+Section storedForm(const Section& section) { return RealmSection(section).entity(); }
+
 std::optional<RealmCategory> CategoryMapper::object(const Category& entity) const { return RealmCategory(entity); }
 std::optional<Category> CategoryMapper::entity(const RealmCategory& object) const { return object.entity(); }
 

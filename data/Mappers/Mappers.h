@@ -72,6 +72,9 @@ public:
     std::optional<Wallpaper> entity(const RealmWallpaper& object) const override;
 };
 
+// A section as the store reads it back once written.
+Section storedForm(const Section& section);
+
 // A slot carries its wallpaper, which carries its package, so a slot is rebuilt through the
 // first wallpaper that lists it and that wallpaper's first package.
 class SlotMapper final : public Mapper<Slot, RealmSlot> {

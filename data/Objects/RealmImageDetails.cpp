@@ -18,7 +18,7 @@ RealmImageDetails::RealmImageDetails() : store::Object(stored::withDefaults(sche
 
 std::optional<RealmImageDetails> RealmImageDetails::from(const Image& entity)
 {
-    if (!entity.source() && !entity.author())
+    if (!entity.source() && !entity.author() && entity.tags().isEmpty())
         return std::nullopt;
     RealmImageDetails details;
     details.set(QStringLiteral("id"), entity.id());

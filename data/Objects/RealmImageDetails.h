@@ -12,13 +12,13 @@
 
 namespace velora {
 
-// An image's author, source and tags, kept only for images that name a source or an author.
+// An image's author, source and tags, kept only for images that have any of them.
 class RealmImageDetails : public store::Object {
 public:
     static QString className() { return QStringLiteral("RealmImageDetails"); }
     static QString primaryKey() { return QStringLiteral("id"); }
     static const store::ClassSchema& schema();
-    // None when the image has neither a source nor an author.
+    // None when the image has no source, author or tag.
     static std::optional<RealmImageDetails> from(const Image& entity);
 
     RealmImageDetails();

@@ -1,5 +1,6 @@
 #include "data/Repository/Repository.h"
 
+#include "data/Mappers/Mappers.h"
 #include "data/Queries/Queries.h"
 
 #include "Model/Package.h"
@@ -46,11 +47,48 @@ Events<T> errorsOnly(const Events<T>& events)
     return events.filter([](const rx::Event<T>& event) { return event.isError(); });
 }
 
-// Whether the two lists differ by a longest-common-subsequence diff. Section equality takes
-// in each section's segments, so a change inside a section counts too.
+using Likes = QHash<QString, std::optional<bool>>;
+
+// An image sent without a like state keeps the stored one, as catalogue saves do.
+std::optional<Image> keepingLike(const std::optional<Image>& image, const Likes& likes)
+{
+    if (!image || image->liked())
+        return image;
+    return image->like(likes.value(image->id()));
+}
+
+// The sections as the store would hold them once saved over `likes`.
+std::vector<Section> asStored(const std::vector<Section>& sections, const Likes& likes)
+{
+    std::vector<Section> held;
+    for (const Section& sent : sections) {
+        const Section section = storedForm(sent);
+        std::vector<PreviewSegment> segments;
+        for (const PreviewSegment& segment : section.segments())
+            segments.emplace_back(segment.id(), segment.title(), segment.slug(), segment.type(), segment.subtitle(),
+                                  keepingLike(segment.thumbnail(), likes));
+        held.emplace_back(section.id(), section.style(), section.title(), section.subtitle(), section.order(),
+                          keepingLike(section.thumbnail(), likes), std::move(segments));
+    }
+    return held;
+}
+
+// Whether saving the download would change the stored list, by a longest-common-subsequence
+// diff of both lists in the form the store holds them. Section equality takes in each
+// section's segments, so a change inside a section counts too.
 bool differs(const std::vector<Section>& stored, const std::vector<Section>& downloaded)
 {
-    dtl::Diff<Section> diff(stored, downloaded);
+    Likes likes;
+    const auto note = [&likes](const std::optional<Image>& image) {
+        if (image)
+            likes.insert(image->id(), image->liked());
+    };
+    for (const Section& section : stored) {
+        note(section.thumbnail());
+        for (const PreviewSegment& segment : section.segments())
+            note(segment.thumbnail());
+    }
+    dtl::Diff<Section> diff(asStored(stored, likes), asStored(downloaded, likes));
     diff.onOnlyEditDistance();
     diff.compose();
     return diff.getEditDistance() > 0;
@@ -140,7 +178,7 @@ Events<std::vector<PreviewSegment>> Repository::categories(Signal force) const
 {
     return entities<PreviewSegment>(
         {std::move(force)}, PreviewSegmentQuery::byType(SegmentType::category),
-        [](const Repository& self, const std::vector<PreviewSegment>& segments) { self.createOrUpdate(segments); },
+        [](const Repository& self, const std::vector<PreviewSegment>& segments) { self.process(segments); },
         [](const NetworkServiceProtocol& network) { return network.categories(); });
 }
 
@@ -148,7 +186,7 @@ Events<std::vector<Collection>> Repository::favorites(Signal force) const
 {
     return entities<Collection>(
         {std::move(force)}, CollectionQuery::liked(),
-        [](const Repository& self, const std::vector<Collection>& collections) { self.createOrUpdate(collections); },
+        [](const Repository& self, const std::vector<Collection>& collections) { self.process(collections); },
         [](const NetworkServiceProtocol& network) { return network.favorites(); });
 }
 
@@ -296,6 +334,46 @@ void Repository::process(const std::vector<Section>& sections) const
     storage_->remove<Section>();
     for (const Section& section : sections)
         storage_->createKeepingLikes(section);
+}
+
+// The download holds every category. Stored previews it no longer names go, with their stored
+// category, unless a section still shows them.
+void Repository::process(const std::vector<PreviewSegment>& categories) const
+{
+    createOrUpdate(categories);
+    QSet<QString> kept;
+    for (const PreviewSegment& category : categories)
+        kept.insert(category.id());
+    for (const Section& section : storage_->select<Section>())
+        for (const PreviewSegment& segment : section.segments())
+            kept.insert(segment.id());
+    for (const PreviewSegment& stored : storage_->select<PreviewSegment>(PreviewSegmentQuery::byType(SegmentType::category))) {
+        if (kept.contains(stored.id()))
+            continue;
+        storage_->remove(Category(stored, {}));
+        storage_->remove(stored);
+    }
+}
+
+// The download holds every collection the account likes. Stored images of liked collections
+// it no longer names are liked no more, unless a downloaded collection holds them too.
+void Repository::process(const std::vector<Collection>& favorites) const
+{
+    createOrUpdate(favorites);
+    QSet<QString> collections;
+    QSet<QString> images;
+    for (const Collection& collection : favorites) {
+        collections.insert(collection.id());
+        for (const Image& image : collection.images())
+            images.insert(image.id());
+    }
+    for (const Collection& stored : storage_->select<Collection>(CollectionQuery::liked())) {
+        if (collections.contains(stored.id()))
+            continue;
+        for (const Image& image : stored.images())
+            if (isLiked(image) && !images.contains(image.id()))
+                storage_->create(image.like(false), true);
+    }
 }
 
 // Likes

@@ -73,6 +73,8 @@ private:
     template <class E>
     void createOrUpdate(const std::vector<E>& entities) const;
     void process(const std::vector<Section>& sections) const;
+    void process(const std::vector<PreviewSegment>& categories) const;
+    void process(const std::vector<Collection>& favorites) const;
 
     // The repository while it exists and the network can be reached now.
     static std::shared_ptr<const Repository> reachable(const std::weak_ptr<const Repository>& weak);

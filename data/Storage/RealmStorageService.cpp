@@ -68,4 +68,17 @@ void RealmStorageService::enqueueWriteJob(std::function<void()> job, rx::Observe
     workingQueue().async([job = std::move(job), errors = std::move(errors)] { performWrite(errors, job); });
 }
 
+void RealmStorageService::enqueueReportingWriteJob(std::function<void()> job, std::function<void(std::exception_ptr)> ended) const
+{
+    workingQueue().async([job = std::move(job), ended = std::move(ended)] {
+        std::exception_ptr failure;
+        try {
+            openStore()->write(job);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        ended(failure);
+    });
+}
+
 } // namespace velora

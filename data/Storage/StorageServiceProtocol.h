@@ -81,6 +81,17 @@ public:
         });
         return {errorStream(errors), sink};
     }
+    // Like perform(), but every job reports how it ended: `ended` runs on the working queue right
+    // after the job, before the next one, with nullptr once the transaction committed or with
+    // the error that rolled it back (opening the store included).
+    template <class A>
+    rx::AnyObserver<A> performReportingEnd(std::function<void(const A&)> block, std::function<void(std::exception_ptr)> ended) const
+    {
+        return rx::AnyObserver<A>([service = weak_from_this(), block = std::move(block), ended = std::move(ended)](const A& value) {
+            if (const auto self = service.lock())
+                self->enqueueReportingWriteJob([block, value] { block(value); }, ended);
+        });
+    }
     // A whole collection is one job and one transaction, an empty one included.
     template <class E>
     WriteJob<std::vector<E>> performWithPlural(std::function<void(const std::vector<E>&)> block) const
@@ -163,6 +174,8 @@ protected:
     // Runs `job` in one transaction on the working queue, later; its failure goes to `errors`
     // when there is a receiver.
     virtual void enqueueWriteJob(std::function<void()> job, rx::ObserverPtr<std::exception_ptr> errors) const = 0;
+    // Runs `job` in one transaction on the working queue, later, then `ended` with its outcome.
+    virtual void enqueueReportingWriteJob(std::function<void()> job, std::function<void(std::exception_ptr)> ended) const = 0;
 
 private:
     static std::weak_ptr<rx::Observer<std::exception_ptr>> weak(const rx::PublishSubject<std::exception_ptr>& errors)

@@ -69,4 +69,14 @@ bool Screen::isMain() const
     return screen_ && screen_ == QGuiApplication::primaryScreen();
 }
 
+bool Screen::isBuiltIn() const
+{
+    return screen_ && outputState(*screen_).isBuiltIn;
+}
+
+bool Screen::isActive() const
+{
+    return screen_ && outputState(*screen_).isActive;
+}
+
 } // namespace velora::desktop

@@ -28,6 +28,10 @@ public:
     QRect visibleFrame() const;
     double backingScaleFactor() const;
     bool isMain() const;
+    // A laptop's own panel.
+    bool isBuiltIn() const;
+    // Connected and showing a picture.
+    bool isActive() const;
     // Null once the screen has been detached.
     QScreen* qscreen() const { return screen_; }
 

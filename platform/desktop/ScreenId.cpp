@@ -6,6 +6,7 @@
 #include <QtGui/qguiapplication_platform.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <xcb/randr.h>
 #include <xcb/xcb.h>
@@ -68,7 +69,51 @@ std::uint32_t idFrom(const QHash<QString, std::uint32_t>& outputs, const QString
     return found != outputs.constEnd() ? *found : fnv1a32(screenName.toUtf8());
 }
 
+bool isPanelName(const QString& name)
+{
+    return name.startsWith(QLatin1String("eDP")) || name.startsWith(QLatin1String("LVDS")) || name.startsWith(QLatin1String("DSI"));
+}
+
+bool hasPanelConnector(xcb_connection_t* connection, xcb_randr_output_t output)
+{
+    static constexpr char name[] = "ConnectorType";
+    const auto atom = owned(xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 1, sizeof(name) - 1, name), nullptr));
+    if (!atom || atom->atom == XCB_ATOM_NONE)
+        return false;
+    const auto property = owned(xcb_randr_get_output_property_reply(
+        connection, xcb_randr_get_output_property(connection, output, atom->atom, XCB_ATOM_ATOM, 0, 1, 0, 0), nullptr));
+    if (!property || property->format != 32 || xcb_randr_get_output_property_data_length(property.get()) < 4)
+        return false;
+    xcb_atom_t value;
+    std::memcpy(&value, xcb_randr_get_output_property_data(property.get()), sizeof(value));
+    const auto valueName = owned(xcb_get_atom_name_reply(connection, xcb_get_atom_name(connection, value), nullptr));
+    if (!valueName)
+        return false;
+    return QByteArrayView(xcb_get_atom_name_name(valueName.get()), xcb_get_atom_name_name_length(valueName.get())) == "Panel";
+}
+
 } // namespace
+
+OutputState outputState(const QScreen& screen)
+{
+    OutputState state;
+    state.isBuiltIn = isPanelName(screen.name());
+    const auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    if (!x11 || !x11->connection())
+        return state;
+    xcb_connection_t* connection = x11->connection();
+    const auto outputs = randrOutputs(connection);
+    const auto found = outputs.constFind(screen.name());
+    if (found == outputs.constEnd())
+        return state;
+    const auto info = owned(xcb_randr_get_output_info_reply(
+        connection, xcb_randr_get_output_info(connection, *found, XCB_CURRENT_TIME), nullptr));
+    if (!info)
+        return state;
+    state.isActive = info->connection == XCB_RANDR_CONNECTION_CONNECTED && info->crtc != XCB_NONE;
+    state.isBuiltIn = state.isBuiltIn || hasPanelConnector(connection, *found);
+    return state;
+}
 
 std::uint32_t fnv1a32(QByteArrayView bytes)
 {

@@ -18,6 +18,16 @@ std::uint32_t screenId(const QScreen& screen);
 // The ids of several screens, asking the display once.
 QList<std::uint32_t> screenIds(const QList<QScreen*>& screens);
 
+// What RandR reports of a screen's output. Where RandR does not know the screen, a listed
+// screen counts as active, and built-in follows its name alone.
+struct OutputState {
+    // A laptop's own panel: connector type "Panel", or an eDP, LVDS or DSI output.
+    bool isBuiltIn = false;
+    // Connected and driven by a CRTC.
+    bool isActive = true;
+};
+OutputState outputState(const QScreen& screen);
+
 // How a screen id is written wherever a slot or a screen is named: plain decimal digits.
 inline QString displayNumber(std::uint32_t id)
 {

@@ -3,6 +3,7 @@
 #include "foundation/Console.h"
 #include "foundation/Paths.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -230,15 +231,25 @@ void DefaultsStore::load()
     if (!file.exists())
         return;
     if (!file.open(QIODevice::ReadOnly)) {
-        console(QStringLiteral("Defaults file %1 could not be read: %2").arg(filePath_, file.errorString()));
+        setAside(file.errorString());
         return;
     }
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
+    file.close();
     const QJsonObject root = document.object();
-    if (error.error != QJsonParseError::NoError || root.value(QStringLiteral("format")).toInt() != kFormat) {
-        console(QStringLiteral("Defaults file %1 is not readable; starting empty").arg(filePath_));
+    const QJsonValue format = root.value(QStringLiteral("format"));
+    const qint64 version = format.toInteger(0);
+    if (error.error != QJsonParseError::NoError || !document.isObject() || version < kFormat) {
+        setAside(error.error != QJsonParseError::NoError ? error.errorString() : QStringLiteral("no known format"));
         return;
+    }
+    if (version > kFormat) {
+        // A later version wrote it: what reads is used, and nothing of it is overwritten.
+        readOnly_ = true;
+        console(QStringLiteral("Defaults file %1 has a newer format (%2); changes are kept for this session only")
+                    .arg(filePath_)
+                    .arg(version));
     }
     const QJsonObject values = root.value(QStringLiteral("values")).toObject();
     for (auto it = values.begin(); it != values.end(); ++it) {
@@ -247,8 +258,26 @@ void DefaultsStore::load()
     }
 }
 
+void DefaultsStore::setAside(const QString& reason)
+{
+    const QString aside = filePath_ + QStringLiteral(".unreadable-") +
+                          QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd'T'HHmmsszzz'Z'"));
+    if (QFile::rename(filePath_, aside)) {
+        console(QStringLiteral("Defaults file %1 is not readable (%2); moved to %3, starting empty")
+                    .arg(filePath_, reason, aside));
+        return;
+    }
+    // Never overwrite what could be neither read nor kept aside.
+    readOnly_ = true;
+    console(QStringLiteral("Defaults file %1 is not readable (%2) and could not be moved aside; changes are kept "
+                           "for this session only")
+                .arg(filePath_, reason));
+}
+
 void DefaultsStore::save() const
 {
+    if (readOnly_)
+        return;
     QJsonObject values;
     for (auto it = stored_.begin(); it != stored_.end(); ++it)
         values.insert(it.key(), encode(it.value()));

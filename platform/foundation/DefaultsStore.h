@@ -32,8 +32,10 @@ public:
     // The process-wide store, $XDG_CONFIG_HOME/Velora/defaults.json, opened on first use.
     static std::shared_ptr<DefaultsStore> standard();
 
-    // Opens `filePath`; a missing file is an empty store, an unreadable one is reported and
-    // treated as empty.
+    // Opens `filePath`; a missing file is an empty store. A file this version cannot read is
+    // moved aside to `<filePath>.unreadable-<time>` and the store starts empty; one of a newer
+    // format is read as far as it can be and never written: changes live for the session.
+    // Either case prints one console line.
     explicit DefaultsStore(QString filePath);
 
     const QString& filePath() const { return filePath_; }
@@ -66,12 +68,14 @@ Q_SIGNALS:
 private:
     std::optional<QVariant> typed(const QString& key, int typeId) const;
     void load();
+    void setAside(const QString& reason);
     void save() const;
 
     const QString filePath_;
     mutable std::mutex mutex_;
     QVariantMap stored_;
     QVariantMap registered_;
+    bool readOnly_ = false;
 };
 
 template<class T>

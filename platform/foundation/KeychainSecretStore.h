@@ -3,50 +3,55 @@
 #include "foundation/SecretStore.h"
 
 #include <QString>
+#include <chrono>
 #include <functional>
+#include <future>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
 
-class QObject;
-class QThread;
-
 namespace QKeychain {
 class Job;
 }
 
+class QObject;
+
 namespace velora {
 
 // Secrets in the user's keychain through the Secret Service, never QtKeychain's clear-text
-// fallback. The bus name's owner is checked once before anything is asked of it: without one,
-// secrets stay in memory for the session and one console line says so. A secret read or
-// written once is answered from memory afterwards; only this program writes its items.
+// fallback. Whether the service is there is asked of the bus first: a name with an owner, or
+// one the bus can start, counts. Without either, secrets stay in memory for the session and
+// one console line says so.
+//
+// Every call waits at most `callLimit`, holding no lock meanwhile; a call that failed or got
+// no answer is reported on the console and asked again next time. What was last read or
+// written successfully, or last written by this program, is answered from memory.
 class KeychainSecretStore final : public SecretStore {
 public:
-    // The one store of the process, its items under the service "Velora". QtKeychain queues
-    // its jobs on the thread that first used it, so that thread lives as long as the process.
+    static constexpr std::chrono::milliseconds defaultCallLimit{std::chrono::seconds(5)};
+
+    // The store of the program, its items under the service "Velora".
     static std::shared_ptr<KeychainSecretStore> standard();
-    ~KeychainSecretStore() override;
+
+    explicit KeychainSecretStore(QString service, std::chrono::milliseconds callLimit = defaultCallLimit);
 
     std::optional<QString> read(const QString& key) override;
-    void write(const QString& key, const QString& secret) override;
-    void remove(const QString& key) override;
+    bool write(const QString& key, const QString& secret) override;
+    bool remove(const QString& key) override;
 
 private:
-    explicit KeychainSecretStore(QString service);
-
     struct Outcome;
     bool serviceAvailable();
-    Outcome run(const char* action, const QString& key, const std::function<QKeychain::Job*(QObject*)>& make);
+    std::future<Outcome> start(const QString& key, std::function<QKeychain::Job*(QObject*)> make);
+    Outcome await(const char* action, const QString& key, std::future<Outcome> pending) const;
+    // Stores `secret` in memory and, when there is a keychain, there too; true once it is kept.
+    bool store(const char* action, const QString& key, const std::optional<QString>& secret);
 
     const QString service_;
-    // Keychain jobs run on their own thread so no caller depends on the main thread's loop.
-    std::unique_ptr<QThread> thread_;
-    std::unique_ptr<QObject> context_;
-    std::once_flag checked_;
-    bool available_ = false;
+    const std::chrono::milliseconds callLimit_;
     std::mutex mutex_;
+    std::optional<bool> available_;
     std::map<QString, std::optional<QString>> known_;
 };
 

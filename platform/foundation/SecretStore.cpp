@@ -11,16 +11,18 @@ std::optional<QString> MemorySecretStore::read(const QString& key)
     return it->second;
 }
 
-void MemorySecretStore::write(const QString& key, const QString& secret)
+bool MemorySecretStore::write(const QString& key, const QString& secret)
 {
     std::lock_guard lock(mutex_);
     secrets_[key] = secret;
+    return true;
 }
 
-void MemorySecretStore::remove(const QString& key)
+bool MemorySecretStore::remove(const QString& key)
 {
     std::lock_guard lock(mutex_);
     secrets_.erase(key);
+    return true;
 }
 
 } // namespace velora

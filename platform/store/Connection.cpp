@@ -295,14 +295,19 @@ std::int64_t Connection::write(const Object& object, WriteContext& context)
         row = storeRow(c, columns, existed ? std::optional(row) : std::nullopt);
     for (const auto& [property, targets] : lists) {
         const detail::ListSql& sql = layout.lists[size_t(property)];
+        const int targetClass = cls.properties()[size_t(property)].targetClass;
+        std::vector<std::int64_t> old;
         if (existed) {
-            if (listTargets(c, property, row) == targets)
+            old = listTargets(c, property, row);
+            if (old == targets)
                 continue;
             Statement(*db_, sql.clear).bind(1, row).run();
-            changes_->touch(c, row);
+            changes_->touch(c, row, detail::Edge{c, property, false});
         } else if (targets.empty()) {
             continue;
         }
+        if (sql.seen)
+            touchMembershipChanges(c, property, targetClass, old, targets);
         Statement insert(*db_, sql.insert);
         for (size_t position = 0; position < targets.size(); ++position) {
             insert.bind(1, row).bind(2, std::int64_t(position)).bind(3, targets[position]);
@@ -311,6 +316,21 @@ std::int64_t Connection::write(const Object& object, WriteContext& context)
     }
     context.written.insert(data, row);
     return row;
+}
+
+// Targets that joined or left a list read other owners back through their inverse property.
+void Connection::touchMembershipChanges(int owner, int property, int targetClass, const std::vector<std::int64_t>& before,
+                                        const std::vector<std::int64_t>& after)
+{
+    const QSet<std::int64_t> was(before.begin(), before.end());
+    const QSet<std::int64_t> is(after.begin(), after.end());
+    const detail::Edge edge{owner, property, true};
+    for (const std::int64_t target : was)
+        if (!is.contains(target))
+            changes_->touch(targetClass, target, edge);
+    for (const std::int64_t target : is)
+        if (!was.contains(target))
+            changes_->touch(targetClass, target, edge);
 }
 
 // Inserts the row, or updates `existing`, and records the change; the row's id.
@@ -425,12 +445,22 @@ void Connection::removeRows(int classIndex, const std::vector<std::int64_t>& row
                 : from.lists[size_t(edge.property)].removeTarget;
             Statement statement(*db_, sql);
             statement.bind(1, row);
-            while (statement.step())
-                changes_->touch(edge.fromClass, statement.integer(0));
+            while (statement.step()) {
+                if (property.type == PropertyType::Link)
+                    changes_->touch(edge.fromClass, statement.integer(0));
+                else
+                    changes_->touch(edge.fromClass, statement.integer(0), detail::Edge{edge.fromClass, edge.property, false});
+            }
         }
-        for (const detail::ListSql& list : layout.lists)
-            if (!list.table.isEmpty())
-                Statement(*db_, list.clear).bind(1, row).run();
+        for (size_t property = 0; property < layout.lists.size(); ++property) {
+            const detail::ListSql& list = layout.lists[property];
+            if (list.table.isEmpty())
+                continue;
+            if (list.seen)
+                touchMembershipChanges(classIndex, int(property), schema.objectClass(classIndex).properties()[property].targetClass,
+                                       listTargets(classIndex, int(property), row), {});
+            Statement(*db_, list.clear).bind(1, row).run();
+        }
         Statement(*db_, layout.remove).bind(1, row).run();
         changes_->remove(classIndex, row);
     }
@@ -526,43 +556,69 @@ std::vector<std::int64_t> Connection::inverseOwners(int classIndex, int property
     return owners;
 }
 
+// The row ids found by `sql` for the JSON array of row ids `rows`.
+std::vector<std::int64_t> Connection::rowsFor(const QString& sql, const QSet<std::int64_t>& rows)
+{
+    QStringList ids;
+    for (const std::int64_t row : rows)
+        ids << QString::number(row);
+    Statement statement(*db_, sql);
+    statement.bindText(1, QLatin1Char('[') + ids.join(QLatin1Char(',')) + QLatin1Char(']'));
+    std::vector<std::int64_t> found;
+    while (statement.step())
+        found.push_back(statement.integer(0));
+    return found;
+}
+
 std::vector<QSet<std::int64_t>> Connection::changedRows(const detail::Changes& changes, const std::vector<bool>& interest)
 {
+    using detail::Edge;
     const Schema& schema = shared_->schema;
     const size_t count = schema.classes().size();
     std::vector<QSet<std::int64_t>> changed(count);
-    for (size_t c = 0; c < count && c < changes.classes.size(); ++c)
-        changed[c] = changes.classes[c].touched;
-    std::vector<QSet<std::int64_t>> frontier = changed;
-    bool more = true;
-    while (more) {
-        more = false;
-        std::vector<QSet<std::int64_t>> next(count);
-        for (size_t c = 0; c < count; ++c) {
-            if (frontier[c].isEmpty())
-                continue;
-            QStringList ids;
-            for (const std::int64_t row : std::as_const(frontier[c]))
-                ids << QString::number(row);
-            const QString json = QLatin1Char('[') + ids.join(QLatin1Char(',')) + QLatin1Char(']');
-            for (const IncomingEdge& edge : schema.incoming(int(c))) {
-                if (!interest[size_t(edge.fromClass)])
+    // Rows by class and by the step out of them that the change came through. A change never
+    // goes back over the step it came by: an edited list does not modify the list's other
+    // members, nor a photo's new album the photo's other albums.
+    using Reached = std::map<std::pair<int, Edge>, QSet<std::int64_t>>;
+    Reached seen;
+    Reached frontier;
+    const auto reach = [&](int cls, Edge out, std::int64_t row, Reached& next) {
+        changed[size_t(cls)].insert(row);
+        auto& rows = seen[{cls, out}];
+        if (!rows.contains(row)) {
+            rows.insert(row);
+            next[{cls, out}].insert(row);
+        }
+    };
+    for (size_t c = 0; c < count && c < changes.classes.size(); ++c) {
+        for (const std::int64_t row : changes.classes[c].touched)
+            reach(int(c), Edge{}, row, frontier);
+        for (const auto& [edge, rows] : changes.classes[c].through)
+            for (const std::int64_t row : rows)
+                reach(int(c), edge, row, frontier);
+    }
+    while (!frontier.empty()) {
+        Reached next;
+        for (const auto& [key, rows] : frontier) {
+            const auto& [c, out] = key;
+            for (const IncomingEdge& edge : schema.incoming(c)) {
+                const Edge step{edge.fromClass, edge.property, false};
+                if (!interest[size_t(edge.fromClass)] || step == out.reversed())
                     continue;
                 const detail::ClassLayout& from = shared_->layouts[size_t(edge.fromClass)];
                 const Property& property = schema.objectClass(edge.fromClass).properties()[size_t(edge.property)];
                 const QString sql = property.type == PropertyType::Link
                     ? QStringLiteral("SELECT _rowid FROM %1 WHERE %2 IN (SELECT value FROM json_each(?))").arg(from.table, detail::quoted(property.name))
                     : QStringLiteral("SELECT DISTINCT owner FROM %1 WHERE target IN (SELECT value FROM json_each(?))").arg(from.lists[size_t(edge.property)].table);
-                Statement statement(*db_, sql);
-                statement.bindText(1, json);
-                while (statement.step()) {
-                    const std::int64_t row = statement.integer(0);
-                    if (!changed[size_t(edge.fromClass)].contains(row)) {
-                        changed[size_t(edge.fromClass)].insert(row);
-                        next[size_t(edge.fromClass)].insert(row);
-                        more = true;
-                    }
-                }
+                for (const std::int64_t row : rowsFor(sql, rows))
+                    reach(edge.fromClass, step, row, next);
+            }
+            for (const detail::InverseEdge& edge : shared_->seenBy[size_t(c)]) {
+                const Edge step{c, edge.list, true};
+                if (!interest[size_t(edge.seeingClass)] || step == out.reversed())
+                    continue;
+                for (const std::int64_t row : rowsFor(shared_->layouts[size_t(c)].lists[size_t(edge.list)].ownedTargets, rows))
+                    reach(edge.seeingClass, step, row, next);
             }
         }
         frontier = std::move(next);

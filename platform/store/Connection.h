@@ -125,7 +125,11 @@ private:
     std::int64_t write(const Object& object, WriteContext& context);
     std::int64_t storeRow(int classIndex, const std::vector<Value>& columns, std::optional<std::int64_t> existing);
     void removeRows(int classIndex, const std::vector<std::int64_t>& rows);
-    // Rows that changed or that link or list a changed row, transitively, for the classes in `interest`.
+    void touchMembershipChanges(int owner, int property, int targetClass, const std::vector<std::int64_t>& before,
+                                const std::vector<std::int64_t>& after);
+    std::vector<std::int64_t> rowsFor(const QString& sql, const QSet<std::int64_t>& rows);
+    // Rows that changed, that link or list a changed row, or that a changed row lists where they
+    // read their owners back, transitively, for the classes in `interest`.
     std::vector<QSet<std::int64_t>> changedRows(const detail::Changes& changes, const std::vector<bool>& interest);
 
     std::shared_ptr<detail::Shared> shared_;

@@ -98,22 +98,33 @@ void Database::forgetThread(std::thread::id thread)
     }
 }
 
+namespace {
+
+void checkVersion(detail::Sqlite& db, const Schema& schema)
+{
+    int version = 0;
+    {
+        detail::Statement statement(db, QStringLiteral("PRAGMA user_version"));
+        if (statement.step())
+            version = int(statement.integer(0));
+    }
+    if (version > schema.version())
+        throw StoreError(QStringLiteral("Store %1 has schema version %2, newer than version %3 that this build reads")
+                             .arg(db.path()).arg(version).arg(schema.version()));
+}
+
+} // namespace
+
 void Database::createTables(Connection& connection)
 {
     detail::Sqlite& db = *connection.db_;
     const Schema& schema = shared_->schema;
+    // Switching the journal rewrites the file header: a file this build refuses stays untouched.
+    checkVersion(db, schema);
     db.exec(QStringLiteral("PRAGMA journal_mode = WAL"));
     db.exec(QStringLiteral("BEGIN IMMEDIATE"));
     try {
-        int version = 0;
-        {
-            detail::Statement statement(db, QStringLiteral("PRAGMA user_version"));
-            if (statement.step())
-                version = int(statement.integer(0));
-        }
-        if (version > schema.version())
-            throw StoreError(QStringLiteral("Store %1 has schema version %2, newer than version %3 that this build reads")
-                                 .arg(db.path()).arg(version).arg(schema.version()));
+        checkVersion(db, schema);
         for (const auto& layout : shared_->layouts)
             for (const QString& statement : layout.createStatements)
                 db.exec(statement);

@@ -58,9 +58,8 @@ TEST_F(StoredObjectsTest, ImagesReadBackAsStored)
         {"liked false", Image("no", allSizes, palette, std::nullopt, std::nullopt, std::nullopt, {}, false),
          Image("no", allSizes, palette, std::nullopt, std::nullopt, std::nullopt, {}, false)},
         {"liked absent", Image("unset", allSizes, palette), Image("unset", allSizes, palette)},
-        // Tags live in the details, which need a source or an author.
         {"tags without source or author", Image("tags", allSizes, palette, std::nullopt, std::nullopt, std::nullopt, tags),
-         Image("tags", allSizes, palette)},
+         Image("tags", allSizes, palette, std::nullopt, std::nullopt, std::nullopt, tags)},
         {"source without author", Image("source", allSizes, palette, std::nullopt, QStringLiteral("src"), std::nullopt, tags),
          Image("source", allSizes, palette, std::nullopt, QStringLiteral("src"), std::nullopt, tags)},
         {"no sizes", Image("bare", {}, palette), Image("bare", {}, palette)},

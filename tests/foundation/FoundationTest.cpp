@@ -3,7 +3,9 @@
 #include "foundation/Error.h"
 #include "foundation/Fatal.h"
 #include "foundation/Paths.h"
+#include "foundation/SessionBus.h"
 #include "support/TestSupport.h"
+#include "support/UnaddressedSessionBus.h"
 
 #include <QDir>
 #include <gtest/gtest.h>
@@ -46,4 +48,11 @@ TEST(Error, DescribeGivesTheMessage)
 TEST(FatalDeathTest, PrintsAndAborts)
 {
     EXPECT_DEATH(fatal("Must override"), "Must override");
+}
+
+TEST(SessionBus, WithoutAnAddressNothingIsDialled)
+{
+    const test::UnaddressedSessionBus unaddressed;
+    EXPECT_FALSE(sessionBus().isConnected());
+    EXPECT_EQ(unaddressed.dials(), 0);
 }

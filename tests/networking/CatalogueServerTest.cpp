@@ -11,6 +11,7 @@
 #include "Networking/Provider.h"
 #include "Networking/RxVeloraProviderError.h"
 #include "rx/BehaviorSubject.h"
+#include "rx/Schedulers.h"
 
 #include <QDir>
 #include <QFile>
@@ -18,6 +19,7 @@
 #include <QJsonDocument>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <set>
@@ -146,6 +148,77 @@ TEST_F(CatalogueServerTest, LikesAreKeptPerAccountAndShownToIt)
 
     token.onNext(std::nullopt);
     EXPECT_FALSE(fetch<Image>(Velora::image("img-c")).liked());
+}
+
+// The status line of one request sent as it stands on a connection of its own.
+std::string statusLine(const QUrl& base, const QByteArray& request)
+{
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, quint16(base.port()));
+    if (!waitUntil([&] { return socket.state() == QAbstractSocket::ConnectedState; }))
+        return {};
+    socket.write(request);
+    QByteArray answer;
+    waitUntil([&] {
+        answer += socket.readAll();
+        return answer.contains("\r\n");
+    });
+    return answer.left(answer.indexOf("\r\n")).toStdString();
+}
+
+TEST_F(CatalogueServerTest, EditLikesRefusesABodyThatIsNotAJsonObject)
+{
+    const std::pair<const char*, QByteArray> bodies[] = {
+        {"garbage", "garbage"},
+        {"array", "[]"},
+        {"empty", ""},
+        {"truncated", R"({"insert": ["img-a"])"},
+        {"invalid UTF-8", QByteArray(R"({"insert": [")") + "\xff\xfe" + R"("]})"},
+        {"text", R"("img-a")"},
+    };
+    for (const auto& [name, body] : bodies) {
+        const QByteArray request = QByteArray("POST /api/v1/collections/cln-sea/likes HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+                                              "Authorization: Bearer ") + CatalogueFixture::kToken +
+                                   "\r\nContent-Type: application/json\r\nConnection: close\r\nContent-Length: " +
+                                   QByteArray::number(body.size()) + "\r\n\r\n" + body;
+        EXPECT_EQ(statusLine(catalogue.baseUrl(), request), "HTTP/1.1 400 Bad Request") << name;
+    }
+    token.onNext(QString(CatalogueFixture::kToken));
+    EXPECT_TRUE(fetch<std::vector<Collection>>(Velora::favorites()).empty());
+}
+
+TEST(CatalogueServerConnections, IdleConnectionsAreClosedAfterATimeout)
+{
+    const auto scheduler = rx::TestScheduler::create();
+    const rx::TestSchedulerScope scope(scheduler);
+    CatalogueFixture catalogue;
+    const auto connected = [&](QTcpSocket& socket) {
+        socket.connectToHost(QHostAddress::LocalHost, quint16(catalogue.baseUrl().port()));
+        return waitUntil([&] { return socket.state() == QAbstractSocket::ConnectedState; });
+    };
+    // A whole request and its answer on a connection of its own: the server has handled every
+    // connection made before it.
+    const auto answered = [&] {
+        return statusLine(catalogue.baseUrl(), "GET /api/v1/categories HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n") ==
+               "HTTP/1.1 200 OK";
+    };
+
+    QTcpSocket idle;
+    ASSERT_TRUE(connected(idle));
+    ASSERT_TRUE(answered());
+    scheduler->advanceBy(std::chrono::seconds(29));
+    QTcpSocket later;
+    ASSERT_TRUE(connected(later));
+    // The round trip also lets a close of the first connection arrive, had there been one.
+    ASSERT_TRUE(answered());
+    EXPECT_EQ(idle.state(), QAbstractSocket::ConnectedState);
+
+    scheduler->advanceBy(std::chrono::seconds(1));
+    EXPECT_TRUE(waitUntil([&] { return idle.state() == QAbstractSocket::UnconnectedState; }));
+    ASSERT_TRUE(answered());
+    EXPECT_EQ(later.state(), QAbstractSocket::ConnectedState) << "idle for 1 s only";
+    scheduler->advanceBy(std::chrono::seconds(29));
+    EXPECT_TRUE(waitUntil([&] { return later.state() == QAbstractSocket::UnconnectedState; }));
 }
 
 TEST_F(CatalogueServerTest, SearchMatchesTitlesSlugsAndTags)

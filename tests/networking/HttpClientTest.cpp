@@ -1,6 +1,7 @@
 #include "support/StreamAwait.h"
 #include "NetworkingSupport.h"
 #include "support/FixtureServer.h"
+#include "support/TestSupport.h"
 
 #include "foundation/HttpError.h"
 
@@ -53,9 +54,14 @@ TEST_F(HttpClientTest, SendsTheRequestAndDeliversAnyStatus)
     EXPECT_EQ(unavailable.statusCode, 503);
     EXPECT_FALSE(unavailable.isSuccess());
     EXPECT_EQ(awaitValue(support.client->request(get("/missing"))).statusCode, 404);
+    // QtNetwork files this one status among its protocol errors.
+    server.setReply("/refused", {400, R"({"error": "bad"})"});
+    const HttpResponse refused = awaitValue(support.client->request(get("/refused")));
+    EXPECT_EQ(refused.statusCode, 400);
+    EXPECT_EQ(refused.body, R"({"error": "bad"})");
 
     const auto seen = server.requests();
-    ASSERT_EQ(seen.size(), 3);
+    ASSERT_EQ(seen.size(), 4);
     EXPECT_EQ(seen[0].method, "POST");
     EXPECT_EQ(seen[0].target, "/echo?x=1");
     EXPECT_EQ(seen[0].body, R"({"a": 1})");
@@ -82,6 +88,55 @@ TEST_F(HttpClientTest, BrokenTransfersAreErrors)
     refused.url = QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(closed.serverPort()));
     closed.close();
     EXPECT_EQ(failure(refused), HttpError::Kind::transport);
+}
+
+// A compressed body that breaks off mid-way is no success, even after a 200; an error status
+// keeps its answer as ever.
+TEST_F(HttpClientTest, ABodyThatFailsToDecompressIsAFailureAfterASuccessStatus)
+{
+    QByteArray plain;
+    for (int i = 0; plain.size() < 4 * 1024 * 1024; ++i)
+        plain += QByteArray::number(i) + ' ';
+    QByteArray broken = qCompress(plain).mid(4);  // the zlib stream of "deflate"
+    for (qsizetype i = broken.size() / 2; i < broken.size() / 2 + 64; ++i)
+        broken[i] = char(~broken[i]);
+    const QList<QPair<QByteArray, QByteArray>> deflated{{"Content-Encoding", "deflate"}};
+    server.setReply("/ok", {200, broken, Behaviour::respond, deflated});
+    server.setReply("/partial", {206, broken, Behaviour::respond, deflated});
+    server.setReply("/missing", {404, broken, Behaviour::respond, deflated});
+
+    EXPECT_EQ(failure(get("/ok")), HttpError::Kind::transport);
+    EXPECT_EQ(failure(get("/partial")), HttpError::Kind::transport);
+    EXPECT_EQ(awaitValue(support.client->request(get("/missing"))).statusCode, 404);
+}
+
+// Answers that pass the cap fail as too large. A fast body of no declared size (chunked) is
+// read no further than the cap and one read buffer, plus what the sockets hold: also after a
+// redirect and for a request with a body, whose transfers QtNetwork sets up later. A body
+// declared too large is refused before any of it is read.
+TEST_F(HttpClientTest, OversizedAnswersAreRefused)
+{
+    const QByteArray piece(64 * 1024, 'x');
+    server.setReply("/chunked", {200, piece, Behaviour::flood});
+    server.setReply("/moved", {302, {}, Behaviour::respond, {{"Location", "/chunked"}}});
+    server.setReply("/declared", {200, piece, Behaviour::flood, {{"Content-Length", "1073741824"}}});
+    const qint64 cap = 32 * 1024 * 1024;
+    auto sentFor = [&](HttpRequest request) {
+        request.maxBodySize = cap;
+        const qint64 before = server.flooded();
+        EXPECT_EQ(failure(request), HttpError::Kind::tooLarge) << request.url.path().toStdString();
+        EXPECT_TRUE(waitUntil([&] { return !server.flooding(); }));
+        return server.flooded() - before;
+    };
+    HttpRequest posted = get("/chunked");
+    posted.method = "POST";
+    posted.body = "{}";
+    for (const HttpRequest& request : {get("/chunked"), get("/moved"), posted}) {
+        const qint64 sent = sentFor(request);
+        EXPECT_GT(sent, cap);
+        EXPECT_LT(sent, cap + 16 * 1024 * 1024) << request.method.constData() << " " << request.url.path().toStdString();
+    }
+    EXPECT_LT(sentFor(get("/declared")), cap);
 }
 
 TEST_F(HttpClientTest, OnlyWebUrlsAreFetched)

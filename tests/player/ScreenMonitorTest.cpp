@@ -7,6 +7,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <gtest/gtest.h>
+#include <thread>
 
 using namespace velora;
 
@@ -89,4 +90,39 @@ TEST(ScreenMonitor, HearsTheApplicationsScreenParameters)
     QCoreApplication::processEvents();
 
     EXPECT_EQ(recorder.lists.size(), 1u);
+}
+
+TEST_F(ScreenMonitorTest, TheSnapshotCarriesTheScreensToOtherThreads)
+{
+    QList<ScreenSnapshot> expected;
+    for (const auto& screen : desktop::Screen::screens())
+        expected.append(ScreenSnapshot{screen.id(), screen.isMain(), screen.isBuiltIn(), screen.isActive()});
+    ASSERT_FALSE(expected.isEmpty());
+    QList<ScreenSnapshot> seen;
+    std::thread([&] { seen = monitor->snapshot(); }).join();
+    EXPECT_EQ(seen, expected);
+    EXPECT_TRUE(seen.front().isMain);
+}
+
+TEST(ScreenSnapshotTest, ASlotNamesTheScreenInPlainDecimalsWithItsFlags)
+{
+    const WallpaperSegment picture(Image(QStringLiteral("i"), {}, Image::Palette{}), PackageSegment(PreviewSegment(
+                                       QStringLiteral("c"), QStringLiteral("t"), std::nullopt, SegmentType::collection)));
+    struct Row {
+        ScreenSnapshot screen;
+        const char* key;
+    };
+    const std::vector<Row> rows{
+        {ScreenSnapshot{4294967295u, true, true, true}, "4294967295"},
+        {ScreenSnapshot{7, false, false, false}, "7"},
+    };
+    for (const auto& row : rows) {
+        const Slot slot = row.screen.slot(picture);
+        EXPECT_EQ(slot.id(), QString::fromLatin1(row.key));
+        EXPECT_EQ(slot.wallpaper(), picture);
+        EXPECT_FALSE(slot.original());
+        EXPECT_EQ(slot.isMain(), row.screen.isMain);
+        EXPECT_EQ(slot.isBuiltIn(), row.screen.isBuiltIn);
+        EXPECT_EQ(slot.isActive(), row.screen.isActive);
+    }
 }

@@ -1,5 +1,6 @@
 #include "player/SleepMonitor.h"
 #include "rx/Rx.h"
+#include "support/UnaddressedSessionBus.h"
 
 #include <gtest/gtest.h>
 
@@ -129,4 +130,14 @@ TEST_F(SleepMonitorTest, TheStreamEndsWithTheMonitor)
     EXPECT_EQ(after.events, std::vector<std::string>{"completed"});
     for (const auto& source : sources)
         EXPECT_FALSE(source->observed());
+}
+
+TEST(SleepMonitor, WithoutASessionBusAddressTheSessionBusIsNotDialled)
+{
+    const test::UnaddressedSessionBus unaddressed;
+    {
+        SleepMonitor monitor;
+        monitor.isSleep().subscribe([](bool) {}).dispose();
+    }
+    EXPECT_EQ(unaddressed.dials(), 0);
 }

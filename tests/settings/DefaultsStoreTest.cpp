@@ -140,13 +140,63 @@ TEST_F(DefaultsStoreTest, EachWriteReplacesTheFileWholeAndLeavesNothingBeside)
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"defaults.json"});
 }
 
-TEST_F(DefaultsStoreTest, UnreadableFileIsReportedAndReadsEmpty)
+TEST_F(DefaultsStoreTest, AnUnreadableFileIsMovedAsideAndTheStoreStartsAfresh)
 {
-    writeFile("{\"format\": 1, \"values\": {\"a\": {\"type\": \"bool\"");
+    const QByteArray cases[] = {
+        R"({"format": 1, "values": {"a": {"type": "bool")",
+        R"([{"format": 1}])",
+        R"({"values": {"a": {"type": "bool", "value": true}}})",
+        R"({"format": "1", "values": {"a": {"type": "bool", "value": true}}})",
+        R"({"format": 0, "values": {"a": {"type": "bool", "value": true}}})",
+    };
+    for (const QByteArray& garbage : cases) {
+        SCOPED_TRACE(garbage.toStdString());
+        QTemporaryDir folder;
+        const QString file = folder.filePath("defaults.json");
+        {
+            QFile out(file);
+            ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+            out.write(garbage);
+        }
+        test::ConsoleCapture capture;
+        DefaultsStore store(file);
+        EXPECT_FALSE(store.object("a").isValid());
+        store.setObject("b", true);
+
+        const QStringList aside = QDir(folder.path()).entryList({"defaults.json.unreadable-*"}, QDir::Files);
+        ASSERT_EQ(aside.size(), 1);
+        QFile kept(folder.filePath(aside.front()));
+        ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+        EXPECT_EQ(kept.readAll(), garbage);
+        ASSERT_EQ(capture.lines().size(), 1);
+        EXPECT_TRUE(capture.contains(aside.front()));
+        EXPECT_EQ(DefaultsStore(file).value<bool>("b"), true);
+    }
+}
+
+TEST_F(DefaultsStoreTest, ANewerFormatIsReadButNeverWritten)
+{
+    const QByteArray newer = R"({"format": 2, "values": {
+        "count": {"type": "integer", "value": 3},
+        "name": {"type": "text", "value": "kept"},
+        "shape": {"type": "polygon", "value": [1, 2]}
+    }, "extra": true})";
+    writeFile(newer);
     test::ConsoleCapture capture;
-    DefaultsStore store(path());
-    EXPECT_FALSE(store.object("a").isValid());
-    EXPECT_TRUE(capture.contains(path()));
+    {
+        DefaultsStore store(path());
+        EXPECT_EQ(store.value<qint64>("count"), 3);
+        EXPECT_EQ(store.value<QString>("name"), QStringLiteral("kept"));
+        store.setObject("count", qint64(4));
+        store.removeObject("name");
+        EXPECT_EQ(store.value<qint64>("count"), 4);
+        EXPECT_FALSE(store.object("name").isValid());
+    }
+    EXPECT_EQ(fileBytes(), newer);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"defaults.json"});
+    ASSERT_EQ(capture.lines().size(), 1);
+    EXPECT_TRUE(capture.contains("newer format"));
+    EXPECT_EQ(DefaultsStore(path()).value<qint64>("count"), 3);
 }
 
 TEST_F(DefaultsStoreTest, EntriesWhoseTagDoesNotMatchTheirValueAreDropped)

@@ -1,6 +1,9 @@
 #include "SettingsFixture.h"
+#include "support/FakeSecretStore.h"
 
 #include <functional>
+#include <future>
+#include <thread>
 #include <vector>
 
 using namespace velora;
@@ -201,4 +204,68 @@ TEST_F(PreferencesTest, ANonTextTokenEntryIsDroppedWithoutTouchingTheSecret)
     restart();
     EXPECT_EQ(defaults->token(), QStringLiteral("kept"));
     EXPECT_FALSE(store->object("token").isValid());
+}
+
+// The defaults file keeps an earlier version's token until the secret store confirms it kept
+// it; a token written later supersedes it.
+TEST(TokenMove, TheOldEntryLeavesOnlyAfterAConfirmedWrite)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("defaults.json");
+    auto store = std::make_shared<DefaultsStore>(path);
+    store->setObject("token", QStringLiteral("legacy-token"));
+    const auto secrets = std::make_shared<test::FakeSecretStore>();
+    auto start = [&] {
+        store = std::make_shared<DefaultsStore>(path);
+        return UserDefaults::create(store, secrets);
+    };
+
+    secrets->refuseWrites(true);
+    start();
+    EXPECT_EQ(store->object("token"), QVariant(QStringLiteral("legacy-token")));
+
+    secrets->refuseWrites(false);
+    auto defaults = start();
+    EXPECT_EQ(defaults->token(), QStringLiteral("legacy-token"));
+    EXPECT_FALSE(store->object("token").isValid());
+
+    store->setObject("token", QStringLiteral("legacy-token"));
+    secrets->refuseWrites(true);
+    defaults->setToken(QStringLiteral("refused"));
+    EXPECT_TRUE(store->object("token").isValid());
+    secrets->refuseWrites(false);
+    defaults->setToken(QStringLiteral("newer"));
+    EXPECT_FALSE(store->object("token").isValid());
+    EXPECT_EQ(start()->token(), QStringLiteral("newer"));
+}
+
+TEST(TokenValues, AWriteWaitingOnTheSecretStoreHoldsUpNoReader)
+{
+    QTemporaryDir dir;
+    const auto secrets = std::make_shared<test::FakeSecretStore>();
+    secrets->write("token", "old");
+    const auto defaults = UserDefaults::create(std::make_shared<DefaultsStore>(dir.filePath("defaults.json")), secrets);
+
+    secrets->closeGate();
+    std::thread writer([&] { defaults->setToken(QStringLiteral("new")); });
+    while (secrets->waiting() == 0)
+        std::this_thread::yield();
+    auto first = std::async(std::launch::async, [&] {
+        std::optional<QString> seen;
+        defaults->tokenValues().take(1).subscribe([&seen](const std::optional<QString>& token) { seen = token; });
+        return seen;
+    });
+    // A bound on a hang, not a timing goal: the reader needs nothing the writer holds.
+    const bool answered = first.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+    secrets->openGate();
+    writer.join();
+    ASSERT_TRUE(answered);
+    EXPECT_EQ(first.get(), QStringLiteral("old"));
+
+    std::vector<std::optional<QString>> seen;
+    const auto subscription = defaults->tokenValues().subscribe(
+        [&seen](const std::optional<QString>& token) { seen.push_back(token); });
+    defaults->setToken(std::nullopt);
+    subscription.dispose();
+    EXPECT_EQ(seen, (std::vector<std::optional<QString>>{QStringLiteral("new"), std::nullopt}));
 }

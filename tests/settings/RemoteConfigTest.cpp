@@ -112,6 +112,16 @@ TEST_F(RemoteConfigTest, AFailedRefreshChangesNothingAndSaysWhy)
     }
 }
 
+TEST_F(RemoteConfigTest, AFileOverOneMebibyteIsRefusedUnread)
+{
+    const QByteArray entry = "<key>minLaunchCount</key><integer>4</integer>";
+    server.setReply(kProdPath, {200, plist("<dict>" + entry + QByteArray(1024 * 1024, ' ') + "</dict>")});
+    test::ConsoleCapture capture;
+    EXPECT_EQ(refresh(), false);
+    EXPECT_EQ(defaults->minLaunchCount(), UserDefaults::minLaunchCountDefault);
+    EXPECT_EQ(capture.lines(), QStringList{"RemoteConfig error: answer too large"});
+}
+
 TEST_F(RemoteConfigTest, ARefusedConnectionIsReportedWithItsError)
 {
     QTcpServer closed;
@@ -159,14 +169,37 @@ TEST_F(RemoteConfigTest, AHostileFileChangesOnlyConfigurationKeysOfTheirOwnType)
         <key>version</key><string>9.9</string>
         <key>daysSinceCrash</key><integer>9</integer>
         <key>isFirstLaunch</key><false/>
+        <key>minImagesSetManually</key><integer>99999999999999999999999999</integer>
+        <key>minCollectionsAddedToRoll</key><integer>-99999999999999999999999999</integer>
+        <key>line&#10;break</key><string>x</string>
     </dict>)")});
 
+    test::ConsoleCapture capture;
     EXPECT_EQ(refresh(), true);
+    // One line per refused entry, naming the key and never the value.
+    QStringList lines = capture.lines();
+    lines.sort();
+    EXPECT_EQ(lines, (QStringList{
+                         R"(RemoteConfig error: ignored "RemoteConfigBaseURL": not a remote setting)",
+                         R"(RemoteConfig error: ignored "RemoteConfigDebugMode": not a remote setting)",
+                         R"(RemoteConfig error: ignored "closeMenuApp": unknown key)",
+                         R"(RemoteConfig error: ignored "lastCrashDate": wrong type)",
+                         R"(RemoteConfig error: ignored "line?break": unknown key)",
+                         R"(RemoteConfig error: ignored "menuEnabled": wrong type)",
+                         R"(RemoteConfig error: ignored "minCollectionsAddedToRoll": wrong type)",
+                         R"(RemoteConfig error: ignored "minImagesSetManually": wrong type)",
+                         R"(RemoteConfig error: ignored "minLaunchCount": wrong type)",
+                         R"(RemoteConfig error: ignored "token": unknown key)",
+                         R"(RemoteConfig error: ignored "version": unknown key)",
+                     }));
+    for (const char* value : {"attackers-token", "evil", "4.5", "9999", "9.9"})
+        EXPECT_FALSE(capture.contains(value)) << value;
     EXPECT_EQ(defaults->token(), QStringLiteral("users-token"));
     EXPECT_FALSE(store->object("token").isValid());
     EXPECT_FALSE(store->object(RemoteConfig::debugModeKey).isValid());
     EXPECT_EQ(store->object(RemoteConfig::baseUrlKey), QVariant(server.url().toString()));
-    for (const char* key : {"menuEnabled", "minLaunchCount", "lastCrashDate"})
+    for (const char* key : {"menuEnabled", "minLaunchCount", "lastCrashDate", "minImagesSetManually",
+                            "minCollectionsAddedToRoll"})
         EXPECT_EQ(store->object(key), store->registeredValue(key)) << key;
     EXPECT_FALSE(store->object("closeMenuApp").isValid());
     EXPECT_FALSE(store->object("version").isValid());

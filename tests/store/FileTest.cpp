@@ -66,6 +66,18 @@ TEST_F(FileTest, RefusesFilesItCannotRead)
         EXPECT_TRUE(error.message().contains(QStringLiteral("newer"))) << error.what();
     }
 
+    // A refused file is left byte for byte as it was, journal mode included.
+    const QString newer = dir_.filePath(QStringLiteral("newer.sqlite"));
+    rawQuery(newer, "PRAGMA user_version = 2");
+    const auto contents = [](const QString& file) {
+        QFile read(file);
+        return read.open(QIODevice::ReadOnly) ? read.readAll() : QByteArray();
+    };
+    const QByteArray before = contents(newer);
+    ASSERT_FALSE(before.isEmpty());
+    EXPECT_THROW(Database::open({newer, fixtureSchema()}), StoreError);
+    EXPECT_EQ(contents(newer), before);
+
     const QString foreign = dir_.filePath(QStringLiteral("foreign.sqlite"));
     rawQuery(foreign, "CREATE TABLE Album (name TEXT)");
     EXPECT_THROW(Database::open({foreign, fixtureSchema()}), StoreError);

@@ -257,5 +257,103 @@ TEST_F(LiveQueryTest, StreamsCarryResultsAndChangesUntilDisposed)
     EXPECT_TRUE(error);
 }
 
+// Packages list wallpapers, wallpapers show an image and list slots; wallpapers and slots read
+// their owners back through inverse properties.
+Schema playerSchema()
+{
+    return Schema({
+        ClassSchema(QStringLiteral("Package"), QStringLiteral("id")).string(QStringLiteral("id")).list(QStringLiteral("wallpapers"), QStringLiteral("Wallpaper")),
+        ClassSchema(QStringLiteral("Wallpaper"), QStringLiteral("id"))
+            .string(QStringLiteral("id"))
+            .link(QStringLiteral("image"), QStringLiteral("Image"))
+            .list(QStringLiteral("slots"), QStringLiteral("Slot"))
+            .inverse(QStringLiteral("packages"), QStringLiteral("Package"), QStringLiteral("wallpapers")),
+        ClassSchema(QStringLiteral("Slot"), QStringLiteral("id"))
+            .string(QStringLiteral("id"))
+            .optionalString(QStringLiteral("path"))
+            .inverse(QStringLiteral("wallpapers"), QStringLiteral("Wallpaper"), QStringLiteral("slots")),
+        ClassSchema(QStringLiteral("Image"), QStringLiteral("id")).string(QStringLiteral("id")).optionalBoolean(QStringLiteral("liked")),
+    });
+}
+
+Object keyed(const char* cls, const char* id)
+{
+    Object object{QString::fromLatin1(cls)};
+    object.set(QStringLiteral("id"), QString::fromLatin1(id));
+    return object;
+}
+
+Object wallpaper(const char* id, const char* image, std::vector<Object> members = {})
+{
+    return keyed("Wallpaper", id).setLink(QStringLiteral("image"), keyed("Image", image)).setList(QStringLiteral("slots"), std::move(members));
+}
+
+Object slot(const char* id) { return keyed("Slot", id).set(QStringLiteral("path"), QStringLiteral("/p")); }
+
+Object package(const char* id, std::vector<Object> wallpapers)
+{
+    return keyed("Package", id).setList(QStringLiteral("wallpapers"), std::move(wallpapers));
+}
+
+TEST(LiveListTest, InverseLinksAndListEditsReachLiveLists)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    struct Case {
+        const char* name;
+        const char* cls;
+        Query query;
+        std::function<void(Connection&)> commit;
+        QStringList ids;
+        ChangeSet changes;
+    };
+    const Query all;
+    const Query inPackage{QStringLiteral("SUBQUERY(packages, $p, $p.id == 'k2').@count > 0"), {}, {}};
+    const Query ofW2{QStringLiteral("ANY wallpapers.id == 'w2' && path != nil"), {}, {}};
+    const auto remove = [](const char* cls, const char* id) {
+        return [=](Connection& store) { store.remove(*store.object(QString::fromLatin1(cls), QString::fromLatin1(id))); };
+    };
+    const auto like = [](Connection& store) {
+        store.create(QStringLiteral("Image"), {{QStringLiteral("id"), QStringLiteral("i1")}, {QStringLiteral("liked"), true}}, true);
+    };
+    const auto listW2InK2 = [](Connection& store) { store.add(package("k2", {wallpaper("w2", "i2", {slot("s2")})})); };
+    const auto moveS1ToW2 = [](Connection& store) {
+        store.add(wallpaper("w1", "i1"));
+        store.add(wallpaper("w2", "i2", {slot("s2"), slot("s1")}));
+    };
+    const std::vector<Case> cases = {
+        {"wallpaper listed by a new package", "Wallpaper", all, listW2InK2, {"w1", "w2", "w3"}, {{}, {}, {1}}},
+        {"wallpaper listed by a new package, filtered by package", "Wallpaper", inPackage, listW2InK2, {"w2"}, {{}, {0}, {}}},
+        {"package deleted", "Wallpaper", all, remove("Package", "k1"), {"w1", "w2", "w3"}, {{}, {}, {0}}},
+        {"slot moved between wallpapers", "Slot", all, moveS1ToW2, {"s1", "s2"}, {{}, {}, {0}}},
+        {"slot moved between wallpapers, filtered by wallpaper", "Slot", ofW2, moveS1ToW2, {"s1", "s2"}, {{}, {0}, {}}},
+        {"wallpaper of a slot deleted", "Slot", all, remove("Wallpaper", "w1"), {"s1", "s2"}, {{}, {}, {0}}},
+        {"like on a shown wallpaper's image", "Wallpaper", all, like, {"w1", "w2", "w3"}, {{}, {}, {0, 2}}},
+        {"like on the image of a slot's wallpaper", "Slot", all, like, {"s1", "s2"}, {{}, {}, {0}}},
+    };
+    int index = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto database = Database::open({dir.filePath(QString::number(index++)), playerSchema()});
+        auto store = database->connection();
+        store->write([&] {
+            store->add(package("k1", {wallpaper("w1", "i1", {slot("s1")})}));
+            store->add(wallpaper("w2", "i2", {slot("s2")}));
+            store->add(wallpaper("w3", "i1"));
+        });
+        QCoreApplication::processEvents();
+        std::vector<ResultsUpdate> updates;
+        auto token = store->observe(QString::fromLatin1(c.cls), c.query, FirstResult::Synchronous,
+                                    [&](const ResultsUpdate& update) { updates.push_back(update); });
+        store->write([&] { c.commit(*store); });
+        QCoreApplication::processEvents();
+        EXPECT_EQ(updates.size(), 2u);
+        if (updates.size() != 2)
+            continue;
+        EXPECT_EQ(ids(updates[1].results), c.ids);
+        EXPECT_EQ(updates[1].changes, c.changes);
+    }
+}
+
 } // namespace
 } // namespace velora::store::test

@@ -1,6 +1,10 @@
 #include "FixtureServer.h"
 
 #include <QTcpSocket>
+#include <cerrno>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace velora::test {
 
@@ -39,6 +43,11 @@ FixtureServer::~FixtureServer()
 {
     for (const auto& connection : connections_)
         QObject::disconnect(connection->socket, nullptr, nullptr, nullptr);
+    for (auto& [descriptor, thread] : flooders_) {
+        ::shutdown(descriptor, SHUT_RDWR);
+        thread.join();
+        ::close(descriptor);
+    }
 }
 
 QUrl FixtureServer::url(const QString& pathAndQuery) const
@@ -107,6 +116,50 @@ void FixtureServer::start(Connection& connection, const Reply& reply)
     case Behaviour::respond:
         sendChunk(connection, reply.body.size());
         return;
+    case Behaviour::flood: {
+        // Writes on a copy of the socket, paced only by what the client reads.
+        const int descriptor = ::dup(int(connection.socket->socketDescriptor()));
+        connection.finished = true;
+        ++floods_;
+        // A Content-Length among the headers is announced and the body sent raw; else chunked.
+        QByteArray head = "HTTP/1.1 " + QByteArray::number(reply.status) + " Fixture\r\nConnection: close\r\n";
+        bool declared = false;
+        for (const auto& [name, value] : reply.headers) {
+            head += name + ": " + value + "\r\n";
+            declared = declared || name.toLower() == "content-length";
+        }
+        head += declared ? "\r\n" : "Transfer-Encoding: chunked\r\n\r\n";
+        const QByteArray piece =
+            declared ? reply.body : QByteArray::number(reply.body.size(), 16) + "\r\n" + reply.body + "\r\n";
+        flooders_.emplace_back(descriptor, std::thread([this, descriptor, head, piece, declared] {
+            auto sendAll = [&](const QByteArray& bytes) {
+                for (qsizetype sent = 0; sent < bytes.size();) {
+                    const ssize_t count =
+                        ::send(descriptor, bytes.constData() + sent, size_t(bytes.size() - sent), MSG_NOSIGNAL);
+                    if (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+                        // The socket is non-blocking (it is QTcpSocket's): wait until it drains.
+                        pollfd writable{descriptor, POLLOUT, 0};
+                        if (::poll(&writable, 1, -1) < 0 || (writable.revents & (POLLERR | POLLHUP)))
+                            return false;
+                        continue;
+                    }
+                    if (count <= 0)
+                        return false;
+                    sent += count;
+                    flooded_ += count;
+                }
+                return true;
+            };
+            constexpr qint64 limit = 256 * 1024 * 1024;
+            bool open = sendAll(head);
+            for (qint64 sent = 0; open && sent < limit; sent += piece.size())
+                open = sendAll(piece);
+            if (open && !declared)
+                sendAll("0\r\n\r\n");
+            --floods_;
+        }));
+        return;
+    }
     }
 }
 

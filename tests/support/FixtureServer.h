@@ -6,7 +6,10 @@
 #include <QPair>
 #include <QTcpServer>
 #include <QUrl>
+#include <atomic>
 #include <memory>
+#include <thread>
+#include <vector>
 
 class QTcpSocket;
 
@@ -16,9 +19,12 @@ namespace velora::test {
 // transfers are reproduced without races: a held answer waits for release(), a slow one sends
 // its body a chunk per trickle(), a truncated one closes mid-body, a failing one resets the
 // connection. Listens on 127.0.0.1 on a free port; one request per connection.
+// A flooding answer streams its body over and over from a thread of its own, as fast as the
+// client takes it, until the client hangs up or 256 MiB went out: chunked, or raw under the
+// Content-Length given among its headers.
 class FixtureServer {
 public:
-    enum class Behaviour { respond, hold, slow, truncate, fail };
+    enum class Behaviour { respond, hold, slow, truncate, fail, flood };
 
     struct Reply {
         Reply(int status = 200, QByteArray body = {}, Behaviour behaviour = Behaviour::respond,
@@ -60,6 +66,10 @@ public:
     // Connections the client closed before its answer was complete.
     int abandoned() const { return abandoned_; }
 
+    // Bytes the flooding answers sent, and whether one still runs.
+    qint64 flooded() const { return flooded_; }
+    bool flooding() const { return floods_ > 0; }
+
     // Finishes every held and slowed answer.
     void release();
     // Sends one more chunk of every slowed answer.
@@ -76,6 +86,9 @@ private:
     QList<Request> requests_;
     std::vector<std::shared_ptr<Connection>> connections_;
     int abandoned_ = 0;
+    std::vector<std::pair<int, std::thread>> flooders_;
+    std::atomic<qint64> flooded_{0};
+    std::atomic<int> floods_{0};
 };
 
 } // namespace velora::test

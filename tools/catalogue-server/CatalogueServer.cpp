@@ -1,10 +1,14 @@
 #include "CatalogueServer.h"
 
 #include "foundation/Console.h"
+#include "rx/Schedulers.h"
 
 #include <QFile>
 #include <QHostAddress>
 #include <QJsonDocument>
+#include <QPointer>
+#include <QTcpServer>
+#include <QTcpSocket>
 
 namespace velora::catalogue {
 
@@ -43,6 +47,40 @@ std::optional<QStringList> textList(const QJsonValue& value)
     return result;
 }
 
+// A connection that moves no byte for this long is closed, so that idle clients cannot use up
+// the server's descriptors.
+constexpr auto kIdleTimeout = std::chrono::seconds(30);
+
+// Hands each accepted connection to the HTTP server with an idle timer, re-armed by every read
+// and write, on the main scheduler's clock.
+class IdleClosingServer final : public QTcpServer {
+public:
+    using QTcpServer::QTcpServer;
+
+protected:
+    void incomingConnection(qintptr descriptor) override
+    {
+        auto* socket = new QTcpSocket(this);
+        if (!socket->setSocketDescriptor(descriptor)) {
+            delete socket;
+            return;
+        }
+        auto pending = std::make_shared<rx::Disposable>();
+        const auto arm = [scheduler = rx::Schedulers::mainAsync(), pending, weak = QPointer<QTcpSocket>(socket)] {
+            pending->dispose();
+            *pending = scheduler->scheduleAfter(kIdleTimeout, [weak] {
+                if (weak)
+                    weak->disconnectFromHost();
+            });
+        };
+        connect(socket, &QTcpSocket::readyRead, socket, arm);
+        connect(socket, &QTcpSocket::bytesWritten, socket, arm);
+        connect(socket, &QObject::destroyed, socket, [pending] { pending->dispose(); });
+        arm();
+        addPendingConnection(socket);
+    }
+};
+
 } // namespace
 
 CatalogueServer::CatalogueServer(Catalogue catalogue, QObject* parent)
@@ -53,11 +91,15 @@ CatalogueServer::CatalogueServer(Catalogue catalogue, QObject* parent)
 
 quint16 CatalogueServer::listen(quint16 port)
 {
-    const quint16 bound = server_.listen(QHostAddress::LocalHost, port);
-    if (bound != 0) {
-        baseUrl_ = QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(bound));
-        catalogue_.setBaseUrl(baseUrl_);
+    auto* tcp = new IdleClosingServer(this);
+    if (!tcp->listen(QHostAddress::LocalHost, port)) {
+        delete tcp;
+        return 0;
     }
+    server_.bind(tcp);
+    const quint16 bound = tcp->serverPort();
+    baseUrl_ = QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(bound));
+    catalogue_.setBaseUrl(baseUrl_);
     return bound;
 }
 
@@ -118,7 +160,11 @@ void CatalogueServer::addRoutes()
                       const QString account = viewer(request);
                       if (account.isEmpty())
                           return unauthorized();
-                      const QJsonObject body = QJsonDocument::fromJson(request.body()).object();
+                      QJsonParseError error;
+                      const QJsonDocument document = QJsonDocument::fromJson(request.body(), &error);
+                      if (error.error != QJsonParseError::NoError || !document.isObject())
+                          return failure(Status::BadRequest, QStringLiteral("the body must be a JSON object"));
+                      const QJsonObject body = document.object();
                       const auto insert = textList(body.value(QStringLiteral("insert")));
                       const auto remove = textList(body.value(QStringLiteral("delete")));
                       if (!insert || !remove)

@@ -3,6 +3,7 @@
 #include "SampleCatalogue.h"
 #include "foundation/Console.h"
 #include "foundation/Error.h"
+#include "rx/qt/MainScheduler.h"
 
 #include <QCommandLineParser>
 #include <QGuiApplication>
@@ -16,6 +17,7 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("velora-catalogue-server"));
+    rx::installMainSchedulers();
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Serves a Velora catalogue directory on 127.0.0.1."));

@@ -33,6 +33,7 @@ ClassLayout layoutOf(const ClassSchema& cls)
             list.insert = QStringLiteral("INSERT INTO %1 (owner, position, target) VALUES (?, ?, ?)").arg(list.table);
             list.clear = QStringLiteral("DELETE FROM %1 WHERE owner = ?").arg(list.table);
             list.removeTarget = QStringLiteral("DELETE FROM %1 WHERE target = ? RETURNING owner").arg(list.table);
+            list.ownedTargets = QStringLiteral("SELECT DISTINCT target FROM %1 WHERE owner IN (SELECT value FROM json_each(?))").arg(list.table);
         }
         if (!property.hasColumn())
             continue;
@@ -79,6 +80,15 @@ Shared::Shared(QString path_, Schema schema_)
     const size_t count = schema.classes().size();
     for (const auto& cls : schema.classes())
         layouts.push_back(layoutOf(cls));
+    seenBy.resize(count);
+    for (size_t c = 0; c < count; ++c) {
+        for (const Property& property : schema.objectClass(int(c)).properties()) {
+            if (property.type != PropertyType::Inverse)
+                continue;
+            layouts[size_t(property.targetClass)].lists[size_t(property.originIndex)].seen = true;
+            seenBy[size_t(property.targetClass)].push_back({int(c), property.originIndex});
+        }
+    }
     reach.assign(count, std::vector<bool>(count, false));
     for (size_t start = 0; start < count; ++start) {
         std::vector<int> pending{int(start)};
@@ -87,7 +97,7 @@ Shared::Shared(QString path_, Schema schema_)
             const int cls = pending.back();
             pending.pop_back();
             for (const Property& property : schema.objectClass(cls).properties()) {
-                if ((property.type == PropertyType::Link || property.type == PropertyType::List) && !reach[start][size_t(property.targetClass)]) {
+                if (!property.isScalar() && !reach[start][size_t(property.targetClass)]) {
                     reach[start][size_t(property.targetClass)] = true;
                     pending.push_back(property.targetClass);
                 }

@@ -20,6 +20,14 @@ struct ListSql {
     QString insert;        // owner, position, target
     QString clear;         // every entry of an owner
     QString removeTarget;  // every entry of a target, returning the owners
+    QString ownedTargets;  // targets of a set of owners given as a JSON array
+    bool seen = false;     // some class reads this list back through an inverse property
+};
+
+// A class that reads a list of another class back through an inverse property.
+struct InverseEdge {
+    int seeingClass = -1;
+    int list = -1;  // the list property of the owning class
 };
 
 // The SQL of one class, built once from the schema.
@@ -44,9 +52,11 @@ struct Shared {
     std::vector<ClassLayout> layouts;
     QueryCache queries{schema};
     std::shared_ptr<Notifier> notifier;
-    // Classes whose changed rows can make rows of class i changed: i and every class its links
-    // and lists reach, transitively.
+    // Classes whose changed rows can make rows of class i changed: i and every class its links,
+    // lists and inverse properties reach, transitively.
     std::vector<std::vector<bool>> reach;
+    // By owning class: the classes that see its lists through inverse properties.
+    std::vector<std::vector<InverseEdge>> seenBy;
 };
 
 } // namespace velora::store::detail

@@ -45,6 +45,17 @@ protected:
         return {QSet<QString>(toLike.begin(), toLike.end()), QSet<QString>(toUnlike.begin(), toUnlike.end())};
     }
 
+    // Sends one refresh signal and waits until the downloads it started are stored.
+    void refresh()
+    {
+        const int finished = tasks.completed;
+        scheduler->advanceBy(1100ms);
+        force.onNext({});
+        ASSERT_TRUE(pumpUntil([&] { return tasks.completed > finished && tasks.completed == tasks.resumed; }));
+        settle();
+        pumpUntil([] { return true; });
+    }
+
     const Likes snapshot{true, std::nullopt, std::nullopt};
 };
 
@@ -124,6 +135,53 @@ TEST_F(LikesTest, FavouritesComeFromTheStoreAndFromTheAccount)
     EXPECT_EQ(downloaded.kinds(), (QStringList{"next ", "next cln-sea,cln-woods"}));
 }
 
+// Anonymous answers carry no like state: what they bring is stored, the likes stay.
+TEST_F(LikesTest, DownloadsWithoutLikeStatesKeepTheStoredLikes)
+{
+    token.onNext(std::nullopt);
+    given([&] { service->create(image(QStringLiteral("img-a"), true), true); });
+    {
+        EventLog<Collection> log(repository->collection(QStringLiteral("cln-sea"), false, force.asObservable()));
+        refresh();
+        EXPECT_EQ(log.kinds(), (QStringList{"next cln-sea", "next cln-sea", "completed"}));
+    }
+    EXPECT_EQ(likes({"img-a", "img-b"}), (Likes{true, std::nullopt}));
+    EventLog<Image> log(repository->image(QStringLiteral("img-a"), false, force.asObservable()));
+    refresh();
+    EXPECT_EQ(log.kinds(), (QStringList{"next img-a", "next img-a", "completed"}));
+    EXPECT_EQ(likes({"img-a"}), (Likes{true}));
+}
+
+// On the service the account likes cln-sea, and so cln-woods, which shares img-b. cln-local is
+// unknown there; cln-mixed shares img-a with cln-sea.
+TEST_F(LikesTest, AFullFavouritesDownloadUnlikesWhatTheAccountNoLongerLikes)
+{
+    repository->like(QStringLiteral("cln-sea")).onNext(true);
+    finishRequests();
+    given([&] {
+        service->create(collection(QStringLiteral("cln-mixed"), {image(QStringLiteral("img-a"), true), image(QStringLiteral("img-9"), true)}),
+                        true);
+    });
+    EventLog<std::vector<Collection>> favourites(repository->favorites(force.asObservable()));
+    EXPECT_EQ(favourites.kinds(), (QStringList{"next cln-local,cln-sea,cln-mixed"}));
+    refresh();
+    EXPECT_TRUE(pumpUntil([&] { return favourites.kinds().last() == QStringLiteral("next cln-sea,cln-mixed,cln-woods"); }))
+        << favourites.kinds().join(QStringLiteral("; ")).toStdString();
+    EXPECT_EQ(local(), (Likes{false, std::nullopt, std::nullopt}));
+    EXPECT_EQ(likes({"img-a", "img-b", "img-9"}), (Likes{true, true, false}));
+}
+
+// A like stored between the favourites' read and the start of their live query is news.
+TEST_F(LikesTest, ALikeLandingBeforeTheLiveQueryStartsReachesTheFavourites)
+{
+    EventLog<std::vector<Collection>> favourites(repository->favorites(force.asObservable()));
+    EXPECT_EQ(favourites.kinds(), QStringList{"next cln-local"});
+    job([&] { service->create(image(QStringLiteral("img-a"), true), true); });
+    ASSERT_TRUE(pumpUntil([&] { return favourites.size() == 2; }));
+    EXPECT_EQ(favourites.kinds(), (QStringList{"next cln-local", "next cln-local,cln-sea"}));
+    EXPECT_EQ(requests(), 0);
+}
+
 class HeldLikesTest : public LikesTest {
 protected:
     FixtureServer server;
@@ -161,6 +219,14 @@ TEST_F(HeldLikesTest, WithoutAnAccountTokenAnUnlikeStaysAnUnlike)
     ASSERT_EQ(server.requests().size(), 1);
     EXPECT_EQ(server.requests()[0].method, "DELETE");
     EXPECT_EQ(local(), (Likes{false, std::nullopt, std::nullopt}));
+}
+
+TEST_F(HeldLikesTest, AFailedFavouritesDownloadChangesNoLike)
+{
+    EventLog<std::vector<Collection>> favourites(held->favorites(force.asObservable()));
+    refresh();
+    EXPECT_EQ(favourites.kinds(), (QStringList{"next cln-local", "error"}));
+    EXPECT_EQ(local(), snapshot);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "RepositoryFixture.h"
 
 #include "data/Objects/RealmSection.h"
+#include "support/FixtureServer.h"
 
 #include <algorithm>
 
@@ -112,6 +113,31 @@ TEST_F(SectionsTest, ADownloadReplacesTheStoredListOnlyWhenItDiffers)
     }
 }
 
+// What the store cannot hold as sent (a missing order reads back as 0; a like an anonymous answer
+// leaves out is kept) is no difference.
+TEST_F(SectionsTest, ARefreshBringingBackWhatIsStoredWritesNothing)
+{
+    ServedCatalogue unordered(R"({
+      "images": [{"id": "img-t", "tags": ["dusk"], "palette": {"dominant": "#101010", "bottom": "#202020"}}],
+      "collections": [{"id": "cln-t", "title": "T", "thumbnail": "img-t", "images": ["img-t"]}],
+      "categories": [],
+      "sections": [{"id": "sec-u", "style": "grid", "thumbnail": "img-t", "segments": [{"type": "collection", "id": "cln-t"}]}]
+    })");
+    token.onNext(std::nullopt);
+    const auto anonymous = Repository::create(service, networkTo(unordered.baseUrl()), reachability);
+    EventLog<std::vector<Section>> log(anonymous->sections(force.asObservable()));
+    ASSERT_TRUE(pumpUntil([&] { return log.size() == 2; }));
+    settle();
+    ASSERT_EQ(service->select<Section>().at(0).order(), 0);
+    given([&] { service->create(service->select<Image>(QStringLiteral("img-t"))->like(true), true); });
+
+    failWritesOf(RealmSection::className());
+    refresh();
+    for (const auto& event : log.events())
+        EXPECT_FALSE(event.isError());
+    EXPECT_EQ(service->select<Image>(QStringLiteral("img-t"))->liked(), true);
+}
+
 TEST_F(SectionsTest, ADifferentDownloadReplacesEverySectionAndKeepsTheirSegments)
 {
     replaceStored({section(QStringLiteral("sec-0"), 1), section(QStringLiteral("sec-9"), 9, {segment(QStringLiteral("cln-old"))})});
@@ -135,14 +161,30 @@ TEST_F(SectionsTest, ASectionByIdIsStoredBesideTheOthers)
     EXPECT_EQ(ids(service->select<Section>()), (QStringList{"sec-9", "sec-1"}));
 }
 
-TEST_F(SectionsTest, CategoryPreviewsMissingFromALaterDownloadStayListed)
+TEST_F(SectionsTest, CategoryPreviewsMissingFromAFullDownloadGoUnlessASectionShowsThem)
 {
-    given([&] { service->create(segment(QStringLiteral("cat-old"), SegmentType::category), true); });
+    given([&] {
+        service->create(Category(segment(QStringLiteral("cat-old"), SegmentType::category), {segment(QStringLiteral("cln-x"))}), true);
+        service->create(section(QStringLiteral("sec-9"), 9, {segment(QStringLiteral("cat-shown"), SegmentType::category)}), true);
+    });
+    FixtureServer failing;
+    failing.setReply("/api/v1/categories", {500, R"({"error": "down"})"});
+    const auto failingRepository = Repository::create(service, networkTo(failing.url()), reachability);
+    {
+        EventLog<std::vector<PreviewSegment>> log(failingRepository->categories(force.asObservable()));
+        refresh();
+        EXPECT_EQ(log.kinds(), (QStringList{"next cat-old,cat-shown", "error"}));
+        EXPECT_TRUE(service->select<Category>(QStringLiteral("cat-old")).has_value());
+    }
+
     EventLog<std::vector<PreviewSegment>> log(repository->categories(force.asObservable()));
-    EXPECT_EQ(requests(), 0);
+    EXPECT_EQ(requests(), 1);
     refresh();
     ASSERT_TRUE(pumpUntil([&] { return log.size() == 2; }));
-    EXPECT_EQ(log.kinds(), (QStringList{"next cat-old", "next cat-old,cat-nature"}));
+    EXPECT_EQ(log.kinds(), (QStringList{"next cat-old,cat-shown", "next cat-shown,cat-nature"}));
+    // The category goes with its preview; the previews it listed stay.
+    EXPECT_FALSE(service->select<Category>(QStringLiteral("cat-old")).has_value());
+    EXPECT_TRUE(service->select<PreviewSegment>(QStringLiteral("cln-x")).has_value());
 }
 
 } // namespace

@@ -1,0 +1,488 @@
+#include "player/QueueWorker.h"
+
+#include "Model/RotateInterval.h"
+#include "data/Queries/Queries.h"
+#include "foundation/Console.h"
+#include "player/QueueWorkerError.h"
+#include "player/QueueWorkerRules.h"
+#include "rx/Schedulers.h"
+
+#include <cmath>
+
+namespace velora {
+
+
+std::shared_ptr<QueueWorker> QueueWorker::create(std::shared_ptr<StorageServiceProtocol> storage,
+                                                 std::shared_ptr<SleepMonitorProtocol> sleepMonitor,
+                                                 std::shared_ptr<ScreenMonitorProtocol> screenMonitor,
+                                                 std::shared_ptr<SettingKeeperProtocol> settingKeeper,
+                                                 std::shared_ptr<PictureLoaderProtocol> pictureLoader,
+                                                 std::shared_ptr<TrackerServiceProtocol> tracker,
+                                                 std::shared_ptr<CachoryProtocol> cachory,
+                                                 std::shared_ptr<Reachability> reachability,
+                                                 rx::SchedulerPtr timerScheduler, std::function<Date()> clock)
+{
+    std::shared_ptr<QueueWorker> worker(new QueueWorker(std::move(storage), std::move(sleepMonitor), std::move(screenMonitor),
+                                                        std::move(settingKeeper), std::move(pictureLoader), std::move(tracker),
+                                                        std::move(cachory), std::move(reachability), std::move(timerScheduler),
+                                                        std::move(clock)));
+    worker->setupBindings();
+    return worker;
+}
+
+QueueWorker::QueueWorker(std::shared_ptr<StorageServiceProtocol> storage, std::shared_ptr<SleepMonitorProtocol> sleepMonitor,
+                         std::shared_ptr<ScreenMonitorProtocol> screenMonitor,
+                         std::shared_ptr<SettingKeeperProtocol> settingKeeper,
+                         std::shared_ptr<PictureLoaderProtocol> pictureLoader,
+                         std::shared_ptr<TrackerServiceProtocol> tracker, std::shared_ptr<CachoryProtocol> cachory,
+                         std::shared_ptr<Reachability> reachability, rx::SchedulerPtr timerScheduler,
+                         std::function<Date()> clock)
+    : tracker_(std::move(tracker)), storage_(std::move(storage)), sleepMonitor_(std::move(sleepMonitor)),
+      screenMonitor_(std::move(screenMonitor)), settingKeeper_(std::move(settingKeeper)),
+      pictureLoader_(std::move(pictureLoader)), cachory_(std::move(cachory)), reachability_(std::move(reachability)),
+      timerScheduler_(timerScheduler ? std::move(timerScheduler) : rx::Schedulers::main()),
+      now_(clock ? std::move(clock) : std::function<Date()>(&Date::now)),
+      changes_(changesSubject_.asObservable().observeOn(rx::Schedulers::serial("queue.changes", dispatch::Qos::UserInteractive))),
+      desktops_(desktopsSubject_.asObservable().observeOn(rx::Schedulers::serial("queue.desktop", dispatch::Qos::UserInteractive))),
+      // Every subject is made here, before any thread can reach it.
+      playerStatusSubject_(settingKeeper_->playerStatus()), rotateIntervalSubject_(settingKeeper_->rotateInterval()),
+      playerModeSubject_(settingKeeper_->playerMode()), rotateModeSubject_(settingKeeper_->rotateMode()),
+      uniform_([](std::uint32_t bound) {
+          thread_local std::mt19937 engine{std::random_device{}()};
+          return std::uniform_int_distribution<std::uint32_t>(0, bound - 1)(engine);
+      })
+{
+}
+
+QueueWorker::~QueueWorker()
+{
+    const std::lock_guard lock(loadsMutex_);
+    loads_.dispose();
+}
+
+void QueueWorker::start()
+{
+    send(MachineInput::restore());
+}
+
+void QueueWorker::stop()
+{
+    send(MachineInput::sleep());
+}
+
+void QueueWorker::send(MachineInput input) const
+{
+    inputsSubject_.onNext(std::move(input));
+}
+
+void QueueWorker::setShuffleEngine(std::function<std::uint32_t(std::uint32_t)> uniform)
+{
+    uniform_ = std::move(uniform);
+}
+
+void QueueWorker::setupBindings()
+{
+    const std::weak_ptr<QueueWorker> weak = weak_from_this();
+    const auto inputs = inputsSubject_.asObserver();
+    automaton_ = std::make_unique<Machine>(MachineState::initial(), inputsSubject_.asObservable(), mappings());
+    automaton_->replies()
+        .subscribe([weak](const Machine::ReplyType& reply) {
+            if (const auto self = weak.lock())
+                self->handleChangeReply(reply);
+        })
+        .disposed(disposeBag_);
+    sleepMonitor_->isSleep()
+        .map([](bool asleep) { return asleep ? MachineInput::sleep() : MachineInput::restore(); })
+        .subscribe([inputs](const MachineInput& input) { inputs.onNext(input); })
+        .disposed(disposeBag_);
+    screenMonitor_->screensChanges()
+        .map([](const QList<desktop::Screen>&) { return MachineInput::refresh(command::UpdateScreens{}); })
+        .subscribe([inputs](const MachineInput& input) { inputs.onNext(input); })
+        .disposed(disposeBag_);
+    fireTimeSubject_.asObservable()
+        .distinctUntilChanged()
+        .flatMapLatest([weak](const std::optional<double>& seconds) {
+            const auto self = weak.lock();
+            return self ? self->handleChangeFireTime(seconds) : rx::Observable<MachineInput>::empty();
+        })
+        .subscribe([inputs](const MachineInput& input) { inputs.onNext(input); })
+        .disposed(disposeBag_);
+    loadsSubject_.asObservable()
+        .map([](const Result<LoadedPicture>& result) { return MachineInput::refresh(command::FinishDownload{result}); })
+        .subscribe([inputs](const MachineInput& input) { inputs.onNext(input); })
+        .disposed(disposeBag_);
+    reachability_->changes()
+        .startWith(reachability_->isReachable())
+        .distinctUntilChanged()
+        .filter([](bool reachable) { return reachable; })
+        .map([](bool) { return MachineInput::refresh(command::UpdateInternetStatus{}); })
+        .subscribe([inputs](const MachineInput& input) { inputs.onNext(input); })
+        .disposed(disposeBag_);
+}
+
+QueueWorker::Machine::EffectMapping QueueWorker::mappings()
+{
+    const std::weak_ptr<QueueWorker> weak = weak_from_this();
+    return queueWorkerRules(
+        [weak](const MachineInput& input) {
+            const auto self = weak.lock();
+            return self && input.command() ? self->refreshingHandler(*input.command()) : rx::Observable<MachineInput>::empty();
+        },
+        rx::Observable<MachineInput>::deferred([weak] {
+            const auto self = weak.lock();
+            return self ? self->restoringHandler() : rx::Observable<MachineInput>::empty();
+        }));
+}
+
+rx::Observable<MachineInput> QueueWorker::refreshingHandler(const Command& command)
+{
+    return std::visit(
+        [this](const auto& payload) -> rx::Observable<MachineInput> {
+            using T = std::decay_t<decltype(payload)>;
+            if constexpr (std::is_same_v<T, command::Set>)
+                return transition([payload](QueueWorker& self) { self.handleSetWallpaper(payload); });
+            else if constexpr (std::is_same_v<T, command::AppendPlural>)
+                return transition([payload](QueueWorker& self) { self.handleAppendLiked(payload); });
+            else if constexpr (std::is_same_v<T, command::RemovePlural>)
+                return transition([payload](QueueWorker& self) { self.handleRemoveLiked(payload); });
+            else if constexpr (std::is_same_v<T, command::AppendSingle>)
+                return transition([payload](QueueWorker& self) { self.handleAppendImgId(payload); });
+            else if constexpr (std::is_same_v<T, command::RemoveSingle>)
+                return transition([payload](QueueWorker& self) { self.handleRemoveImgId(payload); });
+            else if constexpr (std::is_same_v<T, command::UpdateRotateMode>)
+                return transition([payload](QueueWorker& self) { self.handleUpdateRotateMode(payload.mode); });
+            else if constexpr (std::is_same_v<T, command::UpdatePlayerMode>)
+                return transition([payload](QueueWorker& self) { self.handleUpdatePlayerMode(payload.mode); });
+            else if constexpr (std::is_same_v<T, command::UpdateRotateInterval>)
+                return transition([payload](QueueWorker& self) { self.handleUpdateRotateInterval(payload.seconds); });
+            else if constexpr (std::is_same_v<T, command::FinishDownload>)
+                return transition([payload](QueueWorker& self) { self.handleFinishDownload(payload.result); });
+            else if constexpr (std::is_same_v<T, command::TogglePlayerStatus>)
+                return transition([payload](QueueWorker& self) { self.handleTogglePlayerStatus(payload.meta); });
+            else if constexpr (std::is_same_v<T, command::NextSetOfImages>)
+                return transition([payload](QueueWorker& self) { self.handleNextSetOfImages(payload.meta); });
+            else if constexpr (std::is_same_v<T, command::UpdateInternetStatus>)
+                return transition([](QueueWorker& self) { self.handleUpdateInternetStatus(); });
+            else
+                return transition([](QueueWorker& self) { self.handleUpdateScreens(); });
+        },
+        command);
+}
+
+rx::Observable<MachineInput> QueueWorker::restoringHandler()
+{
+    return transition([](QueueWorker& self) { self.restore(); });
+}
+
+rx::Observable<MachineInput> QueueWorker::transition(Body body)
+{
+    const std::weak_ptr<QueueWorker> weak = weak_from_this();
+    return rx::Observable<MachineInput>::create([weak, body = std::move(body)](rx::AnyObserver<MachineInput> observer) {
+        const auto self = weak.lock();
+        if (!self) {
+            observer.onCompleted();
+            return rx::Disposable();
+        }
+        const rx::CompositeDisposable subscription;
+        const std::uint64_t epoch = [&] {
+            const std::lock_guard lock(self->runMutex_);
+            return self->epoch_;
+        }();
+        const auto job = self->storage_->performReportingEnd<rx::Unit>(
+            [weak, subscription, body](const rx::Unit&) {
+                if (subscription.isDisposed())
+                    throw QueueWorkerError(QueueWorkerError::Case::subscriptionDisposed);
+                const auto worker = weak.lock();
+                if (!worker)
+                    throw QueueWorkerError(QueueWorkerError::Case::deallocated);
+                worker->job_ = std::make_unique<Job>();
+                body(*worker);
+            },
+            [weak, observer, epoch](std::exception_ptr failure) {
+                if (const auto worker = weak.lock())
+                    worker->finishJob(std::move(worker->job_), std::move(failure), epoch, observer);
+                else
+                    observer.onCompleted();
+            });
+        job.onNext(rx::Unit{});
+        return subscription.asDisposable();
+    });
+}
+
+void QueueWorker::finishJob(std::unique_ptr<Job> job, std::exception_ptr failure, std::uint64_t epoch,
+                            const rx::AnyObserver<MachineInput>& observer)
+{
+    {
+        const std::lock_guard lock(runMutex_);
+        if (epoch == epoch_) {
+            if (!failure && job) {
+                for (const auto& effect : job->effects)
+                    effect(observer);
+            }
+            observer.onNext(MachineInput::apply());
+        }
+    }
+    observer.onCompleted();
+}
+
+void QueueWorker::handleChangeReply(const Machine::ReplyType& reply)
+{
+    if (!reply.toState())
+        return;
+    const Date now = now_();
+    switch (reply.toState()->value()) {
+    case MachineState::Case::preparing:
+        fireTimeSubject_.onNext(std::nullopt);
+        break;
+    case MachineState::Case::initial: {
+        const std::lock_guard lock(runMutex_);
+        ++epoch_;
+        const PlayerStatus status = settingKeeper_->playerStatus();
+        std::optional<PlayerStatus> frozen;
+        if (const auto* playing = status.as<PlayerStatus::Playing>()) {
+            fireTimeSubject_.onNext(std::nullopt);
+            frozen = PlayerStatus::suspended(PlayerStatus::State::wasPlaying, playing->fireDate.timeIntervalSince(now));
+        } else if (const auto* paused = status.as<PlayerStatus::Paused>()) {
+            frozen = PlayerStatus::suspended(PlayerStatus::State::wasPaused, paused->remaining);
+        }
+        if (frozen) {
+            settingKeeper_->setPlayerStatus(*frozen);
+            playerStatusSubject_.onNext(*frozen);
+        }
+        break;
+    }
+    case MachineState::Case::working:
+        if (const auto* playing = settingKeeper_->playerStatus().as<PlayerStatus::Playing>())
+            // An overdue rotation runs at once rather than an interval late.
+            fireTimeSubject_.onNext(std::max(0.0, playing->fireDate.timeIntervalSince(now)));
+        break;
+    }
+}
+
+rx::Observable<MachineInput> QueueWorker::handleChangeFireTime(std::optional<double> seconds) const
+{
+    if (!seconds)
+        return rx::Observable<MachineInput>::empty();
+    const auto delay = std::chrono::duration_cast<rx::Duration>(std::chrono::duration<double>(*seconds));
+    return rx::Observable<std::int64_t>::timer(delay, timerScheduler_).map([](std::int64_t) {
+        return MachineInput::refresh(command::NextSetOfImages{TrackerService::Source(TrackerService::Source::auto_).meta()});
+    });
+}
+
+void QueueWorker::restore()
+{
+    const Date now = now_();
+    const PlayerStatus status = playerStatusSetting();
+    std::optional<PlayerStatus> next;
+    if (const auto* suspended = status.as<PlayerStatus::Suspended>()) {
+        if (suspended->state == PlayerStatus::State::wasPaused)
+            next = PlayerStatus::paused(suspended->remaining);
+        else if (suspended->state == PlayerStatus::State::wasPlaying)
+            next = PlayerStatus::playing(now.addingSeconds(suspended->remaining));
+    } else if (status.as<PlayerStatus::Playing>()) {
+        next = PlayerStatus::playing(now.addingSeconds(rotateIntervalSetting()));
+    }
+    if (next)
+        writePlayerStatus(*next);
+    if (achieveConsistency())
+        return;
+    updateChanges();
+    // The desktop picture does not outlive the X session: publish it again. Where it is still
+    // shown, the desktop service finds the same picture and does nothing.
+    updateDesktop();
+    // A picture refused while asleep would otherwise wait for the next rotation.
+    const auto current = sortedSlots();
+    if (std::any_of(current.begin(), current.end(), [](const Slot& slot) { return !slot.original(); }))
+        loadIfNeed();
+}
+
+// Settings and effects of the running job.
+
+RotateMode QueueWorker::rotateModeSetting() const
+{
+    return job_ && job_->rotateMode ? *job_->rotateMode : settingKeeper_->rotateMode();
+}
+
+double QueueWorker::rotateIntervalSetting() const
+{
+    if (job_ && job_->rotateInterval)
+        return *job_->rotateInterval > 0 ? *job_->rotateInterval : RotateInterval::defaultValue().rawValue();
+    return settingKeeper_->rotateInterval();
+}
+
+PlayerStatus QueueWorker::playerStatusSetting() const
+{
+    return job_ && job_->playerStatus ? *job_->playerStatus : settingKeeper_->playerStatus();
+}
+
+PlayerMode QueueWorker::playerModeSetting() const
+{
+    return job_ && job_->playerMode ? *job_->playerMode : settingKeeper_->playerMode();
+}
+
+void QueueWorker::writeRotateMode(const RotateMode& mode)
+{
+    job_->rotateMode = mode;
+    emitLater([this, mode] {
+        settingKeeper_->setRotateMode(mode);
+        rotateModeSubject_.onNext(mode);
+    });
+}
+
+void QueueWorker::writeRotateInterval(double seconds)
+{
+    job_->rotateInterval = seconds;
+    emitLater([this, seconds] {
+        settingKeeper_->setRotateInterval(seconds);
+        rotateIntervalSubject_.onNext(seconds);
+    });
+}
+
+void QueueWorker::writePlayerStatus(const PlayerStatus& status)
+{
+    job_->playerStatus = status;
+    emitLater([this, status] {
+        settingKeeper_->setPlayerStatus(status);
+        playerStatusSubject_.onNext(status);
+    });
+}
+
+void QueueWorker::writePlayerMode(const PlayerMode& mode)
+{
+    job_->playerMode = mode;
+    emitLater([this, mode] {
+        settingKeeper_->setPlayerMode(mode);
+        playerModeSubject_.onNext(mode);
+    });
+}
+
+void QueueWorker::emitLater(std::function<void()> emission)
+{
+    job_->effects.push_back([emission = std::move(emission)](const rx::AnyObserver<MachineInput>&) { emission(); });
+}
+
+void QueueWorker::emitInput(MachineInput input)
+{
+    job_->effects.push_back([input = std::move(input)](const rx::AnyObserver<MachineInput>& observer) { observer.onNext(input); });
+}
+
+void QueueWorker::track(const TrackerService::Event& event) const
+{
+    tracker_->send(event);
+}
+
+QList<ScreenSnapshot> QueueWorker::screens() const
+{
+    return screenMonitor_->snapshot();
+}
+
+std::vector<Slot> QueueWorker::sortedSlots() const
+{
+    return storage_->select<Slot>(AnyQuery(SlotQuery::sorted()));
+}
+
+std::vector<Wallpaper> QueueWorker::playingImages() const
+{
+    return storage_->select<Wallpaper>(AnyQuery(WallpaperQuery::playing()));
+}
+
+std::vector<Wallpaper> QueueWorker::waitingImages() const
+{
+    return storage_->select<Wallpaper>(AnyQuery(WallpaperQuery::waiting()));
+}
+
+// The public streams and observers.
+
+rx::Observable<PlayerStatus> QueueWorker::playerStatus() const
+{
+    return playerStatusSubject_.asObservable().distinctUntilChanged();
+}
+
+rx::Observable<double> QueueWorker::totalDuration() const
+{
+    return totalDurationSubject_.asObservable().distinctUntilChanged();
+}
+
+rx::AnyObserver<rx::Unit> QueueWorker::sender(std::function<MachineInput()> input) const
+{
+    return rx::AnyObserver<rx::Unit>([weak = std::weak_ptr<const QueueWorker>(weak_from_this()), input = std::move(input)](const rx::Unit&) {
+        if (const auto self = weak.lock())
+            self->send(input());
+    });
+}
+
+rx::ControlProperty<double> QueueWorker::interval() const
+{
+    return rx::ControlProperty<double>(
+        rotateIntervalSubject_.asObservable().distinctUntilChanged(),
+        rx::AnyObserver<double>([weak = std::weak_ptr<const QueueWorker>(weak_from_this())](const double& seconds) {
+            // A NaN or an infinity would reach the date arithmetic of every later rotation.
+            if (!std::isfinite(seconds)) {
+                console(QStringLiteral("Refused rotate interval ") + QString::number(seconds));
+                return;
+            }
+            if (const auto self = weak.lock())
+                self->send(MachineInput::refresh(command::UpdateRotateInterval{seconds}));
+        }));
+}
+
+rx::ControlProperty<PlayerMode> QueueWorker::playerMode() const
+{
+    return rx::ControlProperty<PlayerMode>(
+        playerModeSubject_.asObservable().distinctUntilChanged(),
+        rx::AnyObserver<PlayerMode>([weak = std::weak_ptr<const QueueWorker>(weak_from_this())](const PlayerMode& mode) {
+            if (const auto self = weak.lock())
+                self->send(MachineInput::refresh(command::UpdatePlayerMode{mode}));
+        }));
+}
+
+rx::ControlProperty<RotateMode> QueueWorker::rotateMode() const
+{
+    return rx::ControlProperty<RotateMode>(
+        rotateModeSubject_.asObservable().distinctUntilChanged(),
+        rx::AnyObserver<RotateMode>([weak = std::weak_ptr<const QueueWorker>(weak_from_this())](const RotateMode& mode) {
+            if (const auto self = weak.lock())
+                self->send(MachineInput::refresh(command::UpdateRotateMode{mode}));
+        }));
+}
+
+rx::AnyObserver<rx::Unit> QueueWorker::next(const QVariantMap& meta) const
+{
+    return sender([meta] { return MachineInput::refresh(command::NextSetOfImages{meta}); });
+}
+
+rx::AnyObserver<rx::Unit> QueueWorker::toggle(const QVariantMap& meta) const
+{
+    return sender([meta] { return MachineInput::refresh(command::TogglePlayerStatus{meta}); });
+}
+
+rx::AnyObserver<QString> QueueWorker::set(const QString& clnId, const QString& imgId, const QVariantMap& meta) const
+{
+    return rx::AnyObserver<QString>(
+        [weak = std::weak_ptr<const QueueWorker>(weak_from_this()), clnId, imgId, meta](const QString& dspId) {
+            if (const auto self = weak.lock())
+                self->send(MachineInput::refresh(command::Set{dspId, clnId, imgId, meta}));
+        });
+}
+
+rx::AnyObserver<rx::Unit> QueueWorker::appendLiked(const QString& clnId, std::optional<bool> liked, const QVariantMap& meta) const
+{
+    return sender([clnId, liked, meta] { return MachineInput::refresh(command::AppendPlural{clnId, liked, meta}); });
+}
+
+rx::AnyObserver<rx::Unit> QueueWorker::removeLiked(const QString& clnId, std::optional<bool> liked, const QVariantMap& meta) const
+{
+    return sender([clnId, liked, meta] { return MachineInput::refresh(command::RemovePlural{clnId, liked, meta}); });
+}
+
+rx::AnyObserver<rx::Unit> QueueWorker::appendImgId(const QString& clnId, const QString& imgId, const QVariantMap& meta) const
+{
+    return sender([clnId, imgId, meta] { return MachineInput::refresh(command::AppendSingle{clnId, imgId, meta}); });
+}
+
+rx::AnyObserver<rx::Unit> QueueWorker::removeImgId(const QString& clnId, const QString& imgId, const QVariantMap& meta) const
+{
+    return sender([clnId, imgId, meta] { return MachineInput::refresh(command::RemoveSingle{clnId, imgId, meta}); });
+}
+
+} // namespace velora

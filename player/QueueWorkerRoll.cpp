@@ -1,0 +1,284 @@
+// Roll editing: a picture on one screen, adding and removing collections and images, and the
+// live questions about them.
+
+#include "player/QueueWorker.h"
+
+#include "Model/Collection.h"
+#include "Model/Package.h"
+#include "data/Queries/Queries.h"
+#include "player/QueueWorkerError.h"
+#include "rx/operators/Combine.h"
+
+#include <QSet>
+
+namespace velora {
+
+namespace {
+
+bool selects(std::optional<bool> liked, const Image& image)
+{
+    if (!liked)
+        return true;
+    return *liked ? image.liked().value_or(false) : !image.liked().value_or(false);
+}
+
+Wallpaper newWallpaper(const Image& image, const PackageSegment& package)
+{
+    return Wallpaper(WallpaperSegment(image, package));
+}
+
+Package newPackage(const Collection& collection)
+{
+    return Package(PackageSegment(collection.segment()));
+}
+
+std::optional<Image> imageOf(const Collection& collection, const QString& imgId)
+{
+    for (const auto& image : collection.images())
+        if (image.id() == imgId)
+            return image;
+    return std::nullopt;
+}
+
+Collection requireCollection(const StorageServiceProtocol& storage, const QString& clnId)
+{
+    auto collection = storage.select<Collection>(clnId);
+    if (!collection)
+        throw QueueWorkerError(QueueWorkerError::Case::collectionNotFound);
+    return std::move(*collection);
+}
+
+} // namespace
+
+void QueueWorker::handleSetWallpaper(const command::Set& command)
+{
+    if (const auto source = TrackerService::Source::fromMeta(command.meta))
+        track(TrackerService::Set{*source, command.clnId, command.imgId, int(screens().size())});
+    const auto current = sortedSlots();
+    if (current.empty()) {
+        emitInput(MachineInput::refresh(command::AppendSingle{command.clnId, command.imgId, {}}));
+        return;
+    }
+    const auto slot = std::find_if(current.begin(), current.end(), [&](const Slot& s) { return s.id() == command.dspId; });
+    if (slot == current.end())
+        throw QueueWorkerError(QueueWorkerError::Case::displayNotFound);
+
+    const auto wallpaper = [&]() -> Wallpaper {
+        if (auto stored = storage_->select<Wallpaper>(command.imgId))
+            return std::move(*stored);
+        const Collection collection = requireCollection(*storage_, command.clnId);
+        const auto image = imageOf(collection, command.imgId);
+        if (!image)
+            throw QueueWorkerError(QueueWorkerError::Case::imageNotFound);
+        if (const auto package = storage_->select<Package>(command.clnId)) {
+            Wallpaper made = newWallpaper(*image, package->segment());
+            auto list = package->wallpapers();
+            list.push_back(made);
+            storage_->create(package->wallpapers(std::move(list)), true);
+            return made;
+        }
+        const Package package = newPackage(collection);
+        Wallpaper made = newWallpaper(*image, package.segment());
+        storage_->create(package.wallpapers({made}), true);
+        return made;
+    }();
+    const auto& held = wallpaper.slotList();
+    if (std::any_of(held.begin(), held.end(), [&](const Slot& s) { return s.id() == command.dspId; }))
+        return;
+    std::vector<Slot> list{slot->wallpaper(wallpaper.segment()).original(std::nullopt)};
+    list.insert(list.end(), held.begin(), held.end());
+    storage_->create(wallpaper.slotList(std::move(list)), true);
+
+    const auto old = storage_->select<Wallpaper>(slot->wallpaper().id());
+    if (!old)
+        throw QueueWorkerError(QueueWorkerError::Case::imageNotFound);
+    std::vector<Slot> kept;
+    for (const auto& s : old->slotList())
+        if (s.id() != command.dspId)
+            kept.push_back(s);
+    storage_->create(old->slotList(std::move(kept)).orderDateInUse(Date::now()), true);
+
+    restartTiming();
+    updateChanges();
+    loadIfNeed();
+}
+
+void QueueWorker::handleAppendLiked(const command::AppendPlural& command)
+{
+    const Collection collection = requireCollection(*storage_, command.clnId);
+    if (collection.images().empty())
+        throw QueueWorkerError(QueueWorkerError::Case::collectionIsEmpty);
+    if (const auto source = TrackerService::Source::fromMeta(command.meta))
+        track(TrackerService::Append{*source, command.clnId, std::nullopt});
+    std::vector<Image> images;
+    for (const auto& image : collection.images())
+        if (selects(command.liked, image))
+            images.push_back(image);
+    const std::int64_t before = storage_->count<Wallpaper>();
+
+    std::vector<Image> appended;
+    if (const auto package = storage_->select<Package>(command.clnId)) {
+        std::vector<Wallpaper> list;
+        QSet<QString> listed;
+        for (const auto& image : images) {
+            const auto own = std::find_if(package->wallpapers().begin(), package->wallpapers().end(),
+                                          [&](const Wallpaper& w) { return w.id() == image.id(); });
+            if (own != package->wallpapers().end()) {
+                list.push_back(*own);
+            } else if (storage_->exists<Wallpaper>(image.id())) {
+                // Held by another package: it stays there, with its screens and place.
+                continue;
+            } else {
+                list.push_back(newWallpaper(image, package->segment()));
+                appended.push_back(image);
+            }
+            listed.insert(image.id());
+        }
+        storage_->create(package->wallpapers(list), true);
+        // Pictures that left this package and that no other package lists leave the Roll.
+        for (const auto& wallpaper : package->wallpapers()) {
+            if (listed.contains(wallpaper.id()))
+                continue;
+            const auto packages = storage_->select<Package>();
+            const bool elsewhere = std::any_of(packages.begin(), packages.end(), [&](const Package& p) {
+                return std::any_of(p.wallpapers().begin(), p.wallpapers().end(),
+                                   [&](const Wallpaper& w) { return w.id() == wallpaper.id(); });
+            });
+            if (!elsewhere)
+                storage_->remove(wallpaper);
+        }
+    } else {
+        const Package made = newPackage(collection);
+        std::vector<Wallpaper> list;
+        for (const auto& image : images) {
+            if (storage_->exists<Wallpaper>(image.id()))
+                continue;
+            list.push_back(newWallpaper(image, made.segment()));
+            appended.push_back(image);
+        }
+        storage_->create(made.wallpapers(std::move(list)), true);
+    }
+
+    shuffleIfNeed();
+    if (!achieveConsistency())
+        updateChanges();
+    startOrPrefetch(before, appended);
+}
+
+void QueueWorker::handleAppendImgId(const command::AppendSingle& command)
+{
+    if (storage_->exists<Wallpaper>(command.imgId))
+        throw QueueWorkerError(QueueWorkerError::Case::wallpaperAlreadyExists);
+    const Collection collection = requireCollection(*storage_, command.clnId);
+    const auto image = imageOf(collection, command.imgId);
+    if (!image)
+        throw QueueWorkerError(QueueWorkerError::Case::imageNotFound);
+    if (const auto source = TrackerService::Source::fromMeta(command.meta))
+        track(TrackerService::Append{*source, command.clnId, command.imgId});
+    const std::int64_t before = storage_->count<Wallpaper>();
+    if (const auto package = storage_->select<Package>(command.clnId)) {
+        auto list = package->wallpapers();
+        list.push_back(newWallpaper(*image, package->segment()));
+        storage_->create(package->wallpapers(std::move(list)), true);
+    } else {
+        const Package made = newPackage(collection);
+        storage_->create(made.wallpapers({newWallpaper(*image, made.segment())}), true);
+    }
+    shuffleIfNeed();
+    if (!achieveConsistency())
+        updateChanges();
+    startOrPrefetch(before, {*image});
+}
+
+void QueueWorker::startOrPrefetch(std::int64_t before, const std::vector<Image>& appended)
+{
+    if (before != 0) {
+        if (!reachability_->isReachable())
+            return;
+        for (const auto& image : appended)
+            keepLoad(pictureLoader_->load(image), false);
+        return;
+    }
+    const PlayerStatus status = playerStatusSetting();
+    for (const auto& wallpaper : playingImages())
+        track(TrackerService::Play{TrackerService::Source::auto_, wallpaper.package().id(), wallpaper.id(), true});
+    if (const auto* paused = status.as<PlayerStatus::Paused>())
+        writePlayerStatus(PlayerStatus::playing(now_().addingSeconds(paused->remaining)));
+    else if (const auto* suspended = status.as<PlayerStatus::Suspended>())
+        writePlayerStatus(PlayerStatus::suspended(PlayerStatus::State::wasPlaying, suspended->remaining));
+}
+
+void QueueWorker::handleRemoveLiked(const command::RemovePlural& command)
+{
+    const auto package = storage_->select<Package>(command.clnId);
+    if (!package)
+        throw QueueWorkerError(QueueWorkerError::Case::collectionNotFound);
+    if (const auto source = TrackerService::Source::fromMeta(command.meta))
+        track(TrackerService::Remove{*source, command.clnId, std::nullopt});
+    std::size_t doomed = 0;
+    for (const auto& wallpaper : package->wallpapers()) {
+        if (!selects(command.liked, wallpaper.image()))
+            continue;
+        storage_->remove(wallpaper);
+        ++doomed;
+    }
+    if (doomed == package->wallpapers().size())
+        storage_->remove(*package);
+    if (!achieveConsistency())
+        updateChanges();
+}
+
+void QueueWorker::handleRemoveImgId(const command::RemoveSingle& command)
+{
+    const auto package = storage_->select<Package>(command.clnId);
+    if (!package)
+        throw QueueWorkerError(QueueWorkerError::Case::collectionNotFound);
+    const auto& wallpapers = package->wallpapers();
+    const auto wallpaper =
+        std::find_if(wallpapers.begin(), wallpapers.end(), [&](const Wallpaper& w) { return w.id() == command.imgId; });
+    if (wallpaper == wallpapers.end())
+        throw QueueWorkerError(QueueWorkerError::Case::imageNotFound);
+    if (const auto source = TrackerService::Source::fromMeta(command.meta))
+        track(TrackerService::Remove{*source, command.clnId, command.imgId});
+    storage_->remove(*wallpaper);
+    if (wallpapers.size() == 1)
+        storage_->remove(*package);
+    if (!achieveConsistency())
+        updateChanges();
+}
+
+rx::Observable<Existence> QueueWorker::status(const QString& clnId, std::optional<bool> liked) const
+{
+    // Counted from the lists, so that `liked` selects on both sides.
+    const auto images = storage_->entities<Image>(AnyQuery(ImageQuery::byClnId(clnId)));
+    const auto wallpapers = storage_->entities<Wallpaper>(AnyQuery(WallpaperQuery::byPkgId(clnId)));
+    return rx::combineLatest(images, wallpapers,
+                             [liked](const std::vector<Image>& images, const std::vector<Wallpaper>& wallpapers) {
+                                 QSet<QString> selected;
+                                 for (const auto& image : images)
+                                     if (selects(liked, image))
+                                         selected.insert(image.id());
+                                 const auto inRoll = std::count_if(wallpapers.begin(), wallpapers.end(),
+                                                                   [&](const Wallpaper& w) { return selected.contains(w.id()); });
+                                 if (inRoll <= 0 || selected.isEmpty())
+                                     return Existence::null;
+                                 return qsizetype(selected.size()) > qsizetype(inRoll) ? Existence::half : Existence::full;
+                             })
+        .distinctUntilChanged()
+        .share(1);
+}
+
+rx::Observable<bool> QueueWorker::exists(const QString& clnId, const QString& imgId) const
+{
+    return storage_->exists<Package>(AnyQuery(PackageQuery::ids(clnId, imgId))).distinctUntilChanged().share(1);
+}
+
+rx::Observable<PaperState> QueueWorker::paperState(const QString&, const QString& imgId) const
+{
+    return storage_->exists<Slot>(AnyQuery(SlotQuery::byImgIdWithUrl(imgId)))
+        .map([](bool loaded) { return loaded ? PaperState::loaded : PaperState::inProgress; })
+        .distinctUntilChanged()
+        .share(1);
+}
+
+} // namespace velora

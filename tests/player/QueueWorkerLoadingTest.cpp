@@ -1,0 +1,150 @@
+#include "player/QueueWorkerFixture.h"
+
+namespace velora::test {
+namespace {
+
+class QueueWorkerLoading : public QueueWorkerTest {
+protected:
+    static QUrl file(const QString& id) { return QUrl::fromLocalFile(QStringLiteral("/cache/%1/original").arg(id)); }
+
+    std::vector<int> filesPerList(const std::vector<QList<DesktopEntry>>& lists) const
+    {
+        std::vector<int> counts;
+        for (const auto& list : lists)
+            counts.push_back(int(std::count_if(list.begin(), list.end(), [](const DesktopEntry& e) { return e.url.has_value(); })));
+        return counts;
+    }
+};
+
+TEST_F(QueueWorkerLoading, OnePictureOnTwoScreensIsPublishedOncePerScreen)
+{
+    startWithRoll({"A", "B"}, 2, RotateMode::same());
+    Latest<QList<DesktopEntry>> desktops;
+    Latest<rx::Unit> sets;
+    worker->desktops().subscribe([&](const QList<DesktopEntry>& list) { desktops(list); });
+    worker->wallpaperSet().subscribe([&](const rx::Unit& unit) { sets(unit); });
+    settle();
+    loader->succeed(QStringLiteral("A"), file(QStringLiteral("A")));
+    settle();
+    EXPECT_EQ(filesPerList(desktops.values()), (std::vector<int>{0, 1, 2}));
+    EXPECT_EQ(sets.values().size(), 2u);
+    EXPECT_EQ(desktops.value()->at(0).screen, QStringLiteral("1"));
+    EXPECT_TRUE(desktops.value()->at(0).isMain);
+    EXPECT_EQ(desktops.value()->at(1).url, file(QStringLiteral("A")));
+}
+
+TEST_F(QueueWorkerLoading, PlayingPicturesAreAskedForBeforeWaitingOnesAndOnlyTheyReachTheScreens)
+{
+    startWithRoll({"A", "B", "C"}, 1);
+    EXPECT_EQ(loader->requested(), (QStringList{"A", "B", "C"}));
+    loader->succeed(QStringLiteral("B"), file(QStringLiteral("B")));
+    settle();
+    EXPECT_FALSE(storedSlots()[0].original());
+}
+
+TEST_F(QueueWorkerLoading, AResultThatComesAfterTheNextRotationChangesNothing)
+{
+    startWithRoll({"A", "B"}, 1);
+    Latest<QList<DesktopEntry>> desktops;
+    Latest<rx::Unit> sets;
+    worker->desktops().subscribe([&](const QList<DesktopEntry>& list) { desktops(list); });
+    worker->wallpaperSet().subscribe([&](const rx::Unit& unit) { sets(unit); });
+    settle();
+    const auto before = desktops.values().size();
+    // The rotation is accepted first; A's download lands while it waits to run.
+    worker->next({}).onNext(rx::Unit{});
+    loader->succeed(QStringLiteral("A"), file(QStringLiteral("A")));
+    settle();
+    EXPECT_EQ(shown(), QStringList{"B"});
+    EXPECT_FALSE(storedSlots()[0].original());
+    EXPECT_EQ(desktops.values().size(), before + 1) << "only the rotation published";
+    EXPECT_TRUE(sets.values().empty());
+}
+
+TEST_F(QueueWorkerLoading, PicturesLoadWhenTheNetworkReturns)
+{
+    startWithRoll({"A", "B", "C"}, 2, RotateMode::fewAtTime());
+    reachability->setReachable(false);
+    settle();
+    loader->clearRequests();
+    push(worker->next({}));
+    EXPECT_TRUE(loader->requested().isEmpty());
+    EXPECT_EQ(shown(), (QStringList{"C", "A"}));
+    reachability->setReachable(true);
+    settle();
+    EXPECT_EQ(loader->requested(), (QStringList{"C", "A", "B"}));
+    loader->succeed(QStringLiteral("C"), file(QStringLiteral("C")));
+    loader->succeed(QStringLiteral("A"), file(QStringLiteral("A")));
+    settle();
+    for (const auto& slot : storedSlots())
+        EXPECT_EQ(slot.original(), file(slot.wallpaper().id()));
+}
+
+TEST_F(QueueWorkerLoading, AFailingPictureIsRetriedAFewTimesThenLeftForTheNextRound)
+{
+    startWithRoll({"A"}, 1);
+    ConsoleCapture console;
+    const auto error = std::make_exception_ptr(Error("offline"));
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        loader->fail(QStringLiteral("A"), error);
+        settle();
+    }
+    EXPECT_EQ(loader->requested().count(QStringLiteral("A")), 1 + QueueWorker::retryBound);
+    EXPECT_EQ(console.lines().count(QStringLiteral("Received error offline")), QueueWorker::retryBound + 1);
+
+    push(worker->next({}));
+    loader->fail(QStringLiteral("A"), error);
+    settle();
+    EXPECT_EQ(loader->requested().count(QStringLiteral("A")), 1 + QueueWorker::retryBound + 2) << "a new round retries again";
+}
+
+TEST_F(QueueWorkerLoading, AWakeLoadsAPictureRefusedWhileAsleep)
+{
+    startWithRoll({"A", "B"}, 1);
+    sleep->setAsleep(true);
+    settle();
+    loader->succeed(QStringLiteral("A"), file(QStringLiteral("A")));
+    settle();
+    ASSERT_FALSE(storedSlots()[0].original()) << "refused while asleep";
+    loader->clearRequests();
+    sleep->setAsleep(false);
+    settle();
+    EXPECT_EQ(loader->requested(), (QStringList{"A", "B"}));
+    loader->succeed(QStringLiteral("A"), file(QStringLiteral("A")));
+    settle();
+    EXPECT_TRUE(storedSlots()[0].original());
+}
+
+TEST_F(QueueWorkerLoading, FinishedAndAbandonedLoadsAreLetGo)
+{
+    startWithRoll({"A", "B"}, 1);
+    // Finished loads, and loads that a new round cancelled: those never end by themselves.
+    for (int round = 0; round < 5; ++round) {
+        loader->succeed(QStringLiteral("B"), file(QStringLiteral("B")));
+        settle();
+        push(worker->next({}));
+    }
+    // Only the round under way holds its two loads.
+    EXPECT_EQ(loader->heldSubscribers(), 2u);
+}
+
+TEST_F(QueueWorkerLoading, AFailedJobLeavesNoModeNorEmissionBehind)
+{
+    startWithRoll({"A"}, 2, RotateMode::fewAtTime());
+    ASSERT_EQ(settings->rotateMode(), RotateMode::forced(RotateMode::fewAtTime()));
+    Latest<RollChanges> changes;
+    worker->changes().subscribe([&](const RollChanges& value) { changes(value); });
+    settle();
+    const auto published = changes.values().size();
+    // The screens are gone by the time the job runs: it fails after returning the mode from
+    // forced, which would leave a plain mode over one picture.
+    screens->setSnapshot({});
+    storeCollection(collection(QStringLiteral("more"), {image("B"), image("C")}));
+    push(worker->appendLiked(QStringLiteral("more"), std::nullopt, {}));
+    EXPECT_EQ(settings->rotateMode(), RotateMode::forced(RotateMode::fewAtTime()));
+    EXPECT_EQ(service->count<Wallpaper>(), 1);
+    EXPECT_EQ(changes.values().size(), published);
+}
+
+} // namespace
+} // namespace velora::test

@@ -123,6 +123,15 @@ std::optional<QStringList> execArguments(const QString& value)
     QString current;
     bool inArgument = false;
     bool inQuotes = false;
+    // An argument made of field codes alone stands for nothing at login and is left out.
+    bool onlyFieldCodes = true;
+    const auto finish = [&] {
+        if (inArgument && !onlyFieldCodes)
+            arguments.append(std::exchange(current, QString()));
+        current.clear();
+        inArgument = false;
+        onlyFieldCodes = true;
+    };
     for (qsizetype i = 0; i < value.size(); ++i) {
         const QChar c = value.at(i);
         if (inQuotes) {
@@ -142,30 +151,30 @@ std::optional<QStringList> execArguments(const QString& value)
             continue;
         }
         if (c == QLatin1Char(' ')) {
-            if (inArgument)
-                arguments.append(std::exchange(current, QString()));
-            inArgument = false;
+            finish();
             continue;
         }
         inArgument = true;
-        if (c == QLatin1Char('"')) {
-            inQuotes = true;
-        } else if (c == QLatin1Char('%')) {
-            // Only a doubled "%" is kept: field codes have no meaning for an autostart launch.
+        if (c == QLatin1Char('%')) {
             if (++i == value.size())
                 return std::nullopt;
-            if (value.at(i) == QLatin1Char('%'))
+            if (value.at(i) == QLatin1Char('%')) {
                 current.append(c);
-        } else if (reserved.contains(c)) {
-            return std::nullopt;
-        } else {
-            current.append(c);
+                onlyFieldCodes = false;
+            }
+            continue;
         }
+        onlyFieldCodes = false;
+        if (c == QLatin1Char('"'))
+            inQuotes = true;
+        else if (reserved.contains(c))
+            return std::nullopt;
+        else
+            current.append(c);
     }
     if (inQuotes)
         return std::nullopt;
-    if (inArgument)
-        arguments.append(current);
+    finish();
     return arguments;
 }
 

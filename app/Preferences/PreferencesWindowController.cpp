@@ -42,7 +42,7 @@ void PreferencesWindowController::registerNib()
 
 QList<QObject*> PreferencesWindowController::loadNib(QObject* owner)
 {
-    auto* window = new kit::Window(QRect(0, 0, 360, 96), kit::Window::StyleMask(kit::Window::Titled | kit::Window::Closable));
+    auto* window = new kit::Window(QRect(0, 0, 360, 64), kit::Window::StyleMask(kit::Window::Titled | kit::Window::Closable));
     window->setObjectName(nibName);
     window->setWindowTitle(QObject::tr("Preferences"));
     auto* content = new QWidget;
@@ -65,6 +65,10 @@ void PreferencesWindowController::windowDidLoad()
     kit::WindowController::windowDidLoad();
     if (!showInAppNotification_)
         return;
+    // The checkbox shows the setting before it is bound: the binding below starts with the
+    // checkbox's current state, and the first value of the one above may still be on its way.
+    showInAppNotification_->setState(preferences_->notificationEnabled() ? CheckboxState::checked
+                                                                         : CheckboxState::unchecked);
     const rx::ControlProperty<bool> notificationEnabled = preferences_->reactive()->notificationEnabled();
     notificationEnabled.asObservable()
         .distinctUntilChanged()

@@ -70,11 +70,12 @@ void MenuItem::setImage(const QIcon& image)
 
 bool MenuItem::isEnabled() const
 {
-    return action__->isEnabled();
+    return enabled_;
 }
 
 void MenuItem::setEnabled(bool enabled)
 {
+    enabled_ = enabled;
     action__->setEnabled(enabled);
 }
 

@@ -38,6 +38,7 @@ public:
     void setTag(int tag) { tag_ = tag; }
     const QVariant& representedObject() const { return representedObject_; }
     void setRepresentedObject(const QVariant& object) { representedObject_ = object; }
+    // The item's own setting: a hidden item keeps it, though QAction reads disabled while hidden.
     bool isEnabled() const;
     void setEnabled(bool enabled);
     bool isHidden() const;
@@ -66,6 +67,7 @@ private:
     QString keyEquivalent_;
     int tag_ = 0;
     int state_ = 0;
+    bool enabled_ = true;
     QVariant representedObject_;
     QPointer<Menu> submenu_;
 };

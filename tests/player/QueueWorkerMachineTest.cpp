@@ -85,6 +85,15 @@ protected:
     }
 };
 
+TEST_F(QueueWorkerMachine, TheStatusStreamStartsWithTheStoredStatusBeforeAnyRestore)
+{
+    settings->setPlayerStatus(PlayerStatus::paused(42));
+    makeWorker();
+    Latest<PlayerStatus> statuses;
+    worker->playerStatus().subscribe([&](const PlayerStatus& status) { statuses(status); });
+    EXPECT_EQ(statuses.values(), std::vector<PlayerStatus>{PlayerStatus::paused(42)});
+}
+
 TEST_F(QueueWorkerMachine, RefusesCommandsBeforeStartAndDoesNotRunThemLater)
 {
     makeWorker();
@@ -203,6 +212,24 @@ TEST_F(QueueWorkerMachine, SleepFreezesTheStatusAndWakeThawsIt)
         if (row.playsAfterWake)
             settings->setPlayerStatus(PlayerStatus::paused(1));
     }
+}
+
+TEST_F(QueueWorkerMachine, AWakeWithoutScreensStillThawsThePlayer)
+{
+    startPlaying();
+    settings->setPlayerStatus(PlayerStatus::playing(now().addingSeconds(300)));
+    worker->stop();
+    settle();
+    screens->setSnapshot({});
+    worker->start();
+    settle();
+    ASSERT_TRUE(settings->playerStatus().as<PlayerStatus::Playing>());
+    EXPECT_NEAR(remaining(settings->playerStatus()), 300, 2);
+    screens->setScreens({screen(1, true)});
+    settle();
+    EXPECT_EQ(shown(), QStringList{QStringLiteral("a")});
+    advance(301);
+    EXPECT_EQ(autoSkips(), 1u);
 }
 
 TEST_F(QueueWorkerMachine, StartRestartsAStoredPlayingStatusAndLeavesStateTwoAlone)

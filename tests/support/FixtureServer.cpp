@@ -152,7 +152,7 @@ void FixtureServer::start(Connection& connection, const Reply& reply)
             };
             constexpr qint64 limit = 256 * 1024 * 1024;
             bool open = sendAll(head);
-            while (open && flooded_ < limit)
+            for (qint64 sent = 0; open && sent < limit; sent += piece.size())
                 open = sendAll(piece);
             if (open && !declared)
                 sendAll("0\r\n\r\n");

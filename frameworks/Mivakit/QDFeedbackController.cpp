@@ -17,8 +17,8 @@ const QString QDFeedbackController::defaultAddress = QStringLiteral("feedback@ve
 
 QDFeedbackController& QDFeedbackController::shared()
 {
-    static auto* controller = new QDFeedbackController;
-    return *controller;
+    static QDFeedbackController controller;
+    return controller;
 }
 
 QUrl QDFeedbackController::mailLink(const QString& address, const QString& message)

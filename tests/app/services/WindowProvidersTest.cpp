@@ -11,6 +11,7 @@
 #include "foundation/SecretStore.h"
 #include "kit/Window.h"
 #include "rx/BehaviorSubject.h"
+#include "rx/TestScheduler.h"
 #include "support/TestSupport.h"
 
 #include <QApplication>
@@ -38,6 +39,9 @@ protected:
     // Lets the controllers that closing windows dropped go.
     static void flushDeletes() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
 
+    // The preferences window's bindings deliver on it, inside the test.
+    rx::TestSchedulerPtr scheduler = rx::TestScheduler::create();
+    rx::TestSchedulerScope scope{scheduler};
     TemporaryXdgDirs dirs;
     std::shared_ptr<UserDefaults> preferences = UserDefaults::create(
         std::make_shared<DefaultsStore>(dirs.root() + QStringLiteral("/defaults.json")), std::make_shared<MemorySecretStore>());

@@ -2,15 +2,19 @@
 
 #include "Application/VeloraApplication.h"
 #include "Preferences/UserDefaults.h"
+#include "Rate/UI/MockRater.h"
+#include "UI/Appearance.h"
 #include "Tolvek/DockTile.h"
 #include "kit/Nib.h"
 #include "kit/Notifications.h"
 #include "kit/Window.h"
 #include "navigation/MainWindowController.h"
 #include "navigation/Router.h"
+#include "navigation/ControllerFactory.h"
 #include "navigation/StrategyFactory.h"
 #include "rx/Rx.h"
 #include "rx/TestScheduler.h"
+#include "support/FakeReachability.h"
 #include "support/FakeSecretStore.h"
 #include "support/FakeTrackerService.h"
 #include "support/TestSupport.h"
@@ -50,12 +54,22 @@ public:
     QStringList removed;
 };
 
+UserNotification note(const QString& identifier)
+{
+    return {identifier, QStringLiteral("Title"), QString()};
+}
+
 class MainWindowServiceTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        // The main window asks for the tutorial on a first launch; these tests count other routes.
+        preferences->setIsFirstLaunch(false);
         kit::NibRegistry::shared().registerScene(QStringLiteral("Main"), QStringLiteral("Main"), [this] {
-            auto controller = std::make_shared<RecordingWindowController>(preferences, tracker);
+            auto controller = std::make_shared<RecordingWindowController>(MainWindowController::Services{
+                router, preferences, tracker, rx::Observable<bool>::never(), std::make_shared<MockRater>(),
+                rx::Observable<bool>::never(), std::make_shared<test::FakeReachability>(true),
+                std::make_shared<Appearance>()});
             made.push_back(controller);
             return controller;
         });
@@ -180,12 +194,14 @@ TEST_F(MainWindowServiceTest, QuitFollowsTheAnswerAndTheQuestion)
         preferences->setShouldAskToKeepMenuApp(c.ask);
         application.userTerminate(nullptr);
         EXPECT_EQ(routes.size(), c.asksToKeep ? 1u : 0u);
-        if (c.asksToKeep)
+        if (c.asksToKeep) {
             EXPECT_EQ(routes.front(), Route::askToKeepMenuApp());
+        }
         EXPECT_EQ((controller() ? controller()->closes : 0) - closesBefore, c.closes);
         EXPECT_EQ(terminations, c.terminations);
-        if (controller())
+        if (controller()) {
             EXPECT_EQ(controller()->window()->isVisible(), c.closes == 0);
+        }
     }
 }
 
@@ -248,18 +264,57 @@ TEST_F(MainWindowServiceTest, ANotificationClickShowsTheHiddenWindowAndIsRemoved
 {
     RecordingCenter center;
     auto service = make(true);
-    service->userNotificationCenterDidActivate(center, {QStringLiteral("early")});
+    service->userNotificationCenterDidActivate(center, note("early"));
     EXPECT_TRUE(visible.empty());
 
     service->applicationDidFinishLaunching();
-    EXPECT_TRUE(service->userNotificationCenterShouldPresent(center, {QStringLiteral("n")}));
-    service->userNotificationCenterDidActivate(center, {QStringLiteral("hidden")});
+    EXPECT_TRUE(service->userNotificationCenterShouldPresent(center, note("n")));
+    service->userNotificationCenterDidActivate(center, note("hidden"));
     ASSERT_NE(controller(), nullptr);
     EXPECT_EQ(controller()->shows, 1);
-    service->userNotificationCenterDidActivate(center, {QStringLiteral("shown")});
+    service->userNotificationCenterDidActivate(center, note("shown"));
     EXPECT_EQ(controller()->shows, 1);
     EXPECT_EQ(center.removed, (QStringList{"early", "hidden", "shown"}));
     EXPECT_EQ(visible, (std::vector<bool>{false, true}));
+}
+
+TEST_F(MainWindowServiceTest, ASceneThatIsNoMainWindowControllerShowsNothingUntilTheNextShowFindsOne)
+{
+    kit::NibRegistry::shared().registerScene(QStringLiteral("Main"), QStringLiteral("Main"),
+                                             [] { return std::make_shared<kit::WindowController>(); });
+    auto service = make();
+    service->applicationDidFinishLaunching();
+    EXPECT_EQ(service->windowController(), nullptr);
+    EXPECT_EQ(visible, std::vector<bool>{true});
+    EXPECT_EQ(dockIcon, std::vector<bool>{true});
+    EXPECT_EQ(activations, 1);
+
+    SetUp();
+    application.launch(nullptr);
+    ASSERT_NE(controller(), nullptr);
+    EXPECT_EQ(service->windowController().get(), controller());
+    EXPECT_EQ(controller()->shows, 1);
+}
+
+TEST(VeloraApplication, EachActionPassesItsSenderOnAbsentOrNotAndEndsNothing)
+{
+    VeloraApplication application;
+    std::vector<QObject*> terminations;
+    std::vector<QObject*> launches;
+    rx::DisposeBag bag;
+    application.terminationSubject.asObservable()
+        .subscribe([&](QObject* sender) { terminations.push_back(sender); })
+        .disposed(bag);
+    application.launchingSubject.asObservable()
+        .subscribe([&](QObject* sender) { launches.push_back(sender); })
+        .disposed(bag);
+    QObject sender;
+    application.userTerminate(nullptr);
+    application.userTerminate(&sender);
+    application.launch(nullptr);
+    application.launch(&sender);
+    EXPECT_EQ(terminations, (std::vector<QObject*>{nullptr, &sender}));
+    EXPECT_EQ(launches, (std::vector<QObject*>{nullptr, &sender}));
 }
 
 } // namespace

@@ -2,6 +2,8 @@
 
 #include "Application/VeloraApplication.h"
 #include "Preferences/UserDefaults.h"
+#include "Rate/UI/MockRater.h"
+#include "UI/Appearance.h"
 #include "Tolvek/DockTile.h"
 #include "kit/Nib.h"
 #include "kit/Notifications.h"
@@ -9,9 +11,11 @@
 #include "navigation/ControllerFactory.h"
 #include "navigation/MainWindowController.h"
 #include "navigation/Router.h"
+#include "navigation/ControllerFactory.h"
 #include "navigation/StrategyFactory.h"
 #include "rx/Rx.h"
 #include "rx/TestScheduler.h"
+#include "support/FakeReachability.h"
 #include "support/FakeSecretStore.h"
 #include "support/FakeTrackerService.h"
 #include "support/TestSupport.h"
@@ -60,8 +64,13 @@ class MainWindowServiceTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        // The main window asks for the tutorial on a first launch; these tests count other routes.
+        preferences->setIsFirstLaunch(false);
         kit::NibRegistry::shared().registerScene(QStringLiteral("Main"), QStringLiteral("Main"), [this] {
-            auto controller = std::make_shared<RecordingWindowController>(preferences, tracker);
+            auto controller = std::make_shared<RecordingWindowController>(MainWindowController::Services{
+                router, preferences, tracker, rx::Observable<bool>::never(), std::make_shared<MockRater>(),
+                rx::Observable<bool>::never(), std::make_shared<test::FakeReachability>(true),
+                std::make_shared<Appearance>()});
             made.push_back(controller);
             return controller;
         });
@@ -268,6 +277,45 @@ TEST_F(MainWindowServiceTest, ANotificationClickShowsTheHiddenWindowAndIsRemoved
     EXPECT_EQ(controller()->shows, 1);
     EXPECT_EQ(center.removed, (QStringList{"early", "hidden", "shown"}));
     EXPECT_EQ(visible, (std::vector<bool>{false, true}));
+}
+
+TEST_F(MainWindowServiceTest, ASceneThatIsNoMainWindowControllerShowsNothingUntilTheNextShowFindsOne)
+{
+    kit::NibRegistry::shared().registerScene(QStringLiteral("Main"), QStringLiteral("Main"),
+                                             [] { return std::make_shared<kit::WindowController>(); });
+    auto service = make();
+    service->applicationDidFinishLaunching();
+    EXPECT_EQ(service->windowController(), nullptr);
+    EXPECT_EQ(visible, std::vector<bool>{true});
+    EXPECT_EQ(dockIcon, std::vector<bool>{true});
+    EXPECT_EQ(activations, 1);
+
+    SetUp();
+    application.launch(nullptr);
+    ASSERT_NE(controller(), nullptr);
+    EXPECT_EQ(service->windowController().get(), controller());
+    EXPECT_EQ(controller()->shows, 1);
+}
+
+TEST(VeloraApplication, EachActionPassesItsSenderOnAbsentOrNotAndEndsNothing)
+{
+    VeloraApplication application;
+    std::vector<QObject*> terminations;
+    std::vector<QObject*> launches;
+    rx::DisposeBag bag;
+    application.terminationSubject.asObservable()
+        .subscribe([&](QObject* sender) { terminations.push_back(sender); })
+        .disposed(bag);
+    application.launchingSubject.asObservable()
+        .subscribe([&](QObject* sender) { launches.push_back(sender); })
+        .disposed(bag);
+    QObject sender;
+    application.userTerminate(nullptr);
+    application.userTerminate(&sender);
+    application.launch(nullptr);
+    application.launch(&sender);
+    EXPECT_EQ(terminations, (std::vector<QObject*>{nullptr, &sender}));
+    EXPECT_EQ(launches, (std::vector<QObject*>{nullptr, &sender}));
 }
 
 } // namespace

@@ -1,42 +1,45 @@
 #pragma once
 
 #include "navigation/RouterProtocol.h"
-
-#include <QList>
+#include "rx/BehaviorSubject.h"
+#include "rx/PublishSubject.h"
+#include "rx/Rx.h"
 
 namespace velora::test {
 
-// Counts the steps it is asked for and answers with a stack the test sets.
+// A router that navigates nowhere: the test publishes the routes. As the real one, lastRoute
+// gives the current route only to the subscriber that connects it.
 class FakeRouter final : public RouterProtocol {
 public:
-    ViewControllers controllers() const override { return stack; }
-    rx::AnyObserver<Route> moveNext() const override
+    explicit FakeRouter(Route current = Route::explore())
+        : current_(std::move(current)), lastRoute_(current_.asObservable().share())
     {
-        return rx::AnyObserver<Route>([this](const Route& route) { nextRoutes.append(route); });
     }
-    rx::AnyObserver<rx::Unit> moveBack() const override
-    {
-        return rx::AnyObserver<rx::Unit>([this](const rx::Unit&) { ++backSteps; });
-    }
-    rx::Observable<Route> lastRoute() const override { return rx::Observable<Route>::never(); }
-    rx::Observable<Route> lastStackRoute() const override { return rx::Observable<Route>::never(); }
-    rx::Observable<bool> returnable() const override { return rx::Observable<bool>::just(false); }
-    rx::Observable<NavigationOutput> output() override { return rx::Observable<NavigationOutput>::never(); }
+
+    void publish(const Route& route) { current_.onNext(route); }
+
+    ViewControllers controllers() const override { return {}; }
+    rx::AnyObserver<Route> moveNext() const override { return next_.asObserver(); }
+    rx::AnyObserver<rx::Unit> moveBack() const override { return back_.asObserver(); }
+    rx::Observable<Route> lastRoute() const override { return lastRoute_; }
+    rx::Observable<Route> lastStackRoute() const override { return lastRoute_; }
+    rx::Observable<bool> returnable() const override { return returnable_.asObservable(); }
+    rx::Observable<NavigationOutput> output() override { return output_.asObservable(); }
     NavigationOutput next(const Route& route) override
     {
-        nextRoutes.append(route);
-        return {stack, Transition{}};
+        publish(route);
+        return {{}, Transition::none};
     }
-    NavigationOutput back() override
-    {
-        ++backSteps;
-        return {stack, Transition{}};
-    }
+    NavigationOutput back() override { return {{}, Transition::none}; }
     rx::Observable<bool> exists(const Route&) const override { return rx::Observable<bool>::just(false); }
 
-    ViewControllers stack;
-    mutable int backSteps = 0;
-    mutable QList<Route> nextRoutes;
+private:
+    rx::BehaviorSubject<Route> current_;
+    rx::Observable<Route> lastRoute_;
+    rx::PublishSubject<Route> next_;
+    rx::PublishSubject<rx::Unit> back_;
+    rx::PublishSubject<bool> returnable_;
+    rx::PublishSubject<NavigationOutput> output_;
 };
 
 } // namespace velora::test

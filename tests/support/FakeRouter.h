@@ -14,11 +14,13 @@ public:
     explicit FakeRouter(Route current = Route::explore())
         : current_(std::move(current)), lastRoute_(current_.asObservable().share())
     {
+        backCounting_ = back_.asObservable().subscribe([this](const rx::Unit&) { ++backSteps; });
     }
+    ~FakeRouter() override { backCounting_.dispose(); }
 
     void publish(const Route& route) { current_.onNext(route); }
 
-    ViewControllers controllers() const override { return {}; }
+    ViewControllers controllers() const override { return stack; }
     rx::AnyObserver<Route> moveNext() const override { return next_.asObserver(); }
     rx::AnyObserver<rx::Unit> moveBack() const override { return back_.asObserver(); }
     rx::Observable<Route> lastRoute() const override { return lastRoute_; }
@@ -33,7 +35,13 @@ public:
     NavigationOutput back() override { return {{}, Transition::none}; }
     rx::Observable<bool> exists(const Route&) const override { return rx::Observable<bool>::just(false); }
 
+    // What controllers() answers; empty unless the test sets it.
+    ViewControllers stack;
+    // The elements sent into moveBack().
+    int backSteps = 0;
+
 private:
+    rx::Disposable backCounting_;
     rx::BehaviorSubject<Route> current_;
     rx::Observable<Route> lastRoute_;
     rx::PublishSubject<Route> next_;

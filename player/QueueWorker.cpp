@@ -284,7 +284,9 @@ void QueueWorker::restore()
     }
     if (next)
         writePlayerStatus(*next);
-    if (achieveConsistency())
+    // Without a screen the consistency run would fail and take the thawed status with it; the
+    // screens' return runs it instead.
+    if (!screens().isEmpty() && achieveConsistency())
         return;
     updateChanges();
     // The desktop picture does not outlive the X session: publish it again. Where it is still

@@ -205,6 +205,24 @@ TEST_F(QueueWorkerMachine, SleepFreezesTheStatusAndWakeThawsIt)
     }
 }
 
+TEST_F(QueueWorkerMachine, AWakeWithoutScreensStillThawsThePlayer)
+{
+    startPlaying();
+    settings->setPlayerStatus(PlayerStatus::playing(now().addingSeconds(300)));
+    worker->stop();
+    settle();
+    screens->setSnapshot({});
+    worker->start();
+    settle();
+    ASSERT_TRUE(settings->playerStatus().as<PlayerStatus::Playing>());
+    EXPECT_NEAR(remaining(settings->playerStatus()), 300, 2);
+    screens->setScreens({screen(1, true)});
+    settle();
+    EXPECT_EQ(shown(), QStringList{QStringLiteral("a")});
+    advance(301);
+    EXPECT_EQ(autoSkips(), 1u);
+}
+
 TEST_F(QueueWorkerMachine, StartRestartsAStoredPlayingStatusAndLeavesStateTwoAlone)
 {
     startPlaying();

@@ -1,4 +1,10 @@
+#include "Cachory/Cachory.h"
 #include "Preferences/UserDefaults.h"
+#include "fotrel/FotrelSupport.h"
+#include "foundation/HttpClient.h"
+#include "player/PictureLoader.h"
+#include "rx/TestScheduler.h"
+#include "support/FixtureServer.h"
 #include "data/DataFixture.h"
 #include "foundation/DefaultsStore.h"
 #include "foundation/SecretStore.h"
@@ -9,6 +15,7 @@
 #include "support/FakeSleepMonitor.h"
 #include "support/FakeTrackerService.h"
 
+#include <QFile>
 #include <pthread.h>
 #include <thread>
 
@@ -89,6 +96,39 @@ TEST_F(QueueWorkerThreads, CommandsPushedFromSeveralThreadsAllRun)
         thread.join();
     // Two screens, same mode: one picture skipped per rotation.
     EXPECT_TRUE(waitUntil([&] { return skips() == 40 && worker->machineState() == MachineState::working(); }));
+}
+
+TEST_F(QueueWorkerThreads, TheRealLoaderBringsThePictureToBothScreens)
+{
+    FixtureServer server;
+    QMap<Image::Kind, QUrl> urls;
+    const QByteArray png = encoded(stripes(8, 6, {Qt::red, Qt::blue}));
+    for (const auto kind : {Image::Kind::original, Image::Kind::medium, Image::Kind::small}) {
+        const QString path = QStringLiteral("/A/%1").arg(toString(kind));
+        server.setReply(path.toUtf8(), {200, png});
+        urls.insert(kind, server.url(path));
+    }
+    const auto cachory = Cachory::create(dirs.root() + QStringLiteral("/caches"));
+    // Its timeouts never run: the server answers at once.
+    const auto loaderOverHttp = std::make_shared<PictureLoader>(cachory, std::make_shared<HttpClient>(rx::TestScheduler::create()));
+    worker = QueueWorker::create(service, std::make_shared<FakeSleepMonitor>(), screens, settings, loaderOverHttp, tracker,
+                                 cachory, std::make_shared<FakeReachability>(true));
+    std::mutex mutex;
+    QList<DesktopEntry> latest;
+    worker->desktops().subscribe([&](const QList<DesktopEntry>& list) {
+        const std::lock_guard lock(mutex);
+        latest = list;
+    });
+    job([&] { service->create(collection(QStringLiteral("c"), {catalogueImage(QStringLiteral("A"), urls)}), true); });
+    worker->start();
+    worker->appendLiked(QStringLiteral("c"), std::nullopt, {}).onNext(rx::Unit{});
+    ASSERT_TRUE(waitUntil([&] {
+        const std::lock_guard lock(mutex);
+        return latest.size() == 2 && latest[0].url && latest[1].url;
+    }));
+    const std::lock_guard lock(mutex);
+    EXPECT_EQ(latest[0].url, latest[1].url);
+    EXPECT_TRUE(QFile::exists(latest[0].url->toLocalFile()));
 }
 
 } // namespace

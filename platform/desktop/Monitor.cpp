@@ -1,0 +1,26 @@
+#include "desktop/Monitor.h"
+
+#include "desktop/Screen.h"
+
+#include <QtMath>
+
+namespace velora::desktop {
+
+Monitor monitorOf(const Screen& screen)
+{
+    const QRect frame = screen.frame();
+    const double scale = screen.backingScaleFactor();
+    const QRect pixels(qRound(frame.x() * scale), qRound(frame.y() * scale), qRound(frame.width() * scale),
+                       qRound(frame.height() * scale));
+    return {screen.displayNumber(), screen.name(), pixels};
+}
+
+QList<Monitor> monitors()
+{
+    QList<Monitor> result;
+    for (const Screen& screen : Screen::screens())
+        result.append(monitorOf(screen));
+    return result;
+}
+
+} // namespace velora::desktop

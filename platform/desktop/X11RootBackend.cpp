@@ -1,0 +1,269 @@
+#include "desktop/X11RootBackend.h"
+
+#include "desktop/AspectFill.h"
+#include "desktop/X11Workspaces.h"
+#include "foundation/Console.h"
+#include "foundation/Paths.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImageReader>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSaveFile>
+#include <cstring>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XShm.h>
+#include <sys/ipc.h>
+#include <sys/shm.h>
+
+namespace velora::desktop {
+
+namespace {
+
+// Which monitor shows which file, and the pixmap that carries them.
+struct Record {
+    unsigned long pixmap = 0;
+    QJsonObject screens;
+};
+
+std::optional<Record> readRecord()
+{
+    QFile file(X11RootBackend::recordPath());
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QJsonObject object = QJsonDocument::fromJson(file.readAll()).object();
+    const qint64 pixmap = object.value(QStringLiteral("pixmap")).toInteger();
+    if (pixmap <= 0)
+        return std::nullopt;
+    return Record{static_cast<unsigned long>(pixmap), object.value(QStringLiteral("screens")).toObject()};
+}
+
+bool writeRecord(const Record& record)
+{
+    QSaveFile file(X11RootBackend::recordPath());
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    const QJsonObject object{{QStringLiteral("pixmap"), qint64(record.pixmap)},
+                             {QStringLiteral("screens"), record.screens}};
+    file.write(QJsonDocument(object).toJson(QJsonDocument::Compact));
+    return file.commit();
+}
+
+// Xlib reports protocol errors to one process-wide handler whose default exits; while a guard
+// lives, errors are counted instead. Main thread only, as every caller here.
+class ErrorGuard {
+public:
+    ErrorGuard() : previous_(XSetErrorHandler(&ErrorGuard::count)) { errors_ = 0; }
+    ~ErrorGuard() { XSetErrorHandler(previous_); }
+    // Waits for the server's answer to everything sent so far.
+    bool failed(Display* display) const
+    {
+        XSync(display, False);
+        return errors_ > 0;
+    }
+
+private:
+    static int count(Display*, XErrorEvent*)
+    {
+        ++errors_;
+        return 0;
+    }
+    static inline int errors_ = 0;
+    int (*previous_)(Display*, XErrorEvent*);
+};
+
+struct DisplayCloser {
+    void operator()(Display* display) const { XCloseDisplay(display); }
+};
+using DisplayHandle = std::unique_ptr<Display, DisplayCloser>;
+
+Pixmap pixmapProperty(Display* display, Atom property)
+{
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long remaining = 0;
+    unsigned char* data = nullptr;
+    Pixmap result = None;
+    if (XGetWindowProperty(display, DefaultRootWindow(display), property, 0, 1, False, XA_PIXMAP, &type, &format,
+                           &count, &remaining, &data) == Success &&
+        type == XA_PIXMAP && format == 32 && count == 1)
+        result = *reinterpret_cast<Pixmap*>(data);
+    if (data)
+        XFree(data);
+    return result;
+}
+
+bool sameGeometry(Display* display, Pixmap pixmap, int width, int height, int depth)
+{
+    ErrorGuard guard;
+    ::Window root;
+    int x, y;
+    unsigned int w = 0, h = 0, border, d = 0;
+    const Status status = XGetGeometry(display, pixmap, &root, &x, &y, &w, &h, &border, &d);
+    return !guard.failed(display) && status && int(w) == width && int(h) == height && int(d) == depth;
+}
+
+// Copies `image` (RGB32) into `pixmap` at `at`, through shared memory where the server offers it.
+void upload(Display* display, Pixmap pixmap, GC gc, const QImage& image, QPoint at)
+{
+    Visual* visual = DefaultVisual(display, DefaultScreen(display));
+    const int depth = DefaultDepth(display, DefaultScreen(display));
+    if (XShmQueryExtension(display)) {
+        XShmSegmentInfo segment{};
+        XImage* shared = XShmCreateImage(display, visual, depth, ZPixmap, nullptr, &segment, image.width(),
+                                         image.height());
+        if (shared) {
+            segment.shmid = shmget(IPC_PRIVATE, size_t(shared->bytes_per_line) * shared->height, IPC_CREAT | 0600);
+            void* address = segment.shmid >= 0 ? shmat(segment.shmid, nullptr, 0) : reinterpret_cast<void*>(-1);
+            if (address != reinterpret_cast<void*>(-1)) {
+                segment.shmaddr = shared->data = static_cast<char*>(address);
+                segment.readOnly = False;
+                ErrorGuard guard;
+                XShmAttach(display, &segment);
+                const bool attached = !guard.failed(display);
+                // Marked for removal now, so the segment goes with the last detach whatever happens.
+                shmctl(segment.shmid, IPC_RMID, nullptr);
+                if (attached) {
+                    for (int row = 0; row < image.height(); ++row)
+                        std::memcpy(shared->data + qsizetype(row) * shared->bytes_per_line, image.constScanLine(row),
+                                    size_t(image.width()) * 4);
+                    XShmPutImage(display, pixmap, gc, shared, 0, 0, at.x(), at.y(), image.width(), image.height(),
+                                 False);
+                    XSync(display, False);
+                    XShmDetach(display, &segment);
+                }
+                shmdt(address);
+                shared->data = nullptr;
+                XDestroyImage(shared);
+                if (attached)
+                    return;
+            } else {
+                if (segment.shmid >= 0)
+                    shmctl(segment.shmid, IPC_RMID, nullptr);
+                XDestroyImage(shared);
+            }
+        }
+    }
+    // A remote display: the pixels go through the socket.
+    XImage* plain = XCreateImage(display, visual, depth, ZPixmap, 0,
+                                 const_cast<char*>(reinterpret_cast<const char*>(image.constBits())), image.width(),
+                                 image.height(), 32, int(image.bytesPerLine()));
+    XPutImage(display, pixmap, gc, plain, 0, 0, at.x(), at.y(), image.width(), image.height());
+    plain->data = nullptr;
+    XDestroyImage(plain);
+}
+
+QImage load(const QString& file)
+{
+    QImageReader reader(file);
+    QImage image = reader.read();
+    if (image.isNull())
+        console(QStringLiteral("Cannot read the desktop picture %1: %2").arg(file, reader.errorString()));
+    return image;
+}
+
+} // namespace
+
+X11RootBackend::X11RootBackend() : workspaces_(std::make_unique<X11Workspaces>()) {}
+
+X11RootBackend::~X11RootBackend() = default;
+
+QString X11RootBackend::recordPath()
+{
+    return QDir(paths::dataDir()).filePath(QStringLiteral("currentPicture.json"));
+}
+
+std::optional<QString> X11RootBackend::currentPicture(const Monitor& monitor) const
+{
+    const auto record = readRecord();
+    if (!record || !record->screens.contains(monitor.key))
+        return std::nullopt;
+    const DisplayHandle display(XOpenDisplay(nullptr));
+    if (!display)
+        return std::nullopt;
+    const Pixmap shown = pixmapProperty(display.get(), XInternAtom(display.get(), "_XROOTPMAP_ID", False));
+    if (shown != record->pixmap)
+        return std::nullopt;
+    return record->screens.value(monitor.key).toString();
+}
+
+bool X11RootBackend::setPicture(const Monitor& monitor, const QString& file, const QImage* decoded)
+{
+    const QImage picture = decoded ? *decoded : load(file);
+    if (picture.isNull())
+        return false;
+    const DisplayHandle handle(XOpenDisplay(nullptr));
+    Display* display = handle.get();
+    if (!display) {
+        console(QStringLiteral("Cannot open the X display to set the desktop picture"));
+        return false;
+    }
+    const int screen = DefaultScreen(display);
+    const int depth = DefaultDepth(display, screen);
+    const Visual* visual = DefaultVisual(display, screen);
+    if ((depth != 24 && depth != 32) || visual->red_mask != 0xff0000 || visual->green_mask != 0xff00 ||
+        visual->blue_mask != 0xff) {
+        console(QStringLiteral("The X display's colour depth %1 is not supported for desktop pictures").arg(depth));
+        return false;
+    }
+    const ::Window root = RootWindow(display, screen);
+    const int width = DisplayWidth(display, screen);
+    const int height = DisplayHeight(display, screen);
+    const QRect area = monitor.geometry.intersected(QRect(0, 0, width, height));
+    if (area.isEmpty()) {
+        console(QStringLiteral("The monitor %1 lies outside the X screen").arg(monitor.name));
+        return false;
+    }
+    const Atom rootAtom = XInternAtom(display, "_XROOTPMAP_ID", False);
+    const Atom setterAtom = XInternAtom(display, "ESETROOT_PMAP_ID", False);
+    const Pixmap previous = pixmapProperty(display, rootAtom);
+    const Pixmap retained = pixmapProperty(display, setterAtom);
+
+    const Pixmap pixmap = XCreatePixmap(display, root, width, height, depth);
+    GC gc = XCreateGC(display, pixmap, 0, nullptr);
+    if (previous != None && sameGeometry(display, previous, width, height, depth)) {
+        XCopyArea(display, previous, pixmap, gc, 0, 0, width, height, 0, 0);
+    } else {
+        XSetForeground(display, gc, BlackPixel(display, screen));
+        XFillRectangle(display, pixmap, gc, 0, 0, width, height);
+    }
+    // A monitor partly off the screen shows the part of its picture that lands on it.
+    const QImage filled = aspectFilled(picture, monitor.geometry.size()).convertToFormat(QImage::Format_RGB32);
+    const QImage visible = area == monitor.geometry ? filled : filled.copy(area.translated(-monitor.geometry.topLeft()));
+    upload(display, pixmap, gc, visible, area.topLeft());
+    XFreeGC(display, gc);
+
+    XSetWindowBackgroundPixmap(display, root, pixmap);
+    XClearWindow(display, root);
+    for (const Atom atom : {rootAtom, setterAtom})
+        XChangeProperty(display, root, atom, XA_PIXMAP, 32, PropModeReplace, reinterpret_cast<const unsigned char*>(&pixmap), 1);
+    if (retained != None && retained == previous) {
+        // The previous setter left its pixmap to the server; this frees it, so one picture is held.
+        ErrorGuard guard;
+        XKillClient(display, retained);
+        guard.failed(display);
+    }
+    XSetCloseDownMode(display, RetainPermanent);
+    XSync(display, False);
+
+    auto record = readRecord();
+    if (!record || record->pixmap != previous)
+        record = Record();
+    record->pixmap = pixmap;
+    record->screens.insert(monitor.key, file);
+    if (!writeRecord(*record))
+        console(QStringLiteral("Cannot record the desktop picture in %1").arg(recordPath()));
+    return true;
+}
+
+rx::Observable<rx::Unit> X11RootBackend::workspaceChanges() const
+{
+    return workspaces_->changes();
+}
+
+} // namespace velora::desktop

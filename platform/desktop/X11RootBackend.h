@@ -1,0 +1,33 @@
+#pragma once
+
+#include "desktop/DesktopBackend.h"
+
+#include <memory>
+
+namespace velora::desktop {
+
+class X11Workspaces;
+
+// The picture as the root window's background, the way X11 desktops without a desktop window
+// of their own show one. Every change makes a new root-sized pixmap, names it in _XROOTPMAP_ID
+// and ESETROOT_PMAP_ID, frees the one it replaces and leaves the new one to the server, so the
+// picture outlives the process. What each monitor shows is recorded in the data folder, and
+// believed only while the root still names our pixmap.
+class X11RootBackend final : public DesktopBackend {
+public:
+    X11RootBackend();
+    ~X11RootBackend() override;
+
+    std::optional<QString> currentPicture(const Monitor& monitor) const override;
+    bool setPicture(const Monitor& monitor, const QString& file, const QImage* decoded) override;
+    void setOnAllWorkspaces(const Monitor&, const QString&) override {}
+    rx::Observable<rx::Unit> workspaceChanges() const override;
+
+    // Where the record is kept: "currentPicture.json" in the data folder.
+    static QString recordPath();
+
+private:
+    std::unique_ptr<X11Workspaces> workspaces_;
+};
+
+} // namespace velora::desktop

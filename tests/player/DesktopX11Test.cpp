@@ -1,0 +1,202 @@
+#include "Preferences/UserDefaults.h"
+#include "desktop/Monitor.h"
+#include "desktop/Screen.h"
+#include "desktop/X11RootBackend.h"
+#include "foundation/DefaultsStore.h"
+#include "foundation/NotificationCenter.h"
+#include "foundation/SecretStore.h"
+#include "kit/Window.h"
+#include "player/DesktopImageWindow.h"
+#include "player/DesktopPushService.h"
+#include "player/FullScreenDetector.h"
+#include "player/FullScreenDetectorNotifications.h"
+#include "rx/Rx.h"
+#include "rx/TestScheduler.h"
+#include "support/FakeQueuePlayer.h"
+#include "support/TestSupport.h"
+
+#include "../desktop/X11Probe.h"
+
+#include <QApplication>
+#include <QWindow>
+#include <QScreen>
+#include <QtGui/qguiapplication_platform.h>
+#include <gtest/gtest.h>
+
+// Xlib's macros clash with the headers above, so it comes last.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/extensions/shape.h>
+
+using namespace velora;
+using namespace std::chrono_literals;
+
+namespace {
+
+Display* qtDisplay()
+{
+    return qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->display();
+}
+
+QImage solid(QColor colour, QSize size = {64, 40})
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(colour);
+    return image;
+}
+
+// The index of `window` among the root's children, bottom first.
+int stackIndex(::Window window)
+{
+    ::Window root, parent, *children = nullptr;
+    unsigned int count = 0;
+    XQueryTree(qtDisplay(), DefaultRootWindow(qtDisplay()), &root, &parent, &children, &count);
+    int index = -1;
+    for (unsigned int i = 0; i < count; ++i)
+        if (children[i] == window)
+            index = int(i);
+    if (children)
+        XFree(children);
+    return index;
+}
+
+} // namespace
+
+TEST(DesktopImageWindow, CoversItsScreenBelowEveryWindowAndLetsClicksThrough)
+{
+    const auto screen = desktop::Screen::main();
+    ASSERT_TRUE(screen);
+    DesktopImageWindow nowhere(solid(Qt::red), std::nullopt);
+    EXPECT_EQ(nowhere.frame().size(), QSize(0, 0));
+
+    kit::Window other(QRect(100, 100, 200, 150));
+    other.show();
+    DesktopImageWindow overlay(solid(Qt::red), screen);
+    EXPECT_EQ(overlay.frame(), screen->frame());
+    overlay.orderFront();
+    other.raise();
+    ASSERT_TRUE(test::waitUntil([&] { return overlay.windowHandle() && overlay.windowHandle()->isExposed(); }));
+    XSync(qtDisplay(), False);
+
+    const ::Window id = overlay.winId();
+    XWindowAttributes attributes;
+    XGetWindowAttributes(qtDisplay(), id, &attributes);
+    EXPECT_TRUE(attributes.override_redirect);
+    EXPECT_LT(stackIndex(id), stackIndex(other.winId()));
+    int count = -1, ordering = 0;
+    XRectangle* rectangles = XShapeGetRectangles(qtDisplay(), id, ShapeInput, &count, &ordering);
+    EXPECT_EQ(count, 0);
+    if (rectangles)
+        XFree(rectangles);
+}
+
+TEST(DesktopImageWindow, SwitchesAtOnceOrFadesOnTheAnimationClock)
+{
+    auto scheduler = rx::TestScheduler::create();
+    const rx::TestSchedulerScope scope(scheduler);
+    DesktopImageWindow overlay(solid(Qt::red), desktop::Screen::main());
+    const QSize probe(4, 4);
+    const auto centre = [&] { return overlay.grabContents(probe).pixelColor(2, 2); };
+    EXPECT_EQ(centre(), QColor(Qt::red));
+    overlay.setup(solid(Qt::blue));
+    EXPECT_EQ(centre(), QColor(Qt::blue));
+
+    bool done = false;
+    // Linear here so the midpoint is known; the service passes its own curve.
+    overlay.fade(solid(Qt::green), animation::Seconds(2.0), animation::TimingFunction::linear(), [&] { done = true; });
+    scheduler->advanceBy(1s);
+    const QColor middle = centre();
+    EXPECT_NEAR(middle.green(), 128, 8);
+    EXPECT_NEAR(middle.blue(), 127, 8);
+    EXPECT_FALSE(done);
+    scheduler->advanceBy(1s);
+    EXPECT_TRUE(done);
+    EXPECT_EQ(centre(), QColor(Qt::green));
+}
+
+TEST(FullScreenDetector, PostsOnTransitionsOfTheActiveWindowOnly)
+{
+    test::X11Probe probe;
+    Display* display = qtDisplay();
+    const ::Window plain = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 10, 10, 0, 0, 0);
+    const ::Window other = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 10, 10, 0, 0, 0);
+    const ::Window full = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 10, 10, 0, 0, 0);
+    Atom fullScreen = XInternAtom(display, "_NET_WM_STATE_FULLSCREEN", False);
+    XChangeProperty(display, full, XInternAtom(display, "_NET_WM_STATE", False), XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<unsigned char*>(&fullScreen), 1);
+    XSync(display, False);
+    const auto activate = [&](::Window window) {
+        XChangeProperty(display, DefaultRootWindow(display), XInternAtom(display, "_NET_ACTIVE_WINDOW", False), XA_WINDOW,
+                        32, PropModeReplace, reinterpret_cast<unsigned char*>(const_cast<::Window*>(&window)), 1);
+        XSync(display, False);
+    };
+    activate(plain);
+
+    QStringList posted;
+    rx::DisposeBag bag;
+    for (const auto name : {FullScreenDetectorNotifications::applicationDidEnterFullScreen,
+                            FullScreenDetectorNotifications::applicationDidExitFullScreen})
+        NotificationCenter::defaultCenter()
+            .notifications(toString(name))
+            .subscribe([&](const Notification& n) { posted.append(n.name); })
+            .disposed(bag);
+    FullScreenDetector detector;
+    activate(full);
+    ASSERT_TRUE(test::waitUntil([&] { return posted.size() == 1; }));
+    EXPECT_TRUE(detector.fullScreenAppIsActive());
+    activate(plain);
+    ASSERT_TRUE(test::waitUntil([&] { return posted.size() == 2; }));
+    // Another ordinary window, another workspace: no transition, nothing posted.
+    activate(other);
+    probe.setProperty32("_NET_CURRENT_DESKTOP", 1, true);
+    activate(full);
+    ASSERT_TRUE(test::waitUntil([&] { return posted.size() == 3; }));
+    EXPECT_EQ(posted, (QStringList{"com.oxlune.Velora.switchedToFullScreenApp", "com.oxlune.Velora.switchedToRegularSpace",
+                                   "com.oxlune.Velora.switchedToFullScreenApp"}));
+    XDestroyWindow(display, plain);
+    XDestroyWindow(display, other);
+    XDestroyWindow(display, full);
+}
+
+// The real service, X11 root backend and overlay window: a picture the player publishes ends
+// up on the root, faded in over the one shown before.
+TEST(DesktopPushOnX11, APublishedPictureReachesTheRoot)
+{
+    test::TemporaryXdgDirs dirs;
+    auto scheduler = rx::TestScheduler::create();
+    const rx::TestSchedulerScope scope(scheduler);
+    auto settings = UserDefaults::create(std::make_shared<DefaultsStore>(dirs.root() + "/defaults.json"),
+                                         std::make_shared<MemorySecretStore>());
+    auto player = std::make_shared<test::FakeQueuePlayer>();
+    auto backend = std::make_shared<desktop::X11RootBackend>();
+    const auto screen = desktop::Screen::main();
+    ASSERT_TRUE(screen);
+    const desktop::Monitor monitor = desktop::monitorOf(*screen);
+    const QString oldFile = test::savePicture(test::columns({{100, Qt::red}}, 100), dirs.root(), "old.png");
+    const QString newFile = test::savePicture(test::columns({{100, Qt::cyan}, {100, Qt::magenta}}, 100), dirs.root(),
+                                              "new picture.png");
+    ASSERT_TRUE(backend->setPicture(monitor, oldFile, nullptr));
+
+    DesktopPushService::Desktop desktop = DesktopPushService::systemDesktop();
+    desktop.backend = backend;
+    DesktopPushService service(player, nullptr, settings, desktop);
+    player->publish({DesktopEntry{QUrl::fromLocalFile(newFile), monitor.key, true}});
+    scheduler->advanceBy(0ms);
+    DesktopImageWindow* overlay = nullptr;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* window = dynamic_cast<DesktopImageWindow*>(widget); window && window->isVisible())
+            overlay = window;
+    ASSERT_TRUE(overlay);
+    EXPECT_EQ(overlay->grabContents({4, 4}).pixelColor(2, 2), QColor(Qt::red));
+
+    test::X11Probe probe;
+    scheduler->advanceBy(200ms);
+    EXPECT_EQ(backend->currentPicture(monitor), newFile);
+    const unsigned long pixmap = probe.property("_XROOTPMAP_ID");
+    const int split = monitor.geometry.center().x();
+    EXPECT_EQ(probe.pixmapColour(pixmap, {split - 20, 10}), QColor(Qt::cyan));
+    EXPECT_EQ(probe.pixmapColour(pixmap, {split + 20, 10}), QColor(Qt::magenta));
+    scheduler->advanceBy(2s);
+    EXPECT_FALSE(overlay->isVisible());
+    EXPECT_TRUE(settings->lastWallpaperChangeDate());
+}

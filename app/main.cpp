@@ -1,9 +1,19 @@
 #include "Application/VeloraApplication.h"
+#include "Menu/MainMenu.h"
+#include "Menu/MainMenuController.h"
 #include "Preferences/Preferences.h"
+#include "Preferences/PreferencesWindowController.h"
+#include "Providers/PreferencesWindowProvider.h"
+#include "Providers/ProvidersController.h"
 #include "Service/Service.h"
 #include "Shell/AppDelegate.h"
+#include "Shell/MainWindowService.h"
 #include "Shell/SingleInstance.h"
+#include "account/AboutWindowController.h"
+#include "account/AboutWindowProvider.h"
 #include "kit/Application.h"
+#include "kit/Menu.h"
+#include "kit/Window.h"
 #include "kit/Nib.h"
 #include "navigation/MainWindowController.h"
 #include "resources/Resources.h"
@@ -48,11 +58,26 @@ void routeTerminateSignals(QObject* parent)
     sigaction(SIGINT, &action, nullptr);
 }
 
-void registerInterfaces()
+// What the application scene holds: the main window's scene with the main menu in its menu
+// bar, the window providers and the two windows they make.
+void registerInterfaces(QObject* owner)
 {
-    kit::NibRegistry::shared().registerScene(QStringLiteral("Main"), QStringLiteral("Main"), [] {
+    DIProtocol& container = Service::shared();
+    PreferencesWindowController::registerNib();
+    AboutWindowController::registerNib();
+
+    auto* providers = new ProvidersController(container.preferences(), owner);
+    const auto mainWindowIsVisible = MainWindowService::instance()->isVisibleSubject.asObservable();
+    providers->aboutWindowProvider().awakeFromNib(mainWindowIsVisible);
+    providers->preferencesWindowProvider().awakeFromNib(mainWindowIsVisible);
+    auto* menuController = new MainMenuController(container.preferences(), owner);
+    kit::Menu* menu = makeMainMenu(*menuController, *providers, &VeloraApplication::instance(), owner);
+
+    kit::NibRegistry::shared().registerScene(QStringLiteral("Main"), QStringLiteral("Main"), [menu] {
         DIProtocol& container = Service::shared();
-        return std::make_shared<MainWindowController>(container.preferences(), container.tracker());
+        auto controller = std::make_shared<MainWindowController>(container.preferences(), container.tracker());
+        installMainMenu(*controller->window(), *menu);
+        return controller;
     });
 }
 
@@ -73,7 +98,9 @@ int main(int argc, char** argv)
         return 0;
 
     routeTerminateSignals(&application);
-    registerInterfaces();
+    // The scene's objects go before the application object, with their windows.
+    QObject scene;
+    registerInterfaces(&scene);
     VeloraApplication::instance();
     AppDelegate delegate;
     kit::Application::shared().setDelegate(&delegate);

@@ -6,7 +6,6 @@
 #include "kit/Window.h"
 
 #include <QLabel>
-#include <QMenuBar>
 #include <QVBoxLayout>
 
 namespace velora {
@@ -24,25 +23,17 @@ void MainWindowController::loadWindow()
     auto* window = new kit::Window(QRect(0, 0, 960, 640));
     window->setObjectName(QStringLiteral("mainWindow"));
     window->setWindowTitle(QStringLiteral("Velora"));
-    auto* layout = new QVBoxLayout(window);
-    layout->setContentsMargins(0, 0, 0, 0);
-    menuBar_ = new QMenuBar(window);
-    menuBar_->setNativeMenuBar(false);
-    layout->setMenuBar(menuBar_);
-    auto* title = new QLabel(QStringLiteral("Velora"), window);
+    auto* content = new QWidget;
+    auto* layout = new QVBoxLayout(content);
+    auto* title = new QLabel(QStringLiteral("Velora"), content);
     title->setObjectName(QStringLiteral("title"));
     title->setAlignment(Qt::AlignCenter);
     QFont font = title->font();
     font.setPointSize(28);
     title->setFont(font);
     layout->addWidget(title);
+    window->setContentView(content);
     setWindow(window);
-}
-
-QMenuBar* MainWindowController::menuBar()
-{
-    window();
-    return menuBar_;
 }
 
 void MainWindowController::showWindow()

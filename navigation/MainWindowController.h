@@ -4,14 +4,12 @@
 
 #include <memory>
 
-class QMenuBar;
-
 namespace velora {
 
 class Preferences;
 class TrackerServiceProtocol;
 
-// Stand-in: the main window holds only a title and the menu bar; no screens, no progress
+// Stand-in: the main window holds only a title; no screens, no progress
 // indicator and no menu actions (profile, tutorial, feedback, rating) until the navigation issue
 // lands. Showing reports `appOpened`; closing ends the program when `closeMenuApp` is true.
 class MainWindowController : public kit::WindowController {
@@ -23,16 +21,12 @@ public:
     void showWindow() override;
     void close() override;
 
-    // The window's menu bar, where the main menu goes.
-    QMenuBar* menuBar();
-
 protected:
     void loadWindow() override;
 
 private:
     std::shared_ptr<Preferences> preferences_;
     std::shared_ptr<TrackerServiceProtocol> tracker_;
-    QMenuBar* menuBar_ = nullptr;
 };
 
 } // namespace velora

@@ -98,8 +98,8 @@ DesktopImageWindow::DesktopImageWindow(const QImage& image, const std::optional<
     : kit::Window(QRect(QPoint(), screen ? screen->frame().size() : QSize()), Borderless,
                   screen ? screen->qscreen() : nullptr)
 {
-    setBackgroundColor(Qt::transparent);
-    setOpaque(false);
+    // Opaque: the picture fills the whole window, and a translucent (32-bit) window costs a
+    // noticeable part of a change to create on X11.
     setLevel(kit::WindowLevel::BelowDesktop);
     setHasShadow(false);
     setIgnoresMouseEvents(true);

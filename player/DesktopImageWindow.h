@@ -9,7 +9,7 @@
 namespace velora {
 
 // A picture covering one screen just above the desktop's background and below every window:
-// borderless, clear, without shadow, click-through, aspect-filled. On X11 it bypasses the window
+// borderless, without shadow, click-through, aspect-filled. On X11 it bypasses the window
 // manager (override-redirect), so it can be kept at the bottom. The owner keeps and drops it.
 class DesktopImageWindow final : public kit::Window, public DesktopOverlay {
 public:

@@ -50,6 +50,29 @@ constexpr double decodeLead = 3.0;
 
 using ShouldContinue = std::function<bool()>;
 
+// A set the decode queue makes ready while the window shows; the set takes it when due, or
+// does without it when it is late, and then nothing offered later is used.
+class PreparedSet {
+public:
+    void offer(desktop::DesktopBackend::Prepared prepared)
+    {
+        const std::lock_guard lock(mutex_);
+        if (!taken_)
+            prepared_ = std::move(prepared);
+    }
+    desktop::DesktopBackend::Prepared take()
+    {
+        const std::lock_guard lock(mutex_);
+        taken_ = true;
+        return std::move(prepared_);
+    }
+
+private:
+    std::mutex mutex_;
+    bool taken_ = false;
+    desktop::DesktopBackend::Prepared prepared_;
+};
+
 struct Decoded {
     QImage source;
     QImage result;
@@ -416,17 +439,20 @@ private:
         });
     }
 
+    // Called on the decode queue, which makes the set ready while the window shows, so that the
+    // set itself is quick.
     void changeDesktopAnimated(const Monitor& monitor, const QImage& from, const QImage& to, const QUrl& picture,
                                ShouldContinue shouldContinue, std::function<void(bool skipped)> completion)
     {
+        auto prepared = std::make_shared<PreparedSet>();
         rx::Schedulers::main()->schedule([weak = weak_from_this(), monitor, from, to, picture, shouldContinue,
-                                          completion] {
+                                          completion, prepared] {
             auto self = weak.lock();
             if (!self)
                 return;
             std::shared_ptr<DesktopOverlay> overlay = self->desktop_.overlays(from, monitor);
             overlay->orderFront();
-            self->callSystemDesktopSet(monitor, picture, shouldContinue, to);
+            self->callSystemDesktopSet(monitor, picture, shouldContinue, prepared);
             if (!shouldContinue()) {
                 overlay->close();
                 completion(true);
@@ -444,20 +470,24 @@ private:
                 });
             });
         });
+        if (shouldContinue())
+            prepared->offer(desktop_.backend->preparePicture(monitor, picture.toLocalFile(), &to));
     }
 
     // Sets the picture 0.2 seconds from now unless overtaken by then, and records a set the
     // desktop confirmed; a refused one is forgotten, so that the next request tries again.
     void callSystemDesktopSet(const Monitor& monitor, const QUrl& picture, ShouldContinue shouldContinue,
-                              QImage decoded = {})
+                              std::shared_ptr<PreparedSet> prepared = nullptr)
     {
         rx::Schedulers::main()->scheduleAfter(setDelay, [weak = weak_from_this(), monitor, picture, shouldContinue,
-                                                         decoded] {
+                                                         prepared] {
             auto self = weak.lock();
             if (!self || !shouldContinue())
                 return;
             const QString file = picture.toLocalFile();
-            if (!self->desktop_.backend->setPicture(monitor, file, decoded.isNull() ? nullptr : &decoded)) {
+            const auto ready = prepared ? prepared->take() : desktop::DesktopBackend::Prepared();
+            const bool set = ready ? ready() : self->desktop_.backend->setPicture(monitor, file, nullptr);
+            if (!set) {
                 self->restore(monitor.key, picture, std::nullopt);
                 return;
             }
@@ -470,7 +500,7 @@ private:
     void setDesktopPictureWithDisplay(const Monitor& monitor, const QString& file)
     {
         QFile touched(file);
-        if (touched.open(QIODevice::ReadWrite))
+        if (touched.open(QIODevice::ReadWrite | QIODevice::ExistingOnly))
             touched.setFileTime(QDateTime::currentDateTimeUtc(), QFileDevice::FileModificationTime);
         desktop_.backend->setOnAllWorkspaces(monitor, file);
     }

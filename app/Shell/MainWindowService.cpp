@@ -6,6 +6,8 @@
 #include "Service/Service.h"
 #include "Tolvek/DockTile.h"
 #include "foundation/Console.h"
+#include "foundation/DesktopNotificationCenter.h"
+#include "foundation/SessionBus.h"
 #include "foundation/NotificationCenter.h"
 #include "kit/Application.h"
 #include "kit/Nib.h"
@@ -31,7 +33,7 @@ constexpr auto hideDelay = std::chrono::milliseconds(200);
 // The login-item helper's way to hear that the program took over: a session-bus signal.
 void postTerminateLoginItem(const std::optional<QString>& bundleIdentifier)
 {
-    QDBusConnection bus = QDBusConnection::sessionBus();
+    QDBusConnection bus = sessionBus();
     if (!bus.isConnected())
         return;
     QDBusMessage signal = QDBusMessage::createSignal(QStringLiteral("/com/oxlune/Velora"), QStringLiteral("com.oxlune.Velora"),
@@ -44,7 +46,8 @@ void postTerminateLoginItem(const std::optional<QString>& bundleIdentifier)
 
 std::shared_ptr<MainWindowService> MainWindowService::instance()
 {
-    static const std::shared_ptr<MainWindowService> service = [] {
+    // Never released: its window must not outlive the application object at exit.
+    static const auto* const service = new std::shared_ptr<MainWindowService>([] {
         DIProtocol& container = Service::shared();
         const QString identifier = QGuiApplication::desktopFileName();
         Environment environment;
@@ -58,9 +61,11 @@ std::shared_ptr<MainWindowService> MainWindowService::instance()
         environment.postTerminateLoginItem = &postTerminateLoginItem;
         environment.activate = [] { kit::Application::shared().activate(); };
         environment.terminate = [] { kit::Application::shared().terminate(); };
-        return create(std::move(environment));
-    }();
-    return service;
+        auto made = create(std::move(environment));
+        DesktopNotificationCenter::defaultCenter().setDelegate(made.get());
+        return made;
+    }());
+    return *service;
 }
 
 std::shared_ptr<MainWindowService> MainWindowService::create(Environment environment)

@@ -3,7 +3,7 @@
 #include "ApplicationService/ApplicationService.h"
 #include "Service/ServiceInjectable.h"
 #include "Shell/DockIconController.h"
-#include "Shell/UserNotificationCenter.h"
+#include "foundation/UserNotificationCenter.h"
 #include "rx/DisposeBag.h"
 #include "rx/PublishSubject.h"
 #include "rx/Scheduler.h"
@@ -52,7 +52,8 @@ public:
         std::function<void()> terminate;
     };
 
-    // The process-wide service, made on first read over the shared container.
+    // The process-wide service, made on first read over the shared container; it answers the
+    // program's desktop notifications.
     static std::shared_ptr<MainWindowService> instance();
     static std::shared_ptr<MainWindowService> create(Environment environment);
     ~MainWindowService() override;

@@ -1,5 +1,7 @@
 #include "SingleInstance.h"
 
+#include "foundation/SessionBus.h"
+
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
@@ -43,7 +45,7 @@ SingleInstance::SingleInstance(std::function<void()> activated) : activated_(std
 SingleInstance::~SingleInstance()
 {
     if (busObject_) {
-        QDBusConnection bus = QDBusConnection::sessionBus();
+        QDBusConnection bus = sessionBus();
         bus.unregisterObject(objectPath);
         bus.interface()->unregisterService(busName);
     }
@@ -52,14 +54,14 @@ SingleInstance::~SingleInstance()
 std::unique_ptr<SingleInstance> SingleInstance::claim(std::function<void()> activated, const QString& runtimeFolder)
 {
     std::unique_ptr<SingleInstance> instance(new SingleInstance(std::move(activated)));
-    const bool first = QDBusConnection::sessionBus().isConnected() ? instance->claimBus()
+    const bool first = sessionBus().isConnected() ? instance->claimBus()
                                                                     : instance->claimLocal(runtimeFolder);
     return first ? std::move(instance) : nullptr;
 }
 
 bool SingleInstance::claimBus()
 {
-    QDBusConnection bus = QDBusConnection::sessionBus();
+    QDBusConnection bus = sessionBus();
     const auto reply = bus.interface()->registerService(busName, QDBusConnectionInterface::DontQueueService,
                                                         QDBusConnectionInterface::DontAllowReplacement);
     if (reply.isValid() && reply.value() == QDBusConnectionInterface::ServiceRegistered) {

@@ -12,6 +12,7 @@
 #include <QJsonObject>
 #include <QSaveFile>
 #include <cstring>
+#include <mutex>
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -57,7 +58,7 @@ bool writeRecord(const Record& record)
 // lives, errors are counted instead. Main thread only, as every caller here.
 class ErrorGuard {
 public:
-    ErrorGuard() : previous_(XSetErrorHandler(&ErrorGuard::count)) { errors_ = 0; }
+    ErrorGuard() : lock_(mutex_), previous_(XSetErrorHandler(&ErrorGuard::count)) { errors_ = 0; }
     ~ErrorGuard() { XSetErrorHandler(previous_); }
     // Waits for the server's answer to everything sent so far.
     bool failed(Display* display) const
@@ -72,7 +73,10 @@ private:
         ++errors_;
         return 0;
     }
+    // Sets are prepared off the main thread: one guard at a time.
+    static inline std::mutex mutex_;
     static inline int errors_ = 0;
+    std::lock_guard<std::mutex> lock_;
     int (*previous_)(Display*, XErrorEvent*);
 };
 
@@ -192,56 +196,52 @@ std::optional<QString> X11RootBackend::currentPicture(const Monitor& monitor) co
     return record->screens.value(monitor.key).toString();
 }
 
-bool X11RootBackend::setPicture(const Monitor& monitor, const QString& file, const QImage* decoded)
+namespace {
+
+// A new root pixmap with the picture in place, on the connection that will leave it to the server.
+struct PreparedPixmap {
+    DisplayHandle display;
+    Pixmap pixmap = None;
+    Pixmap copiedFrom = None;
+    QRect area;
+    Monitor monitor;
+    QString file;
+};
+
+// Copies what lies outside `area` from `from` to `to`, both the size of the root.
+void copyAround(Display* display, Pixmap from, Pixmap to, const QRect& area, const QSize& root)
 {
-    const QImage picture = decoded ? *decoded : load(file);
-    if (picture.isNull())
-        return false;
-    const DisplayHandle handle(XOpenDisplay(nullptr));
-    Display* display = handle.get();
-    if (!display) {
-        console(QStringLiteral("Cannot open the X display to set the desktop picture"));
-        return false;
-    }
+    GC gc = XCreateGC(display, to, 0, nullptr);
+    const QRect bands[] = {{0, 0, root.width(), area.top()},
+                           {0, area.bottom() + 1, root.width(), root.height() - area.bottom() - 1},
+                           {0, area.top(), area.left(), area.height()},
+                           {area.right() + 1, area.top(), root.width() - area.right() - 1, area.height()}};
+    for (const QRect& band : bands)
+        if (!band.isEmpty())
+            XCopyArea(display, from, to, gc, band.x(), band.y(), band.width(), band.height(), band.x(), band.y());
+    XFreeGC(display, gc);
+}
+
+bool commit(PreparedPixmap& prepared)
+{
+    Display* display = prepared.display.get();
     const int screen = DefaultScreen(display);
-    const int depth = DefaultDepth(display, screen);
-    const Visual* visual = DefaultVisual(display, screen);
-    if ((depth != 24 && depth != 32) || visual->red_mask != 0xff0000 || visual->green_mask != 0xff00 ||
-        visual->blue_mask != 0xff) {
-        console(QStringLiteral("The X display's colour depth %1 is not supported for desktop pictures").arg(depth));
-        return false;
-    }
     const ::Window root = RootWindow(display, screen);
-    const int width = DisplayWidth(display, screen);
-    const int height = DisplayHeight(display, screen);
-    const QRect area = monitor.geometry.intersected(QRect(0, 0, width, height));
-    if (area.isEmpty()) {
-        console(QStringLiteral("The monitor %1 lies outside the X screen").arg(monitor.name));
-        return false;
-    }
+    const QSize rootSize(DisplayWidth(display, screen), DisplayHeight(display, screen));
     const Atom rootAtom = XInternAtom(display, "_XROOTPMAP_ID", False);
     const Atom setterAtom = XInternAtom(display, "ESETROOT_PMAP_ID", False);
     const Pixmap previous = pixmapProperty(display, rootAtom);
     const Pixmap retained = pixmapProperty(display, setterAtom);
+    // Another monitor changed since the upload: what it shows now is kept.
+    if (previous != prepared.copiedFrom && previous != None && prepared.area != QRect(QPoint(), rootSize) &&
+        sameGeometry(display, previous, rootSize.width(), rootSize.height(), DefaultDepth(display, screen)))
+        copyAround(display, previous, prepared.pixmap, prepared.area, rootSize);
 
-    const Pixmap pixmap = XCreatePixmap(display, root, width, height, depth);
-    GC gc = XCreateGC(display, pixmap, 0, nullptr);
-    if (previous != None && sameGeometry(display, previous, width, height, depth)) {
-        XCopyArea(display, previous, pixmap, gc, 0, 0, width, height, 0, 0);
-    } else {
-        XSetForeground(display, gc, BlackPixel(display, screen));
-        XFillRectangle(display, pixmap, gc, 0, 0, width, height);
-    }
-    // A monitor partly off the screen shows the part of its picture that lands on it.
-    const QImage filled = aspectFilled(picture, monitor.geometry.size()).convertToFormat(QImage::Format_RGB32);
-    const QImage visible = area == monitor.geometry ? filled : filled.copy(area.translated(-monitor.geometry.topLeft()));
-    upload(display, pixmap, gc, visible, area.topLeft());
-    XFreeGC(display, gc);
-
-    XSetWindowBackgroundPixmap(display, root, pixmap);
+    XSetWindowBackgroundPixmap(display, root, prepared.pixmap);
     XClearWindow(display, root);
     for (const Atom atom : {rootAtom, setterAtom})
-        XChangeProperty(display, root, atom, XA_PIXMAP, 32, PropModeReplace, reinterpret_cast<const unsigned char*>(&pixmap), 1);
+        XChangeProperty(display, root, atom, XA_PIXMAP, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(&prepared.pixmap), 1);
     if (retained != None && retained == previous) {
         // The previous setter left its pixmap to the server; this frees it, so one picture is held.
         ErrorGuard guard;
@@ -250,15 +250,76 @@ bool X11RootBackend::setPicture(const Monitor& monitor, const QString& file, con
     }
     XSetCloseDownMode(display, RetainPermanent);
     XSync(display, False);
+    prepared.display.reset();
 
     auto record = readRecord();
     if (!record || record->pixmap != previous)
         record = Record();
-    record->pixmap = pixmap;
-    record->screens.insert(monitor.key, file);
+    record->pixmap = prepared.pixmap;
+    record->screens.insert(prepared.monitor.key, prepared.file);
     if (!writeRecord(*record))
-        console(QStringLiteral("Cannot record the desktop picture in %1").arg(recordPath()));
+        console(QStringLiteral("Cannot record the desktop picture in %1").arg(X11RootBackend::recordPath()));
     return true;
+}
+
+} // namespace
+
+bool X11RootBackend::setPicture(const Monitor& monitor, const QString& file, const QImage* decoded)
+{
+    return preparePicture(monitor, file, decoded)();
+}
+
+DesktopBackend::Prepared X11RootBackend::preparePicture(const Monitor& monitor, const QString& file,
+                                                        const QImage* decoded)
+{
+    const auto failed = [] { return false; };
+    const QImage picture = decoded ? *decoded : load(file);
+    if (picture.isNull())
+        return failed;
+    auto prepared = std::make_shared<PreparedPixmap>();
+    prepared->display.reset(XOpenDisplay(nullptr));
+    Display* display = prepared->display.get();
+    if (!display) {
+        console(QStringLiteral("Cannot open the X display to set the desktop picture"));
+        return failed;
+    }
+    const int screen = DefaultScreen(display);
+    const int depth = DefaultDepth(display, screen);
+    const Visual* visual = DefaultVisual(display, screen);
+    if ((depth != 24 && depth != 32) || visual->red_mask != 0xff0000 || visual->green_mask != 0xff00 ||
+        visual->blue_mask != 0xff) {
+        console(QStringLiteral("The X display's colour depth %1 is not supported for desktop pictures").arg(depth));
+        return failed;
+    }
+    const ::Window root = RootWindow(display, screen);
+    const QSize rootSize(DisplayWidth(display, screen), DisplayHeight(display, screen));
+    const QRect area = monitor.geometry.intersected(QRect(QPoint(), rootSize));
+    if (area.isEmpty()) {
+        console(QStringLiteral("The monitor %1 lies outside the X screen").arg(monitor.name));
+        return failed;
+    }
+    prepared->monitor = monitor;
+    prepared->file = file;
+    prepared->area = area;
+    prepared->pixmap = XCreatePixmap(display, root, rootSize.width(), rootSize.height(), depth);
+    GC gc = XCreateGC(display, prepared->pixmap, 0, nullptr);
+    // What the other monitors show stays; a monitor covering the root leaves nothing to keep.
+    if (area != QRect(QPoint(), rootSize)) {
+        const Pixmap previous = pixmapProperty(display, XInternAtom(display, "_XROOTPMAP_ID", False));
+        XSetForeground(display, gc, BlackPixel(display, screen));
+        XFillRectangle(display, prepared->pixmap, gc, 0, 0, rootSize.width(), rootSize.height());
+        if (previous != None && sameGeometry(display, previous, rootSize.width(), rootSize.height(), depth)) {
+            copyAround(display, previous, prepared->pixmap, area, rootSize);
+            prepared->copiedFrom = previous;
+        }
+    }
+    // A monitor partly off the screen shows the part of its picture that lands on it.
+    const QImage filled = aspectFilled(picture, monitor.geometry.size()).convertToFormat(QImage::Format_RGB32);
+    const QImage visible = area == monitor.geometry ? filled : filled.copy(area.translated(-monitor.geometry.topLeft()));
+    upload(display, prepared->pixmap, gc, visible, area.topLeft());
+    XFreeGC(display, gc);
+    XSync(display, False);
+    return [prepared] { return prepared->display && commit(*prepared); };
 }
 
 rx::Observable<rx::Unit> X11RootBackend::workspaceChanges() const

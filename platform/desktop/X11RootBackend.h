@@ -20,6 +20,8 @@ public:
 
     std::optional<QString> currentPicture(const Monitor& monitor) const override;
     bool setPicture(const Monitor& monitor, const QString& file, const QImage* decoded) override;
+    // Uploads the new root pixmap; the set only names it.
+    Prepared preparePicture(const Monitor& monitor, const QString& file, const QImage* decoded) override;
     void setOnAllWorkspaces(const Monitor&, const QString&) override {}
     rx::Observable<rx::Unit> workspaceChanges() const override;
 

@@ -126,3 +126,28 @@ TEST_F(X11Root, WorkspaceSwitchesComeFromTheCurrentDesktopProperty)
     probe.setProperty32("_NET_CURRENT_DESKTOP", 2, true);
     ASSERT_TRUE(test::waitUntil([&] { return switches == 2; }));
 }
+
+TEST_F(X11Root, SetsPreparedTogetherKeepEachOther)
+{
+    const Monitor left{"1", "left", QRect(0, 0, 640, 800)};
+    const Monitor right{"2", "right", QRect(640, 0, 640, 800)};
+    const QImage redPicture = test::columns({{10, red}}, 10);
+    const QImage bluePicture = test::columns({{10, blue}}, 10);
+    ASSERT_TRUE(backend.setPicture(wholeScreen, picture(twoColumns(), "two.png"), nullptr));
+    auto first = backend.preparePicture(left, picture(redPicture, "red.png"), nullptr);
+    auto second = backend.preparePicture(right, picture(bluePicture, "blue.png"), nullptr);
+    // Nothing shows before the set.
+    EXPECT_EQ(probe.rootColour({100, 100}), cyan);
+    ASSERT_TRUE(first());
+    ASSERT_TRUE(second());
+    const unsigned long pixmap = probe.property("_XROOTPMAP_ID");
+    EXPECT_EQ(probe.pixmapColour(pixmap, {100, 100}), red);
+    EXPECT_EQ(probe.pixmapColour(pixmap, {1000, 100}), blue);
+    EXPECT_EQ(backend.currentPicture(left), dirs.root() + "/red.png");
+
+    // A set prepared and dropped leaves the root as it was, and its pixmap goes.
+    const unsigned long before = probe.property("_XROOTPMAP_ID");
+    backend.preparePicture(left, picture(bluePicture, "blue.png"), nullptr);
+    EXPECT_EQ(probe.property("_XROOTPMAP_ID"), before);
+    EXPECT_EQ(probe.pixmapColour(pixmap, {100, 100}), red);
+}

@@ -50,6 +50,11 @@ public:
     QStringList removed;
 };
 
+UserNotification note(const QString& identifier)
+{
+    return {identifier, QStringLiteral("Title"), QString()};
+}
+
 class MainWindowServiceTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -180,12 +185,14 @@ TEST_F(MainWindowServiceTest, QuitFollowsTheAnswerAndTheQuestion)
         preferences->setShouldAskToKeepMenuApp(c.ask);
         application.userTerminate(nullptr);
         EXPECT_EQ(routes.size(), c.asksToKeep ? 1u : 0u);
-        if (c.asksToKeep)
+        if (c.asksToKeep) {
             EXPECT_EQ(routes.front(), Route::askToKeepMenuApp());
+        }
         EXPECT_EQ((controller() ? controller()->closes : 0) - closesBefore, c.closes);
         EXPECT_EQ(terminations, c.terminations);
-        if (controller())
+        if (controller()) {
             EXPECT_EQ(controller()->window()->isVisible(), c.closes == 0);
+        }
     }
 }
 
@@ -248,15 +255,15 @@ TEST_F(MainWindowServiceTest, ANotificationClickShowsTheHiddenWindowAndIsRemoved
 {
     RecordingCenter center;
     auto service = make(true);
-    service->userNotificationCenterDidActivate(center, {QStringLiteral("early")});
+    service->userNotificationCenterDidActivate(center, note("early"));
     EXPECT_TRUE(visible.empty());
 
     service->applicationDidFinishLaunching();
-    EXPECT_TRUE(service->userNotificationCenterShouldPresent(center, {QStringLiteral("n")}));
-    service->userNotificationCenterDidActivate(center, {QStringLiteral("hidden")});
+    EXPECT_TRUE(service->userNotificationCenterShouldPresent(center, note("n")));
+    service->userNotificationCenterDidActivate(center, note("hidden"));
     ASSERT_NE(controller(), nullptr);
     EXPECT_EQ(controller()->shows, 1);
-    service->userNotificationCenterDidActivate(center, {QStringLiteral("shown")});
+    service->userNotificationCenterDidActivate(center, note("shown"));
     EXPECT_EQ(controller()->shows, 1);
     EXPECT_EQ(center.removed, (QStringList{"early", "hidden", "shown"}));
     EXPECT_EQ(visible, (std::vector<bool>{false, true}));

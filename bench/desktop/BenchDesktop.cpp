@@ -1,0 +1,399 @@
+// How long after the player's tick a new desktop picture is on the X11 root, against feh setting
+// the same 4K pictures. Runs its own Xvfb at 3840x2160 without server resets (feh leaves no
+// client behind, and a reset would drop its picture). Ours: the real queue worker with its real
+// timer, the desktop push service and the X11 root backend, both pictures already cached; from
+// the fire date the player published to the moment _XROOTPMAP_ID names a pixmap showing the new
+// picture, less the fixed 0.2 s the service waits before it sets.
+#include "Cachory/Cachory.h"
+#include "Model/Collection.h"
+#include "Model/Image.h"
+#include "Preferences/UserDefaults.h"
+#include "data/Storage/RealmStorageService.h"
+#include "foundation/DefaultsStore.h"
+#include "foundation/HttpClient.h"
+#include "foundation/NotificationCenter.h"
+#include "foundation/SecretStore.h"
+#include "kit/Notifications.h"
+#include "desktop/Monitor.h"
+#include "desktop/Screen.h"
+#include "desktop/X11RootBackend.h"
+#include "player/DesktopPushService.h"
+#include "player/PictureLoader.h"
+#include "player/QueueWorker.h"
+#include "rx/Rx.h"
+#include "rx/Schedulers.h"
+#include "rx/qt/MainScheduler.h"
+#include "support/FakeReachability.h"
+#include "support/FakeScreenMonitor.h"
+#include "support/FakeSleepMonitor.h"
+#include "support/FakeTrackerService.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QThread>
+#include <benchmark/benchmark.h>
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <mutex>
+#include <thread>
+#include <unistd.h>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+namespace {
+
+using namespace velora;
+using namespace std::chrono_literals;
+
+const QSize kScreen(3840, 2160);
+constexpr double kSetDelay = 0.2;
+constexpr double kInterval = 4.0;
+
+std::vector<double> fehSeconds;
+std::vector<double> netSeconds;
+std::vector<double> fadeEndSeconds;
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
+}
+
+// Gradients under many soft shapes and fine grain: a JPEG that costs what a photograph does.
+QImage photograph(int seed, QColor top, QColor bottom)
+{
+    QImage image(kScreen, QImage::Format_RGB32);
+    QPainter painter(&image);
+    QLinearGradient sky(0, 0, 0, kScreen.height());
+    sky.setColorAt(0, top);
+    sky.setColorAt(1, bottom);
+    painter.fillRect(image.rect(), sky);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QRandomGenerator random(seed);
+    for (int i = 0; i < 3000; ++i) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor(random.bounded(256), random.bounded(256), random.bounded(256), 60 + random.bounded(120)));
+        painter.drawEllipse(QPointF(random.bounded(kScreen.width()), random.bounded(kScreen.height())),
+                            5 + random.bounded(200), 5 + random.bounded(120));
+    }
+    painter.end();
+    for (int y = 0; y < image.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            const int grain = int(random.bounded(17)) - 8;
+            const QRgb p = line[x];
+            line[x] = qRgb(std::clamp(qRed(p) + grain, 0, 255), std::clamp(qGreen(p) + grain, 0, 255),
+                           std::clamp(qBlue(p) + grain, 0, 255));
+        }
+    }
+    return image;
+}
+
+struct Environment {
+    QTemporaryDir folder;
+    QString pictures[2];
+    QImage decoded[2];
+};
+
+Environment& environment()
+{
+    static Environment instance = [] {
+        Environment e;
+        const QColor colours[2][2] = {{QColor(40, 90, 160), QColor(230, 180, 120)}, {QColor(20, 120, 60), QColor(200, 60, 90)}};
+        for (int i = 0; i < 2; ++i) {
+            e.pictures[i] = e.folder.filePath(QStringLiteral("picture-%1.jpg").arg(i));
+            photograph(7 + i, colours[i][0], colours[i][1]).save(e.pictures[i], "JPEG", 90);
+            e.decoded[i] = QImage(e.pictures[i]).convertToFormat(QImage::Format_RGB32);
+        }
+        return e;
+    }();
+    return instance;
+}
+
+// Sample points across the screen, away from the edges.
+const QPoint kSamples[] = {{400, 300}, {1920, 1080}, {3400, 1900}, {1000, 1700}};
+
+// Watches the root on a connection and thread of its own: the time _XROOTPMAP_ID first names a
+// pixmap whose samples match the expected picture.
+class RootWatcher {
+public:
+    void expect(const QImage& picture)
+    {
+        const std::lock_guard lock(mutex_);
+        expected_ = picture;
+        seen_.reset();
+    }
+    std::optional<Date> seen() const
+    {
+        const std::lock_guard lock(mutex_);
+        return seen_;
+    }
+    void start()
+    {
+        thread_ = std::thread([this] { run(); });
+    }
+    ~RootWatcher()
+    {
+        stop_ = true;
+        if (thread_.joinable())
+            thread_.join();
+    }
+
+private:
+    void run()
+    {
+        Display* display = XOpenDisplay(nullptr);
+        const ::Window root = DefaultRootWindow(display);
+        const Atom rootPixmap = XInternAtom(display, "_XROOTPMAP_ID", False);
+        XSelectInput(display, root, PropertyChangeMask);
+        XSync(display, False);
+        while (!stop_) {
+            if (XPending(display) == 0) {
+                std::this_thread::sleep_for(1ms);
+                continue;
+            }
+            XEvent event;
+            XNextEvent(display, &event);
+            if (event.type != PropertyNotify || event.xproperty.atom != rootPixmap)
+                continue;
+            Atom type;
+            int format;
+            unsigned long count, remaining;
+            unsigned char* data = nullptr;
+            if (XGetWindowProperty(display, root, rootPixmap, 0, 1, False, XA_PIXMAP, &type, &format, &count, &remaining,
+                                   &data) != Success || count != 1) {
+                if (data)
+                    XFree(data);
+                continue;
+            }
+            const Pixmap pixmap = *reinterpret_cast<Pixmap*>(data);
+            XFree(data);
+            QImage expected;
+            {
+                const std::lock_guard lock(mutex_);
+                expected = expected_;
+            }
+            if (expected.isNull())
+                continue;
+            bool matches = true;
+            for (const QPoint& at : kSamples) {
+                XImage* pixel = XGetImage(display, pixmap, at.x(), at.y(), 1, 1, AllPlanes, ZPixmap);
+                if (!pixel) {
+                    matches = false;
+                    break;
+                }
+                const QRgb shown = QRgb(XGetPixel(pixel, 0, 0));
+                XDestroyImage(pixel);
+                const QRgb wanted = expected.pixel(at);
+                matches = matches && std::abs(qRed(shown) - qRed(wanted)) < 12 && std::abs(qGreen(shown) - qGreen(wanted)) < 12 &&
+                          std::abs(qBlue(shown) - qBlue(wanted)) < 12;
+            }
+            if (matches) {
+                const std::lock_guard lock(mutex_);
+                seen_ = Date::now();
+            }
+        }
+        XCloseDisplay(display);
+    }
+
+    mutable std::mutex mutex_;
+    QImage expected_;
+    std::optional<Date> seen_;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
+void pump(const std::function<bool()>& done, std::chrono::seconds limit)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done() && timer.elapsed() < std::chrono::milliseconds(limit).count())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+void BM_FehBgFill(benchmark::State& state)
+{
+    Environment& e = environment();
+    int run = 0;
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        const int status = QProcess::execute(QStringLiteral("feh"), {"--no-fehbg", "--bg-fill", e.pictures[run++ % 2]});
+        const double seconds = timer.nsecsElapsed() / 1e9;
+        if (status != 0) {
+            state.SkipWithError("feh is not installed (scripts/setup --bench)");
+            return;
+        }
+        state.SetIterationTime(seconds);
+        fehSeconds.push_back(seconds);
+    }
+}
+
+// The whole player: one screen, a Roll of the two pictures, a few seconds per picture.
+struct Player {
+    std::shared_ptr<RealmStorageService> storage = std::make_shared<RealmStorageService>();
+    std::shared_ptr<UserDefaults> settings;
+    std::shared_ptr<Cachory> cachory;
+    std::shared_ptr<QueueWorker> worker;
+    std::unique_ptr<DesktopPushService> service;
+    RootWatcher root;
+    std::mutex mutex;
+    std::vector<Date> fireDates;
+    std::optional<Date> fadeEnd;
+    rx::DisposeBag bag;
+    QStringList ids{QStringLiteral("a"), QStringLiteral("b")};
+
+    Player()
+    {
+        Environment& e = environment();
+        settings = UserDefaults::create(DefaultsStore::standard(), std::make_shared<MemorySecretStore>());
+        settings->setRotateInterval(kInterval);
+        cachory = Cachory::create();
+        for (int i = 0; i < 2; ++i) {
+            QFile file(e.pictures[i]);
+            file.open(QIODevice::ReadOnly);
+            const QByteArray bytes = file.readAll();
+            for (const PictureType type : {PictureType::original, PictureType::medium, PictureType::small}) {
+                std::atomic<bool> stored{false};
+                cachory->add(bytes, ids[i], type).subscribe([&](const QUrl&) { stored = true; });
+                pump([&] { return stored.load(); }, 10s);
+            }
+        }
+        std::vector<Image> images;
+        for (const QString& id : ids)
+            images.push_back(Image(id, {{Image::Kind::original, QUrl("https://cdn.invalid/" + id)}}, Image::Palette{}));
+        std::atomic<bool> stored{false};
+        storage->perform<bool>([&](const bool&) {
+            storage->create(Collection(PreviewSegment("c", "c", std::nullopt, SegmentType::collection), images), true);
+            stored = true;
+        }).second.onNext(true);
+        pump([&] { return stored.load(); }, 10s);
+
+        const auto screen = desktop::Screen::main();
+        auto screens = std::make_shared<test::FakeScreenMonitor>(QList<ScreenSnapshot>{ScreenSnapshot::of(*screen)});
+        worker = QueueWorker::create(storage, std::make_shared<test::FakeSleepMonitor>(), screens, settings,
+                                     std::make_shared<PictureLoader>(cachory, std::make_shared<HttpClient>(rx::Schedulers::main())),
+                                     std::make_shared<test::FakeTrackerService>(), cachory,
+                                     std::make_shared<test::FakeReachability>(true));
+        worker->playerStatus()
+            .subscribe([this](const PlayerStatus& status) {
+                if (const auto* playing = status.as<PlayerStatus::Playing>()) {
+                    const std::lock_guard lock(mutex);
+                    if (fireDates.empty() || fireDates.back() != playing->fireDate)
+                        fireDates.push_back(playing->fireDate);
+                }
+            })
+            .disposed(bag);
+        NotificationCenter::defaultCenter()
+            .notifications(kit::notification::windowWillClose)
+            .subscribe([this](const Notification&) {
+                const std::lock_guard lock(mutex);
+                fadeEnd = Date::now();
+            })
+            .disposed(bag);
+        service = std::make_unique<DesktopPushService>(worker, cachory, settings);
+        root.start();
+        worker->start();
+        worker->appendLiked(QStringLiteral("c"), std::nullopt, {}).onNext(rx::Unit{});
+    }
+};
+
+std::unique_ptr<Player> thePlayer;
+
+void BM_VeloraTickToRoot(benchmark::State& state)
+{
+    thePlayer = std::make_unique<Player>();
+    Player& player = *thePlayer;
+    // The first picture goes up at once; from then on each tick of the timer changes it.
+    pump([&] { return QFile::exists(QDir(qEnvironmentVariable("XDG_DATA_HOME")).filePath("Velora/currentPicture.json")); }, 20s);
+    pump([] { return false; }, 3s);
+    for (auto _ : state) {
+        std::optional<Date> fire;
+        {
+            const std::lock_guard lock(player.mutex);
+            if (!player.fireDates.empty())
+                fire = player.fireDates.back();
+            player.fadeEnd.reset();
+        }
+        if (!fire) {
+            state.SkipWithError("the player is not playing");
+            return;
+        }
+        // The picture the tick will show: the other one.
+        const auto shown = desktop::X11RootBackend().currentPicture(desktop::monitorOf(*desktop::Screen::main()));
+        const int next = shown && shown->endsWith(QStringLiteral("/a/original")) ? 1 : 0;
+        player.root.expect(environment().decoded[next]);
+        pump([&] { return player.root.seen().has_value(); }, 20s);
+        pump([&] {
+            const std::lock_guard lock(player.mutex);
+            return player.fadeEnd.has_value();
+        }, 10s);
+        const auto seen = player.root.seen();
+        if (!seen) {
+            state.SkipWithError("the new picture never reached the root");
+            return;
+        }
+        const double net = seen->timeIntervalSince(*fire) - kSetDelay;
+        state.SetIterationTime(std::max(net, 0.0));
+        netSeconds.push_back(net);
+        const std::lock_guard lock(player.mutex);
+        if (player.fadeEnd)
+            fadeEndSeconds.push_back(player.fadeEnd->timeIntervalSince(*fire));
+    }
+}
+
+} // namespace
+
+BENCHMARK(BM_FehBgFill)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
+BENCHMARK(BM_VeloraTickToRoot)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(9);
+
+int main(int argc, char** argv)
+{
+    // A server of our own, so nothing else draws on the root and no reset drops feh's picture.
+    const QString display = QStringLiteral(":%1").arg(80 + getpid() % 100);
+    QProcess server;
+    server.start(QStringLiteral("Xvfb"), {display, "-screen", "0", "3840x2160x24", "-noreset", "-nolisten", "tcp"});
+    if (!server.waitForStarted()) {
+        std::fprintf(stderr, "Xvfb is not installed\n");
+        return 1;
+    }
+    const QString socket = QStringLiteral("/tmp/.X11-unix/X") + display.mid(1);
+    for (int i = 0; i < 200 && !QFile::exists(socket); ++i)
+        QThread::msleep(25);
+    qputenv("DISPLAY", display.toUtf8());
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    qunsetenv("XDG_CURRENT_DESKTOP");
+    QTemporaryDir home;
+    for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
+        qputenv(name, (home.path() + "/" + name).toUtf8());
+
+    int status = 0;
+    {
+        QApplication app(argc, argv);
+        rx::installMainSchedulers();
+        benchmark::Initialize(&argc, argv);
+        benchmark::RunSpecifiedBenchmarks();
+        benchmark::Shutdown();
+        thePlayer.reset();
+        const double feh = median(fehSeconds);
+        const double net = median(netSeconds);
+        std::printf("feh --bg-fill of a 3840x2160 JPEG (median of %zu): %.0f ms\n", fehSeconds.size(), feh * 1e3);
+        std::printf("Velora, tick to root (median of %zu): %.0f ms less the fixed 200 ms = %.0f ms net; fade ends "
+                    "%.2f s after the tick; net / feh = %.2f (goal: at most 0.30)\n",
+                    netSeconds.size(), (net + kSetDelay) * 1e3, net * 1e3, median(fadeEndSeconds),
+                    feh > 0 ? net / feh : 0.0);
+    }
+    server.terminate();
+    server.waitForFinished();
+    return status;
+}

@@ -7,6 +7,7 @@
 #include "desktop/DesktopBackend.h"
 #include "desktop/DesktopBackendChoice.h"
 #include "desktop/Screen.h"
+#include "dispatch/MainQueue.h"
 #include "foundation/Date.h"
 #include "player/DesktopImageWindow.h"
 #include "player/DesktopOverlay.h"
@@ -546,8 +547,15 @@ DesktopPushService::Desktop DesktopPushService::systemDesktop()
 DesktopPushService::DesktopPushService(std::shared_ptr<QueuePlayerProtocol> queuePlayer,
                                        std::shared_ptr<CachoryProtocol> cachory, std::shared_ptr<Preferences> preferences,
                                        Desktop desktop)
-    : impl_(std::make_shared<Impl>(std::move(queuePlayer), std::move(cachory), std::move(preferences),
-                                   std::move(desktop)))
+    // The last holder may be a decode or player thread; the overlay windows and the decode queue
+    // must end on the main thread, so the end moves there.
+    : impl_(new Impl(std::move(queuePlayer), std::move(cachory), std::move(preferences), std::move(desktop)),
+            [](Impl* impl) {
+                if (dispatch::MainQueue::isMainThread())
+                    delete impl;
+                else
+                    dispatch::MainQueue::async([impl] { delete impl; });
+            })
 {
     impl_->start();
 }

@@ -5,6 +5,7 @@
 #include "X11Probe.h"
 
 #include <QFile>
+#include <unistd.h>
 #include <gtest/gtest.h>
 
 using namespace velora;
@@ -150,4 +151,19 @@ TEST_F(X11Root, SetsPreparedTogetherKeepEachOther)
     backend.preparePicture(left, picture(bluePicture, "blue.png"), nullptr);
     EXPECT_EQ(probe.property("_XROOTPMAP_ID"), before);
     EXPECT_EQ(probe.pixmapColour(pixmap, {100, 100}), red);
+}
+
+TEST_F(X11Root, ThePictureOutlivesTheProcessThatSetIt)
+{
+    const QString file = picture(fourColumns(), "first.png");
+    EXPECT_EXIT(
+        {
+            desktop::X11RootBackend setter;
+            _exit(setter.setPicture(wholeScreen, file, nullptr) ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+    const unsigned long pixmap = probe.property("_XROOTPMAP_ID");
+    ASSERT_TRUE(probe.pixmapExists(pixmap));
+    EXPECT_EQ(probe.pixmapColour(pixmap, {300, 400}), red);
+    EXPECT_EQ(probe.rootColour({900, 400}), blue);
 }

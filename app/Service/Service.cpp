@@ -28,6 +28,7 @@
 #include "foundation/HttpClient.h"
 #include "foundation/NetworkReachability.h"
 #include "navigation/AnalyticsRouterDecorator.h"
+#include "navigation/ControllerFactory.h"
 #include "navigation/Router.h"
 #include "navigation/StrategyFactory.h"
 #include "player/PictureLoader.h"

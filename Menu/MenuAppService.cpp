@@ -1,12 +1,14 @@
 #include "MenuAppService.h"
 
 #include "Compendo/StartCompendo.h"
+#include "Menu/AskToKeepMenuAppViewModel.h"
 #include "Menu/MenuController.h"
 #include "Menu/MenuStatusItem.h"
 #include "Menu/MenuViewController.h"
 #include "Preferences/Preferences.h"
 #include "Preferences/RxPreferences.h"
 #include "player/QueuePlayerProtocol.h"
+#include "kit/Application.h"
 #include "resources/Resources.h"
 #include "rx/Rx.h"
 #include "rx/Schedulers.h"
@@ -38,6 +40,9 @@ MenuAppService::MenuAppService(std::shared_ptr<QueuePlayerProtocol> player, std:
           return Menu{content, MenuController::create(content, std::move(icon), makeTrayStatusItem())};
       })
 {
+    // The keep dialog is built by the navigation without arguments; it answers to these.
+    AskToKeepMenuAppViewModel::setDefaultServices(
+        {preferences_, router, [] { kit::Application::shared().terminate(); }});
 }
 
 MenuAppService::MenuAppService(std::shared_ptr<QueuePlayerProtocol> player, std::shared_ptr<Preferences> preferences,

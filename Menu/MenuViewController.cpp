@@ -47,15 +47,16 @@ void bindClicks(kit::Button* button, const rx::AnyObserver<rx::Unit>& input, QOb
 
 } // namespace
 
-MenuViewController::MenuViewController(std::shared_ptr<QueuePlayerProtocol> player, std::shared_ptr<Preferences>,
+MenuViewController::MenuViewController(std::shared_ptr<QueuePlayerProtocol> player, std::shared_ptr<Preferences> preferences,
                                        std::shared_ptr<TrackerServiceProtocol> tracker, std::shared_ptr<Fotrel> fotrel,
-                                       std::shared_ptr<Provider>, std::shared_ptr<RepositoryProtocol>,
+                                       std::shared_ptr<Provider>, std::shared_ptr<RepositoryProtocol> repository,
                                        std::shared_ptr<RouterProtocol> router, std::function<Date()> now)
     : viewModel_(std::make_shared<MenuViewModel>(player, router, tracker, std::move(now))),
       slotsViewController_(std::make_shared<MenuSlotsViewContoller>(
           std::make_shared<MenuSlotsViewModel>(
               viewModel_->slotsValue(),
               MenuItemViewModel::Services{router, player, std::dynamic_pointer_cast<QueueServiceProtocol>(player), fotrel,
+                                          repository, tracker, preferences,
                                           [] { VeloraApplication::instance().launchingSubject.onNext(nullptr); }}))),
       intervalMenu_(std::make_unique<RotateIntervalMenu>(player, [this]() -> QWidget* {
           return isViewLoaded() ? view()->findChild<QWidget*>(QStringLiteral("changeIntervalButton")) : nullptr;

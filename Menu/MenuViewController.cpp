@@ -4,9 +4,11 @@
 #include "Menu/MenuSlotsViewContoller.h"
 #include "Menu/MenuSlotsViewModel.h"
 #include "Menu/MenuViewModel.h"
+#include "Menu/PlaceholderImageView.h"
 #include "Menu/RotateIntervalMenu.h"
 #include "UI/HighlightableButton.h"
 #include "UI/HighlightableTextField.h"
+#include "kit/Image.h"
 #include "kit/Localized.h"
 #include "player/QueuePlayerProtocol.h"
 #include "player/QueueServiceProtocol.h"
@@ -90,11 +92,18 @@ void MenuViewController::viewDidLoad()
     strip->setContentsMargins(0, 0, 0, 0);
     addChildViewController(slotsViewController_);
     strip->addWidget(slotsViewController_->view());
-    auto* placeholderContainer = new QLabel(kit::localized(QStringLiteral("No pictures on the desktops")), root);
+    auto* placeholderContainer = new QWidget(root);
     placeholderContainer->setObjectName(QStringLiteral("placeholderContainer"));
-    placeholderContainer->setTextFormat(Qt::PlainText);
-    placeholderContainer->setAlignment(Qt::AlignCenter);
     placeholderContainer->setFixedSize(220, 140);
+    auto* placeholderColumn = new QVBoxLayout(placeholderContainer);
+    auto* placeholderImage = new PlaceholderImageView(placeholderContainer);
+    placeholderImage->setImage(kit::imageNamed(QStringLiteral("roll_empty")));
+    placeholderImage->setFixedSize(64, 64);
+    placeholderColumn->addWidget(placeholderImage, 0, Qt::AlignHCenter | Qt::AlignBottom);
+    auto* placeholderText = new QLabel(kit::localized(QStringLiteral("No pictures on the desktops")), placeholderContainer);
+    placeholderText->setTextFormat(Qt::PlainText);
+    placeholderText->setAlignment(Qt::AlignCenter);
+    placeholderColumn->addWidget(placeholderText, 0, Qt::AlignHCenter | Qt::AlignTop);
     column->addWidget(slotsContainer);
     column->addWidget(placeholderContainer);
     column->addSpacing(6);
@@ -140,7 +149,7 @@ void MenuViewController::viewDidLoad()
             }))
             .disposed(bag_);
     model.hasSlots()
-        .drive(rx::Binder<bool>(placeholderContainer, [](QLabel& label, bool hidden) { label.setHidden(hidden); }))
+        .drive(rx::Binder<bool>(placeholderContainer, [](QWidget& container, bool hidden) { container.setHidden(hidden); }))
         .disposed(bag_);
     model.isEmpty()
         .drive(rx::Binder<bool>(slotsContainer, [](QWidget& container, bool hidden) { container.setHidden(hidden); }))

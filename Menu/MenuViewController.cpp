@@ -42,9 +42,11 @@ HighlightableTextField* makeLabel(QWidget* parent, const char* name)
     return label;
 }
 
-void bindClicks(kit::Button* button, const rx::AnyObserver<rx::Unit>& input, QObject* context)
+// The rows send their action to the controller, as menu-like buttons do.
+void bindAction(kit::Button* button, QObject* target, const char* action)
 {
-    QObject::connect(button, &QAbstractButton::clicked, context, [input] { input.onNext({}); });
+    button->setTarget(target);
+    button->setAction(QByteArray(action));
 }
 
 } // namespace
@@ -163,11 +165,36 @@ void MenuViewController::viewDidLoad()
         .drive(rx::Binder<bool>(remaining, [](HighlightableTextField& label, bool hidden) { label.setHidden(hidden); }))
         .disposed(bag_);
 
-    bindClicks(next, model.next(), this);
-    bindClicks(rollStatus, model.toggle(), this);
-    bindClicks(add, model.openExplore(), this);
-    bindClicks(openVelora, model.openApp(), this);
-    bindClicks(changeInterval, intervalMenu_->open(), this);
+    bindAction(next, this, "nextWallpaper");
+    bindAction(rollStatus, this, "toggleRoll");
+    bindAction(add, this, "openExplore");
+    bindAction(openVelora, this, "openVelora");
+    bindAction(changeInterval, this, "changeInterval");
+}
+
+void MenuViewController::nextWallpaper()
+{
+    viewModel_->next().onNext({});
+}
+
+void MenuViewController::toggleRoll()
+{
+    viewModel_->toggle().onNext({});
+}
+
+void MenuViewController::changeInterval()
+{
+    intervalMenu_->open().onNext({});
+}
+
+void MenuViewController::openExplore()
+{
+    viewModel_->openExplore().onNext({});
+}
+
+void MenuViewController::openVelora()
+{
+    viewModel_->openApp().onNext({});
 }
 
 void MenuViewController::viewDidAppear()

@@ -172,6 +172,8 @@ TEST(MenuTrayOnX11, AnActivationOpensThePanelThereOnEveryWorkspaceAndASecondFade
     ASSERT_TRUE(test::waitUntil([&] { return f.content->intervalMenu().menu().isOpen(); }));
     screenshot(QStringLiteral("interval-menu.png"));
     f.content->intervalMenu().menu().cancelTracking();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(f.controller->isOpen()) << "its own menu does not close the panel";
 
     activate(f.service(), 600, 0);
     EXPECT_FALSE(f.controller->isOpen());

@@ -144,6 +144,26 @@ struct ItemFixture {
 
 } // namespace
 
+TEST(MenuItem, EveryListOfSlotsBringsNewModelsInSlotOrder)
+{
+    ItemFixture f;
+    rx::PublishSubject<std::vector<Slot>> playing;
+    MenuSlotsViewModel list(playing.asObservable(), f.services());
+    std::vector<MenuSlotsViewModel::Items> lists;
+    list.items().subscribe([&](const MenuSlotsViewModel::Items& items) { lists.push_back(items); }).disposed(f.bag);
+    const std::vector<Slot> three = {Slot(QStringLiteral("0"), picture(QStringLiteral("a"), std::nullopt)),
+                                     Slot(QStringLiteral("1"), picture(QStringLiteral("b"), std::nullopt)),
+                                     Slot(QStringLiteral("2"), picture(QStringLiteral("c"), std::nullopt))};
+    playing.onNext(three);
+    playing.onNext(three);
+    ASSERT_EQ(lists.size(), 2u);
+    ASSERT_EQ(lists[0].size(), 3u);
+    EXPECT_EQ(lists[0][0]->title(), QStringLiteral("a"));
+    EXPECT_EQ(lists[0][2]->title(), QStringLiteral("c"));
+    for (std::size_t i = 0; i < 3; ++i)
+        EXPECT_NE(lists[0][i], lists[1][i]);
+}
+
 TEST(MenuItem, EachLikeClickNegatesTheStoredStateAndIsReported)
 {
     ItemFixture f;

@@ -5,8 +5,8 @@
 #include "foundation/DefaultsStore.h"
 #include "foundation/SecretStore.h"
 #include "kit/Window.h"
-#include "navigation/RouterProtocol.h"
 #include "rx/Rx.h"
+#include "support/FakeRouter.h"
 #include "support/TestSupport.h"
 
 #include <QAbstractButton>
@@ -17,28 +17,6 @@ namespace velora {
 
 namespace {
 
-class BackRouter final : public RouterProtocol {
-public:
-    explicit BackRouter(std::shared_ptr<QStringList> log) : log_(std::move(log)) {}
-    ViewControllers controllers() const override { return {}; }
-    rx::AnyObserver<Route> moveNext() const override { return rx::PublishSubject<Route>().asObserver(); }
-    rx::AnyObserver<rx::Unit> moveBack() const override
-    {
-        auto log = log_;
-        return rx::AnyObserver<rx::Unit>(std::function<void(const rx::Unit&)>([log](const rx::Unit&) { log->append(QStringLiteral("back")); }));
-    }
-    rx::Observable<Route> lastRoute() const override { return rx::Observable<Route>::never(); }
-    rx::Observable<Route> lastStackRoute() const override { return rx::Observable<Route>::never(); }
-    rx::Observable<bool> returnable() const override { return rx::Observable<bool>::never(); }
-    rx::Observable<NavigationOutput> output() override { return rx::Observable<NavigationOutput>::never(); }
-    NavigationOutput next(const Route&) override { return {}; }
-    NavigationOutput back() override { return {}; }
-    rx::Observable<bool> exists(const Route&) const override { return rx::Observable<bool>::never(); }
-
-private:
-    std::shared_ptr<QStringList> log_;
-};
-
 struct DialogFixture {
     test::TemporaryXdgDirs dirs;
     std::shared_ptr<UserDefaults> preferences = UserDefaults::create(
@@ -46,7 +24,7 @@ struct DialogFixture {
     std::shared_ptr<QStringList> log = std::make_shared<QStringList>();
     std::shared_ptr<AskToKeepMenuAppViewController> controller = std::make_shared<AskToKeepMenuAppViewController>(
         std::make_shared<AskToKeepMenuAppViewModel>(AskToKeepMenuAppViewModel::Services{
-            preferences, std::make_shared<BackRouter>(log), [log = log] { log->append(QStringLiteral("terminate")); }}));
+            preferences, std::make_shared<test::FakeRouter>(log), [log = log] { log->append(QStringLiteral("terminate")); }}));
     kit::Window window{QRect(0, 0, 420, 300)};
     rx::DisposeBag bag;
 

@@ -10,10 +10,10 @@
 #include "Rivulo/StartRivulo.h"
 #include "kit/Menu.h"
 #include "kit/Window.h"
-#include "navigation/RouterProtocol.h"
 #include "resources/Resources.h"
 #include "rx/Rx.h"
 #include "support/FakeQueuePlayer.h"
+#include "support/FakeRouter.h"
 #include "support/FakeStatusNotifierWatcher.h"
 #include "support/FakeTrackerService.h"
 #include "support/TestSupport.h"
@@ -37,20 +37,6 @@
 namespace velora {
 
 namespace {
-
-class QuietRouter final : public RouterProtocol {
-public:
-    ViewControllers controllers() const override { return {}; }
-    rx::AnyObserver<Route> moveNext() const override { return rx::PublishSubject<Route>().asObserver(); }
-    rx::AnyObserver<rx::Unit> moveBack() const override { return rx::PublishSubject<rx::Unit>().asObserver(); }
-    rx::Observable<Route> lastRoute() const override { return rx::Observable<Route>::never(); }
-    rx::Observable<Route> lastStackRoute() const override { return rx::Observable<Route>::never(); }
-    rx::Observable<bool> returnable() const override { return rx::Observable<bool>::never(); }
-    rx::Observable<NavigationOutput> output() override { return rx::Observable<NavigationOutput>::never(); }
-    NavigationOutput next(const Route&) override { return {}; }
-    NavigationOutput back() override { return {}; }
-    rx::Observable<bool> exists(const Route&) const override { return rx::Observable<bool>::never(); }
-};
 
 // Paints a small landscape for every picture asked for.
 class PaintedFotrel final : public Fotrel {
@@ -143,7 +129,7 @@ struct TrayFixture {
         const Date now = Date::now();
         content = std::make_shared<MenuViewController>(player, nullptr, std::make_shared<test::FakeTrackerService>(),
                                                        std::make_shared<PaintedFotrel>(), nullptr, nullptr,
-                                                       std::make_shared<QuietRouter>(), [now] { return now; });
+                                                       std::make_shared<test::FakeRouter>(), [now] { return now; });
         controller = MenuController::create(content, MenuIcon(QStringLiteral(":/images"), 2, QStringLiteral("Notification"), 32),
                                             makeTrayStatusItem());
         player->changesSubject.onNext(RollChanges{{slot(QStringLiteral("i1")), slot(QStringLiteral("i2")), slot(QStringLiteral("i3"))}, {}});
@@ -207,7 +193,7 @@ TEST(MenuTrayOnX11, InAnXEmbedTrayThePanelHangsUnderTheIcon)
 
     auto player = std::make_shared<test::FakeQueuePlayer>();
     auto content = std::make_shared<MenuViewController>(player, nullptr, std::make_shared<test::FakeTrackerService>(), nullptr,
-                                                        nullptr, nullptr, std::make_shared<QuietRouter>());
+                                                        nullptr, nullptr, std::make_shared<test::FakeRouter>());
     auto statusItem = makeTrayStatusItem();
     MenuStatusItem* item = statusItem.get();
     auto controller = MenuController::create(content, MenuIcon(QStringLiteral(":/images"), 2, QStringLiteral("Notification"), 32),

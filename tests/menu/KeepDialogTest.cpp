@@ -22,9 +22,10 @@ struct DialogFixture {
     std::shared_ptr<UserDefaults> preferences = UserDefaults::create(
         std::make_shared<DefaultsStore>(dirs.root() + QStringLiteral("/defaults.json")), std::make_shared<MemorySecretStore>());
     std::shared_ptr<QStringList> log = std::make_shared<QStringList>();
+    std::shared_ptr<test::FakeRouter> router = std::make_shared<test::FakeRouter>();
     std::shared_ptr<AskToKeepMenuAppViewController> controller = std::make_shared<AskToKeepMenuAppViewController>(
         std::make_shared<AskToKeepMenuAppViewModel>(AskToKeepMenuAppViewModel::Services{
-            preferences, std::make_shared<test::FakeRouter>(log), [log = log] { log->append(QStringLiteral("terminate")); }}));
+            preferences, router, [log = log] { log->append(QStringLiteral("terminate")); }}));
     kit::Window window{QRect(0, 0, 420, 300)};
     rx::DisposeBag bag;
 
@@ -35,8 +36,9 @@ struct DialogFixture {
         VeloraApplication::instance().terminationSubject.asObservable()
             .subscribe([this](VeloraApplication::Sender) {
                 const auto stored = preferences->closeMenuApp();
-                log->append(stored ? (*stored ? QStringLiteral("quit:true") : QStringLiteral("quit:false"))
-                                   : QStringLiteral("quit:unset"));
+                log->append((stored ? (*stored ? QStringLiteral("quit:true") : QStringLiteral("quit:false"))
+                                    : QStringLiteral("quit:unset"))
+                            + QStringLiteral(" back:%1").arg(router->backSteps));
             })
             .disposed(bag);
     }
@@ -49,7 +51,8 @@ TEST(KeepDialog, KeepingStoresTheAnswerBeforeTheQuitIsHeardThenGoesBack)
 {
     DialogFixture f;
     f.click("acceptButton");
-    EXPECT_EQ(*f.log, (QStringList{QStringLiteral("quit:false"), QStringLiteral("back")}));
+    EXPECT_EQ(*f.log, QStringList{QStringLiteral("quit:false back:0")});
+    EXPECT_EQ(f.router->backSteps, 1);
     EXPECT_EQ(f.preferences->closeMenuApp(), std::optional<bool>(false));
 }
 
@@ -67,6 +70,7 @@ TEST(KeepDialog, EscapeNeitherAnswersNorCloses)
     QTest::keyClick(&f.window, Qt::Key_Escape);
     EXPECT_TRUE(f.window.isVisible());
     EXPECT_TRUE(f.log->isEmpty());
+    EXPECT_EQ(f.router->backSteps, 0);
     EXPECT_EQ(f.preferences->closeMenuApp(), std::nullopt);
 }
 

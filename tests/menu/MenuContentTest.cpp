@@ -55,9 +55,9 @@ struct ContentFixture {
     std::shared_ptr<rx::TestScheduler> scheduler = rx::TestScheduler::create();
     rx::TestSchedulerScope scope{scheduler};
     std::shared_ptr<test::FakeQueueWorker> player = std::make_shared<test::FakeQueueWorker>();
-    std::shared_ptr<QStringList> log = std::make_shared<QStringList>();
+    std::shared_ptr<test::FakeRouter> router = std::make_shared<test::FakeRouter>();
     Date clock = Date::fromSeconds(1000);
-    MenuViewModel model{player, std::make_shared<test::FakeRouter>(log), std::make_shared<test::FakeTrackerService>(),
+    MenuViewModel model{player, router, std::make_shared<test::FakeTrackerService>(),
                         [this] { return Date::fromMicroseconds(clock.microseconds() + std::chrono::duration_cast<std::chrono::microseconds>(scheduler->clock()).count()); }};
     rx::DisposeBag bag;
 };
@@ -114,10 +114,12 @@ TEST(MenuContent, EachClickSendsOneRequestFromTheMenuApp)
 TEST(MenuContent, OpeningACollectionRaisesTheWindowBeforeTheRoute)
 {
     ContentFixture f;
+    qsizetype routesAtRaise = -1;
     MenuItemViewModel item(slot(QStringLiteral("i1")).wallpaper(),
-                           {std::make_shared<test::FakeRouter>(f.log), f.player, nullptr, nullptr, nullptr, nullptr, nullptr, [log = f.log] { log->append(QStringLiteral("raise")); }});
+                           {f.router, f.player, nullptr, nullptr, nullptr, nullptr, nullptr, [&] { routesAtRaise = f.router->nextRoutes.size(); }});
     item.opened().onNext({});
-    EXPECT_EQ(*f.log, (QStringList{QStringLiteral("raise"), QStringLiteral("collection(c1)")}));
+    EXPECT_EQ(routesAtRaise, 0) << "raised before the route";
+    EXPECT_EQ(f.router->nextRoutes, QList<Route>{Route::collection(QStringLiteral("c1"))});
 }
 
 namespace {
@@ -132,7 +134,7 @@ struct StripFixture : ContentFixture {
         if (!services.player)
             services.player = player;
         if (!services.router)
-            services.router = std::make_shared<test::FakeRouter>(log);
+            services.router = router;
         if (!services.raiseMainWindow)
             services.raiseMainWindow = [] {};
         strip = std::make_shared<MenuSlotsViewContoller>(std::make_shared<MenuSlotsViewModel>(playing.asObservable(), services));

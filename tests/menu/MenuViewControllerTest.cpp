@@ -28,6 +28,7 @@ struct PanelContent {
     rx::TestSchedulerScope scope{scheduler};
     std::shared_ptr<test::FakeQueueWorker> player = std::make_shared<test::FakeQueueWorker>();
     std::shared_ptr<test::FakeTrackerService> tracker = std::make_shared<test::FakeTrackerService>();
+    std::shared_ptr<test::FakeRouter> router = std::make_shared<test::FakeRouter>();
     std::shared_ptr<QStringList> log = std::make_shared<QStringList>();
     std::shared_ptr<MenuViewController> controller;
     kit::Window window{QRect(100, 100, 260, 460)};
@@ -38,11 +39,13 @@ struct PanelContent {
         static const bool started = (startRivulo(), startCompendo(), true);
         (void)started;
         controller = std::make_shared<MenuViewController>(player, nullptr, tracker, nullptr, nullptr, nullptr,
-                                                          std::make_shared<test::FakeRouter>(log));
+                                                          router);
         window.setContentViewController(controller);
         window.show();
         VeloraApplication::instance().launchingSubject.asObservable()
-            .subscribe([log = log](VeloraApplication::Sender) { log->append(QStringLiteral("raise")); })
+            .subscribe([log = log, router = router](VeloraApplication::Sender) {
+                log->append(QStringLiteral("raise after %1 routes").arg(router->nextRoutes.size()));
+            })
             .disposed(bag);
         player->changesSubject.onNext(RollChanges{});
         player->statusSubject.onNext(PlayerStatus::paused(60));
@@ -80,7 +83,8 @@ TEST(MenuPanelContent, WithoutPicturesOnlyAddAndOpenAreLive)
     EXPECT_TRUE(f.child("remainingTimeLabel")->isHidden());
     f.click("addButton");
     f.click("openVeloraButton");
-    EXPECT_EQ(*f.log, (QStringList{QStringLiteral("raise"), QStringLiteral("explore"), QStringLiteral("raise")}));
+    EXPECT_EQ(*f.log, (QStringList{QStringLiteral("raise after 0 routes"), QStringLiteral("raise after 1 routes")}));
+    EXPECT_EQ(f.router->nextRoutes, QList<Route>{Route::explore()});
 }
 
 TEST(MenuPanelContent, EachClickOnNextOrPlayPauseIsOneMenuAppRequest)

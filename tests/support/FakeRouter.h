@@ -1,41 +1,42 @@
 #pragma once
 
 #include "navigation/RouterProtocol.h"
-#include "rx/PublishSubject.h"
 
-#include <QStringList>
-#include <memory>
+#include <QList>
 
 namespace velora::test {
 
-// A router that writes each request into a log the test reads: the route's name for a step
-// forward, "back" for a step back. Nothing subscribes to its output.
+// Counts the steps it is asked for and answers with a stack the test sets.
 class FakeRouter final : public RouterProtocol {
 public:
-    explicit FakeRouter(std::shared_ptr<QStringList> log = std::make_shared<QStringList>()) : log_(std::move(log)) {}
-
-    const std::shared_ptr<QStringList>& log() const { return log_; }
-
-    ViewControllers controllers() const override { return {}; }
+    ViewControllers controllers() const override { return stack; }
     rx::AnyObserver<Route> moveNext() const override
     {
-        return rx::AnyObserver<Route>(std::function<void(const Route&)>([log = log_](const Route& route) { log->append(route.name()); }));
+        return rx::AnyObserver<Route>([this](const Route& route) { nextRoutes.append(route); });
     }
     rx::AnyObserver<rx::Unit> moveBack() const override
     {
-        return rx::AnyObserver<rx::Unit>(
-            std::function<void(const rx::Unit&)>([log = log_](const rx::Unit&) { log->append(QStringLiteral("back")); }));
+        return rx::AnyObserver<rx::Unit>([this](const rx::Unit&) { ++backSteps; });
     }
     rx::Observable<Route> lastRoute() const override { return rx::Observable<Route>::never(); }
     rx::Observable<Route> lastStackRoute() const override { return rx::Observable<Route>::never(); }
-    rx::Observable<bool> returnable() const override { return rx::Observable<bool>::never(); }
+    rx::Observable<bool> returnable() const override { return rx::Observable<bool>::just(false); }
     rx::Observable<NavigationOutput> output() override { return rx::Observable<NavigationOutput>::never(); }
-    NavigationOutput next(const Route&) override { return {}; }
-    NavigationOutput back() override { return {}; }
-    rx::Observable<bool> exists(const Route&) const override { return rx::Observable<bool>::never(); }
+    NavigationOutput next(const Route& route) override
+    {
+        nextRoutes.append(route);
+        return {stack, Transition{}};
+    }
+    NavigationOutput back() override
+    {
+        ++backSteps;
+        return {stack, Transition{}};
+    }
+    rx::Observable<bool> exists(const Route&) const override { return rx::Observable<bool>::just(false); }
 
-private:
-    std::shared_ptr<QStringList> log_;
+    ViewControllers stack;
+    mutable int backSteps = 0;
+    mutable QList<Route> nextRoutes;
 };
 
 } // namespace velora::test

@@ -83,7 +83,6 @@ void QueueWorker::setShuffleEngine(std::function<std::uint32_t(std::uint32_t)> u
 void QueueWorker::setupBindings()
 {
     const std::weak_ptr<QueueWorker> weak = weak_from_this();
-    const auto inputs = inputsSubject_.asObserver();
     automaton_ = std::make_unique<Machine>(MachineState::initial(), inputsSubject_.asObservable(), mappings());
     automaton_->replies()
         .subscribe([weak](const Machine::ReplyType& reply) {
@@ -91,33 +90,24 @@ void QueueWorker::setupBindings()
                 self->handleChangeReply(reply);
         })
         .disposed(disposeBag_);
-    sleepMonitor_->isSleep()
-        .map([](bool asleep) { return asleep ? MachineInput::sleep() : MachineInput::restore(); })
-        .subscribe([inputs](const MachineInput& input) { inputs.onNext(input); })
-        .disposed(disposeBag_);
-    screenMonitor_->screensChanges()
-        .map([](const QList<desktop::Screen>&) { return MachineInput::refresh(command::UpdateScreens{}); })
-        .subscribe([inputs](const MachineInput& input) { inputs.onNext(input); })
-        .disposed(disposeBag_);
-    fireTimeSubject_.asObservable()
-        .distinctUntilChanged()
-        .flatMapLatest([weak](const std::optional<double>& seconds) {
-            const auto self = weak.lock();
-            return self ? self->handleChangeFireTime(seconds) : rx::Observable<MachineInput>::empty();
-        })
-        .subscribe([inputs](const MachineInput& input) { inputs.onNext(input); })
-        .disposed(disposeBag_);
-    loadsSubject_.asObservable()
-        .map([](const Result<LoadedPicture>& result) { return MachineInput::refresh(command::FinishDownload{result}); })
-        .subscribe([inputs](const MachineInput& input) { inputs.onNext(input); })
-        .disposed(disposeBag_);
-    reachability_->changes()
-        .startWith(reachability_->isReachable())
-        .distinctUntilChanged()
-        .filter([](bool reachable) { return reachable; })
-        .map([](bool) { return MachineInput::refresh(command::UpdateInternetStatus{}); })
-        .subscribe([inputs](const MachineInput& input) { inputs.onNext(input); })
-        .disposed(disposeBag_);
+    // Each element goes into the machine on the thread it arrived on.
+    const auto bind = [this, inputs = inputsSubject_.asObserver()](const rx::Observable<MachineInput>& source) {
+        source.subscribe([inputs](const MachineInput& input) { inputs.onNext(input); }).disposed(disposeBag_);
+    };
+    bind(sleepMonitor_->isSleep().map([](bool asleep) { return asleep ? MachineInput::sleep() : MachineInput::restore(); }));
+    bind(screenMonitor_->screensChanges().map(
+        [](const QList<desktop::Screen>&) { return MachineInput::refresh(command::UpdateScreens{}); }));
+    bind(fireTimeSubject_.asObservable().distinctUntilChanged().flatMapLatest([weak](const std::optional<double>& seconds) {
+        const auto self = weak.lock();
+        return self ? self->handleChangeFireTime(seconds) : rx::Observable<MachineInput>::empty();
+    }));
+    bind(loadsSubject_.asObservable().map(
+        [](const Result<LoadedPicture>& result) { return MachineInput::refresh(command::FinishDownload{result}); }));
+    bind(reachability_->changes()
+             .startWith(reachability_->isReachable())
+             .distinctUntilChanged()
+             .filter([](bool reachable) { return reachable; })
+             .map([](bool) { return MachineInput::refresh(command::UpdateInternetStatus{}); }));
 }
 
 QueueWorker::Machine::EffectMapping QueueWorker::mappings()

@@ -24,10 +24,16 @@ ReplyPointer<Reply> owned(Reply* reply)
     return ReplyPointer<Reply>(reply, &std::free);
 }
 
-// Output names to output ids over every root window of the display; empty without RandR 1.3.
-QHash<QString, std::uint32_t> randrOutputs(xcb_connection_t* connection)
+struct RandrOutput {
+    std::uint32_t id;
+    // Connected and driven by a CRTC.
+    bool active;
+};
+
+// Output names to outputs over every root window of the display; empty without RandR 1.3.
+QHash<QString, RandrOutput> randrOutputs(xcb_connection_t* connection)
 {
-    QHash<QString, std::uint32_t> outputs;
+    QHash<QString, RandrOutput> outputs;
     const xcb_query_extension_reply_t* extension = xcb_get_extension_data(connection, &xcb_randr_id);
     if (!extension || !extension->present)
         return outputs;
@@ -49,24 +55,29 @@ QHash<QString, std::uint32_t> randrOutputs(xcb_connection_t* connection)
             if (!info)
                 continue;
             const auto* name = reinterpret_cast<const char*>(xcb_randr_get_output_info_name(info.get()));
-            outputs.insert(QString::fromUtf8(name, xcb_randr_get_output_info_name_length(info.get())), ids[i]);
+            const bool active = info->connection == XCB_RANDR_CONNECTION_CONNECTED && info->crtc != XCB_NONE;
+            outputs.insert(QString::fromUtf8(name, xcb_randr_get_output_info_name_length(info.get())), {ids[i], active});
         }
     }
     return outputs;
 }
 
-QHash<QString, std::uint32_t> displayOutputs()
+xcb_connection_t* displayConnection()
 {
     const auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    if (!x11 || !x11->connection())
-        return {};
-    return randrOutputs(x11->connection());
+    return x11 ? x11->connection() : nullptr;
 }
 
-std::uint32_t idFrom(const QHash<QString, std::uint32_t>& outputs, const QString& screenName)
+QHash<QString, RandrOutput> displayOutputs()
+{
+    xcb_connection_t* connection = displayConnection();
+    return connection ? randrOutputs(connection) : QHash<QString, RandrOutput>();
+}
+
+std::uint32_t idFrom(const QHash<QString, RandrOutput>& outputs, const QString& screenName)
 {
     const auto found = outputs.constFind(screenName);
-    return found != outputs.constEnd() ? *found : fnv1a32(screenName.toUtf8());
+    return found != outputs.constEnd() ? found->id : fnv1a32(screenName.toUtf8());
 }
 
 bool isPanelName(const QString& name)
@@ -98,20 +109,12 @@ OutputState outputState(const QScreen& screen)
 {
     OutputState state;
     state.isBuiltIn = isPanelName(screen.name());
-    const auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    if (!x11 || !x11->connection())
-        return state;
-    xcb_connection_t* connection = x11->connection();
-    const auto outputs = randrOutputs(connection);
+    const auto outputs = displayOutputs();
     const auto found = outputs.constFind(screen.name());
     if (found == outputs.constEnd())
         return state;
-    const auto info = owned(xcb_randr_get_output_info_reply(
-        connection, xcb_randr_get_output_info(connection, *found, XCB_CURRENT_TIME), nullptr));
-    if (!info)
-        return state;
-    state.isActive = info->connection == XCB_RANDR_CONNECTION_CONNECTED && info->crtc != XCB_NONE;
-    state.isBuiltIn = state.isBuiltIn || hasPanelConnector(connection, *found);
+    state.isActive = found->active;
+    state.isBuiltIn = state.isBuiltIn || hasPanelConnector(displayConnection(), found->id);
     return state;
 }
 
@@ -132,7 +135,7 @@ std::uint32_t screenId(const QScreen& screen)
 
 QList<std::uint32_t> screenIds(const QList<QScreen*>& screens)
 {
-    const auto outputs = screens.isEmpty() ? QHash<QString, std::uint32_t>() : displayOutputs();
+    const auto outputs = screens.isEmpty() ? QHash<QString, RandrOutput>() : displayOutputs();
     QList<std::uint32_t> ids;
     ids.reserve(screens.size());
     for (const QScreen* screen : screens)

@@ -85,6 +85,15 @@ protected:
     }
 };
 
+TEST_F(QueueWorkerMachine, TheStatusStreamStartsWithTheStoredStatusBeforeAnyRestore)
+{
+    settings->setPlayerStatus(PlayerStatus::paused(42));
+    makeWorker();
+    Latest<PlayerStatus> statuses;
+    worker->playerStatus().subscribe([&](const PlayerStatus& status) { statuses(status); });
+    EXPECT_EQ(statuses.values(), std::vector<PlayerStatus>{PlayerStatus::paused(42)});
+}
+
 TEST_F(QueueWorkerMachine, RefusesCommandsBeforeStartAndDoesNotRunThemLater)
 {
     makeWorker();

@@ -1,4 +1,5 @@
 #include "Cachory/Cachory.h"
+#include "player/QueueWorkerFixture.h"
 #include "Preferences/UserDefaults.h"
 #include "fotrel/FotrelSupport.h"
 #include "foundation/HttpClient.h"
@@ -52,28 +53,40 @@ protected:
 
 TEST_F(QueueWorkerThreads, ChangesAndDesktopsArriveOnTheirOwnQueues)
 {
-    std::mutex mutex;
-    std::set<std::string> changesThreads;
-    std::set<std::string> desktopThreads;
-    std::atomic<int> desktopLists{0};
-    worker->changes().subscribe([&](const RollChanges&) {
-        const std::lock_guard lock(mutex);
-        changesThreads.insert(threadName());
+    // Shared with the deliveries, which may still come after the test body.
+    struct Seen {
+        std::mutex mutex;
+        std::set<std::string> changes;
+        std::set<std::string> desktops;
+        std::atomic<int> desktopLists{0};
+        std::optional<RollChanges> firstChanges;
+        std::optional<QList<DesktopEntry>> firstDesktops;
+    };
+    const auto seen = std::make_shared<Seen>();
+    worker->changes().subscribe([seen](const RollChanges& changes) {
+        const std::lock_guard lock(seen->mutex);
+        seen->changes.insert(threadName());
+        if (!seen->firstChanges)
+            seen->firstChanges = changes;
     });
-    worker->desktops().subscribe([&](const QList<DesktopEntry>&) {
+    worker->desktops().subscribe([seen](const QList<DesktopEntry>& list) {
         {
-            const std::lock_guard lock(mutex);
-            desktopThreads.insert(threadName());
+            const std::lock_guard lock(seen->mutex);
+            seen->desktops.insert(threadName());
+            if (!seen->firstDesktops)
+                seen->firstDesktops = list;
         }
-        ++desktopLists;
+        ++seen->desktopLists;
     });
     job([&] { service->create(collection(QStringLiteral("c"), {image("A"), image("B")}), true); });
     worker->start();
     worker->appendLiked(QStringLiteral("c"), std::nullopt, {}).onNext(rx::Unit{});
-    ASSERT_TRUE(waitUntil([&] { return desktopLists >= 2; }));
-    const std::lock_guard lock(mutex);
-    EXPECT_EQ(changesThreads, std::set<std::string>{"queue.changes"});
-    EXPECT_EQ(desktopThreads, std::set<std::string>{"queue.desktop"});
+    ASSERT_TRUE(waitUntil([&] { return seen->desktopLists >= 2; }));
+    const std::lock_guard lock(seen->mutex);
+    EXPECT_EQ(seen->changes, std::set<std::string>{"queue.changes"});
+    EXPECT_EQ(seen->desktops, std::set<std::string>{"queue.desktop"});
+    EXPECT_EQ(seen->firstChanges, RollChanges{}) << "two empty collections before any command";
+    EXPECT_EQ(seen->firstDesktops, QList<DesktopEntry>{});
 }
 
 TEST_F(QueueWorkerThreads, CommandsPushedFromSeveralThreadsAllRun)
@@ -109,26 +122,25 @@ TEST_F(QueueWorkerThreads, TheRealLoaderBringsThePictureToBothScreens)
         urls.insert(kind, server.url(path));
     }
     const auto cachory = Cachory::create(dirs.root() + QStringLiteral("/caches"));
-    // Its timeouts never run: the server answers at once.
-    const auto loaderOverHttp = std::make_shared<PictureLoader>(cachory, std::make_shared<HttpClient>(rx::TestScheduler::create()));
+    // One client for the whole process, as in the program: it must outlive the event loop's last
+    // deliveries. Its timeouts never run: the server answers at once.
+    static const auto client = std::make_shared<HttpClient>(rx::TestScheduler::create());
+    const auto loaderOverHttp = std::make_shared<PictureLoader>(cachory, client);
     worker = QueueWorker::create(service, std::make_shared<FakeSleepMonitor>(), screens, settings, loaderOverHttp, tracker,
                                  cachory, std::make_shared<FakeReachability>(true));
-    std::mutex mutex;
-    QList<DesktopEntry> latest;
-    worker->desktops().subscribe([&](const QList<DesktopEntry>& list) {
-        const std::lock_guard lock(mutex);
-        latest = list;
-    });
+    const auto latest = std::make_shared<Latest<QList<DesktopEntry>>>();
+    worker->desktops().subscribe([latest](const QList<DesktopEntry>& list) { (*latest)(list); });
     job([&] { service->create(collection(QStringLiteral("c"), {catalogueImage(QStringLiteral("A"), urls)}), true); });
     worker->start();
     worker->appendLiked(QStringLiteral("c"), std::nullopt, {}).onNext(rx::Unit{});
-    ASSERT_TRUE(waitUntil([&] {
-        const std::lock_guard lock(mutex);
-        return latest.size() == 2 && latest[0].url && latest[1].url;
-    }));
-    const std::lock_guard lock(mutex);
-    EXPECT_EQ(latest[0].url, latest[1].url);
-    EXPECT_TRUE(QFile::exists(latest[0].url->toLocalFile()));
+    const auto loaded = [latest] {
+        const auto list = latest->value();
+        return list && list->size() == 2 && list->at(0).url && list->at(1).url;
+    };
+    ASSERT_TRUE(waitUntil(loaded));
+    const auto list = *latest->value();
+    EXPECT_EQ(list[0].url, list[1].url);
+    EXPECT_TRUE(QFile::exists(list[0].url->toLocalFile()));
 }
 
 } // namespace

@@ -24,8 +24,10 @@ struct Transfer {
     rx::AnyObserver<HttpResponse> observer;
     QPointer<QNetworkReply> reply;
     rx::Disposable timeout;
-    // The answer's body as read so far.
-    QByteArray body;
+    // The answer's body as read so far, in the pieces it came in: joined once at the end, so
+    // the body is never copied into ever larger arrays (each growth holds the old and the new).
+    QByteArrayList pieces;
+    qint64 received = 0;
     bool started = false;
     bool ended = false;
     // Tells the notifications of two transfers of the same URL apart.
@@ -42,6 +44,10 @@ struct Transfer {
         return ++counter;
     }
 };
+
+// The most the HTTP thread reads ahead of the engine. Without a bound it reads as fast as the
+// peer sends, whatever the cap.
+constexpr qint64 readBufferSize = 1024 * 1024;
 
 bool isWebScheme(const QUrl& url)
 {
@@ -114,7 +120,16 @@ public:
                                         ? QNetworkRequest::SameOriginRedirectPolicy
                                         : QNetworkRequest::NoLessSafeRedirectPolicy);
 
-        QNetworkReply* reply = manager_->sendCustomRequest(networkRequest, request.method, request.body);
+        // The read-buffer bound only holds over HTTP/1.1.
+        networkRequest.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
+
+        // Without a body (not even an empty one) the transfer is set up at once, so the read
+        // buffer is bounded before any answer arrives.
+        const bool bodyless = request.body.isEmpty() && request.method != "POST" && request.method != "PUT" &&
+                              request.method != "PATCH";
+        QNetworkReply* reply = bodyless ? manager_->sendCustomRequest(networkRequest, request.method)
+                                        : manager_->sendCustomRequest(networkRequest, request.method, request.body);
+        boundReadBuffer(reply);
         transfer->reply = reply;
         transfer->started = true;
         notify(*transfer, taskResumedNotification);
@@ -135,6 +150,7 @@ public:
             if (auto engine = weak.lock())
                 engine->checkDeclaredSize(*transfer);
         });
+        QObject::connect(reply, &QNetworkReply::redirected, reply, [reply] { boundReadBuffer(reply); });
         QObject::connect(reply, &QNetworkReply::readyRead, reply, [weak, transfer] {
             if (auto engine = weak.lock())
                 engine->collect(*transfer);
@@ -149,6 +165,17 @@ public:
     void cancel(Transfer& transfer) { end(transfer, nullptr); }
 
 private:
+    // QtNetwork passes the bound to its HTTP thread only while a transfer is set up, and drops
+    // it when set earlier: a request with a body is set up a turn of the event loop after it is
+    // sent (its body is buffered first), and each redirect followed is a new transfer set up a
+    // turn after `redirected`. So it is set now and once more after that turn.
+    static void boundReadBuffer(QNetworkReply* reply)
+    {
+        reply->setReadBufferSize(readBufferSize);
+        QMetaObject::invokeMethod(
+            reply, [reply] { reply->setReadBufferSize(readBufferSize); }, Qt::QueuedConnection);
+    }
+
     void checkDeclaredSize(Transfer& transfer)
     {
         QNetworkReply* reply = transfer.reply;
@@ -161,14 +188,33 @@ private:
     }
 
     // Takes what arrived into the transfer's body, where the cap is checked on what is held.
+    // The read buffer's bound keeps what arrives at once small, so the body never passes the cap
+    // by more than one read buffer.
     void collect(Transfer& transfer)
     {
         QNetworkReply* reply = transfer.reply;
         if (transfer.ended || !reply)
             return;
-        transfer.body += reply->readAll();
-        if (transfer.body.size() > transfer.request.maxBodySize)
+        QByteArray piece = reply->readAll();
+        if (piece.isEmpty())
+            return;
+        transfer.received += piece.size();
+        transfer.pieces.append(std::move(piece));
+        if (transfer.received > transfer.request.maxBodySize)
             refuseAsTooLarge(transfer);
+    }
+
+    // Each piece is let go as soon as it is copied, so the join holds little beyond the body.
+    static QByteArray joined(Transfer& transfer)
+    {
+        if (transfer.pieces.size() == 1)
+            return transfer.pieces.takeFirst();
+        QByteArray body;
+        body.reserve(transfer.received);
+        for (QByteArray& piece : transfer.pieces)
+            body += std::exchange(piece, {});
+        transfer.pieces.clear();
+        return body;
     }
 
     void refuseAsTooLarge(Transfer& transfer)
@@ -189,7 +235,7 @@ private:
         }
         HttpResponse response;
         response.statusCode = status;
-        response.body = std::exchange(transfer.body, {});
+        response.body = joined(transfer);
         response.url = reply->url();
         for (const auto& pair : reply->rawHeaderPairs())
             response.headers.append(pair);
@@ -207,6 +253,7 @@ private:
             return;
         transfer.ended = true;
         transfer.timeout.dispose();
+        transfer.pieces.clear();
         // The reply's handlers see `ended` and ignore what the abort makes it emit.
         if (QNetworkReply* reply = transfer.reply) {
             if (reply->isRunning())

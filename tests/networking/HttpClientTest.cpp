@@ -110,25 +110,33 @@ TEST_F(HttpClientTest, ABodyThatFailsToDecompressIsAFailureAfterASuccessStatus)
     EXPECT_EQ(awaitValue(support.client->request(get("/missing"))).statusCode, 404);
 }
 
-// Answers that pass the cap fail as too large: a body counted as it arrives from a fast
-// server (chunked, no size given), and one declared too large, which is refused before its
-// body is read, so little beyond what the socket buffers hold is ever sent.
+// Answers that pass the cap fail as too large. A fast body of no declared size (chunked) is
+// read no further than the cap and one read buffer, plus what the sockets hold: also after a
+// redirect and for a request with a body, whose transfers QtNetwork sets up later. A body
+// declared too large is refused before any of it is read.
 TEST_F(HttpClientTest, OversizedAnswersAreRefused)
 {
     const QByteArray piece(64 * 1024, 'x');
     server.setReply("/chunked", {200, piece, Behaviour::flood});
+    server.setReply("/moved", {302, {}, Behaviour::respond, {{"Location", "/chunked"}}});
     server.setReply("/declared", {200, piece, Behaviour::flood, {{"Content-Length", "1073741824"}}});
-    const qint64 cap = 8 * 1024 * 1024;
-    auto sentFor = [&](const char* path) {
-        HttpRequest request = get(path);
+    const qint64 cap = 32 * 1024 * 1024;
+    auto sentFor = [&](HttpRequest request) {
         request.maxBodySize = cap;
         const qint64 before = server.flooded();
-        EXPECT_EQ(failure(request), HttpError::Kind::tooLarge) << path;
-        EXPECT_TRUE(waitUntil([&] { return !server.flooding(); })) << path;
+        EXPECT_EQ(failure(request), HttpError::Kind::tooLarge) << request.url.path().toStdString();
+        EXPECT_TRUE(waitUntil([&] { return !server.flooding(); }));
         return server.flooded() - before;
     };
-    EXPECT_GT(sentFor("/chunked"), cap);
-    EXPECT_LT(sentFor("/declared"), cap);
+    HttpRequest posted = get("/chunked");
+    posted.method = "POST";
+    posted.body = "{}";
+    for (const HttpRequest& request : {get("/chunked"), get("/moved"), posted}) {
+        const qint64 sent = sentFor(request);
+        EXPECT_GT(sent, cap);
+        EXPECT_LT(sent, cap + 16 * 1024 * 1024) << request.method.constData() << " " << request.url.path().toStdString();
+    }
+    EXPECT_LT(sentFor(get("/declared")), cap);
 }
 
 TEST_F(HttpClientTest, OnlyWebUrlsAreFetched)

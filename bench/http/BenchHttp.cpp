@@ -1,0 +1,88 @@
+// Peak memory of the HTTP client's transfers from a loopback server that sends as fast as it
+// is read: answers of no declared size refused at the cap (one, then three at once, as the
+// picture loader fetches), and a large one accepted. Each case runs in a process of its own, so
+// its peak resident size is its own; the figure printed is the growth over the process's
+// resident size before the transfers.
+#include "foundation/HttpClient.h"
+#include "foundation/HttpError.h"
+#include "rx/TestScheduler.h"
+#include "support/FixtureServer.h"
+#include "support/TestSupport.h"
+
+#include <QCoreApplication>
+#include <cstdio>
+#include <functional>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+using namespace velora;
+using Behaviour = test::FixtureServer::Behaviour;
+
+constexpr double mebibyte = 1024.0 * 1024.0;
+
+double peakResidentMebibytes()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_maxrss) / 1024.0;
+}
+
+// Fetches `count` flooding answers at once with `cap`, and prints what was held and sent.
+void fetchFloods(int argc, char** argv, const char* name, int count, qint64 cap)
+{
+    QCoreApplication app(argc, argv);
+    test::FixtureServer server;
+    server.setReply("/flood", {200, QByteArray(64 * 1024, 'x'), Behaviour::flood});
+    HttpClient client(rx::TestScheduler::create());
+    const double before = peakResidentMebibytes();
+
+    int ended = 0;
+    int refused = 0;
+    qint64 received = 0;
+    std::vector<rx::Disposable> subscriptions;
+    for (int i = 0; i < count; ++i) {
+        HttpRequest request;
+        request.url = server.url(QStringLiteral("/flood"));
+        request.maxBodySize = cap;
+        subscriptions.push_back(client.request(request).subscribe(
+            [&](const HttpResponse& response) { received += response.body.size(); },
+            [&](std::exception_ptr) {
+                ++refused;
+                ++ended;
+            },
+            [&] { ++ended; }));
+    }
+    test::waitUntil([&] { return ended == count && !server.flooding(); }, std::chrono::minutes(2));
+    std::printf("%-34s cap %4.0f MiB  refused %d/%d  accepted %6.1f MiB  sent %6.1f MiB  "
+                "peak growth %6.1f MiB\n",
+                name, double(cap) / mebibyte, refused, count, double(received) / mebibyte,
+                double(server.flooded()) / mebibyte, peakResidentMebibytes() - before);
+}
+
+void inChild(const std::function<void()>& work)
+{
+    std::fflush(stdout);
+    const pid_t child = fork();
+    if (child == 0) {
+        work();
+        std::fflush(stdout);
+        _exit(0);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const qint64 defaultCap = HttpRequest().maxBodySize;
+    inChild([&] { fetchFloods(argc, argv, "one answer past the cap", 1, defaultCap); });
+    inChild([&] { fetchFloods(argc, argv, "three answers past the cap at once", 3, defaultCap); });
+    // The flood ends after 256 MiB, under this cap.
+    inChild([&] { fetchFloods(argc, argv, "one 256 MiB answer accepted", 1, 300 * 1024 * 1024); });
+    return 0;
+}

@@ -9,9 +9,9 @@ namespace velora {
 class Preferences;
 class TrackerServiceProtocol;
 
-// Stand-in: the main window holds only a title; no screens, no progress
-// indicator and no menu actions (profile, tutorial, feedback, rating) until the navigation issue
-// lands. Showing reports `appOpened`; closing ends the program when `closeMenuApp` is true.
+// Stand-in: the main window holds only a title; no screens, no progress indicator and no menu
+// actions (profile, tutorial, feedback, rating) until the navigation issue lands. Showing reports
+// `appOpened`; closing ends the program when `closeMenuApp` is true.
 class MainWindowController : public kit::WindowController {
     Q_OBJECT
 public:

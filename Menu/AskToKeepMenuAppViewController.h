@@ -1,6 +1,7 @@
 #pragma once
 
 #include "kit/ViewController.h"
+#include "rx/DisposeBag.h"
 
 #include <memory>
 
@@ -8,7 +9,8 @@ namespace velora {
 
 class AskToKeepMenuAppViewModel;
 
-// Stand-in: shows the screen's name and what it was opened for; missing: the question and its two answers.
+// Asks once whether Velora keeps running in the tray: "Keep Running" or "Quit Velora". Esc
+// neither answers nor closes it.
 class AskToKeepMenuAppViewController : public kit::ViewController {
     Q_OBJECT
 public:
@@ -17,11 +19,16 @@ public:
 
     const std::shared_ptr<AskToKeepMenuAppViewModel>& viewModel() const { return viewModel_; }
 
+    bool cancelOperation() override { return true; }
+
 protected:
     void loadView() override;
+    void viewDidLoad() override;
+    void viewDidAppear() override;
 
 private:
     std::shared_ptr<AskToKeepMenuAppViewModel> viewModel_;
+    rx::DisposeBag bag_;
 };
 
 } // namespace velora

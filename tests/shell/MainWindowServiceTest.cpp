@@ -206,6 +206,54 @@ TEST_F(MainWindowServiceTest, QuitFollowsTheAnswerAndTheQuestion)
     }
 }
 
+// The question is shown in the main window, so the window must be up when the route goes out,
+// even after a login launch that never made it.
+TEST_F(MainWindowServiceTest, QuitWithTheQuestionDueBringsTheMainWindowUpBeforeAsking)
+{
+    struct Case {
+        const char* name;
+        bool loginLaunch;
+        bool hiddenAfterLaunch;
+        int shows;
+    };
+    const Case cases[] = {
+        {"login launch, never shown", true, false, 1},
+        {"hidden after a normal launch", false, true, 2},
+        {"already shown", false, false, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        made.clear();
+        visible.clear();
+        std::vector<bool> upWhenAsked;
+        rx::DisposeBag local;
+        router->requests()
+            .subscribe([&](const Route&) {
+                upWhenAsked.push_back(controller() && controller()->window()->isVisible() && !visible.empty()
+                                      && visible.back());
+            })
+            .disposed(local);
+        auto service = make(c.loginLaunch);
+        service->applicationDidFinishLaunching();
+        if (c.hiddenAfterLaunch)
+            service->applicationShouldTerminateAfterLastWindowClosed();
+        scheduler->advanceBy(1s);
+        preferences->setCloseMenuApp(std::nullopt);
+        preferences->setShouldAskToKeepMenuApp(true);
+        const int activationsBefore = activations;
+
+        application.userTerminate(nullptr);
+        EXPECT_EQ(upWhenAsked, std::vector<bool>{true});
+        ASSERT_NE(controller(), nullptr);
+        EXPECT_EQ(controller()->shows, c.shows);
+        EXPECT_EQ(service->windowController().get(), controller());
+        EXPECT_TRUE(dockIcon.back());
+        EXPECT_GT(activations, activationsBefore);
+        scheduler->advanceBy(1s);
+        EXPECT_TRUE(controller()->window()->isVisible());
+    }
+}
+
 TEST_F(MainWindowServiceTest, ClosingTheMainWindowHidesTheProgramAndAnotherWindowDoesNothing)
 {
     auto service = make();

@@ -11,7 +11,7 @@ RollViewController::~RollViewController() = default;
 
 void RollViewController::loadView()
 {
-    setView(makeStandInView(viewModel_->title()));
+    setView(makeStandInView(QStringLiteral("Roll")));
 }
 
 } // namespace velora

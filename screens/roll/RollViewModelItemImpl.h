@@ -1,0 +1,35 @@
+#pragma once
+
+#include "Model/WallpaperSegment.h"
+#include "rx/DisposeBag.h"
+#include "rx/PublishSubject.h"
+#include "screens/roll/RollServices.h"
+#include "screens/roll/RollViewModelItem.h"
+
+namespace velora {
+
+class RollViewModelItemImpl final : public RollViewModelItem {
+public:
+    // `isSlot`: the picture is on a desktop now, rather than waiting in the Roll.
+    RollViewModelItemImpl(const WallpaperSegment& wallpaper, bool isSlot, const RollServices& services);
+
+    rx::Driver<PaperState> paperState() const override { return paperState_; }
+    rx::Observable<ComponentModel> componentModel() const override { return componentModel_; }
+    rx::AnyObserver<rx::Unit> opened() const override { return opened_; }
+    rx::AnyObserver<rx::Unit> favorited() const override { return likeSubject_.asObserver(); }
+    rx::AnyObserver<rx::Unit> removed() const override { return removeSubject_.asObserver(); }
+    rx::Driver<bool> favoriting() const override { return favoriting_; }
+    rx::Observable<bool> isAddToFavoriteAvailable() const override;
+
+private:
+    rx::PublishSubject<rx::Unit> likeSubject_;
+    rx::PublishSubject<rx::Unit> removeSubject_;
+    std::shared_ptr<Reachability> reachability_;
+    rx::Driver<PaperState> paperState_;
+    rx::Driver<bool> favoriting_;
+    rx::AnyObserver<rx::Unit> opened_;
+    rx::Observable<ComponentModel> componentModel_;
+    rx::DisposeBag bag_;
+};
+
+} // namespace velora

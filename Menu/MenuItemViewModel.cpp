@@ -22,6 +22,7 @@ QVariantMap menuMeta()
 
 MenuItemViewModel::MenuItemViewModel(WallpaperSegment wallpaper, Services services)
     : wallpaper_(std::move(wallpaper)),
+      fotrel_(services.fotrel),
       paperState_(services.player->paperState(wallpaper_.package().id(), wallpaper_.id())
                       .catchErrorJustReturn(PaperState::notInRoll)
                       .observeOn(rx::Schedulers::main())

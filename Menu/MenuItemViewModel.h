@@ -12,6 +12,7 @@
 
 namespace velora {
 
+class Fotrel;
 class QueuePlayerProtocol;
 class QueueServiceProtocol;
 class RouterProtocol;
@@ -23,6 +24,8 @@ public:
         std::shared_ptr<RouterProtocol> router;
         std::shared_ptr<QueuePlayerProtocol> player;
         std::shared_ptr<QueueServiceProtocol> queueService;
+        // Loads the cell's picture.
+        std::shared_ptr<const Fotrel> fotrel;
         // Brings the main window up; the launching subject by default.
         std::function<void()> raiseMainWindow;
     };
@@ -30,7 +33,9 @@ public:
     MenuItemViewModel(WallpaperSegment wallpaper, Services services);
 
     const WallpaperSegment& wallpaper() const { return wallpaper_; }
+    // The image id is the title.
     QString title() const { return wallpaper_.id(); }
+    const std::shared_ptr<const Fotrel>& manager() const { return fotrel_; }
     // notInRoll when the player's stream fails.
     rx::Observable<PaperState> paperState() const { return paperState_; }
     // Raises the main window first, so the route reaches a window that listens, then shows the collection.
@@ -40,6 +45,7 @@ public:
 
 private:
     WallpaperSegment wallpaper_;
+    std::shared_ptr<const Fotrel> fotrel_;
     rx::Observable<PaperState> paperState_;
     rx::AnyObserver<rx::Unit> opened_;
     rx::AnyObserver<rx::Unit> removed_;

@@ -22,6 +22,13 @@ FlatButton* arrow(QWidget* parent, const char* name, const QString& title)
     auto* button = new FlatButton(parent);
     button->setObjectName(QLatin1String(name));
     button->setTitle(title);
+    button->setTitleColor(Qt::white);
+    button->setBackgroundColor(QColor(0, 0, 0, 90));
+    button->setHighlightedBackgroundColor(QColor(0, 0, 0, 140));
+    QFont font = button->font();
+    font.setPointSizeF(font.pointSizeF() * 1.6);
+    font.setBold(true);
+    button->setFont(font);
     button->setFixedSize(24, 32);
     return button;
 }
@@ -106,7 +113,7 @@ void MenuSlotsViewContoller::show(int index)
         return;
     }
     const auto& item = slots_[std::size_t(current)];
-    cell_->setValue(ComponentModel(item->title(), std::nullopt, item->wallpaper().image(), nullptr));
+    cell_->setValue(ComponentModel(item->title(), std::nullopt, item->wallpaper().image(), item->manager()));
     cell_->position().onNext(count == 1 ? std::optional<int>() : std::optional<int>(current + 1));
     cell_->setShareAvailable(false);
     item->paperState()

@@ -23,11 +23,10 @@ namespace {
 
 constexpr int panelWidth = 260;
 
-kit::Button* makeButton(QWidget* parent, const char* name, const QString& title = {})
+kit::Button* makeButton(QWidget* parent, const char* name)
 {
     auto* button = new HighlightableButton(parent);
     button->setObjectName(QLatin1String(name));
-    button->setTitle(title);
     button->setBordered(false);
     button->setMinimumHeight(28);
     return button;
@@ -49,14 +48,14 @@ void bindClicks(kit::Button* button, const rx::AnyObserver<rx::Unit>& input, QOb
 } // namespace
 
 MenuViewController::MenuViewController(std::shared_ptr<QueuePlayerProtocol> player, std::shared_ptr<Preferences>,
-                                       std::shared_ptr<TrackerServiceProtocol> tracker, std::shared_ptr<Fotrel>,
+                                       std::shared_ptr<TrackerServiceProtocol> tracker, std::shared_ptr<Fotrel> fotrel,
                                        std::shared_ptr<Provider>, std::shared_ptr<RepositoryProtocol>,
                                        std::shared_ptr<RouterProtocol> router, std::function<Date()> now)
     : viewModel_(std::make_shared<MenuViewModel>(player, router, tracker, std::move(now))),
       slotsViewController_(std::make_shared<MenuSlotsViewContoller>(
           std::make_shared<MenuSlotsViewModel>(
               viewModel_->slotsValue(),
-              MenuItemViewModel::Services{router, player, std::dynamic_pointer_cast<QueueServiceProtocol>(player),
+              MenuItemViewModel::Services{router, player, std::dynamic_pointer_cast<QueueServiceProtocol>(player), fotrel,
                                           [] { VeloraApplication::instance().launchingSubject.onNext(nullptr); }}))),
       intervalMenu_(std::make_unique<RotateIntervalMenu>(player, [this]() -> QWidget* {
           return isViewLoaded() ? view()->findChild<QWidget*>(QStringLiteral("changeIntervalButton")) : nullptr;
@@ -99,28 +98,31 @@ void MenuViewController::viewDidLoad()
     column->addWidget(placeholderContainer);
     column->addSpacing(6);
 
-    auto* next = makeButton(root, "nextWallpaperButton", kit::localized(QStringLiteral("Next Pictures")));
-    column->addWidget(next);
-    auto* rollStatus = makeButton(root, "rollStatusButton");
-    auto* rollStatusRow = new QHBoxLayout(rollStatus);
-    rollStatusRow->setContentsMargins(8, 0, 8, 0);
-    auto* rollStatusLabel = makeLabel(rollStatus, "rollStatusLabel");
-    rollStatusRow->addWidget(rollStatusLabel);
-    column->addWidget(rollStatus);
-    auto* changeInterval = makeButton(root, "changeIntervalButton");
-    auto* intervalRow = new QHBoxLayout(changeInterval);
-    intervalRow->setContentsMargins(8, 0, 8, 0);
-    auto* intervalTitle = makeLabel(changeInterval, "intervalLabel");
-    intervalTitle->setStringValue(kit::localized(QStringLiteral("Change Interval")));
+    // Every row reads from the left; a value, where there is one, sits at the right.
+    auto row = [&](const char* name, const char* titleName, const QString& title) {
+        kit::Button* button = makeButton(root, name);
+        auto* line = new QHBoxLayout(button);
+        line->setContentsMargins(8, 0, 8, 0);
+        auto* label = makeLabel(button, titleName);
+        label->setStringValue(title);
+        line->addWidget(label);
+        line->addStretch(1);
+        column->addWidget(button);
+        return std::pair{button, line};
+    };
+    auto [next, nextLine] = row("nextWallpaperButton", "nextLabel", kit::localized(QStringLiteral("Next Pictures")));
+    auto [rollStatus, rollStatusLine] = row("rollStatusButton", "rollStatusLabel", QString());
+    auto* rollStatusLabel = rollStatus->findChild<HighlightableTextField*>(QStringLiteral("rollStatusLabel"));
+    auto [changeInterval, intervalLine] = row("changeIntervalButton", "intervalLabel", kit::localized(QStringLiteral("Interval")));
     auto* remaining = makeLabel(changeInterval, "remainingTimeLabel");
-    intervalRow->addWidget(intervalTitle);
-    intervalRow->addWidget(remaining);
-    column->addWidget(changeInterval);
+    intervalLine->addWidget(remaining);
     column->addSpacing(6);
-    auto* add = makeButton(root, "addButton", kit::localized(QStringLiteral("Add Pictures")));
-    column->addWidget(add);
-    auto* openVelora = makeButton(root, "openVeloraButton", kit::localized(QStringLiteral("Open Velora")));
-    column->addWidget(openVelora);
+    auto [add, addLine] = row("addButton", "addLabel", kit::localized(QStringLiteral("Add Pictures")));
+    auto [openVelora, openLine] = row("openVeloraButton", "openLabel", kit::localized(QStringLiteral("Open Velora")));
+    (void)nextLine;
+    (void)rollStatusLine;
+    (void)addLine;
+    (void)openLine;
     root->adjustSize();
 
     const auto& model = *viewModel_;

@@ -158,7 +158,7 @@ TEST(MenuContent, OpeningACollectionRaisesTheWindowBeforeTheRoute)
 {
     ContentFixture f;
     MenuItemViewModel item(slot(QStringLiteral("i1")).wallpaper(),
-                           {std::make_shared<LoggingRouter>(f.log), f.player, nullptr, [log = f.log] { log->append(QStringLiteral("raise")); }});
+                           {std::make_shared<LoggingRouter>(f.log), f.player, nullptr, nullptr, [log = f.log] { log->append(QStringLiteral("raise")); }});
     item.opened().onNext({});
     EXPECT_EQ(*f.log, (QStringList{QStringLiteral("raise"), QStringLiteral("collection(c1)")}));
 }
@@ -168,7 +168,7 @@ TEST(MenuContent, TheStripKeepsItsIndexOnAnExistingCell)
     ContentFixture f;
     rx::PublishSubject<std::vector<Slot>> playing;
     auto strip = std::make_shared<MenuSlotsViewContoller>(std::make_shared<MenuSlotsViewModel>(
-        playing.asObservable(), MenuItemViewModel::Services{std::make_shared<LoggingRouter>(f.log), f.player, nullptr, [] {}}));
+        playing.asObservable(), MenuItemViewModel::Services{std::make_shared<LoggingRouter>(f.log), f.player, nullptr, nullptr, [] {}}));
     QWidget* view = strip->view();
     auto* left = view->findChild<QAbstractButton*>(QStringLiteral("leftButtonContainer"));
     auto* right = view->findChild<QAbstractButton*>(QStringLiteral("rightButtonContainer"));

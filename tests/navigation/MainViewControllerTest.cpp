@@ -116,11 +116,12 @@ TEST(MainViewController, TheBackButtonShowsWhenExactlyOneOfReturnableAndBackVisi
         MainScreen screen;
         if (each.returnable)
             screen.router->moveNext().onNext(Route::collection("c"));
-        screen.appearance->backVisibility().accept(each.backVisibility);
+        screen.appearance->backVisibility().onNext(each.backVisibility);
         screen.scheduler->advanceBy(350ms);
         auto* container = screen.child("buttonContainer");
-        if (each.alpha > 0)
+        if (each.alpha > 0) {
             EXPECT_GT(kit::alphaValue(*container), 0.5) << "the fade eases out fast";
+        }
         screen.settle();
         EXPECT_DOUBLE_EQ(kit::alphaValue(*container), each.alpha) << each.returnable << each.backVisibility;
         EXPECT_EQ(container->isHidden(), each.alpha == 0);
@@ -142,6 +143,8 @@ TEST(MainViewController, TheBannerSpringsInWhenTheNetworkGoes)
     screen.settle();
     EXPECT_EQ(banner->y(), -50);
     EXPECT_FALSE(banner->isHidden()) << "from then on only its place hides it";
+
+    EXPECT_EQ(banner->geometry().center().x(), screen.controller->view()->rect().center().x()) << "centred";
 
     MainScreen offline(false);
     offline.settle();

@@ -23,13 +23,13 @@ struct Specification {
 // A pass-through over one subject without replay: what goes into `in` reaches only the
 // subscribers of `out` connected at that moment.
 template<class T>
-struct RollRelay {
+class RollRelay {
+    rx::PublishSubject<T> subject_;
+
+public:
     RollRelay() : in(subject_.asObserver()), out(subject_.asObservable()) {}
     rx::AnyObserver<T> in;
     rx::Observable<T> out;
-
-private:
-    rx::PublishSubject<T> subject_;
 };
 
 // The top of the Roll screen: title, play state, times, the two player buttons, and the relays

@@ -1,18 +1,10 @@
 #pragma once
 
-#include "kit/CollectionViewDelegate.h"
+#include "kit/CollectionView.h"
 #include "kit/FlowLayout.h"
+#include "screens/roll/RollCollectionViewDelegateFlowLayout.h"
 
 namespace velora {
-
-// The questions a Roll layout asks of its collection view's delegate besides the flow ones.
-class RollCollectionViewDelegateFlowLayout : public kit::CollectionViewDelegate {
-public:
-    // How far the section's header starts from the left edge of the items' block; negative
-    // values make it stick out to the left.
-    virtual double headerOffsetForSectionAt(kit::CollectionView& collectionView, kit::CollectionViewLayout& layout,
-                                            int section) = 0;
-};
 
 // A vertical flow layout whose rows are packed from the left at the minimum inter-item spacing
 // and centred together as one block at least 840 wide. Headers start at the block's left edge

@@ -31,6 +31,7 @@ struct RollServices {
     std::function<Date()> now = &Date::now;
 
     // What a screen made without arguments uses; the program sets it from its container at start.
+    // Until then: a Roll with nothing playing, offline, whose requests go nowhere.
     static const RollServices& defaults();
     static void setDefaults(RollServices services);
 };

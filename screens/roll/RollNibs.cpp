@@ -1,5 +1,6 @@
 #include "RollNibs.h"
 
+#include "UI/CommonViewNibs.h"
 #include "kit/Nib.h"
 #include "screens/roll/RollCollectionViewContentHeader.h"
 #include "screens/roll/RollCollectionViewHeader.h"
@@ -20,6 +21,8 @@ void registerView(const QString& name)
 void registerRollNibs()
 {
     static const bool registered = [] {
+        // The placeholder is one of the common views.
+        registerCommonViewNibs();
         registerView<RollCollectionViewHeader>(QStringLiteral("RollCollectionViewHeader"));
         registerView<RollCollectionViewTopContentHeader>(QStringLiteral("RollCollectionViewTopContentHeader"));
         registerView<RollCollectionViewMainContentHeader>(QStringLiteral("RollCollectionViewMainContentHeader"));

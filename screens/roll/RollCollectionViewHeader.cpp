@@ -54,7 +54,7 @@ RollCollectionViewHeader::RollCollectionViewHeader(QWidget* parent) : QWidget(pa
     row->addWidget(remainingTimeContainer_);
     totalTimeLabel_ = label(this, QStringLiteral("totalTimeLabel"), kit::systemFont(15));
     row->addWidget(totalTimeLabel_);
-    row->addStretch(1);
+    row->addSpacing(24);
 
     actionButton_ = button(this, QStringLiteral("actionButton"), QSize(36, 36));
     actionButton_->setImage(kit::imageNamed(QStringLiteral("Play")));
@@ -68,6 +68,7 @@ RollCollectionViewHeader::RollCollectionViewHeader(QWidget* parent) : QWidget(pa
     settingsButton_ = button(settingsButtonContainer_, QStringLiteral("settingsButton"), QSize(36, 36));
     settingsButton_->setImage(kit::imageNamed(QStringLiteral("RollSettings")));
     row->addWidget(settingsButtonContainer_);
+    row->addStretch(1);
 
     for (QLabel* text : {remainingTimeLabel_, totalTimeLabel_}) {
         QPalette palette = text->palette();

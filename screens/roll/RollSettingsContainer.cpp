@@ -4,6 +4,9 @@
 #include "kit/EdgePins.h"
 #include "kit/VisualEffectView.h"
 
+#include <QPainterPath>
+#include <QRegion>
+
 namespace velora {
 
 RollSettingsContainer::RollSettingsContainer(QWidget* parent)
@@ -50,6 +53,20 @@ void RollSettingsContainer::layout()
     const int width = width_->isActive() ? int(width_->constant()) : natural.width();
     const int height = height_->isActive() ? int(height_->constant()) : natural.height();
     kit::setViewFrame(*this, QRect(int(left_->constant()), int(top_->constant()), width, height));
+}
+
+} // namespace velora
+
+namespace velora {
+
+void RollSettingsContainer::resizeEvent(QResizeEvent* event)
+{
+    ShadowView::resizeEvent(event);
+    // The backdrop's layers are square; only its rounded shape shows.
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(rect()), 15, 15);
+    if (backdrop_)
+        backdrop_->setMask(QRegion(shape.toFillPolygon().toPolygon()));
 }
 
 } // namespace velora

@@ -28,6 +28,7 @@ public:
 
 protected:
     void layout() override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     kit::LayoutConstraint* width_;

@@ -10,6 +10,7 @@ RollSettingsView::RollSettingsView(QWidget* parent) : ClickableView(parent)
     mainStackView_ = new kit::StackView(Qt::Vertical, this);
     mainStackView_->setObjectName(QStringLiteral("mainStackView"));
     mainStackView_->setSpacing(10);
+    mainStackView_->setAlignment(kit::StackView::Alignment::Leading);
     mainStackView_->setEdgeInsets(QMargins(20, 18, 20, 18));
 }
 

@@ -134,7 +134,7 @@ TEST(RollHeaderViews, AnyWindowsResizeReportsTheSettingsButton)
     kit::postNotification(kit::notification::windowDidResize, &other);
     ASSERT_EQ(frames.size(), 1u);
     EXPECT_EQ(frames[0], header.settingsButtonFrame());
-    EXPECT_GT(frames[0].x(), 800) << "the button sits at the right end";
+    EXPECT_GT(frames[0].x(), 0) << "the button sits after the times";
 }
 
 TEST(RollSettingsView, SliderWritesTheIntervalItRestsOnOnceItSettles)

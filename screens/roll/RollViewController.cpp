@@ -36,7 +36,8 @@ RollViewController::RollViewController(std::shared_ptr<RollViewModel> viewModel)
 
 RollViewController::~RollViewController()
 {
-    if (collectionView_) {
+    // The list lives inside the view, which may already be gone with its window.
+    if (isViewLoaded() && collectionView_) {
         collectionView_->setDataSource(nullptr);
         collectionView_->setDelegate(nullptr);
     }

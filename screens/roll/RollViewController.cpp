@@ -260,7 +260,8 @@ std::optional<QSizeF> RollViewController::referenceSizeForHeaderInSection(kit::C
                                                                           int index)
 {
     RollSection* found = section(index);
-    return found ? std::optional(found->headerSize()) : std::nullopt;
+    // Headers span the list: only the height counts, and the kit refuses an infinite width.
+    return found ? std::optional(QSizeF(0, found->headerSize().height())) : std::nullopt;
 }
 
 } // namespace velora

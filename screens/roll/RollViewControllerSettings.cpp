@@ -106,6 +106,7 @@ void RollViewControllerSettings::setupBindings()
 
     viewModel_->rotateDelay()
         .asObservable()
+        .distinctUntilChanged()
         .subscribe(rx::Binder<RotateInterval>(slider_, [](kit::Slider& slider, const RotateInterval& interval) {
             slider.setDoubleValue(sliderValueOf(interval));
         }))
@@ -126,6 +127,7 @@ void RollViewControllerSettings::setupBindings()
 
     viewModel_->supportAllDesktops()
         .asObservable()
+        .distinctUntilChanged()
         .subscribe(rx::Binder<bool>(supportAllDesktopsCheckbox_, [](kit::Button& box, bool on) {
             box.setState(on ? kit::Button::on : kit::Button::off);
         }))

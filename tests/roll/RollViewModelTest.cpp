@@ -9,6 +9,10 @@
 #include "screens/roll/RollViewModelSectionsImp.h"
 #include "screens/roll/RollViewModelSettings.h"
 #include "screens/roll/RollViewModelSettingsImpl.h"
+#include "support/TestSupport.h"
+
+#include <QThread>
+#include <atomic>
 
 #include <gtest/gtest.h>
 #include <cmath>
@@ -27,7 +31,56 @@ QVariantMap rollMeta()
     return QVariantMap{{QStringLiteral("source"), QStringLiteral("Roll")}};
 }
 
+// Publishes its changes on the serial queue "queue.changes", as the player does, and notes the
+// thread that asks for a picture's state: the thread the item models are made on.
+class QueuedPlayer final : public QueuePlayerProtocol {
+public:
+    test::FakeQueuePlayer base;
+    std::shared_ptr<std::atomic<QThread*>> madeOn = std::make_shared<std::atomic<QThread*>>(nullptr);
+
+    rx::Observable<RollChanges> changes() const override
+    {
+        return base.changes().observeOn(rx::Schedulers::serial("queue.changes", dispatch::Qos::UserInteractive));
+    }
+    rx::Observable<QList<DesktopEntry>> desktops() const override { return base.desktops(); }
+    rx::Observable<PlayerStatus> playerStatus() const override { return base.playerStatus(); }
+    rx::Observable<double> totalDuration() const override { return base.totalDuration(); }
+    rx::Observable<rx::Unit> wallpaperSet() const override { return base.wallpaperSet(); }
+    rx::ControlProperty<double> interval() const override { return base.interval(); }
+    rx::ControlProperty<PlayerMode> playerMode() const override { return base.playerMode(); }
+    rx::ControlProperty<RotateMode> rotateMode() const override { return base.rotateMode(); }
+    rx::Observable<PaperState> paperState(const QString& c, const QString& i) const override
+    {
+        madeOn->store(QThread::currentThread());
+        return base.paperState(c, i);
+    }
+    rx::AnyObserver<rx::Unit> next(const QVariantMap& meta) const override { return base.next(meta); }
+    rx::AnyObserver<rx::Unit> toggle(const QVariantMap& meta) const override { return base.toggle(meta); }
+};
+
 } // namespace
+
+TEST(RollViewModel, ModelsAreMadeOnThePlayersQueueAndDeliveredOnTheMainThread)
+{
+    auto player = std::make_shared<QueuedPlayer>();
+    RollServices services;
+    services.player = player;
+    services.queueService = std::make_shared<test::FakeQueueService>();
+    services.router = std::make_shared<test::FakeRouter>();
+    services.tracker = std::make_shared<test::FakeTrackerService>();
+    services.repository = std::make_shared<test::FakeRepository>();
+    services.reachability = std::make_shared<test::FakeReachability>();
+    services.preferences = std::make_shared<test::RollPreferences>();
+    RollViewModelImpl model(services);
+    std::atomic<QThread*> deliveredOn = nullptr;
+    rx::DisposeBag bag;
+    model.sections().drive([&](const RollSections&) { deliveredOn = QThread::currentThread(); }).disposed(bag);
+    player->base.changesSubject.onNext(test::changesOf({QStringLiteral("a")}, {}));
+    ASSERT_TRUE(test::waitUntil([&] { return deliveredOn.load() != nullptr; }));
+    EXPECT_EQ(deliveredOn.load(), QThread::currentThread());
+    ASSERT_NE(player->madeOn->load(), nullptr);
+    EXPECT_NE(player->madeOn->load(), QThread::currentThread()) << "the item models are made on the player's queue";
+}
 
 TEST(RollTexts, TotalAndRemainingTimesCountWholeSecondsRoundedUp)
 {

@@ -9,6 +9,8 @@
 #include "kit/CollectionView.h"
 #include "kit/LayoutAttributes.h"
 #include "kit/Notifications.h"
+#include "kit/TextField.h"
+#include "screens/roll/RollViewModelHeader.h"
 #include "kit/Window.h"
 #include "screens/roll/RollCollectionViewHeader.h"
 #include "screens/roll/RollIntroView.h"
@@ -206,6 +208,26 @@ TEST(RollScreen, ThePlaceholderCoversTheScreenOfflineWithNothingPlaying)
     s.f.reachability->setReachable(true);
     s.f.scheduler->advanceBy(1ms);
     EXPECT_TRUE(placeholder->isHidden());
+}
+
+TEST(RollScreen, BadInputIsShownAsItIsOrIgnored)
+{
+    Screen s;
+    s.publish(changesOf({QStringLiteral("<b>a</b>"), QStringLiteral("b")}, {QStringLiteral("w")}));
+    auto* title = s.list().item({1, 0})->view()->findChild<kit::TextField*>(QStringLiteral("title"));
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->stringValue(), QStringLiteral("<b>a</b>")) << "an image id is plain text";
+    EXPECT_FALSE(title->attributedStringValue().isStyled());
+
+    s.click(s.header()->settingsButton(), 800ms);
+    const QRect open = s.panel();
+    auto gone = std::make_unique<QWidget>();
+    Specification specification{QRectF(5, 5, 10, 10), gone.get()};
+    gone.reset();
+    s.model->header()->settingsButtonResizedSpecification().in.onNext(specification);
+    s.f.scheduler->advanceBy(10ms);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(s.panel(), open) << "a gone superview is ignored";
 }
 
 using RollScreenDeathTest = ::testing::Test;

@@ -2,7 +2,8 @@
 
 #include "UI/CommonViewNibs.h"
 #include "kit/Nib.h"
-#include "screens/roll/RollCollectionViewContentHeader.h"
+#include "screens/roll/RollCollectionViewMainContentHeader.h"
+#include "screens/roll/RollCollectionViewTopContentHeader.h"
 #include "screens/roll/RollCollectionViewHeader.h"
 #include "screens/roll/RollSectionIntroView.h"
 

@@ -5,6 +5,7 @@
 
 #include <QSizeF>
 #include <QString>
+#include <limits>
 #include <memory>
 
 class QWidget;
@@ -15,6 +16,18 @@ namespace kit {
 class CollectionView;
 class CollectionViewItem;
 } // namespace kit
+
+// Header sizes and offsets of the four sections.
+namespace rollSectionMetrics {
+constexpr double infinite = std::numeric_limits<double>::infinity();
+inline const QSizeF headerSize{infinite, 60};
+inline const QSizeF contentHeaderSize{infinite, 80};
+inline const QSizeF introHeaderSize{infinite, 500};
+constexpr double headerOffset = -60;
+constexpr double topOffset = 0;
+constexpr double mainOffset = -60;
+constexpr double introOffset = 0;
+} // namespace rollSectionMetrics
 
 // One section of the Roll screen's list: what the collection view and its layout ask of it.
 class RollSection {

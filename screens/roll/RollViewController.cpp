@@ -14,12 +14,16 @@
 #include "screens/roll/RollCollectionViewLayout.h"
 #include "screens/roll/RollIntroView.h"
 #include "screens/roll/RollNibs.h"
-#include "screens/roll/RollSections.h"
+#include "screens/roll/RollSectionHeader.h"
+#include "screens/roll/RollSectionIntro.h"
+#include "screens/roll/RollSectionMainContent.h"
+#include "screens/roll/RollSectionTopContent.h"
 #include "screens/roll/RollSettingsContainer.h"
 #include "screens/roll/RollViewControllerSettings.h"
 #include "screens/roll/RollViewModel.h"
 #include "screens/roll/RollViewModelHeader.h"
-#include "screens/roll/RollViewModelSections.h"
+#include "screens/roll/RollViewModelMainSection.h"
+#include "screens/roll/RollViewModelTopSection.h"
 
 #include <QEvent>
 

@@ -5,7 +5,9 @@
 #include "player/QueuePlayerProtocol.h"
 #include "rx/Rx.h"
 #include "screens/roll/RollViewModelHeaderImp.h"
-#include "screens/roll/RollViewModelSectionsImp.h"
+#include "screens/roll/RollViewModelContentHeaderImp.h"
+#include "screens/roll/RollViewModelMainSectionImp.h"
+#include "screens/roll/RollViewModelTopSectionImp.h"
 #include "screens/roll/RollViewModelSettingsImpl.h"
 
 namespace velora {

@@ -59,4 +59,14 @@ rx::Observable<bool> RollViewModelItemImpl::isAddToFavoriteAvailable() const
     return reachability_->changes().startWith(reachability_->isReachable());
 }
 
+std::vector<std::shared_ptr<RollViewModelItem>> rollItems(const std::vector<WallpaperSegment>& wallpapers, bool isSlot,
+                                                          const RollServices& services)
+{
+    std::vector<std::shared_ptr<RollViewModelItem>> items;
+    items.reserve(wallpapers.size());
+    for (const WallpaperSegment& wallpaper : wallpapers)
+        items.push_back(std::make_shared<RollViewModelItemImpl>(wallpaper, isSlot, services));
+    return items;
+}
+
 } // namespace velora

@@ -6,6 +6,9 @@
 #include "screens/roll/RollServices.h"
 #include "screens/roll/RollViewModelItem.h"
 
+#include <memory>
+#include <vector>
+
 namespace velora {
 
 class RollViewModelItemImpl final : public RollViewModelItem {
@@ -31,5 +34,9 @@ private:
     rx::Observable<ComponentModel> componentModel_;
     rx::DisposeBag bag_;
 };
+
+// One item per picture, in order.
+std::vector<std::shared_ptr<RollViewModelItem>> rollItems(const std::vector<WallpaperSegment>& wallpapers, bool isSlot,
+                                                          const RollServices& services);
 
 } // namespace velora

@@ -5,15 +5,12 @@
 #include "rx/DisposeBag.h"
 #include "rx/qt/Binder.h"
 
-#include <QPointer>
 #include <QWidget>
 #include <optional>
 
 class QLabel;
 
 namespace velora {
-
-class FlatButton;
 
 // The title over a content section of the Roll screen.
 class AbstractRollCollectionViewContentHeader : public QWidget, public kit::CollectionViewElement {
@@ -37,30 +34,6 @@ private:
     QLabel* titleLabel_ = nullptr;
     std::optional<ComponentModel> model_;
     rx::DisposeBag useBag_;
-};
-
-// The pictures now on the desktops.
-class RollCollectionViewTopContentHeader final : public AbstractRollCollectionViewContentHeader {
-    Q_OBJECT
-public:
-    explicit RollCollectionViewTopContentHeader(QWidget* parent = nullptr);
-};
-
-// The waiting pictures, with the shuffle button.
-class RollCollectionViewMainContentHeader final : public AbstractRollCollectionViewContentHeader {
-    Q_OBJECT
-public:
-    explicit RollCollectionViewMainContentHeader(QWidget* parent = nullptr);
-
-    FlatButton* shuffleButton() const { return shuffleButton_; }
-    // True: flat; false: filled.
-    rx::Binder<bool> shuffleButtonAppearance();
-
-protected:
-    void setup() override;
-
-private:
-    FlatButton* shuffleButton_ = nullptr;
 };
 
 } // namespace velora

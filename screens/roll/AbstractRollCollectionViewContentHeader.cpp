@@ -1,8 +1,6 @@
-#include "RollCollectionViewContentHeader.h"
+#include "AbstractRollCollectionViewContentHeader.h"
 
-#include "UI/FlatButton.h"
 #include "kit/Font.h"
-#include "kit/Image.h"
 #include "screens/roll/RollButtonColors.h"
 
 #include <QHBoxLayout>
@@ -53,37 +51,6 @@ void AbstractRollCollectionViewContentHeader::setup()
     palette.setColor(QPalette::WindowText, rollColors::text);
     titleLabel_->setPalette(palette);
     titleLabel_->setText(model_ ? model_->title() : QString());
-}
-
-RollCollectionViewTopContentHeader::RollCollectionViewTopContentHeader(QWidget* parent)
-    : AbstractRollCollectionViewContentHeader(parent)
-{
-    setObjectName(QStringLiteral("RollCollectionViewTopContentHeader"));
-}
-
-RollCollectionViewMainContentHeader::RollCollectionViewMainContentHeader(QWidget* parent)
-    : AbstractRollCollectionViewContentHeader(parent)
-{
-    setObjectName(QStringLiteral("RollCollectionViewMainContentHeader"));
-    shuffleButton_ = new FlatButton(this);
-    shuffleButton_->setObjectName(QStringLiteral("shuffleButton"));
-    shuffleButton_->setFixedSize(36, 36);
-    shuffleButton_->setCornerRadius(18);
-    shuffleButton_->setImage(kit::imageNamed(QStringLiteral("RollShuffle")));
-    static_cast<QHBoxLayout*>(layout())->insertWidget(1, shuffleButton_);
-    setup();
-}
-
-rx::Binder<bool> RollCollectionViewMainContentHeader::shuffleButtonAppearance()
-{
-    return rx::Binder<bool>(shuffleButton_, [](FlatButton& button, bool flat) { setAppearance(button, flat); });
-}
-
-void RollCollectionViewMainContentHeader::setup()
-{
-    AbstractRollCollectionViewContentHeader::setup();
-    if (shuffleButton_)
-        setRestingColors(*shuffleButton_);
 }
 
 } // namespace velora

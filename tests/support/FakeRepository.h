@@ -1,25 +1,20 @@
 #pragma once
 
 #include "data/Repository/RepositoryProtocol.h"
+#include "rx/BehaviorSubject.h"
 #include "rx/PublishSubject.h"
-#include "rx/Rx.h"
 
-#include <memory>
+#include <utility>
 #include <vector>
 
 namespace velora::test {
 
-// Answers every `exists` question from one subject the test publishes on, and records the
-// likes pushed for single images; the catalogue reads stay silent.
+// A store holding one liked flag, which every `exists` query reads, and a record of the like
+// requests ("<collection>/<image>", value), each of which also sets the flag. Lists stay silent.
 class FakeRepository final : public RepositoryProtocol {
 public:
-    struct Like {
-        QString clnId;
-        QString imgId;
-        bool value = false;
-    };
-    rx::PublishSubject<bool> existsSubject;
-    std::shared_ptr<std::vector<Like>> likes = std::make_shared<std::vector<Like>>();
+    rx::BehaviorSubject<bool> liked{false};
+    std::vector<std::pair<QString, bool>> likes;
 
     Events<std::vector<Section>> sections(Signal) const override { return Events<std::vector<Section>>::never(); }
     Events<std::vector<PreviewSegment>> categories(Signal) const override { return Events<std::vector<PreviewSegment>>::never(); }
@@ -28,27 +23,20 @@ public:
     Events<Category> category(const QString&, bool, Signal) const override { return Events<Category>::never(); }
     Events<Collection> collection(const QString&, bool, Signal) const override { return Events<Collection>::never(); }
     Events<Section> section(const QString&, bool, Signal) const override { return Events<Section>::never(); }
-    rx::AnyObserver<bool> like(const QString&) const override { return ignore<bool>(); }
+    rx::AnyObserver<bool> like(const QString&) const override { return rx::PublishSubject<bool>().asObserver(); }
     rx::AnyObserver<bool> like(const QString& clnId, const QString& imgId) const override
     {
-        return rx::AnyObserver<bool>(std::function<void(const bool&)>(
-            [into = likes, clnId, imgId](const bool& value) { into->push_back(Like{clnId, imgId, value}); }));
+        auto* self = const_cast<FakeRepository*>(this);
+        return rx::AnyObserver<bool>(std::function<void(const bool&)>([self, key = clnId + '/' + imgId](const bool& value) {
+            self->likes.emplace_back(key, value);
+            self->liked.onNext(value);
+        }));
     }
-    rx::AnyObserver<LikeSets> likeImages(const QString&) const override { return ignore<LikeSets>(); }
-    rx::AnyObserver<LikeSets> like() const override { return ignore<LikeSets>(); }
+    rx::AnyObserver<LikeSets> likeImages(const QString&) const override { return rx::PublishSubject<LikeSets>().asObserver(); }
+    rx::AnyObserver<LikeSets> like() const override { return rx::PublishSubject<LikeSets>().asObserver(); }
 
 protected:
-    rx::Observable<bool> existsOfType(const std::type_info&, const AnyQuery&) const override
-    {
-        return existsSubject.asObservable();
-    }
-
-private:
-    template<class T>
-    static rx::AnyObserver<T> ignore()
-    {
-        return rx::AnyObserver<T>(std::function<void(const T&)>([](const T&) {}));
-    }
+    rx::Observable<bool> existsOfType(const std::type_info&, const AnyQuery&) const override { return liked.asObservable(); }
 };
 
 } // namespace velora::test

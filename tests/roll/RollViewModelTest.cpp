@@ -330,27 +330,26 @@ TEST(RollItem, FavouriteTapsWithinAThrottleWindowCountOnce)
     RollFixture f;
     RollViewModelItemImpl item(test::segment(QStringLiteral("i1"), QStringLiteral("c9")), true, f.services());
     auto favoriting = record(item.favoriting().asObservable(), f.bag);
-    f.repository->existsSubject.onNext(false);
+    f.repository->liked.onNext(false);
     f.scheduler->advanceTo(1s);
 
     item.favorited().onNext({});
     f.scheduler->advanceTo(1s + 200ms);
     item.favorited().onNext({});
     f.scheduler->advanceTo(2s);
-    ASSERT_EQ(f.repository->likes->size(), 1u) << "0.2 s apart: one";
-    EXPECT_TRUE(f.repository->likes->back().value);
-    EXPECT_EQ(f.repository->likes->back().clnId, QStringLiteral("c9"));
+    ASSERT_EQ(f.repository->likes.size(), 1u) << "0.2 s apart: one";
+    EXPECT_EQ(f.repository->likes.back(), std::pair(QStringLiteral("c9/i1"), true));
 
-    f.repository->existsSubject.onNext(true);
+    f.repository->liked.onNext(true);
     f.scheduler->advanceTo(2s + 1ms);
     item.favorited().onNext({});
-    f.repository->existsSubject.onNext(false);
+    f.repository->liked.onNext(false);
     f.scheduler->advanceTo(2s + 401ms);
     item.favorited().onNext({});
     f.scheduler->advanceTo(3s);
-    ASSERT_EQ(f.repository->likes->size(), 3u) << "0.4 s apart: two";
-    EXPECT_FALSE(f.repository->likes->at(1).value);
-    EXPECT_TRUE(f.repository->likes->at(2).value);
+    ASSERT_EQ(f.repository->likes.size(), 3u) << "0.4 s apart: two";
+    EXPECT_FALSE(f.repository->likes.at(1).second);
+    EXPECT_TRUE(f.repository->likes.at(2).second);
 
     const auto events = f.tracker->events();
     ASSERT_EQ(events.size(), 3u);
@@ -366,7 +365,7 @@ TEST(RollItem, ATapBeforeTheFavouriteStateIsKnownIsDropped)
     RollViewModelItemImpl item(test::segment(QStringLiteral("i1")), true, f.services());
     item.favorited().onNext({});
     f.scheduler->advanceBy(1s);
-    EXPECT_TRUE(f.repository->likes->empty());
+    EXPECT_TRUE(f.repository->likes.empty());
 }
 
 TEST(RollItem, StatesRequestsAndAvailability)
@@ -382,11 +381,12 @@ TEST(RollItem, StatesRequestsAndAvailability)
 
     f.player->paperStateSubject.onNext(PaperState::inProgress);
     f.player->paperStateSubject.onError(std::make_exception_ptr(std::runtime_error("gone")));
-    f.repository->existsSubject.onError(std::make_exception_ptr(std::runtime_error("gone")));
+    f.repository->liked.onNext(true);
+    f.repository->liked.onError(std::make_exception_ptr(std::runtime_error("gone")));
     f.scheduler->advanceBy(1ms);
     EXPECT_EQ(*slotState, (std::vector<PaperState>{PaperState::inProgress, PaperState::notInRoll}));
     EXPECT_EQ(*waitingState, std::vector<PaperState>{PaperState::notInRoll});
-    EXPECT_EQ(*favoriting, std::vector<bool>{false});
+    EXPECT_EQ(*favoriting, (std::vector<bool>{false, true, false})) << "a failure reads as not liked";
     EXPECT_EQ(*available, std::vector<bool>{false});
 
     waiting.removed().onNext({});

@@ -1,6 +1,7 @@
 #include "RollSectionViews.h"
 
 #include "Compendo/RollGridComponent.h"
+#include "account/SharingSource.h"
 #include "foundation/Fatal.h"
 #include "rx/Rx.h"
 #include "screens/roll/RollViewModelItem.h"
@@ -45,7 +46,19 @@ std::shared_ptr<kit::CollectionViewItem> bindRollCell(kit::CollectionView& colle
         .disposed(bag);
     forwardTaps(cell->favoriteButton()->tap(), item->favorited(), bag);
     forwardTaps(cell->openButton()->tap(), item->opened(), bag);
-    cell->setShareAvailable(false);
+    if (const std::weak_ptr<SharingSource> source = item->sharingSource(); !source.expired()) {
+        cell->setShareAvailable(true);
+        cell->shareButton()
+            ->tap()
+            .subscribe([button = QPointer<FlatButton>(cell->shareButton()), source](const rx::Unit&) {
+                const auto sharing = source.lock();
+                if (button && sharing)
+                    sharing->showPicker(button);
+            })
+            .disposed(bag);
+    } else {
+        cell->setShareAvailable(false);
+    }
     if (isSlot)
         item->paperState()
             .asObservable()

@@ -7,11 +7,14 @@
 #include "rx/Unit.h"
 #include "rx/qt/Driver.h"
 
+#include <memory>
+
 namespace velora {
 
+class SharingSource;
+
 // One picture cell of the Roll screen: its picture, download and favourite state, and its
-// open, favourite and remove buttons. Pictures cannot be shared from here yet: the sharing
-// source of the account subsystem is not in the program.
+// open, favourite, remove and share buttons.
 class RollViewModelItem {
 public:
     virtual ~RollViewModelItem() = default;
@@ -22,6 +25,8 @@ public:
     virtual rx::AnyObserver<rx::Unit> favorited() const = 0;
     virtual rx::AnyObserver<rx::Unit> removed() const = 0;
     virtual rx::Driver<bool> favoriting() const = 0;
+    // None when the picture's collection has no slug to be shared by.
+    virtual std::shared_ptr<SharingSource> sharingSource() const = 0;
     // Starts with the reachability at the moment of the read.
     virtual rx::Observable<bool> isAddToFavoriteAvailable() const = 0;
 };

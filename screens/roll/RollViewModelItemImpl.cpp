@@ -2,6 +2,7 @@
 
 #include "Analytics/TrackerService.h"
 #include "Analytics/TrackerServiceProtocol.h"
+#include "account/SharingSource.h"
 #include "data/Queries/Queries.h"
 #include "data/Repository/RepositoryProtocol.h"
 #include "foundation/Reachability.h"
@@ -40,6 +41,9 @@ RollViewModelItemImpl::RollViewModelItemImpl(const WallpaperSegment& wallpaper, 
 {
     const QString clnId = wallpaper.package().id();
     const QString imgId = wallpaper.id();
+    if (const auto& slug = wallpaper.package().preview().slug())
+        makeSharingSource_ = [content = SharingSource::Content::img({imgId, wallpaper.image().slug()}, {clnId, *slug}),
+                              tracker = services.tracker] { return std::make_shared<SharingSource>(content, source, tracker); };
     removeSubject_.asObservable()
         .subscribe(services.queueService->removeImgId(clnId, imgId, TrackerService::Source(source).meta()))
         .disposed(bag_);
@@ -52,6 +56,13 @@ RollViewModelItemImpl::RollViewModelItemImpl(const WallpaperSegment& wallpaper, 
             like.onNext(liked);
         })
         .disposed(bag_);
+}
+
+std::shared_ptr<SharingSource> RollViewModelItemImpl::sharingSource() const
+{
+    if (!sharingSource_ && makeSharingSource_)
+        sharingSource_ = makeSharingSource_();
+    return sharingSource_;
 }
 
 rx::Observable<bool> RollViewModelItemImpl::isAddToFavoriteAvailable() const

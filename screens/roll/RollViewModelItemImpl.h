@@ -6,6 +6,7 @@
 #include "screens/roll/RollServices.h"
 #include "screens/roll/RollViewModelItem.h"
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -22,6 +23,9 @@ public:
     rx::AnyObserver<rx::Unit> favorited() const override { return likeSubject_.asObserver(); }
     rx::AnyObserver<rx::Unit> removed() const override { return removeSubject_.asObserver(); }
     rx::Driver<bool> favoriting() const override { return favoriting_; }
+    // Made at the first read, on the main thread: items are built on the player's queue, and a
+    // sharing source holds an object that must live on the main thread.
+    std::shared_ptr<SharingSource> sharingSource() const override;
     rx::Observable<bool> isAddToFavoriteAvailable() const override;
 
 private:
@@ -32,6 +36,8 @@ private:
     rx::Driver<bool> favoriting_;
     rx::AnyObserver<rx::Unit> opened_;
     rx::Observable<ComponentModel> componentModel_;
+    std::function<std::shared_ptr<SharingSource>()> makeSharingSource_;
+    mutable std::shared_ptr<SharingSource> sharingSource_;
     rx::DisposeBag bag_;
 };
 

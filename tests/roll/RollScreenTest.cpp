@@ -213,6 +213,20 @@ TEST(RollScreen, ThePlaceholderCoversTheScreenOfflineWithNothingPlaying)
     EXPECT_TRUE(placeholder->isHidden());
 }
 
+TEST(RollScreen, OnlyAPictureWithASharingSourceOffersItsShareButton)
+{
+    Screen s;
+    RollChanges changes = changesOf({QStringLiteral("a")}, {});
+    changes.playing.push_back(Slot(QStringLiteral("1"), test::segment(QStringLiteral("b"), QStringLiteral("c2"), QStringLiteral("slug"))));
+    s.publish(changes);
+    auto share = [&](int item) {
+        return std::dynamic_pointer_cast<RollGridComponent>(s.list().item({1, item}))->shareButton();
+    };
+    EXPECT_TRUE(share(0)->isHidden()) << "no slug, nothing to share by";
+    EXPECT_FALSE(share(1)->isHidden());
+    QTest::mouseClick(share(0), Qt::LeftButton);
+}
+
 TEST(RollScreen, BadInputIsShownAsItIsOrIgnored)
 {
     Screen s;

@@ -1,6 +1,7 @@
 #include "RollFixture.h"
 
 #include "Analytics/TrackerService.h"
+#include "account/SharingSource.h"
 #include "screens/roll/RollTexts.h"
 #include "screens/roll/RollViewModelHeader.h"
 #include "screens/roll/RollViewModelImpl.h"
@@ -357,6 +358,29 @@ TEST(RollItem, FavouriteTapsWithinAThrottleWindowCountOnce)
     ASSERT_NE(like, nullptr);
     EXPECT_EQ(like->src, TrackerService::Source(TrackerService::Source::rollScreen));
     EXPECT_EQ(like->imgId, QStringLiteral("i1"));
+}
+
+TEST(RollItem, APictureIsSharedOnlyByItsCollectionsSlug)
+{
+    RollFixture f;
+    const struct {
+        std::optional<QString> collectionSlug;
+        std::optional<QString> imageSlug;
+        bool shared;
+    } cases[] = {{std::nullopt, QStringLiteral("img"), false}, {QStringLiteral("cln"), std::nullopt, true},
+                 {QStringLiteral("cln"), QStringLiteral("img"), true}};
+    for (const auto& c : cases) {
+        const WallpaperSegment wallpaper(
+            Image(QStringLiteral("i1"), {}, {}, c.imageSlug),
+            PackageSegment(PreviewSegment(QStringLiteral("c1"), QStringLiteral("C"), c.collectionSlug, SegmentType::collection)));
+        RollViewModelItemImpl item(wallpaper, true, f.services());
+        const auto source = item.sharingSource();
+        EXPECT_EQ(source != nullptr, c.shared) << c.collectionSlug.value_or(QStringLiteral("-")).toStdString();
+        if (source) {
+            EXPECT_EQ(source->source(), TrackerService::Source(TrackerService::Source::rollScreen));
+            EXPECT_EQ(item.sharingSource(), source) << "one source per item";
+        }
+    }
 }
 
 TEST(RollItem, ATapBeforeTheFavouriteStateIsKnownIsDropped)

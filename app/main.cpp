@@ -20,6 +20,7 @@
 #include "Networking/Provider.h"
 #include "navigation/MainWindowController.h"
 #include "resources/Resources.h"
+#include "screens/roll/RollServices.h"
 #include "rx/qt/MainScheduler.h"
 
 #include <QApplication>
@@ -66,6 +67,9 @@ void routeTerminateSignals(QObject* parent)
 void registerInterfaces(QObject* owner)
 {
     DIProtocol& container = Service::shared();
+    RollServices::setDefaults({container.queuePlayer(), container.queueService(), container.router(), container.tracker(),
+                               container.repository(), container.fotrel(), container.reachability(),
+                               container.preferences()->reactive()});
     PreferencesWindowController::registerNib();
     AboutWindowController::registerNib();
 

@@ -140,7 +140,7 @@ QList<QObject*> makeLayout(QObject* owner)
     effect->setObjectName(QStringLiteral("effectView"));
     auto* color = new ColoredView(view);
     color->setObjectName(QStringLiteral("colorView"));
-    color->setBackgroundColor(QColor(255, 255, 255, 235));
+    color->setBackgroundColor(QColor(Qt::white));
     auto* container = new QWidget(view);
     container->setObjectName(QStringLiteral("container"));
     auto* placeholder = new EmptyViewPlaceholder(view);

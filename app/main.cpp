@@ -19,6 +19,7 @@
 #include "Networking/Provider.h"
 #include "navigation/MainWindowController.h"
 #include "resources/Resources.h"
+#include "screens/explore/ExploreServices.h"
 #include "rx/qt/MainScheduler.h"
 
 #include <QApplication>
@@ -65,6 +66,12 @@ void routeTerminateSignals(QObject* parent)
 void registerInterfaces(QObject* owner)
 {
     DIProtocol& container = Service::shared();
+    ExploreServices::setProvider([] {
+        DIProtocol& services = Service::shared();
+        return ExploreServices{services.repository(), services.reachability(), services.router(), services.fotrel(),
+                               services.appearance(), services.queueService(), services.tracker(),
+                               services.preferences(), services.rater()};
+    });
     PreferencesWindowController::registerNib();
     AboutWindowController::registerNib();
 

@@ -3,6 +3,9 @@
 #include "Compendo/ComponentModel.h"
 #include "rx/qt/Binder.h"
 
+#include "kit/ImageView.h"
+#include "kit/TextField.h"
+
 #include <QPointer>
 #include <QWidget>
 

@@ -5,6 +5,9 @@
 #include "UI/TooltipButton.h"
 #include "rx/qt/Binder.h"
 
+#include "kit/ImageView.h"
+#include "kit/TextField.h"
+
 #include <QPointer>
 #include <QWidget>
 #include <optional>

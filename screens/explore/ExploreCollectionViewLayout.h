@@ -1,5 +1,6 @@
 #pragma once
 
+#include "kit/CollectionView.h"
 #include "kit/CollectionViewLayout.h"
 #include "kit/EdgeInsets.h"
 #include "screens/explore/ExploreSectionStyle.h"

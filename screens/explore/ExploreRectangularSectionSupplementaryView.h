@@ -3,6 +3,9 @@
 #include "Compendo/ComponentModel.h"
 #include "UI/ReactiveSupplementaryView.h"
 
+#include "kit/ImageView.h"
+#include "kit/TextField.h"
+
 #include <QPointer>
 
 namespace velora {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Fotrel/Fotrel.h"
 #include "Preferences/UserDefaults.h"
 #include "Rate/UI/RaterProtocol.h"
 #include "UI/Appearance.h"
@@ -19,6 +20,18 @@
 #include <memory>
 
 namespace velora::test {
+
+// A manager whose every load the test answers by hand.
+class HeldFotrel final : public Fotrel {
+public:
+    rx::Observable<QImage> run(const ImageRequestPtr&) const override
+    {
+        rx::PublishSubject<QImage> load;
+        loads.push_back(load);
+        return load.asObservable();
+    }
+    mutable std::vector<rx::PublishSubject<QImage>> loads;
+};
 
 class CountingRater final : public RaterProtocol {
 public:

@@ -79,18 +79,6 @@ std::vector<Section> allStyles()
             test::section("gri", Section::Style::grid, {segment("g1"), segment("g2"), segment("g3")})};
 }
 
-// A manager whose every load the test answers by hand.
-class HeldFotrel final : public Fotrel {
-public:
-    rx::Observable<QImage> run(const ImageRequestPtr&) const override
-    {
-        rx::PublishSubject<QImage> load;
-        loads.push_back(load);
-        return load.asObservable();
-    }
-    mutable std::vector<rx::PublishSubject<QImage>> loads;
-};
-
 } // namespace
 
 TEST(ExploreScreen, RefreshesOnAppearAndCommandROncePerHalfSecond)
@@ -276,7 +264,7 @@ TEST(ExploreHeaders, RectangularHeaderColoursAndAPictureHeldPastReuseNeverShows)
     startFrameworks();
     rx::TestSchedulerPtr scheduler = rx::TestScheduler::create();
     rx::TestSchedulerScope scope(scheduler);
-    auto fotrel = std::make_shared<HeldFotrel>();
+    auto fotrel = std::make_shared<test::HeldFotrel>();
     Image thumbnail(QStringLiteral("t"), {{Image::Kind::original, QUrl(QStringLiteral("http://127.0.0.1:1/t.jpg"))}},
                     Image::Palette{QStringLiteral("#ff0000"), QStringLiteral("#0000ff")});
     const ComponentModel model(QStringLiteral("<img src=x>Popular"), std::nullopt, thumbnail, fotrel);

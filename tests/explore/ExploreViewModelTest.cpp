@@ -1,5 +1,6 @@
 #include "ExploreFixture.h"
 #include "screens/explore/ComponentModels.h"
+#include "screens/explore/ExploreSectionViewModel.h"
 #include "screens/explore/ExploreViewModel.h"
 
 #include <gtest/gtest.h>
@@ -110,4 +111,36 @@ TEST(ComponentModels, EntitiesWithoutPictureGiveModelsWithoutOneAndTwoBuildsAreE
     const Category category(segment("c", SegmentType::category, std::nullopt, QStringLiteral("Nature")), {});
     EXPECT_EQ(componentModel(category, nullptr).title(), QStringLiteral("Nature"));
     EXPECT_EQ(componentModel(test::collection("k", 2), nullptr).title(), QStringLiteral("k"));
+}
+
+TEST(ExploreSectionViewModel, OnlyTheLatestPictureShowsAndAFailedOneShowsNone)
+{
+    test::ExploreFakes fakes;
+    auto fotrel = std::make_shared<test::HeldFotrel>();
+    auto services = fakes.services();
+    services.fotrel = fotrel;
+    ExploreSectionViewModel model(QStringLiteral("s"), services);
+    std::vector<QSize> pictures;
+    std::vector<std::optional<QString>> titles;
+    rx::DisposeBag bag;
+    model.image().drive([&](const QImage& image) { pictures.push_back(image.size()); }).disposed(bag);
+    model.title().drive([&](const std::optional<QString>& title) { titles.push_back(title); }).disposed(bag);
+    const Image thumbnail(QStringLiteral("t"), {{Image::Kind::original, QUrl(QStringLiteral("http://127.0.0.1:1/t.jpg"))}}, {});
+    const auto version = [&](const QString& title) {
+        fakes.repository->sectionByIdEvents.onNext(rx::Event<Section>::next(
+            Section(QStringLiteral("s"), Section::Style::circular, title, std::nullopt, std::nullopt, thumbnail, {segment("a")})));
+        fakes.scheduler->advanceBy(1ms);
+    };
+    version(QStringLiteral("One"));
+    version(QStringLiteral("Two"));
+    ASSERT_EQ(fotrel->loads.size(), 2u);
+    fotrel->loads[0].onNext(QImage(10, 10, QImage::Format_RGB32));
+    fotrel->loads[1].onError(std::make_exception_ptr(std::runtime_error("unreachable")));
+    fakes.scheduler->advanceBy(1ms);
+    version(QStringLiteral("Three"));
+    ASSERT_EQ(fotrel->loads.size(), 3u);
+    fotrel->loads[2].onNext(QImage(20, 20, QImage::Format_RGB32));
+    fakes.scheduler->advanceBy(1ms);
+    EXPECT_EQ(pictures, (std::vector<QSize>{QSize(0, 0), QSize(20, 20)}));
+    EXPECT_EQ(titles.back(), QStringLiteral("Three"));
 }

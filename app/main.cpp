@@ -20,6 +20,9 @@
 #include "navigation/MainWindowController.h"
 #include "resources/Resources.h"
 #include "screens/explore/ExploreServices.h"
+#include "Compendo/StartCompendo.h"
+#include "Rivulo/StartRivulo.h"
+#include "UI/CommonViewNibs.h"
 #include "rx/qt/MainScheduler.h"
 
 #include <QApplication>
@@ -66,9 +69,14 @@ void routeTerminateSignals(QObject* parent)
 void registerInterfaces(QObject* owner)
 {
     DIProtocol& container = Service::shared();
+    // The catalogue screens' views: the common views' nibs and the grid components.
+    registerCommonViewNibs();
+    startRivulo();
+    startCompendo();
     ExploreServices::setProvider([] {
         DIProtocol& services = Service::shared();
-        return ExploreServices{services.repository(), services.reachability(), services.router(), services.fotrel(),
+        const auto router = ExploreServices::deferredRouter([] { return Service::shared().router(); });
+        return ExploreServices{services.repository(), services.reachability(), router, services.fotrel(),
                                services.appearance(), services.queueService(), services.tracker(),
                                services.preferences(), services.rater()};
     });

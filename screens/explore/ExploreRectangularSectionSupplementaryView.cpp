@@ -5,6 +5,7 @@
 #include "kit/TextField.h"
 
 #include <QFont>
+#include <QResizeEvent>
 
 namespace velora {
 
@@ -31,6 +32,15 @@ void ExploreRectangularSectionSupplementaryView::resizeEvent(QResizeEvent* event
     imageView_->setGeometry(rect());
     overlayView_->setGeometry(rect());
     textField_->setGeometry(30, 20, std::max(0, width() - 60), 36);
+    // A header made before it had its size asks for the picture at its size now.
+    if (value && event->size() != event->oldSize())
+        loadPicture();
+}
+
+void ExploreRectangularSectionSupplementaryView::loadPicture()
+{
+    if (value && imageView_)
+        showPicture(*imageView_, *value, imageView_->size()).disposed(disposeBag);
 }
 
 void ExploreRectangularSectionSupplementaryView::setValue(const std::optional<ComponentModel>& model)
@@ -38,13 +48,15 @@ void ExploreRectangularSectionSupplementaryView::setValue(const std::optional<Co
     value = model;
     if (!model || !imageView_ || !overlayView_ || !textField_)
         return;
-    showPicture(*imageView_, *model, imageView_->size()).disposed(disposeBag);
+    loadPicture();
     textField_->setStringValue(model->title());
-    textField_->setTextColor(model->dominantColor());
-    const QColor background = model->bottomColor().value_or(QColor(Qt::transparent));
+    // A section without a picture has no colours: a plain light block with a dark title.
+    const QColor text = model->dominantColor();
+    textField_->setTextColor(text.alpha() > 0 ? text : QColor(48, 49, 51));
+    const QColor background = model->bottomColor().value_or(QColor(238, 239, 241));
     setBackgroundColor(background);
     QColor overlay = background;
-    overlay.setAlphaF(0.8f);
+    overlay.setAlphaF(model->bottomColor() ? 0.8f : 0.0f);
     overlayView_->setBackgroundColor(overlay);
 }
 

@@ -33,6 +33,8 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void loadPicture();
+
     QPointer<kit::ImageView> imageView_;
     QPointer<ColoredView> overlayView_;
     QPointer<kit::TextField> textField_;

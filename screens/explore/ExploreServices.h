@@ -32,6 +32,9 @@ struct ExploreServices {
     // The provider's answer; without one, a catalogue that never answers, offline, going nowhere.
     static ExploreServices shared();
     static void setProvider(std::function<ExploreServices()> provider);
+    // A router that asks `resolve` for the real one at each use: the container builds its
+    // router on first read, and that router builds the first screen.
+    static std::shared_ptr<RouterProtocol> deferredRouter(std::function<std::shared_ptr<RouterProtocol>()> resolve);
 };
 
 } // namespace velora

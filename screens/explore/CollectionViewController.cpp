@@ -90,8 +90,9 @@ void CollectionViewController::setupBindings()
         .map([](bool rolled) {
             return rolled ? RollPopupViewModel::State::addedToRoll : RollPopupViewModel::State::removedFromRoll;
         })
-        .skip(1)
+        // Repeats go first: a change between full and partial membership is no change here.
         .distinctUntilChanged()
+        .skip(1)
         .subscribe(popupViewModel_->state())
         .disposed(disposeBag);
     viewModel->isFavorited().drive(head->favoriteState()).disposed(disposeBag);

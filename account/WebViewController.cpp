@@ -33,9 +33,11 @@ namespace velora {
 
 namespace {
 
-// The origin as the page's scripts see it ("http://127.0.0.1:8470", "qrc://").
+// The origin as the page's scripts see it ("http://127.0.0.1:8470", "qrc:").
 QString scriptOrigin(const QUrl& url)
 {
+    if (url.host().isEmpty())
+        return url.scheme() + QLatin1Char(':');
     QString origin = url.scheme() + QStringLiteral("://") + url.host();
     if (url.port() != -1)
         origin += QLatin1Char(':') + QString::number(url.port());

@@ -11,12 +11,15 @@
 #include <QString>
 #include <functional>
 #include <typeinfo>
+#include <utility>
 #include <vector>
 
 namespace velora::test {
 
 // A repository the test feeds by hand: every read of a kind shares one subject of result
-// events, the force signals of every read are counted, and likes are recorded.
+// events, and the force signals of every read are counted. `exists` reads `collectionLiked` for
+// collections and `liked` for anything else. Each like request is recorded twice: in full in
+// `likeRequests`, and as ("<collection>/<image>", value) in `likes`, where it also sets `liked`.
 class FakeRepository final : public RepositoryProtocol {
 public:
     struct Like {
@@ -31,11 +34,12 @@ public:
     rx::PublishSubject<rx::Event<Collection>> collectionEvents;
     rx::PublishSubject<rx::Event<Section>> sectionByIdEvents;
     rx::BehaviorSubject<bool> collectionLiked{false};
-    rx::BehaviorSubject<bool> imageLiked{false};
+    rx::BehaviorSubject<bool> liked{false};
 
     int sectionsCalls = 0;
     mutable int forces = 0;
-    mutable std::vector<Like> likes;
+    mutable std::vector<Like> likeRequests;
+    mutable std::vector<std::pair<QString, bool>> likes;
     // Runs before each like is recorded.
     std::function<void(const Like&)> onLike;
 
@@ -76,7 +80,7 @@ public:
 protected:
     rx::Observable<bool> existsOfType(const std::type_info& type, const AnyQuery&) const override
     {
-        return type == typeid(Collection) ? collectionLiked.asObservable() : imageLiked.asObservable();
+        return type == typeid(Collection) ? collectionLiked.asObservable() : liked.asObservable();
     }
 
 private:
@@ -98,7 +102,11 @@ private:
     {
         if (onLike)
             onLike(like);
-        likes.push_back(like);
+        likeRequests.push_back(like);
+        if (like.imgId) {
+            likes.emplace_back(like.clnId + '/' + *like.imgId, like.value);
+            liked.onNext(like.value);
+        }
     }
 };
 

@@ -21,6 +21,10 @@
 #include "navigation/MainWindowController.h"
 #include "resources/Resources.h"
 #include "screens/roll/RollServices.h"
+#include "screens/explore/ExploreServices.h"
+#include "Compendo/StartCompendo.h"
+#include "Rivulo/StartRivulo.h"
+#include "UI/CommonViewNibs.h"
 #include "rx/qt/MainScheduler.h"
 
 #include <QApplication>
@@ -70,6 +74,17 @@ void registerInterfaces(QObject* owner)
     RollServices::setDefaults({container.queuePlayer(), container.queueService(), container.router(), container.tracker(),
                                container.repository(), container.fotrel(), container.reachability(),
                                container.preferences()->reactive()});
+    // The catalogue screens' views: the common views' nibs and the grid components.
+    registerCommonViewNibs();
+    startRivulo();
+    startCompendo();
+    ExploreServices::setProvider([] {
+        DIProtocol& services = Service::shared();
+        const auto router = ExploreServices::deferredRouter([] { return Service::shared().router(); });
+        return ExploreServices{services.repository(), services.reachability(), router, services.fotrel(),
+                               services.appearance(), services.queueService(), services.tracker(),
+                               services.preferences(), services.rater()};
+    });
     PreferencesWindowController::registerNib();
     AboutWindowController::registerNib();
 

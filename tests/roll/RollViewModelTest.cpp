@@ -414,10 +414,11 @@ TEST(RollItem, StatesRequestsAndAvailability)
     EXPECT_EQ(*available, std::vector<bool>{false});
 
     waiting.removed().onNext({});
-    ASSERT_EQ(f.queue->removals->size(), 1u);
-    EXPECT_EQ(f.queue->removals->at(0).imgId, QStringLiteral("i2"));
-    EXPECT_EQ(f.queue->removals->at(0).clnId, QStringLiteral("c2"));
-    EXPECT_EQ(f.queue->removals->at(0).meta, rollMeta());
+    ASSERT_EQ(f.queue->requests.size(), 1u);
+    EXPECT_EQ(f.queue->requests.at(0).command, test::FakeQueueService::Command::remove);
+    EXPECT_EQ(f.queue->requests.at(0).imgId, QStringLiteral("i2"));
+    EXPECT_EQ(f.queue->requests.at(0).clnId, QStringLiteral("c2"));
+    EXPECT_EQ(f.queue->requests.at(0).meta, rollMeta());
 
     std::vector<ComponentModel> titles;
     slot.componentModel().subscribe([&](const ComponentModel& c) { titles.push_back(c); }).disposed(f.bag);

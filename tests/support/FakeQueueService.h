@@ -1,40 +1,57 @@
 #pragma once
 
 #include "player/QueueServiceProtocol.h"
+#include "rx/PublishSubject.h"
 #include "rx/Rx.h"
 
-#include <memory>
+#include <QString>
+#include <QVariantMap>
 #include <vector>
 
 namespace velora::test {
 
-// Records each removal pushed, with its ids and metadata; every other request does nothing.
+// A Roll the test reports on by hand; each command is recorded with its metadata.
 class FakeQueueService final : public QueueServiceProtocol {
 public:
+    enum class Command { append, remove };
     struct Request {
+        Command command;
         QString clnId;
-        QString imgId;
+        std::optional<QString> imgId;
         QVariantMap meta;
     };
-    std::shared_ptr<std::vector<Request>> removals = std::make_shared<std::vector<Request>>();
 
-    rx::AnyObserver<QString> set(const QString&, const QString&, const QVariantMap&) const override { return ignore<QString>(); }
-    rx::Observable<Existence> status(const QString&, std::optional<bool>) const override { return rx::Observable<Existence>::never(); }
-    rx::AnyObserver<rx::Unit> appendLiked(const QString&, std::optional<bool>, const QVariantMap&) const override { return ignore<rx::Unit>(); }
-    rx::AnyObserver<rx::Unit> removeLiked(const QString&, std::optional<bool>, const QVariantMap&) const override { return ignore<rx::Unit>(); }
-    rx::Observable<bool> exists(const QString&, const QString&) const override { return rx::Observable<bool>::never(); }
-    rx::AnyObserver<rx::Unit> appendImgId(const QString&, const QString&, const QVariantMap&) const override { return ignore<rx::Unit>(); }
+    rx::PublishSubject<Existence> statusSubject;
+    rx::PublishSubject<bool> existsSubject;
+    mutable std::vector<Request> requests;
+
+    rx::AnyObserver<QString> set(const QString&, const QString&, const QVariantMap&) const override
+    {
+        return rx::PublishSubject<QString>().asObserver();
+    }
+    rx::Observable<Existence> status(const QString&, std::optional<bool>) const override { return statusSubject.asObservable(); }
+    rx::AnyObserver<rx::Unit> appendLiked(const QString& clnId, std::optional<bool>, const QVariantMap& meta) const override
+    {
+        return recorder({Command::append, clnId, std::nullopt, meta});
+    }
+    rx::AnyObserver<rx::Unit> removeLiked(const QString& clnId, std::optional<bool>, const QVariantMap& meta) const override
+    {
+        return recorder({Command::remove, clnId, std::nullopt, meta});
+    }
+    rx::Observable<bool> exists(const QString&, const QString&) const override { return existsSubject.asObservable(); }
+    rx::AnyObserver<rx::Unit> appendImgId(const QString& clnId, const QString& imgId, const QVariantMap& meta) const override
+    {
+        return recorder({Command::append, clnId, imgId, meta});
+    }
     rx::AnyObserver<rx::Unit> removeImgId(const QString& clnId, const QString& imgId, const QVariantMap& meta) const override
     {
-        return rx::AnyObserver<rx::Unit>(std::function<void(const rx::Unit&)>(
-            [into = removals, request = Request{clnId, imgId, meta}](const rx::Unit&) { into->push_back(request); }));
+        return recorder({Command::remove, clnId, imgId, meta});
     }
 
 private:
-    template<class T>
-    static rx::AnyObserver<T> ignore()
+    rx::AnyObserver<rx::Unit> recorder(Request request) const
     {
-        return rx::AnyObserver<T>(std::function<void(const T&)>([](const T&) {}));
+        return rx::AnyObserver<rx::Unit>([this, request](const rx::Unit&) { requests.push_back(request); });
     }
 };
 

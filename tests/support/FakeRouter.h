@@ -9,27 +9,36 @@
 
 namespace velora::test {
 
-// A router that navigates nowhere: the test publishes the routes. As the real one, lastRoute
-// gives the current route only to the subscriber that connects it.
+// A router that navigates nowhere: the test publishes the routes, and reads the steps it was
+// asked for (`nextRoutes`, `backSteps`) or hears them on `moveNext`. As the real one,
+// lastRoute gives the current route only to the subscriber that connects it.
 class FakeRouter final : public RouterProtocol {
 public:
     explicit FakeRouter(Route current = Route::explore())
         : current_(std::move(current)), lastRoute_(current_.asObservable().share())
     {
-        backCounting_ = back_.asObservable().subscribe([this](const rx::Unit&) { ++backSteps; });
-        nextRecording_ = next_.asObservable().subscribe([this](const Route& route) { nextRoutes.append(route); });
-    }
-    ~FakeRouter() override
-    {
-        backCounting_.dispose();
-        nextRecording_.dispose();
     }
 
     void publish(const Route& route) { current_.onNext(route); }
 
     ViewControllers controllers() const override { return stack; }
-    rx::AnyObserver<Route> moveNext() const override { return next_.asObserver(); }
-    rx::AnyObserver<rx::Unit> moveBack() const override { return back_.asObserver(); }
+    rx::AnyObserver<Route> moveNext() const override
+    {
+        return rx::AnyObserver<Route>([this](const Route& route) {
+            nextRoutes.append(route);
+            next_.onNext(route);
+        });
+    }
+    rx::AnyObserver<rx::Unit> moveBack() const override
+    {
+        return rx::AnyObserver<rx::Unit>([this](const rx::Unit& unit) {
+            ++backSteps;
+            back_.onNext(unit);
+        });
+    }
+    // What moveNext and moveBack were sent.
+    rx::Observable<Route> nextRequests() const { return next_.asObservable(); }
+    rx::Observable<rx::Unit> backRequests() const { return back_.asObservable(); }
     rx::Observable<Route> lastRoute() const override { return lastRoute_; }
     rx::Observable<Route> lastStackRoute() const override { return lastRoute_; }
     rx::Observable<bool> returnable() const override { return returnable_.asObservable(); }
@@ -47,15 +56,11 @@ public:
     }
     rx::Observable<bool> exists(const Route&) const override { return rx::Observable<bool>::just(false); }
 
-    // What controllers() answers; empty unless the test sets it.
     ViewControllers stack;
-    // The steps asked for, through the streams or the calls.
-    int backSteps = 0;
-    QList<Route> nextRoutes;
+    mutable int backSteps = 0;
+    mutable QList<Route> nextRoutes;
 
 private:
-    rx::Disposable backCounting_;
-    rx::Disposable nextRecording_;
     rx::BehaviorSubject<Route> current_;
     rx::Observable<Route> lastRoute_;
     rx::PublishSubject<Route> next_;

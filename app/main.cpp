@@ -24,7 +24,6 @@
 #include "screens/explore/ExploreServices.h"
 #include "Compendo/StartCompendo.h"
 #include "Rivulo/StartRivulo.h"
-#include "UI/CommonViewNibs.h"
 #include "rx/qt/MainScheduler.h"
 
 #include <QApplication>
@@ -74,8 +73,7 @@ void registerInterfaces(QObject* owner)
     RollServices::setDefaults({container.queuePlayer(), container.queueService(), container.router(), container.tracker(),
                                container.repository(), container.fotrel(), container.reachability(),
                                container.preferences()->reactive()});
-    // The catalogue screens' views: the common views' nibs and the grid components.
-    registerCommonViewNibs();
+    // The grid components of the catalogue screens.
     startRivulo();
     startCompendo();
     ExploreServices::setProvider([] {

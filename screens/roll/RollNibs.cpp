@@ -1,6 +1,5 @@
 #include "RollNibs.h"
 
-#include "UI/CommonViewNibs.h"
 #include "kit/Nib.h"
 #include "screens/roll/RollCollectionViewMainContentHeader.h"
 #include "screens/roll/RollCollectionViewTopContentHeader.h"
@@ -22,8 +21,6 @@ void registerView(const QString& name)
 void registerRollNibs()
 {
     static const bool registered = [] {
-        // The placeholder is one of the common views.
-        registerCommonViewNibs();
         registerView<RollCollectionViewHeader>(QStringLiteral("RollCollectionViewHeader"));
         registerView<RollCollectionViewTopContentHeader>(QStringLiteral("RollCollectionViewTopContentHeader"));
         registerView<RollCollectionViewMainContentHeader>(QStringLiteral("RollCollectionViewMainContentHeader"));

@@ -38,6 +38,11 @@ RollViewController::RollViewController(std::shared_ptr<RollViewModel> viewModel)
     registerRollNibs();
 }
 
+ReactiveCollectionView* RollViewController::collectionView() const
+{
+    return collectionView_;
+}
+
 RollViewController::~RollViewController()
 {
     // The list lives inside the view, which may already be gone with its window.

@@ -34,7 +34,7 @@ public:
 
     const std::shared_ptr<RollViewModel>& viewModel() const { return viewModel_; }
     ScrollView* scrollView() const { return scrollView_; }
-    ReactiveCollectionView* collectionView() const { return collectionView_; }
+    ReactiveCollectionView* collectionView() const;
     RollSettingsContainer* settingsContainer() const { return settingsContainer_; }
     RollIntroView* introView() const { return introView_; }
     const std::shared_ptr<RollViewControllerSettings>& settingsViewController() const { return settingsViewController_; }
@@ -71,7 +71,7 @@ private:
     std::shared_ptr<RollViewModel> viewModel_;
     std::shared_ptr<RollViewControllerSettings> settingsViewController_;
     ScrollView* scrollView_ = nullptr;
-    ReactiveCollectionView* collectionView_ = nullptr;
+    QPointer<ReactiveCollectionView> collectionView_;
     EmptyViewPlaceholder* placeholderView_ = nullptr;
     RollSettingsContainer* settingsContainer_ = nullptr;
     RollIntroView* introView_ = nullptr;

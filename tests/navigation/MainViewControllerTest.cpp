@@ -119,8 +119,9 @@ TEST(MainViewController, TheBackButtonShowsWhenExactlyOneOfReturnableAndBackVisi
         screen.appearance->backVisibility().accept(each.backVisibility);
         screen.scheduler->advanceBy(350ms);
         auto* container = screen.child("buttonContainer");
-        if (each.alpha > 0)
+        if (each.alpha > 0) {
             EXPECT_GT(kit::alphaValue(*container), 0.5) << "the fade eases out fast";
+        }
         screen.settle();
         EXPECT_DOUBLE_EQ(kit::alphaValue(*container), each.alpha) << each.returnable << each.backVisibility;
         EXPECT_EQ(container->isHidden(), each.alpha == 0);

@@ -87,8 +87,9 @@ TEST(MainWindowController, ClosingAsksOnceUnansweredAndQuitsOnlyWhenTold)
         const auto before = shown.requests.size();
         EXPECT_EQ(shown.controller->windowShouldClose(shown.window()), each.closes);
         EXPECT_EQ(shown.requests.size() - before, each.closes ? 0u : 1u);
-        if (!each.closes)
+        if (!each.closes) {
             EXPECT_EQ(shown.requests.back(), Route::askToKeepMenuApp());
+        }
     }
 }
 

@@ -116,7 +116,7 @@ TEST(MainViewController, TheBackButtonShowsWhenExactlyOneOfReturnableAndBackVisi
         MainScreen screen;
         if (each.returnable)
             screen.router->moveNext().onNext(Route::collection("c"));
-        screen.appearance->backVisibility().accept(each.backVisibility);
+        screen.appearance->backVisibility().onNext(each.backVisibility);
         screen.scheduler->advanceBy(350ms);
         auto* container = screen.child("buttonContainer");
         if (each.alpha > 0) {
@@ -143,6 +143,8 @@ TEST(MainViewController, TheBannerSpringsInWhenTheNetworkGoes)
     screen.settle();
     EXPECT_EQ(banner->y(), -50);
     EXPECT_FALSE(banner->isHidden()) << "from then on only its place hides it";
+
+    EXPECT_EQ(banner->geometry().center().x(), screen.controller->view()->rect().center().x()) << "centred";
 
     MainScreen offline(false);
     offline.settle();

@@ -11,7 +11,7 @@ LibraryCollectionViewController::~LibraryCollectionViewController() = default;
 
 void LibraryCollectionViewController::loadView()
 {
-    setView(makeStandInView(viewModel_->title()));
+    setView(makeStandInView(QStringLiteral("Library")));
 }
 
 } // namespace velora

@@ -11,7 +11,7 @@ LibraryViewController::~LibraryViewController() = default;
 
 void LibraryViewController::loadView()
 {
-    setView(makeStandInView(viewModel_->title()));
+    setView(makeStandInView(QStringLiteral("Library")));
 }
 
 } // namespace velora

@@ -20,6 +20,8 @@ public:
 
     ViewControllers controllers() const override { return {}; }
     rx::AnyObserver<Route> moveNext() const override { return next_.asObserver(); }
+    // What is sent into moveNext().
+    rx::Observable<Route> requested() const { return next_.asObservable(); }
     rx::AnyObserver<rx::Unit> moveBack() const override { return back_.asObserver(); }
     rx::Observable<Route> lastRoute() const override { return lastRoute_; }
     rx::Observable<Route> lastStackRoute() const override { return lastRoute_; }

@@ -1,6 +1,7 @@
 #include "LibraryCollectionViewController.h"
 
 #include "LibraryCollectionViewSectionHeader.h"
+#include "StartLibraryScreens.h"
 #include "Compendo/EditableImageGridComponent.h"
 #include "Compendo/RollPopupViewController.h"
 #include "Compendo/RollPopupViewModel.h"
@@ -46,6 +47,7 @@ LibraryCollectionViewController::LibraryCollectionViewController(std::shared_ptr
           })))
     , popupViewController_(std::make_shared<RollPopupViewController>(popupViewModel_))
 {
+    startLibraryScreens();
 }
 
 LibraryCollectionViewController::~LibraryCollectionViewController() = default;

@@ -5,6 +5,7 @@
 #include "Rivulo/IsSelectable.h"
 #include "UI/EmptyViewPlaceholder.h"
 #include "UI/SolidRoundedButton.h"
+#include "StartLibraryScreens.h"
 #include "kit/EdgePins.h"
 #include "kit/Localized.h"
 #include "rx/Rx.h"
@@ -13,6 +14,11 @@
 namespace velora {
 
 using State = LibraryViewModel::LibraryState;
+
+LibraryViewController::LibraryViewController(std::shared_ptr<LibraryViewModel> viewModel) : AbstractGridViewController(std::move(viewModel))
+{
+    startLibraryScreens();
+}
 
 LibraryViewController::~LibraryViewController() = default;
 

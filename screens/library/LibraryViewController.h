@@ -18,7 +18,7 @@ class LibraryIntroViewController;
 // offline placeholder covers the grid when the view model asks for it.
 class LibraryViewController : public AbstractGridViewController<LibraryViewModel, LibraryViewHeader, EditableGridComponent> {
 public:
-    using AbstractGridViewController::AbstractGridViewController;
+    explicit LibraryViewController(std::shared_ptr<LibraryViewModel> viewModel);
     ~LibraryViewController() override;
 
     const std::shared_ptr<LibraryViewModel>& viewModel() const { return AbstractGridViewController::viewModel; }

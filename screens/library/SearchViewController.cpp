@@ -1,11 +1,17 @@
 #include "SearchViewController.h"
 
 #include "SearchIntroViewController.h"
+#include "StartLibraryScreens.h"
 #include "kit/EdgePins.h"
 #include "rx/Rx.h"
 #include "rx/qt/Binder.h"
 
 namespace velora {
+
+SearchViewController::SearchViewController(std::shared_ptr<SearchViewModel> viewModel) : AbstractGridViewController(std::move(viewModel))
+{
+    startLibraryScreens();
+}
 
 SearchViewController::~SearchViewController() = default;
 

@@ -16,7 +16,7 @@ class SearchIntroViewController;
 class SearchViewController
     : public AbstractGridViewController<SearchViewModel, SearchCollectionViewHeader, RectangularGridComponent> {
 public:
-    using AbstractGridViewController::AbstractGridViewController;
+    explicit SearchViewController(std::shared_ptr<SearchViewModel> viewModel);
     ~SearchViewController() override;
 
     // What the navigation hands new queries to.

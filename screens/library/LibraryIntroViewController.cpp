@@ -12,6 +12,12 @@
 
 namespace velora {
 
+namespace {
+
+constexpr int descriptionWidth = 460;
+
+} // namespace
+
 LibraryIntroViewController::LibraryIntroViewController(std::shared_ptr<LibraryIntroViewModel> viewModel)
     : viewModel_(std::move(viewModel))
 {
@@ -31,7 +37,7 @@ void LibraryIntroViewController::loadView()
         kit::localized(QStringLiteral("Collections you mark as favourites are kept here.")), root);
     descriptionTextField_->setObjectName(QStringLiteral("descriptionTextField"));
     descriptionTextField_->setWraps(true);
-    descriptionTextField_->setMaximumWidth(460);
+    descriptionTextField_->setFixedWidth(descriptionWidth);
 
     authorizationView_ = new QWidget(root);
     authorizationView_->setObjectName(QStringLiteral("authorizationView"));
@@ -73,6 +79,7 @@ void LibraryIntroViewController::viewDidLoad()
     // A missing or unreadable text leaves the default one.
     if (const auto text = kit::richTextResource(QStringLiteral("LibraryIntro")))
         descriptionTextField_->setAttributedStringValue(*text);
+    descriptionTextField_->setFixedHeight(descriptionTextField_->heightForWidth(descriptionWidth));
 }
 
 QWidget* LibraryIntroViewController::authorizationView() const

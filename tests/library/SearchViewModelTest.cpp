@@ -214,3 +214,33 @@ TEST(SearchViewModel, SearchesTheServedCatalogue)
         EXPECT_TRUE(test::waitUntil([&] { return status.values.back() == expected; })) << query;
     }
 }
+
+TEST(SearchViewModel, ATimeoutAndARefusedConnectionFail)
+{
+    {
+        Search search;
+        search.server.setReply("/api/v1/search", FixtureServer::Reply(200, kTwoFound, FixtureServer::Behaviour::hold));
+        const auto model = search.open(QStringLiteral("slow"));
+        Recorder<Status> status(model->intro().searchStatus, search.bag);
+        search.advance(200ms);
+        search.waitForRequests(1);
+        search.advance(59s);
+        EXPECT_EQ(status.values.back(), Status::loading);
+        search.advance(1s);
+        EXPECT_TRUE(test::waitUntil([&] { return status.values.back() == Status::failed; }));
+    }
+    {
+        Search search;
+        QUrl closed;
+        {
+            FixtureServer gone;
+            closed = gone.url(QStringLiteral("/"));
+        }
+        search.api = std::make_shared<Provider>(rx::Observable<std::optional<QString>>::just(std::nullopt),
+                                                std::make_shared<HttpClient>(rx::Schedulers::main()), closed);
+        const auto model = search.open(QStringLiteral("refused"));
+        Recorder<Status> status(model->intro().searchStatus, search.bag);
+        search.advance(200ms);
+        EXPECT_TRUE(test::waitUntil([&] { return status.values.back() == Status::failed; }));
+    }
+}

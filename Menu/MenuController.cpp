@@ -168,6 +168,9 @@ void MenuController::windowWillClose(kit::Window&)
 
 void MenuController::windowDidResignKey(kit::Window&)
 {
+    // A pop-up menu of the panel's own (the intervals) takes the keyboard while it is open.
+    if (QApplication::activePopupWidget())
+        return;
     if (panel_->isVisible() && !isOpening_)
         closePanel();
 }

@@ -42,6 +42,8 @@ MainViewController::MainViewController(Services services)
 MainViewController::~MainViewController()
 {
     disposeBag_ = rx::DisposeBag();
+    // The overlay's view belongs to its controller, which the router keeps.
+    closeModal();
 }
 
 void MainViewController::loadView()

@@ -25,6 +25,7 @@
 #include <QStandardItemModel>
 #include <QTemporaryDir>
 #include <QThread>
+#include <functional>
 #include <benchmark/benchmark.h>
 #include <algorithm>
 #include <chrono>
@@ -91,7 +92,8 @@ struct Services {
 };
 
 template<class Controller>
-void scrollScreen(benchmark::State& state, const std::shared_ptr<Controller>& screen, std::vector<double>& seconds)
+void scrollScreen(benchmark::State& state, const std::shared_ptr<Controller>& screen, std::vector<double>& seconds,
+                  const std::function<void()>& feed = {})
 {
     QWidget window;
     window.resize(kWindow);
@@ -99,6 +101,8 @@ void scrollScreen(benchmark::State& state, const std::shared_ptr<Controller>& sc
     view->setParent(&window);
     view->setGeometry(QRect(QPoint(), kWindow));
     window.show();
+    if (feed)
+        feed();
     pump(std::chrono::milliseconds(400));
     screen->collectionView()->layoutSubtreeIfNeeded();
     if (screen->collectionView()->numberOfItems(0) != kCollections)
@@ -119,11 +123,10 @@ void BM_Favorites(benchmark::State& state)
         collections.emplace_back(PreviewSegment(QStringLiteral("c%1").arg(i), titleOf(i), std::nullopt, SegmentType::collection),
                                  std::vector<Image>{});
     auto repository = std::static_pointer_cast<test::FakeRepository>(services.services.repository);
-    repository->favoritesSubject.onNext(rx::Event<std::vector<Collection>>::next(collections));
     auto screen = std::make_shared<LibraryViewController>(std::make_shared<LibraryViewModel>(services.services));
-    // Favourites exist: the grid, not the intro.
-    repository->favoritesSubject.onNext(rx::Event<std::vector<Collection>>::next(collections));
-    scrollScreen(state, screen, favoritesSeconds);
+    scrollScreen(state, screen, favoritesSeconds, [&] {
+        repository->favoriteEvents.onNext(rx::Event<std::vector<Collection>>::next(collections));
+    });
 }
 
 void BM_SearchResults(benchmark::State& state)

@@ -41,8 +41,15 @@ public:
     std::optional<std::vector<ViewControllerPtr>> popToRootViewControllerAnimated(bool animated);
     std::optional<std::vector<ViewControllerPtr>> popToViewController(const ViewControllerPtr& controller, bool animated);
 
+    // One transition from `from` (none at the first appearance) to `to`; nothing when they are
+    // the same or the view has not arrived in a window yet.
     void navigate(const ViewControllerPtr& from, const ViewControllerPtr& to, bool shouldBecomeFirstResponder,
                   bool animated, QNNavigationControllerOperation operation);
+    void navigate(const ViewControllerPtr& from, const ViewControllerPtr& to, bool animated,
+                  QNNavigationControllerOperation operation)
+    {
+        navigate(from, to, true, animated, operation);
+    }
 
     QWidget* initialFirstResponder() override;
 

@@ -31,7 +31,7 @@ struct Screen : test::LibraryFixture {
     {
         window.setContentViewController(controller);
         window.show();
-        repository->collectionSubject.onNext(rx::Event<Collection>::next(collection));
+        repository->collectionEvents.onNext(rx::Event<Collection>::next(collection));
         settle();
     }
     void settle() { scheduler->advanceBy(1ms); }
@@ -52,8 +52,9 @@ struct Screen : test::LibraryFixture {
 TEST(LibraryCollectionScreen, EditModeShowsDeleteOnLikedAndAddOnTheRestAndDisablesTheHeader)
 {
     Screen screen;
-    screen.repository->existsSubject.onNext(true);
     screen.show(makeCollection("c", {true, false, false}, QStringLiteral("slug")));
+    screen.repository->collectionLiked.onNext(true);
+    screen.settle();
     auto& grid = *screen.controller->collectionView();
     ASSERT_EQ(grid.numberOfSections(), 2);
     EXPECT_EQ(grid.numberOfItems(0), 1);
@@ -81,7 +82,7 @@ TEST(LibraryCollectionScreen, EditModeShowsDeleteOnLikedAndAddOnTheRestAndDisabl
     EXPECT_TRUE(screen.cell(1, 1).deleteButton()->isHidden());
     QTest::mouseClick(screen.cell(1, 1).addButton(), Qt::LeftButton);
     using Sets = RepositoryProtocol::LikeSets;
-    EXPECT_EQ(screen.repository->imageLikes, (std::vector<std::pair<QString, Sets>>{{"c", Sets({"i2"}, {})}}));
+    EXPECT_EQ(screen.repository->imageLikeSets, (std::vector<std::pair<QString, Sets>>{{"c", Sets({"i2"}, {})}}));
 
     // Losing the network in edit mode goes back to normal.
     screen.reachability->setReachable(false);
@@ -95,10 +96,10 @@ TEST(LibraryCollectionScreen, EditModeShowsDeleteOnLikedAndAddOnTheRestAndDisabl
 TEST(LibraryCollectionScreen, EmptySectionsAreDroppedAndThePopupHearsOnlyLaterRollStates)
 {
     Screen screen;
-    screen.queue->statusSubject.onNext(Existence::full);
     std::vector<std::optional<QString>> messages;
     rx::DisposeBag bag;
     screen.show(makeCollection("c", {true, true}));
+    screen.queue->statusSubject.onNext(Existence::full);
     screen.controller->popupViewModel()->message().drive([&](const std::optional<QString>& m) { messages.push_back(m); }).disposed(bag);
     screen.settle();
     EXPECT_EQ(screen.controller->collectionView()->numberOfSections(), 1);
@@ -108,7 +109,7 @@ TEST(LibraryCollectionScreen, EmptySectionsAreDroppedAndThePopupHearsOnlyLaterRo
     EXPECT_NE(messages, shown) << "a removal is announced";
 
     screen.reachability->setReachable(false);
-    screen.repository->collectionSubject.onNext(rx::Event<Collection>::next(makeCollection("c")));
+    screen.repository->collectionEvents.onNext(rx::Event<Collection>::next(makeCollection("c")));
     screen.settle();
     ASSERT_NE(screen.controller->placeholderView(), nullptr);
     EXPECT_TRUE(screen.controller->placeholderView()->isVisible());

@@ -17,7 +17,7 @@ namespace {
 struct Favourite : test::LibraryFixture {
     void publish(const Collection& collection)
     {
-        repository->collectionSubject.onNext(rx::Event<Collection>::next(collection));
+        repository->collectionEvents.onNext(rx::Event<Collection>::next(collection));
         scheduler->advanceBy(1ms);
     }
     std::shared_ptr<Model> model = std::make_shared<Model>(QStringLiteral("c"), services());
@@ -65,7 +65,7 @@ TEST(LibraryCollectionSections, LikedImagesFirstBothSectionsAlwaysOrderKept)
 TEST(LibraryCollectionSections, AClickOpensTheImageOfItsCollection)
 {
     Favourite favourite;
-    Recorder<Route> routes(favourite.router->requested(), favourite.bag);
+    Recorder<Route> routes(favourite.router->nextRequests(), favourite.bag);
     const auto sections = favourite.model->createSections(makeCollection("c", {false, true}), State::normal);
     sections[1]->items()[0]->selected().onNext({});
     EXPECT_EQ(routes.values, std::vector<Route>{Route::image("i0", "c")});
@@ -86,13 +86,13 @@ TEST(LibraryCollectionViewModel, EachEditIsHandedOnAloneAndReportedOnce)
     // The re-liked image stays liked: the last hand-on names only the second removal.
     const std::vector<std::pair<QString, Sets>> expected = {
         {"c", Sets({}, {"i0"})}, {"c", Sets({"i0"}, {})}, {"c", Sets({}, {"i1"})}};
-    EXPECT_EQ(favourite.repository->imageLikes, expected);
+    EXPECT_EQ(favourite.repository->imageLikeSets, expected);
     EXPECT_EQ(favourite.likes(), (std::vector<std::tuple<QString, std::optional<QString>, bool>>{
                                      {"c", QString("i0"), false}, {"c", QString("i0"), true}, {"c", QString("i1"), false}}));
 
     favourite.reachability->setReachable(false);
     b->addAction();
-    EXPECT_EQ(favourite.repository->imageLikes.size(), 3u);
+    EXPECT_EQ(favourite.repository->imageLikeSets.size(), 3u);
     EXPECT_EQ(favourite.likes().size(), 3u);
 }
 
@@ -108,7 +108,7 @@ TEST(LibraryCollectionViewModel, RollButtonActsOnLikedImagesByTheStateItShows)
         favourite.model->selected().onNext({});
         ASSERT_EQ(favourite.queue->requests.size(), 1u);
         const auto& request = favourite.queue->requests[0];
-        EXPECT_EQ(request.append, c.append);
+        EXPECT_EQ(request.command == test::FakeQueueService::Command::append, c.append);
         EXPECT_EQ(request.clnId, "c");
         EXPECT_EQ(request.liked, true);
         EXPECT_EQ(request.meta, (QVariantMap{{"source", "Favorites"}}));
@@ -125,13 +125,16 @@ TEST(LibraryCollectionViewModel, FavouriteClicksWithinTheThrottleActOnce)
         Recorder<bool> favoriting(favourite.model->favoriting().asObservable(), favourite.bag);
         favourite.scheduler->advanceBy(1ms);
         favourite.model->favorited().onNext({});
-        favourite.repository->existsSubject.onNext(true);
+        favourite.repository->collectionLiked.onNext(true);
         favourite.scheduler->advanceBy(gap);
         favourite.model->favorited().onNext({});
-        ASSERT_EQ(favourite.repository->collectionLikes.size(), count);
-        EXPECT_EQ(favourite.repository->collectionLikes[0], std::make_pair(QString("c"), true));
+        const auto& likes = favourite.repository->likes;
+        ASSERT_EQ(likes.size(), count);
+        EXPECT_EQ(likes[0].clnId, "c");
+        EXPECT_EQ(likes[0].imgId, std::nullopt);
+        EXPECT_TRUE(likes[0].value);
         if (count == 2) {
-            EXPECT_EQ(favourite.repository->collectionLikes[1], std::make_pair(QString("c"), false));
+            EXPECT_FALSE(likes[1].value);
         }
         EXPECT_EQ(favourite.likes().size(), count);
     }
@@ -151,9 +154,8 @@ TEST(LibraryCollectionViewModel, AvailabilityPlaceholderSharingAndBackImage)
     ASSERT_NE(sharing.values[1], nullptr);
     EXPECT_EQ(sharing.values[1]->source(), TrackerService::Source::libraryScreen);
 
-    favourite.publish(makeCollection("c", {}));
     favourite.reachability->setReachable(false);
-    favourite.scheduler->advanceBy(1ms);
+    favourite.publish(makeCollection("c", {}));
     favourite.reachability->setReachable(true);
     favourite.scheduler->advanceBy(1ms);
     EXPECT_EQ(hidden.values, (std::vector<bool>{true, false, true}));

@@ -30,7 +30,7 @@ struct Screen : test::LibraryFixture {
     {
         window.setContentViewController(controller);
         window.show();
-        repository->favoritesSubject.onNext(rx::Event<std::vector<Collection>>::next(std::move(favourites)));
+        repository->favoriteEvents.onNext(rx::Event<std::vector<Collection>>::next(std::move(favourites)));
         settle();
     }
     void settle() { scheduler->advanceBy(1ms); }
@@ -71,7 +71,7 @@ TEST(LibraryScreen, EditAndDoneSwitchTitlesDeleteButtonsAndSelection)
 
     QTest::mouseClick(screen.cells()[1]->deleteButton(), Qt::LeftButton);
     using Sets = RepositoryProtocol::LikeSets;
-    EXPECT_EQ(screen.repository->likes, std::vector<Sets>{Sets({}, {"b"})});
+    EXPECT_EQ(screen.repository->collectionLikeSets, std::vector<Sets>{Sets({}, {"b"})});
 
     // Losing the network ends edit mode and disables the button.
     screen.reachability->setReachable(false);
@@ -90,10 +90,10 @@ TEST(LibraryScreen, IntroAndPlaceholderCoverTheGridOnceAndComeBackAsTheSameViews
     EXPECT_TRUE(intro->isVisible()) << "signed in, no favourite: the intro";
     EXPECT_EQ(intro->parentWidget(), screen.controller->view());
     const auto overlays = [&] { return screen.controller->view()->findChildren<LibraryIntroViewController*>().size(); };
-    screen.repository->favoritesSubject.onNext(rx::Event<std::vector<Collection>>::next({makeCollection("a")}));
+    screen.repository->favoriteEvents.onNext(rx::Event<std::vector<Collection>>::next({makeCollection("a")}));
     screen.settle();
     EXPECT_FALSE(intro->isVisible());
-    screen.repository->favoritesSubject.onNext(rx::Event<std::vector<Collection>>::next({}));
+    screen.repository->favoriteEvents.onNext(rx::Event<std::vector<Collection>>::next({}));
     screen.settle();
     EXPECT_TRUE(intro->isVisible());
     EXPECT_EQ(screen.controller->introViewController().view(), intro);
@@ -117,7 +117,7 @@ TEST(LibraryIntro, ButtonsShowWhileSignedOutAndOpenTheAccountPages)
     window.show();
     std::vector<Route> routes;
     rx::DisposeBag bag;
-    fixture.router->requested().subscribe([&](const Route& route) { routes.push_back(route); }).disposed(bag);
+    fixture.router->nextRequests().subscribe([&](const Route& route) { routes.push_back(route); }).disposed(bag);
     fixture.scheduler->advanceBy(1ms);
     EXPECT_FALSE(controller->authorizationView()->isHidden());
     EXPECT_TRUE(controller->descriptionTextField()->stringValue().contains("Library"));

@@ -112,14 +112,14 @@ TEST(LibraryScreenshots, FavoritesFavouriteCollectionAndSearch)
     {
         auto controller = std::make_shared<LibraryViewController>(std::make_shared<LibraryViewModel>(shots.withPictures()));
         shots.show(controller);
-        shots.repository->favoritesSubject.onNext(rx::Event<std::vector<Collection>>::next({}));
+        shots.repository->favoriteEvents.onNext(rx::Event<std::vector<Collection>>::next({}));
         shots.save(QStringLiteral("library-1-signed-out.png"));
 
         shots.preferences->setToken(shots.token);
         std::vector<Collection> liked;
         for (const auto& collection : collections)
             liked.push_back(likedFirst(collection, 2));
-        shots.repository->favoritesSubject.onNext(rx::Event<std::vector<Collection>>::next(liked));
+        shots.repository->favoriteEvents.onNext(rx::Event<std::vector<Collection>>::next(liked));
         ASSERT_TRUE(test::waitUntil([&] {
             shots.settle();
             auto item = controller->collectionView()->item({0, 0});
@@ -132,8 +132,8 @@ TEST(LibraryScreenshots, FavoritesFavouriteCollectionAndSearch)
     {
         auto model = std::make_shared<LibraryCollectionViewModel>(collections[0].id(), shots.withPictures());
         shots.show(std::make_shared<LibraryCollectionViewController>(model));
-        shots.repository->existsSubject.onNext(true);
-        shots.repository->collectionSubject.onNext(rx::Event<Collection>::next(likedFirst(collections[0], 2)));
+        shots.repository->collectionLiked.onNext(true);
+        shots.repository->collectionEvents.onNext(rx::Event<Collection>::next(likedFirst(collections[0], 2)));
         shots.save(QStringLiteral("library-4-collection.png"));
     }
     {

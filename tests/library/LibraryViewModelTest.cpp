@@ -14,7 +14,7 @@ namespace {
 struct Library : test::LibraryFixture {
     void publish(std::vector<Collection> collections)
     {
-        repository->favoritesSubject.onNext(rx::Event<std::vector<Collection>>::next(std::move(collections)));
+        repository->favoriteEvents.onNext(rx::Event<std::vector<Collection>>::next(std::move(collections)));
         scheduler->advanceBy(1ms);
     }
     std::shared_ptr<LibraryViewModel> model = std::make_shared<LibraryViewModel>(services());
@@ -64,7 +64,7 @@ TEST(LibraryViewModel, AppearingAndTheNetworkComingBackRefresh)
     library.model->displayed().onNext({});
     library.reachability->setReachable(false);
     library.reachability->setReachable(true);
-    EXPECT_EQ(library.repository->forced, 2);
+    EXPECT_EQ(library.repository->forces, 2);
 }
 
 TEST(LibraryViewModel, ItemsFollowTheModeAndOpenTheirCollectionInNormalMode)
@@ -78,7 +78,7 @@ TEST(LibraryViewModel, ItemsFollowTheModeAndOpenTheirCollectionInNormalMode)
     EXPECT_TRUE(items.values[1][1]->editing());
     EXPECT_EQ(items.values[1][1]->componentModel().title(), "Title b");
 
-    Recorder<Route> routes(library.router->requested(), library.bag);
+    Recorder<Route> routes(library.router->nextRequests(), library.bag);
     items.values[0][1]->selected().onNext({});
     EXPECT_EQ(routes.values, std::vector<Route>{Route::favoritesCollection("b")});
 }
@@ -94,13 +94,13 @@ TEST(LibraryViewModel, OneRemovalAfterEditDoneEditIsAppliedAndReportedOnce)
     mode.onNext(State::editing);
     items.values.back()[0]->removeAction();
     using Sets = RepositoryProtocol::LikeSets;
-    EXPECT_EQ(library.repository->likes, std::vector<Sets>{Sets({}, {"a"})});
+    EXPECT_EQ(library.repository->collectionLikeSets, std::vector<Sets>{Sets({}, {"a"})});
     EXPECT_EQ(library.likes(), (std::vector<std::tuple<QString, std::optional<QString>, bool>>{{"a", std::nullopt, false}}));
 
     // Offline the repository would drop it: nothing is applied or reported.
     library.reachability->setReachable(false);
     items.values.back()[0]->removeAction();
-    EXPECT_EQ(library.repository->likes.size(), 1u);
+    EXPECT_EQ(library.repository->collectionLikeSets.size(), 1u);
     EXPECT_EQ(library.likes().size(), 1u);
 }
 
@@ -110,5 +110,5 @@ TEST(LibraryViewModel, RemovalsBeforeTheFirstEditingAreIgnored)
     Recorder<LibraryViewModel::Items> items(library.model->items(), library.bag);
     library.publish({makeCollection("a")});
     items.values.back()[0]->removeAction();
-    EXPECT_TRUE(library.repository->likes.empty());
+    EXPECT_TRUE(library.repository->collectionLikeSets.empty());
 }

@@ -189,7 +189,7 @@ TEST(SearchViewModel, ResultsOpenByTheirKindAndTheCloseImageReturnsOnAppearing)
     Recorder<SearchViewModel::Items> items(model->items(), search.bag);
     search.advance(200ms);
     ASSERT_TRUE(test::waitUntil([&] { return !items.values.empty(); }));
-    Recorder<Route> routes(search.router->requested(), search.bag);
+    Recorder<Route> routes(search.router->nextRequests(), search.bag);
     for (const auto& item : items.values.back())
         item->selected().onNext({});
     EXPECT_EQ(routes.values, (std::vector<Route>{Route::collection("c1"), Route::category("k1")}));

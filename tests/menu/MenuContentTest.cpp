@@ -5,6 +5,13 @@
 #include "Menu/MenuSlotsViewModel.h"
 #include "Menu/MenuViewModel.h"
 #include "Menu/RotateIntervalMenu.h"
+#include "Compendo/RollGridComponent.h"
+#include "Rivulo/ReactiveSinks.h"
+#include "Rivulo/ScrollEnabled.h"
+#include "UI/ReactiveScrollView.h"
+#include "kit/CollectionView.h"
+#include "kit/WheelEvent.h"
+#include "kit/Window.h"
 #include "kit/MenuItem.h"
 #include "navigation/RouterProtocol.h"
 #include "rx/Rx.h"
@@ -158,40 +165,126 @@ TEST(MenuContent, OpeningACollectionRaisesTheWindowBeforeTheRoute)
 {
     ContentFixture f;
     MenuItemViewModel item(slot(QStringLiteral("i1")).wallpaper(),
-                           {std::make_shared<LoggingRouter>(f.log), f.player, nullptr, [log = f.log] { log->append(QStringLiteral("raise")); }});
+                           {std::make_shared<LoggingRouter>(f.log), f.player, nullptr, nullptr, nullptr, nullptr, nullptr, [log = f.log] { log->append(QStringLiteral("raise")); }});
     item.opened().onNext({});
     EXPECT_EQ(*f.log, (QStringList{QStringLiteral("raise"), QStringLiteral("collection(c1)")}));
 }
 
-TEST(MenuContent, TheStripKeepsItsIndexOnAnExistingCell)
-{
-    ContentFixture f;
+namespace {
+
+struct StripFixture : ContentFixture {
     rx::PublishSubject<std::vector<Slot>> playing;
-    auto strip = std::make_shared<MenuSlotsViewContoller>(std::make_shared<MenuSlotsViewModel>(
-        playing.asObservable(), MenuItemViewModel::Services{std::make_shared<LoggingRouter>(f.log), f.player, nullptr, [] {}}));
-    QWidget* view = strip->view();
-    auto* left = view->findChild<QAbstractButton*>(QStringLiteral("leftButtonContainer"));
-    auto* right = view->findChild<QAbstractButton*>(QStringLiteral("rightButtonContainer"));
-    playing.onNext({slot(QStringLiteral("a")), slot(QStringLiteral("b")), slot(QStringLiteral("c"))});
-    f.scheduler->advanceBy(1ms);
-    EXPECT_TRUE(left->isHidden());
-    EXPECT_FALSE(right->isHidden());
-    right->click();
-    right->click();
-    right->click();
-    EXPECT_EQ(strip->currentSlotChangedSubject.value(), 2);
-    EXPECT_TRUE(right->isHidden());
+    std::shared_ptr<MenuSlotsViewContoller> strip;
+    kit::Window window{QRect(0, 0, 220, 140)};
 
-    playing.onNext({slot(QStringLiteral("a")), slot(QStringLiteral("b"))});
-    f.scheduler->advanceBy(1ms);
-    EXPECT_EQ(strip->currentSlotChangedSubject.value(), 1) << "clamped";
-    EXPECT_FALSE(left->isHidden());
-    EXPECT_TRUE(right->isHidden());
+    explicit StripFixture(MenuItemViewModel::Services services = {})
+    {
+        if (!services.player)
+            services.player = player;
+        if (!services.router)
+            services.router = std::make_shared<LoggingRouter>(log);
+        if (!services.raiseMainWindow)
+            services.raiseMainWindow = [] {};
+        strip = std::make_shared<MenuSlotsViewContoller>(std::make_shared<MenuSlotsViewModel>(playing.asObservable(), services));
+        window.setContentViewController(strip);
+        window.show();
+    }
+    void publish(int count)
+    {
+        std::vector<Slot> list;
+        for (int i = 0; i < count; ++i)
+            list.push_back(slot(QStringLiteral("i%1").arg(i)));
+        playing.onNext(list);
+        settle();
+    }
+    void settle()
+    {
+        scheduler->advanceBy(1s);
+        strip->collectionView()->layoutSubtreeIfNeeded();
+    }
+    QWidget* child(const char* name) const { return strip->view()->findChild<QWidget*>(QLatin1String(name)); }
+    void click(const char* name)
+    {
+        strip->view()->findChild<QAbstractButton*>(QLatin1String(name))->click();
+        settle();
+    }
+    int index() const { return strip->currentSlotChangedSubject.value(); }
+    std::shared_ptr<RollGridComponent> cell(int item) const
+    {
+        return std::dynamic_pointer_cast<RollGridComponent>(strip->collectionView()->item(kit::IndexPath{0, item}));
+    }
+    // A hand scroll of `dx` points to the right, let go.
+    void scrollBy(double dx)
+    {
+        kit::WheelEvent wheel;
+        wheel.scrollingDeltaX = -dx;
+        wheel.hasPreciseScrollingDeltas = true;
+        wheel.phase = kit::WheelEvent::Phase::Began;
+        strip->scrollView()->receiveWheel(wheel);
+        wheel.scrollingDeltaX = 0;
+        wheel.phase = kit::WheelEvent::Phase::Ended;
+        strip->scrollView()->receiveWheel(wheel);
+        settle();
+    }
+};
 
-    playing.onNext({slot(QStringLiteral("a"))});
-    f.scheduler->advanceBy(1ms);
-    EXPECT_TRUE(left->isHidden());
-    EXPECT_TRUE(right->isHidden());
+} // namespace
+
+TEST(MenuSlots, OneScreenShowsOneUnnumberedCellAndNoWayToPage)
+{
+    StripFixture f;
+    f.publish(1);
+    ASSERT_EQ(f.strip->collectionView()->numberOfItems(0), 1);
+    ASSERT_TRUE(f.cell(0));
+    EXPECT_TRUE(f.cell(0)->view()->findChild<QWidget*>(QStringLiteral("position"))->isHidden());
+    EXPECT_TRUE(f.child("leftButtonContainer")->isHidden());
+    EXPECT_TRUE(f.child("rightButtonContainer")->isHidden());
+    EXPECT_FALSE(scrollEnabled(*f.strip->scrollView()));
+    f.click("rightNavigationButton");
+    EXPECT_EQ(f.index(), 0);
+}
+
+TEST(MenuSlots, ArrowsPageByOneAndAHandScrollSettlesOnTheNearestCell)
+{
+    StripFixture f;
+    f.publish(3);
+    EXPECT_TRUE(f.child("leftButtonContainer")->isHidden());
+    EXPECT_FALSE(f.child("rightButtonContainer")->isHidden());
+    f.click("rightNavigationButton");
+    EXPECT_EQ(f.index(), 1);
+    EXPECT_DOUBLE_EQ(f.strip->scrollView()->contentOffset().x(), 220);
+    EXPECT_FALSE(f.child("leftButtonContainer")->isHidden());
+    f.click("rightNavigationButton");
+    f.click("rightNavigationButton");
+    EXPECT_EQ(f.index(), 2);
+    EXPECT_TRUE(f.child("rightButtonContainer")->isHidden());
+
+    f.click("leftNavigationButton");
+    f.click("leftNavigationButton");
+    ASSERT_EQ(f.index(), 0);
+    f.scrollBy(330);
+    EXPECT_EQ(f.index(), 2);
+    EXPECT_DOUBLE_EQ(f.strip->scrollView()->contentOffset().x(), 440);
+}
+
+TEST(MenuSlots, FewerScreensKeepTheIndexOnAnExistingCell)
+{
+    StripFixture f;
+    f.publish(3);
+    f.click("rightNavigationButton");
+    f.click("rightNavigationButton");
+    ASSERT_EQ(f.index(), 2);
+    f.publish(2);
+    EXPECT_EQ(f.index(), 1);
+    EXPECT_FALSE(f.child("leftButtonContainer")->isHidden());
+    EXPECT_TRUE(f.child("rightButtonContainer")->isHidden());
+    f.click("rightNavigationButton");
+    EXPECT_EQ(f.index(), 1);
+    f.click("leftNavigationButton");
+    EXPECT_EQ(f.index(), 0);
+    // Past the end of the content the settle stays on the last cell.
+    f.scrollBy(5000);
+    EXPECT_EQ(f.index(), 1);
 }
 
 TEST(MenuContent, TheIntervalMenuWritesTheChosenSecondsEvenWhenEqual)

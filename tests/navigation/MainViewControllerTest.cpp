@@ -199,3 +199,21 @@ TEST(MainViewController, ALostAuthorisationBeforeAnyStepIsNotDropped)
     ASSERT_FALSE(screen.routes.empty());
     EXPECT_EQ(screen.routes.back(), Route::auth(AuthRoute::signIn));
 }
+
+TEST(MainViewController, TheRoutersScreensOutliveAWindowThatShowedThem)
+{
+    auto scheduler = rx::TestScheduler::create();
+    rx::TestSchedulerScope scope(scheduler);
+    auto router = std::make_shared<Router>(std::make_shared<ControllerFactory>(), std::make_shared<StrategyFactory>());
+    const MainViewController::Services services{router, rx::Observable<bool>::never(),
+                                                std::make_shared<test::FakeReachability>(true), std::make_shared<Appearance>()};
+    for (int round = 0; round < 2; ++round) {
+        auto window = std::make_unique<kit::Window>(QRect(0, 0, 800, 600), kit::Window::Borderless);
+        window->setContentViewController(std::make_shared<MainViewController>(services));
+        window->show();
+        scheduler->advanceBy(1ms);
+        router->moveNext().onNext(Route::tutorial());
+        EXPECT_TRUE(router->controllers().front()->isViewLoaded()) << round;
+        EXPECT_EQ(router->controllers().front()->view()->window(), window.get()) << round;
+    }
+}

@@ -165,6 +165,10 @@ TEST(NavigationController, BeforeItsViewArrivesInAWindowOnlyTheStackChanges)
     EXPECT_EQ(three[0]->view()->geometry(), QRect(0, 0, 800, 600)) << "the first appearance shows the root";
     EXPECT_TRUE(navigation->canNavigate());
     EXPECT_EQ(QNNavigationController::of(*three[2]), navigation.get());
+    auto nested = screen("nested");
+    three[2]->addChildViewController(nested);
+    EXPECT_EQ(qn_navigationController(*nested), navigation.get()) << "found through its parent";
+    EXPECT_EQ(qn_navigationController(*screen("alone")), nullptr);
 
     navigation->hooks.clear();
     window.hide();

@@ -2,15 +2,19 @@
 
 #include "Application/VeloraApplication.h"
 #include "Preferences/UserDefaults.h"
+#include "Rate/UI/MockRater.h"
+#include "UI/Appearance.h"
 #include "Tolvek/DockTile.h"
 #include "kit/Nib.h"
 #include "kit/Notifications.h"
 #include "kit/Window.h"
 #include "navigation/MainWindowController.h"
 #include "navigation/Router.h"
+#include "navigation/ControllerFactory.h"
 #include "navigation/StrategyFactory.h"
 #include "rx/Rx.h"
 #include "rx/TestScheduler.h"
+#include "support/FakeReachability.h"
 #include "support/FakeSecretStore.h"
 #include "support/FakeTrackerService.h"
 #include "support/TestSupport.h"
@@ -59,8 +63,13 @@ class MainWindowServiceTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        // The main window asks for the tutorial on a first launch; these tests count other routes.
+        preferences->setIsFirstLaunch(false);
         kit::NibRegistry::shared().registerScene(QStringLiteral("Main"), QStringLiteral("Main"), [this] {
-            auto controller = std::make_shared<RecordingWindowController>(preferences, tracker);
+            auto controller = std::make_shared<RecordingWindowController>(MainWindowController::Services{
+                router, preferences, tracker, rx::Observable<bool>::never(), std::make_shared<MockRater>(),
+                rx::Observable<bool>::never(), std::make_shared<test::FakeReachability>(true),
+                std::make_shared<Appearance>()});
             made.push_back(controller);
             return controller;
         });

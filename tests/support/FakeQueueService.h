@@ -1,23 +1,33 @@
 #pragma once
 
 #include "player/QueueServiceProtocol.h"
-#include "rx/BehaviorSubject.h"
 #include "rx/PublishSubject.h"
+#include "rx/Rx.h"
 
+#include <QString>
+#include <QVariantMap>
 #include <vector>
 
 namespace velora::test {
 
-// A queue service whose Roll state the test sets; every Roll request of a whole collection is
-// recorded with its arguments.
+// A Roll the test reports on by hand; each command is recorded with its metadata.
 class FakeQueueService final : public QueueServiceProtocol {
 public:
+    enum class Command { append, remove };
     struct Request {
-        bool append;
+        Command command;
         QString clnId;
-        std::optional<bool> liked;
+        std::optional<QString> imgId;
         QVariantMap meta;
+        // Which images of a whole collection.
+        std::optional<bool> liked = std::nullopt;
     };
+
+    rx::PublishSubject<Existence> statusSubject;
+    rx::PublishSubject<bool> existsSubject;
+    mutable std::vector<Request> requests;
+    // The `liked` of every status asked for.
+    mutable std::vector<std::optional<bool>> statusLiked;
 
     rx::AnyObserver<QString> set(const QString&, const QString&, const QVariantMap&) const override
     {
@@ -28,35 +38,28 @@ public:
         statusLiked.push_back(liked);
         return statusSubject.asObservable();
     }
-    rx::AnyObserver<rx::Unit> appendLiked(const QString& clnId, std::optional<bool> liked,
-                                          const QVariantMap& meta) const override
+    rx::AnyObserver<rx::Unit> appendLiked(const QString& clnId, std::optional<bool> liked, const QVariantMap& meta) const override
     {
-        return recorder({true, clnId, liked, meta});
+        return recorder({Command::append, clnId, std::nullopt, meta, liked});
     }
-    rx::AnyObserver<rx::Unit> removeLiked(const QString& clnId, std::optional<bool> liked,
-                                          const QVariantMap& meta) const override
+    rx::AnyObserver<rx::Unit> removeLiked(const QString& clnId, std::optional<bool> liked, const QVariantMap& meta) const override
     {
-        return recorder({false, clnId, liked, meta});
+        return recorder({Command::remove, clnId, std::nullopt, meta, liked});
     }
-    rx::Observable<bool> exists(const QString&, const QString&) const override { return rx::Observable<bool>::never(); }
-    rx::AnyObserver<rx::Unit> appendImgId(const QString&, const QString&, const QVariantMap&) const override
+    rx::Observable<bool> exists(const QString&, const QString&) const override { return existsSubject.asObservable(); }
+    rx::AnyObserver<rx::Unit> appendImgId(const QString& clnId, const QString& imgId, const QVariantMap& meta) const override
     {
-        return rx::PublishSubject<rx::Unit>().asObserver();
+        return recorder({Command::append, clnId, imgId, meta});
     }
-    rx::AnyObserver<rx::Unit> removeImgId(const QString&, const QString&, const QVariantMap&) const override
+    rx::AnyObserver<rx::Unit> removeImgId(const QString& clnId, const QString& imgId, const QVariantMap& meta) const override
     {
-        return rx::PublishSubject<rx::Unit>().asObserver();
+        return recorder({Command::remove, clnId, imgId, meta});
     }
-
-    rx::BehaviorSubject<Existence> statusSubject{Existence::null};
-    mutable std::vector<std::optional<bool>> statusLiked;
-    mutable std::vector<Request> requests;
 
 private:
     rx::AnyObserver<rx::Unit> recorder(Request request) const
     {
-        return rx::AnyObserver<rx::Unit>(std::function<void(const rx::Unit&)>(
-            [this, request](const rx::Unit&) { requests.push_back(request); }));
+        return rx::AnyObserver<rx::Unit>([this, request](const rx::Unit&) { requests.push_back(request); });
     }
 };
 

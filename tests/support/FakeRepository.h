@@ -1,82 +1,117 @@
 #pragma once
 
+#include "Model/Category.h"
+#include "Model/Collection.h"
+#include "Model/Section.h"
 #include "data/Repository/RepositoryProtocol.h"
 #include "rx/BehaviorSubject.h"
 #include "rx/PublishSubject.h"
-#include "rx/ReplaySubject.h"
+#include "rx/Rx.h"
 
-#include <map>
+#include <QString>
+#include <functional>
+#include <typeinfo>
 #include <vector>
 
 namespace velora::test {
 
-// A repository the test feeds: favourites and one collection replay the latest event, every force
-// signal is counted, every like request recorded, and `exists` answers the test's flag.
+// A repository the test feeds by hand: every read of a kind shares one subject of result
+// events, the force signals of every read are counted, and likes are recorded.
 class FakeRepository final : public RepositoryProtocol {
 public:
-    Events<std::vector<Section>> sections(Signal) const override { return Events<std::vector<Section>>::never(); }
-    Events<std::vector<PreviewSegment>> categories(Signal) const override
+    struct Like {
+        QString clnId;
+        std::optional<QString> imgId;
+        bool value;
+    };
+
+    rx::PublishSubject<rx::Event<std::vector<Section>>> sectionEvents;
+    rx::PublishSubject<rx::Event<std::vector<PreviewSegment>>> categoryListEvents;
+    rx::PublishSubject<rx::Event<Category>> categoryEvents;
+    rx::PublishSubject<rx::Event<Collection>> collectionEvents;
+    rx::PublishSubject<rx::Event<Section>> sectionByIdEvents;
+    rx::PublishSubject<rx::Event<std::vector<Collection>>> favoriteEvents;
+    rx::BehaviorSubject<bool> collectionLiked{false};
+    rx::BehaviorSubject<bool> imageLiked{false};
+
+    int sectionsCalls = 0;
+    mutable int forces = 0;
+    mutable std::vector<Like> likes;
+    // The bulk likes of collections, and of images with their collection.
+    mutable std::vector<LikeSets> collectionLikeSets;
+    mutable std::vector<std::pair<QString, LikeSets>> imageLikeSets;
+    // Runs before each like is recorded.
+    std::function<void(const Like&)> onLike;
+
+    Events<std::vector<Section>> sections(Signal force) const override
     {
-        return Events<std::vector<PreviewSegment>>::never();
+        ++const_cast<FakeRepository*>(this)->sectionsCalls;
+        return withForce(sectionEvents.asObservable(), std::move(force));
+    }
+    Events<std::vector<PreviewSegment>> categories(Signal force) const override
+    {
+        return withForce(categoryListEvents.asObservable(), std::move(force));
     }
     Events<std::vector<Collection>> favorites(Signal force) const override
     {
-        return counted(favoritesSubject.asObservable(), force);
+        return withForce(favoriteEvents.asObservable(), std::move(force));
     }
-    Events<Image> image(const QString&, bool, Signal) const override { return Events<Image>::never(); }
-    Events<Category> category(const QString&, bool, Signal) const override { return Events<Category>::never(); }
+    Events<Image> image(const QString&, bool, Signal) const override { return rx::Observable<rx::Event<Image>>::never(); }
+    Events<Category> category(const QString&, bool, Signal force) const override
+    {
+        return withForce(categoryEvents.asObservable(), std::move(force));
+    }
     Events<Collection> collection(const QString&, bool, Signal force) const override
     {
-        return counted(collectionSubject.asObservable(), force);
+        return withForce(collectionEvents.asObservable(), std::move(force));
     }
-    Events<Section> section(const QString&, bool, Signal) const override { return Events<Section>::never(); }
-
+    Events<Section> section(const QString&, bool, Signal force) const override
+    {
+        return withForce(sectionByIdEvents.asObservable(), std::move(force));
+    }
     rx::AnyObserver<bool> like(const QString& clnId) const override
     {
-        return rx::AnyObserver<bool>(std::function<void(const bool&)>(
-            [this, clnId](const bool& value) { collectionLikes.push_back({clnId, value}); }));
+        return rx::AnyObserver<bool>([this, clnId](const bool& value) { record({clnId, std::nullopt, value}); });
     }
-    rx::AnyObserver<bool> like(const QString&, const QString&) const override
+    rx::AnyObserver<bool> like(const QString& clnId, const QString& imgId) const override
     {
-        return rx::PublishSubject<bool>().asObserver();
+        return rx::AnyObserver<bool>([this, clnId, imgId](const bool& value) { record({clnId, imgId, value}); });
     }
     rx::AnyObserver<LikeSets> likeImages(const QString& clnId) const override
     {
-        return rx::AnyObserver<LikeSets>(std::function<void(const LikeSets&)>(
-            [this, clnId](const LikeSets& sets) { imageLikes.push_back({clnId, sets}); }));
+        return rx::AnyObserver<LikeSets>([this, clnId](const LikeSets& sets) { imageLikeSets.push_back({clnId, sets}); });
     }
     rx::AnyObserver<LikeSets> like() const override
     {
-        return rx::AnyObserver<LikeSets>(
-            std::function<void(const LikeSets&)>([this](const LikeSets& sets) { likes.push_back(sets); }));
+        return rx::AnyObserver<LikeSets>([this](const LikeSets& sets) { collectionLikeSets.push_back(sets); });
     }
 
-    rx::ReplaySubject<rx::Event<std::vector<Collection>>> favoritesSubject{1};
-    rx::ReplaySubject<rx::Event<Collection>> collectionSubject{1};
-    rx::BehaviorSubject<bool> existsSubject{false};
-    mutable int forced = 0;
-    mutable std::vector<LikeSets> likes;
-    mutable std::vector<std::pair<QString, LikeSets>> imageLikes;
-    mutable std::vector<std::pair<QString, bool>> collectionLikes;
-
 protected:
-    rx::Observable<bool> existsOfType(const std::type_info&, const AnyQuery&) const override
+    rx::Observable<bool> existsOfType(const std::type_info& type, const AnyQuery&) const override
     {
-        return existsSubject.asObservable();
+        return type == typeid(Collection) ? collectionLiked.asObservable() : imageLiked.asObservable();
     }
 
 private:
+    // While the read is subscribed, each force signal is counted; as the real one, each read is
+    // shared among its subscribers.
     template<class T>
-    Events<T> counted(const Events<T>& source, const Signal& force) const
+    rx::Observable<T> withForce(rx::Observable<T> source, Signal force) const
     {
-        return Events<T>::create([this, source, force](rx::AnyObserver<rx::Event<T>> observer) {
-            auto forcing = force.subscribe([this](rx::Unit) { ++forced; });
+        return rx::Observable<T>::create([this, source, force](rx::AnyObserver<T> observer) {
+            auto counting = force.subscribe([this](rx::Unit) { ++forces; });
             auto values = source.subscribe(observer);
-            return rx::Disposable::create([forcing, values]() mutable {
-                forcing.dispose();
+            return rx::Disposable::create([counting, values]() mutable {
+                counting.dispose();
                 values.dispose();
             });
-        });
+        }).share();
+    }
+    void record(const Like& like) const
+    {
+        if (onLike)
+            onLike(like);
+        likes.push_back(like);
     }
 };
 

@@ -78,6 +78,9 @@ private:
     // The incoming controller of each running transition.
     std::vector<const kit::ViewController*> incoming_;
     std::weak_ptr<QNNavigationControllerDelegate> delegate_;
+    // Gone as soon as this controller's own part is: an animation that ends while the base class
+    // tears down the views completes nothing here.
+    std::shared_ptr<char> lifetime_ = std::make_shared<char>();
 };
 
 // The navigation controller holding `controller`, else its parents'; none without either.

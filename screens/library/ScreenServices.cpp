@@ -10,6 +10,7 @@
 #include "Preferences/Preferences.h"
 #include "navigation/RouterProtocol.h"
 #include "player/QueueServiceProtocol.h"
+#include "screens/explore/ExploreServices.h"
 
 #include <dlfcn.h>
 
@@ -23,9 +24,12 @@ ScreenServices ScreenServices::container()
     static const auto shared = reinterpret_cast<Accessor>(dlsym(RTLD_DEFAULT, "_ZN6velora7Service6sharedEv"));
     if (!shared)
         return {};
+    // Through the interface only: nothing of the container's library is linked here.
     DIProtocol& services = shared();
+    // The container's router builds the first screen while it is being built itself.
+    auto router = ExploreServices::deferredRouter([&services] { return services.router(); });
     return {services.repository(), services.tracker(),     services.reachability(), services.preferences(),
-            services.fotrel(),     services.router(),      services.queueService(), services.rater(),
+            services.fotrel(),     std::move(router),      services.queueService(), services.rater(),
             services.appearance(), services.api()};
 }
 

@@ -14,6 +14,7 @@
 #include "kit/EdgePins.h"
 #include "kit/Localized.h"
 #include "kit/RectEdge.h"
+#include "screens/explore/PlaceholderView.h"
 #include "rx/Rx.h"
 #include "rx/qt/Binder.h"
 
@@ -107,13 +108,8 @@ void LibraryCollectionViewController::setupBindings()
     auto* body = header();
     model->isPlaceholderHidden()
         .subscribe(rx::Binder<bool>(this, [](LibraryCollectionViewController& self, bool hidden) {
-            if (!self.placeholderView_) {
-                self.placeholderView_ = new EmptyViewPlaceholder(self.view());
-                self.placeholderView_->setObjectName(QStringLiteral("placeholderView"));
-                kit::EdgePins::pin(*self.placeholderView_);
-                self.placeholderView_->raise();
-                self.placeholderView_->setMode(EmptyViewPlaceholder::Mode::collection);
-            }
+            if (!self.placeholderView_)
+                self.placeholderView_ = makePlaceholder(*self.view(), EmptyViewPlaceholder::Mode::collection);
             self.placeholderView_->setHidden(hidden);
         }))
         .disposed(disposeBag);

@@ -15,6 +15,9 @@
 #include "player/QueueServiceProtocol.h"
 #include "rx/Rx.h"
 #include "rx/Schedulers.h"
+#include "screens/explore/ComponentModels.h"
+#include "screens/explore/EventValues.h"
+#include "screens/explore/PlaceholderVisibility.h"
 
 namespace velora {
 
@@ -35,15 +38,12 @@ LibraryCollectionViewModel::LibraryCollectionViewModel(QString id, ScreenService
     const auto inRoll = s.queueService->status(id_, true).map([](Existence existence) {
         return existence != Existence::null;
     });
-    collection_ = s.repository->collection(id_, true, trigger(reachable, [](bool up) { return up; }))
-                      .filter([](const rx::Event<Collection>& event) { return event.isNext(); })
-                      .map([](const rx::Event<Collection>& event) { return event.element(); })
+    collection_ = nextValues(s.repository->collection(id_, true, trigger(reachable, [](bool up) { return up; })))
                       .observeOn(rx::Schedulers::main());
 
     queueing_ = rx::asDriver(inRoll, false);
     componentModel_ = rx::asDriver(collection_.map([fotrel = s.fotrel](const Collection& collection) {
-        return std::optional<ComponentModel>(
-            ComponentModel(collection.title(), std::nullopt, collection.thumbnail(), fotrel));
+        return std::optional<ComponentModel>(velora::componentModel(collection, fotrel));
     }),
                                    std::optional<ComponentModel>());
     favoriting_ = rx::asDriver(s.repository->exists<Collection>(AnyQuery(CollectionQuery::isLiked(id_))), false);
@@ -128,16 +128,9 @@ rx::Observable<bool> LibraryCollectionViewModel::_reachable() const
 
 rx::Observable<bool> LibraryCollectionViewModel::isPlaceholderHidden() const
 {
-    // A report of reachability ends the following of the collection that the loss began, so the
-    // placeholder stays hidden whenever the network is reachable.
-    return _reachable()
-        .share(2)
-        .flatMapLatest([collection = collection_](bool reachable) {
-            if (reachable)
-                return rx::Observable<bool>::just(true);
-            return collection.map([](const Collection& value) { return !value.images().empty(); });
-        })
-        .distinctUntilChanged()
+    return placeholderHidden(_reachable().share(2), [collection = collection_] {
+               return collection.map([](const Collection& value) { return !value.images().empty(); });
+           })
         .share();
 }
 

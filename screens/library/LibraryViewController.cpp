@@ -9,6 +9,7 @@
 #include "kit/EdgePins.h"
 #include "kit/Localized.h"
 #include "rx/Rx.h"
+#include "screens/explore/PlaceholderView.h"
 #include "rx/qt/Binder.h"
 
 namespace velora {
@@ -32,9 +33,7 @@ LibraryIntroViewController& LibraryViewController::introViewController()
 EmptyViewPlaceholder& LibraryViewController::errorPlaceholder()
 {
     if (!errorPlaceholder_) {
-        errorPlaceholder_ = new EmptyViewPlaceholder(view());
-        errorPlaceholder_->setObjectName(QStringLiteral("errorPlaceholder"));
-        errorPlaceholder_->setMode(EmptyViewPlaceholder::Mode::library);
+        errorPlaceholder_ = makePlaceholder(*view(), EmptyViewPlaceholder::Mode::library);
         errorPlaceholder_->hide();
     }
     return *errorPlaceholder_;

@@ -12,6 +12,8 @@
 #include "navigation/RouterProtocol.h"
 #include "rx/Rx.h"
 #include "rx/Schedulers.h"
+#include "screens/explore/ComponentModels.h"
+#include "screens/explore/EventValues.h"
 
 namespace velora {
 
@@ -34,7 +36,7 @@ LibraryViewModel::ItemViewModel::ItemViewModel(PreviewSegment segment, rx::AnyOb
     : segment_(std::move(segment))
     , actionSink_(std::move(actionSink))
     , editing_(editing)
-    , componentModel_(segment_.title(), std::nullopt, segment_.thumbnail(), services.fotrel)
+    , componentModel_(velora::componentModel(segment_, services.fotrel))
 {
     if (services.router)
         selected()
@@ -60,10 +62,7 @@ LibraryViewModel::LibraryViewModel(ScreenServices services) : services_(std::mov
 
     const auto force = rx::merge(displayed_.asObservable(),
                                  trigger(services_.reachability->changes(), [](bool reachable) { return reachable; }));
-    collections_ = services_.repository->favorites(force)
-                       .filter([](const rx::Event<std::vector<Collection>>& event) { return event.isNext(); })
-                       .map([](const rx::Event<std::vector<Collection>>& event) { return event.element(); })
-                       .observeOn(rx::Schedulers::main());
+    collections_ = nextValues(services_.repository->favorites(force)).observeOn(rx::Schedulers::main());
 
     items_ = rx::combineLatest(collections_, libraryState_.asObservable(),
                                [sink = actionsSubject_.asObserver(), services = services_](

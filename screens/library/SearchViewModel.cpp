@@ -9,6 +9,7 @@
 #include "navigation/RouterProtocol.h"
 #include "rx/Rx.h"
 #include "rx/Schedulers.h"
+#include "screens/explore/ComponentModels.h"
 
 namespace velora {
 
@@ -30,7 +31,7 @@ SearchViewModel::ItemViewModel::ItemViewModel(PreviewSegment segment, const Scre
 const ComponentModel& SearchViewModel::ItemViewModel::componentModel() const
 {
     if (!componentModel_)
-        componentModel_.emplace(segment_.title(), std::nullopt, segment_.thumbnail(), fotrel_);
+        componentModel_ = velora::componentModel(segment_, fotrel_);
     return *componentModel_;
 }
 

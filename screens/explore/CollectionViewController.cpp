@@ -58,49 +58,50 @@ void CollectionViewController::setupViews()
     kit::EdgePins::pin(*popup);
     popup->show();
     header()->shareButton()->setTooltip(kit::localized(QStringLiteral("Sharing")), kit::RectEdge::MaxY);
-    setRollTooltip(*header()->queueButton(), viewModel->isRolled().asObservable());
-    setFavoriteTooltip(*header()->favoriteButton(), viewModel->isFavorited().asObservable());
+    setRollTooltip(*header()->queueButton(), viewModel()->isRolled().asObservable());
+    setFavoriteTooltip(*header()->favoriteButton(), viewModel()->isFavorited().asObservable());
 }
 
 void CollectionViewController::setupBindings()
 {
     AbstractGridViewController::setupBindings();
     CollectionCollectionViewHeader* head = header();
-    items()(viewModel->elements().asObservable())([](int, const std::shared_ptr<CollectionItemViewModel>& item,
+    items()(viewModel()->elements().asObservable())([](int, const std::shared_ptr<CollectionItemViewModel>& item,
                                                      RectangularImageGridComponent& cell) { configure(item, cell); })
         .disposed(disposeBag);
 
     placeholderView_ = makePlaceholder(*view(), EmptyViewPlaceholder::Mode::collection);
-    viewModel->isPlaceholderHidden()
+    viewModel()->isPlaceholderHidden()
         .drive(rx::Binder<bool>(placeholderView_.data(), [](EmptyViewPlaceholder& placeholder, bool hidden) {
             placeholder.setHidden(hidden);
         }))
         .disposed(disposeBag);
-    viewModel->isAddToRollAvailable().drive(enabled(head->queueButton())).disposed(disposeBag);
-    rx::asDriver(viewModel->reachable(), true).drive(enabled(head->favoriteButton())).disposed(disposeBag);
-    const auto models = viewModel->attributes()
+    viewModel()->isAddToRollAvailable().drive(enabled(head->queueButton())).disposed(disposeBag);
+    rx::asDriver(viewModel()->reachable(), true).drive(enabled(head->favoriteButton())).disposed(disposeBag);
+    const auto models = viewModel()->attributes()
                             .asObservable()
                             .filter([](const std::optional<ComponentModel>& model) { return model.has_value(); })
                             .map([](const std::optional<ComponentModel>& model) { return *model; });
     models.subscribe(head->componentModel()).disposed(disposeBag);
     models.subscribe(backgroundComponentModel()).disposed(disposeBag);
-    viewModel->isRolled().drive(head->queueButton()->inRoll()).disposed(disposeBag);
-    viewModel->isRolled()
+    viewModel()->isRolled().drive(head->queueButton()->inRoll()).disposed(disposeBag);
+    viewModel()->isRolled()
         .asObservable()
         .map([](bool rolled) {
             return rolled ? RollPopupViewModel::State::addedToRoll : RollPopupViewModel::State::removedFromRoll;
         })
-        .skip(1)
+        // Repeats go first: a change between full and partial membership is no change here.
         .distinctUntilChanged()
+        .skip(1)
         .subscribe(popupViewModel_->state())
         .disposed(disposeBag);
-    viewModel->isFavorited().drive(head->favoriteState()).disposed(disposeBag);
+    viewModel()->isFavorited().drive(head->favoriteState()).disposed(disposeBag);
     rx().viewWillAppear()
-        .subscribe([onscreen = viewModel->onscreen()](rx::Unit) { onscreen.onNext(true); })
+        .subscribe([onscreen = viewModel()->onscreen()](rx::Unit) { onscreen.onNext(true); })
         .disposed(disposeBag);
-    head->queueButton()->tap().subscribe(viewModel->addToRoll()).disposed(disposeBag);
-    head->favoriteButton()->tap().subscribe(viewModel->toggleFavorite()).disposed(disposeBag);
-    viewModel->sharingSource()
+    head->queueButton()->tap().subscribe(viewModel()->addToRoll()).disposed(disposeBag);
+    head->favoriteButton()->tap().subscribe(viewModel()->toggleFavorite()).disposed(disposeBag);
+    viewModel()->sharingSource()
         .asObservable()
         .map([](const std::shared_ptr<SharingSource>& source) { return source != nullptr; })
         .subscribe(enabled(head->shareButton()))
@@ -108,7 +109,7 @@ void CollectionViewController::setupBindings()
     QPointer<TooltipButton> share(head->shareButton());
     head->shareButton()
         ->tap()
-        .withLatestFrom(viewModel->sharingSource().asObservable().filter(
+        .withLatestFrom(viewModel()->sharingSource().asObservable().filter(
                             [](const std::shared_ptr<SharingSource>& source) { return source != nullptr; }),
                         [](rx::Unit, const std::shared_ptr<SharingSource>& source) { return source; })
         .subscribe([share](const std::shared_ptr<SharingSource>& source) {

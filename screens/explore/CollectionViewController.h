@@ -23,6 +23,8 @@ public:
     explicit CollectionViewController(std::shared_ptr<CollectionViewModel> viewModel);
     ~CollectionViewController() override;
 
+    // The screen's model, as the navigation reads it.
+    const std::shared_ptr<CollectionViewModel>& viewModel() const { return AbstractGridViewController::viewModel; }
     const std::shared_ptr<RollPopupViewModel>& popupViewModel() const { return popupViewModel_; }
 
 protected:

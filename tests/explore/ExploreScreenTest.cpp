@@ -15,6 +15,8 @@
 #include "screens/explore/ExploreGridSupplementaryView.h"
 #include "screens/explore/ExploreRectangularSection.h"
 #include "screens/explore/ExploreRectangularSectionSupplementaryView.h"
+#include "screens/explore/ExploreRouteView.h"
+#include "kit/NibLoading.h"
 #include "screens/explore/ExploreViewController.h"
 #include "screens/explore/ExploreViewModel.h"
 
@@ -290,4 +292,27 @@ TEST(ExploreHeaders, RectangularHeaderColoursAndAPictureHeldPastReuseNeverShows)
     EXPECT_EQ(grid.textField()->textColor(), QColor(Qt::black));
     grid.setValue(std::nullopt);
     EXPECT_EQ(grid.textField()->stringValue(), QStringLiteral("<img src=x>Popular"));
+}
+
+TEST(ExploreRouteView, RestsThenShowsThePressedLookAndLeavesItOnRelease)
+{
+    startFrameworks();
+    rx::TestSchedulerPtr scheduler = rx::TestScheduler::create();
+    rx::TestSchedulerScope scope(scheduler);
+    ExploreRouteView::registerNib();
+    std::unique_ptr<ExploreRouteView> view(kit::instantiateFromNib<ExploreRouteView>());
+    view->resize(120, 40);
+    view->show();
+    scheduler->advanceBy(1ms);
+    EXPECT_EQ(view->imageView()->imageColor(), QColor(48, 49, 51));
+    EXPECT_EQ(view->background()->backgroundColor(), QColor(Qt::transparent));
+
+    QTest::mousePress(view->button(), Qt::LeftButton, {}, QPoint(20, 20));
+    scheduler->advanceBy(1ms);
+    EXPECT_EQ(view->imageView()->imageColor(), QColor(Qt::white));
+    EXPECT_EQ(view->background()->backgroundColor(), QColor(0, 118, 255));
+
+    QTest::mouseRelease(view->button(), Qt::LeftButton, {}, QPoint(20, 20));
+    scheduler->advanceBy(1ms);
+    EXPECT_NE(view->imageView()->imageColor(), QColor(Qt::white));
 }

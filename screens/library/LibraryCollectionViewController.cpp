@@ -34,7 +34,7 @@ rx::Binder<bool> enabled(QWidget* widget)
 
 rx::Observable<bool> both(const rx::Observable<bool>& a, const rx::Observable<bool>& b)
 {
-    return rx::combineLatest(a, b, [](bool x, bool y) { return x && y; });
+    return rx::combineLatest(a, b, [](bool x, bool y) { return x && y; }).distinctUntilChanged();
 }
 
 } // namespace
@@ -124,7 +124,7 @@ void LibraryCollectionViewController::setupBindings()
     }))
         .subscribe(enabled(body->shareButton()))
         .disposed(disposeBag);
-    reachable.subscribe(enabled(body->actionButton())).disposed(disposeBag);
+    reachable.distinctUntilChanged().subscribe(enabled(body->actionButton())).disposed(disposeBag);
     reachable.filter([](bool up) { return !up; })
         .withLatestFrom(pipe.out)
         .filter([](State state) { return state == State::editing; })
@@ -166,7 +166,7 @@ void LibraryCollectionViewController::setupBindings()
         }))
         .disposed(disposeBag);
     if (auto* grid = collectionView())
-        normal.subscribe(reactive::isSelectable(*grid)).disposed(disposeBag);
+        normal.distinctUntilChanged().subscribe(reactive::isSelectable(*grid)).disposed(disposeBag);
 }
 
 } // namespace velora

@@ -94,7 +94,7 @@ void LibraryViewController::setupBindings()
         .subscribe(pipe.in)
         .disposed(disposeBag);
     const auto reachable = viewModel()->_reachable();
-    reachable
+    reachable.distinctUntilChanged()
         .subscribe(rx::Binder<bool>(header()->actionButton(), [](SolidRoundedButton& button, bool enabled) {
             button.setEnabled(enabled);
         }))
@@ -110,6 +110,7 @@ void LibraryViewController::setupBindings()
         .disposed(disposeBag);
     if (auto* grid = collectionView())
         pipe.out.map([](State state) { return state == State::normal; })
+            .distinctUntilChanged()
             .subscribe(reactive::isSelectable(*grid))
             .disposed(disposeBag);
 }

@@ -5,6 +5,7 @@
 #include "UI/EmptyViewPlaceholder.h"
 #include "UI/FlatButton.h"
 #include "UI/SolidRoundedButton.h"
+#include "kit/TextField.h"
 #include "kit/Window.h"
 #include "screens/library/LibraryIntroViewController.h"
 #include "screens/library/LibraryIntroViewModel.h"
@@ -57,6 +58,10 @@ TEST(LibraryScreen, EditAndDoneSwitchTitlesDeleteButtonsAndSelection)
     Screen screen;
     screen.show({makeCollection("a"), makeCollection("b")});
     ASSERT_EQ(screen.cells().size(), 2u);
+    auto& header = *screen.controller->header();
+    EXPECT_EQ(header.titleLabel()->stringValue(), "Favorites");
+    EXPECT_EQ(header.titleLabel()->textColor(), QColor(48, 49, 51));
+    EXPECT_EQ(screen.action().color(), QColor(0, 118, 255));
     EXPECT_EQ(screen.action().title(), "Edit");
     EXPECT_TRUE(screen.controller->collectionView()->isSelectable());
     EXPECT_TRUE(screen.cells()[0]->deleteButton()->isHidden());

@@ -91,6 +91,7 @@ TEST(LibraryScreen, IntroAndPlaceholderCoverTheGridOnceAndComeBackAsTheSameViews
 {
     Screen screen;
     screen.show({});
+    EXPECT_EQ(screen.repository->forces, 1) << "appearing refreshes";
     QWidget* intro = screen.controller->introViewController().view();
     EXPECT_TRUE(intro->isVisible()) << "signed in, no favourite: the intro";
     EXPECT_EQ(intro->parentWidget(), screen.controller->view());

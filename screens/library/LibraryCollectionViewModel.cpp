@@ -42,19 +42,19 @@ LibraryCollectionViewModel::LibraryCollectionViewModel(QString id, ScreenService
                       .observeOn(rx::Schedulers::main());
 
     queueing_ = rx::asDriver(inRoll, false);
-    componentModel_ = rx::asDriver(collection_.map([fotrel = s.fotrel](const Collection& collection) {
+    const auto model = [fotrel = s.fotrel](const Collection& collection) {
         return std::optional<ComponentModel>(velora::componentModel(collection, fotrel));
-    }),
-                                   std::optional<ComponentModel>());
+    };
+    componentModel_ = rx::asDriver(collection_.map(model), std::optional<ComponentModel>());
     favoriting_ = rx::asDriver(s.repository->exists<Collection>(AnyQuery(CollectionQuery::isLiked(id_))), false);
-    sharingSource_ = rx::asDriver(collection_.map([tracker = s.tracker](const Collection& collection) {
+    const auto sharing = [tracker = s.tracker](const Collection& collection) {
         const auto& segment = collection.segment();
         if (!segment.slug())
             return std::shared_ptr<SharingSource>();
         return std::make_shared<SharingSource>(SharingSource::Content::cln({segment.id(), segment.slug()}),
                                                TrackerService::Source::libraryScreen, tracker);
-    }),
-                                  std::shared_ptr<SharingSource>());
+    };
+    sharingSource_ = rx::asDriver(collection_.map(sharing), std::shared_ptr<SharingSource>());
 
     // The whole collection: the first press in 0.3 s acts, on the state it last showed.
     favoritedSubject_.asObservable()
@@ -110,10 +110,11 @@ LibraryCollectionViewModel::LibraryCollectionViewModel(QString id, ScreenService
                                       return makeSections(collection, state, sink, services);
                                   })
                     .share();
-    isAddToRollAvailable_ = rx::combineLatest(_reachable(), sections_.map([](const Sections& sections) {
+    const auto someLiked = sections_.map([](const Sections& sections) {
         return !sections.empty() && !sections.front()->items().empty();
-    }),
-                                              [](bool reachable, bool liked) { return reachable && liked; });
+    });
+    isAddToRollAvailable_ =
+        rx::combineLatest(_reachable(), someLiked, [](bool reachable, bool liked) { return reachable && liked; });
 }
 
 rx::Observable<bool> LibraryCollectionViewModel::_reachable() const

@@ -12,7 +12,6 @@
 #include "kit/EdgePins.h"
 #include "kit/FlowLayout.h"
 #include "kit/NibLoading.h"
-#include "kit/SharingServicePicker.h"
 #include "rx/Rx.h"
 #include "rx/Schedulers.h"
 #include "rx/qt/Binder.h"
@@ -195,10 +194,7 @@ std::shared_ptr<kit::CollectionViewItem> MenuSlotsViewContoller::itemForRepresen
                 auto sharing = source.lock();
                 if (!button || !sharing)
                     return;
-                // The picker lives until the button goes.
-                auto* picker = sharing->sharingPicker().release();
-                picker->setParent(button);
-                picker->show(button->rect(), button, kit::RectEdge::MinY);
+                sharing->showPicker(button);
             })
             .disposed(bag);
     } else {

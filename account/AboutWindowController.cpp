@@ -169,6 +169,7 @@ void AboutWindowController::windowDidLoad()
         for (const AboutProduct& product : products_) {
             ProductInfoView* tile = ProductInfoView::make(product, productsView);
             productsView->layout()->addWidget(tile);
+            tile->awakeFromNib();
         }
     if (appVersionLabel)
         appVersionLabel->setText(kit::localized(QStringLiteral("Version: %@ (Site)")).replace(QStringLiteral("%@"), appVersion()));

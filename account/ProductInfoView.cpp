@@ -13,6 +13,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
+#include <QResizeEvent>
 
 namespace velora {
 
@@ -79,17 +80,20 @@ ProductInfoView* ProductInfoView::make(const AboutProduct& product, QWidget* par
     return tile;
 }
 
+void ProductInfoView::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    if (!background || !button || !titleLabel || !descriptionLabel)
+        return;
+    background->setGeometry(rect());
+    button->setGeometry(rect());
+    titleLabel->setGeometry(12, 8, width() - 24, 20);
+    descriptionLabel->setGeometry(12, 28, width() - 24, 20);
+    button->raise();
+}
+
 void ProductInfoView::awakeFromNib()
 {
-    const auto place = [this] {
-        const QRect all = rect();
-        background->setGeometry(all);
-        button->setGeometry(all);
-        titleLabel->setGeometry(12, 8, width() - 24, 20);
-        descriptionLabel->setGeometry(12, 28, width() - 24, 20);
-        button->raise();
-    };
-    place();
     setTracked(*this, true);
     const auto fromButtonUp = button->mouseUpEvent().map([](ReactiveMouseTrackedButton::MouseUpEvent kind) {
         return kind == ReactiveMouseTrackedButton::MouseUpEvent::releasedInside ? MouseEvent::in : MouseEvent::out;

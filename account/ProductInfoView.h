@@ -58,6 +58,9 @@ public:
     rx::AnyObserver<MouseEvent> highlightAction();
     rx::AnyObserver<kit::Event> clickedAction();
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
     std::optional<rx::AnyObserver<MouseEvent>> highlightAction_;
     std::optional<rx::AnyObserver<kit::Event>> clickedAction_;

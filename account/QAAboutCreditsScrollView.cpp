@@ -118,8 +118,8 @@ void QAAboutCreditsScrollView::resizeEvent(QResizeEvent* event)
 void QAAboutCreditsScrollView::tile()
 {
     if (auto* credits = qobject_cast<QAAboutCreditsView*>(documentView())) {
-        const QSize size = credits->intrinsicContentSize();
-        credits->resize(viewport()->width(), size.height());
+        // The viewport may not be laid out yet; the scroll view has no frame and no bars.
+        credits->resize(contentsRect().width(), credits->intrinsicContentSize().height());
     }
 }
 

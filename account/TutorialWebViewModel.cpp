@@ -23,6 +23,16 @@ QString readTemplate(const QString& path)
     return QString::fromUtf8(file.readAll());
 }
 
+struct ContainerAccess : ServiceInjectable {};
+
+TutorialWebViewModel::Services fromContainer(std::shared_ptr<Preferences> preferences = nullptr)
+{
+    DIProtocol& container = ContainerAccess().services();
+    const ApiTarget target = VeloraConst::target();
+    return {preferences ? std::move(preferences) : container.preferences(), container.loginItem(), container.tracker(),
+            [&container] { return container.router(); }, target.rawValue, target.loginPath};
+}
+
 } // namespace
 
 QString TutorialWebViewModel::inputs(bool showSignUp, const QString& target, bool showStartup)
@@ -34,18 +44,15 @@ QString TutorialWebViewModel::inputs(bool showSignUp, const QString& target, boo
     return input("showSignUp", text(showSignUp)) + input("target", target) + input("showStartup", text(showStartup));
 }
 
-TutorialWebViewModel::Services TutorialWebViewModel::servicesFromContainer() const
+TutorialWebViewModel::TutorialWebViewModel() : TutorialWebViewModel(fromContainer()) {}
+
+TutorialWebViewModel::TutorialWebViewModel(std::shared_ptr<Preferences> preferences)
+    : TutorialWebViewModel(fromContainer(std::move(preferences)))
 {
-    DIProtocol& container = services();
-    const ApiTarget target = VeloraConst::target();
-    return {container.preferences(), container.loginItem(), container.tracker(),
-            [&container] { return container.router(); }, target.rawValue, target.loginPath};
 }
 
-TutorialWebViewModel::TutorialWebViewModel() : TutorialWebViewModel(Services{}) {}
-
 TutorialWebViewModel::TutorialWebViewModel(Services services, const QString& pageTemplate)
-    : services_(services.preferences ? std::move(services) : servicesFromContainer())
+    : services_(std::move(services))
 {
     QString html = readTemplate(pageTemplate);
     html.replace(QStringLiteral("%@"), inputs(services_.preferences->isFirstLaunch(), services_.targetRawValue,

@@ -33,7 +33,9 @@ public:
     static inline const QString templatePath = QStringLiteral(":/html/tutorial.html");
     static inline const QUrl stylesFolder{QStringLiteral("qrc:/html/styles/")};
 
+    // Everything from the container; with `preferences`, those in place of the container's.
     TutorialWebViewModel();
+    explicit TutorialWebViewModel(std::shared_ptr<Preferences> preferences);
     explicit TutorialWebViewModel(Services services, const QString& pageTemplate = templatePath);
 
     QString eventName() const override { return QStringLiteral("custom_event"); }
@@ -48,7 +50,6 @@ public:
     static QString inputs(bool showSignUp, const QString& target, bool showStartup);
 
 private:
-    Services servicesFromContainer() const;
     void handle(const QVariantMap& message);
 
     Services services_;

@@ -7,6 +7,7 @@
 #include "foundation/Paths.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QNetworkCookie>
 #include <QPointer>
 #include <QWebEngineCookieStore>
@@ -27,6 +28,13 @@ QNetworkCookie accountCookie(const QUrl& loginPath, const QString& token)
 
 struct ContainerAccess : ServiceInjectable {};
 
+// The web engine shares its GL contexts with the widgets, which must be asked before the
+// application object exists: this runs when the library loads, ahead of main().
+const bool sharesContexts = [] {
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    return true;
+}();
+
 } // namespace
 
 QWebEngineProfile* WebProfile::make(const QString& name, const QString& storagePath, QObject* parent)
@@ -43,7 +51,8 @@ QWebEngineProfile* WebProfile::shared()
 {
     static QPointer<QWebEngineProfile> profile;
     if (!profile) {
-        profile = make(QStringLiteral("Velora"), paths::dataDir() + QStringLiteral("/web"), qApp);
+        // Kept for the life of the process: pages may outlive the application object's children.
+        profile = make(QStringLiteral("Velora"), paths::dataDir() + QStringLiteral("/web"));
         static rx::Disposable binding;
         binding.dispose();
         binding = bindAccountToken(*profile, ContainerAccess().services().preferences()->reactive()->token().asObservable(),
@@ -60,10 +69,14 @@ rx::Disposable WebProfile::bindAccountToken(QWebEngineProfile& profile, rx::Obse
         [store = QPointer<QWebEngineCookieStore>(profile.cookieStore()), origin, loginPath](const std::optional<QString>& value) {
             if (!store)
                 return;
-            if (value)
+            if (value) {
                 store->setCookie(accountCookie(loginPath, *value), origin);
-            else
-                store->deleteCookie(accountCookie(loginPath, {}), origin);
+                return;
+            }
+            // An expired cookie of the same name and path replaces, and so removes, the live one.
+            QNetworkCookie expired = accountCookie(loginPath, {});
+            expired.setExpirationDate(QDateTime::fromSecsSinceEpoch(0));
+            store->setCookie(expired, origin);
         });
 }
 

@@ -33,9 +33,11 @@ namespace velora {
 
 namespace {
 
-// The origin as the page's scripts see it ("http://127.0.0.1:8470", "qrc://").
+// The origin as the page's scripts see it ("http://127.0.0.1:8470", "qrc:").
 QString scriptOrigin(const QUrl& url)
 {
+    if (url.host().isEmpty())
+        return url.scheme() + QLatin1Char(':');
     QString origin = url.scheme() + QStringLiteral("://") + url.host();
     if (url.port() != -1)
         origin += QLatin1Char(':') + QString::number(url.port());
@@ -138,7 +140,7 @@ QList<QObject*> makeLayout(QObject* owner)
     effect->setObjectName(QStringLiteral("effectView"));
     auto* color = new ColoredView(view);
     color->setObjectName(QStringLiteral("colorView"));
-    color->setBackgroundColor(QColor(255, 255, 255, 235));
+    color->setBackgroundColor(QColor(Qt::white));
     auto* container = new QWidget(view);
     container->setObjectName(QStringLiteral("container"));
     auto* placeholder = new EmptyViewPlaceholder(view);
@@ -146,6 +148,8 @@ QList<QObject*> makeLayout(QObject* owner)
     auto* progress = new ActivityIndicator(view);
     progress->setObjectName(QStringLiteral("progressView"));
     progress->setFixedSize(32, 32);
+    // It sits over the middle of the page; presses go through to the page.
+    progress->setAttribute(Qt::WA_TransparentForMouseEvents);
     stack->addWidget(effect, 0, 0);
     stack->addWidget(color, 0, 0);
     // A strip above the page where a press moves the window.

@@ -109,7 +109,10 @@ void BM_CollectionScreen(benchmark::State& state)
     std::vector<Image> images;
     for (int i = 0; i < kImages; ++i)
         images.emplace_back(QStringLiteral("img%1").arg(i), QMap<Image::Kind, QUrl>{}, Image::Palette{});
-    repository->collectionEvents.onNext(rx::Event<Collection>::next(Collection(preview(0), images)));
+    // With a slug, as catalogue collections have: the cells' share buttons are on.
+    repository->collectionEvents.onNext(rx::Event<Collection>::next(Collection(
+        PreviewSegment(QStringLiteral("c"), QStringLiteral("Collection"), QStringLiteral("collection"), SegmentType::collection),
+        images)));
     for (int i = 0; i < 5; ++i)
         QApplication::processEvents();
     controller->collectionView()->layoutSubtreeIfNeeded();

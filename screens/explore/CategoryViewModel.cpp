@@ -1,6 +1,6 @@
 #include "CategoryViewModel.h"
 
-#include "UI/AppearanceProtocol.h"
+#include "UI/Appearance.h"
 #include "data/Repository/EventOperators.h"
 #include "data/Repository/RepositoryProtocol.h"
 #include "foundation/Reachability.h"

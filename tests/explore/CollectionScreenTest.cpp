@@ -5,6 +5,7 @@
 #include "Tolvek/Color.h"
 #include "UI/CommonViewNibs.h"
 #include "UI/EmptyViewPlaceholder.h"
+#include "kit/SharingServicePicker.h"
 #include "kit/TextField.h"
 #include "kit/Window.h"
 #include "navigation/ControllerFactory.h"
@@ -14,6 +15,7 @@
 #include "screens/explore/ExploreSectionViewController.h"
 
 #include <QApplication>
+#include <QTest>
 #include <gtest/gtest.h>
 
 using namespace velora;
@@ -210,4 +212,19 @@ TEST(ScreensByRoute, CategoryListCategoryAndSectionOpenAndNavigate)
         EXPECT_EQ(header->height(), 250);
         EXPECT_EQ(header->width(), section->collectionView()->width());
     }
+}
+
+TEST(CollectionScreen, TheShareButtonOpensThePickerOnThePress)
+{
+    CollectionShown screen;
+    screen.deliver(test::collection(QStringLiteral("c"), 1, QStringLiteral("slug")));
+    TooltipButton* share = screen.header().shareButton();
+    ASSERT_TRUE(share->isEnabled());
+    QTest::mousePress(share, Qt::LeftButton, {}, share->rect().center());
+    screen.settle();
+    auto* picker = share->findChild<kit::SharingServicePicker*>();
+    ASSERT_NE(picker, nullptr);
+    EXPECT_TRUE(picker->isShown());
+    picker->close();
+    QTest::mouseRelease(share, Qt::LeftButton, {}, share->rect().center());
 }

@@ -87,9 +87,9 @@ TEST(CollectionViewModel, TheFavouriteIsReportedBeforeItIsStoredOncePerThreeTent
     screen.model.toggleFavorite().onNext({});
     fakes.scheduler->advanceBy(1s);
 
-    ASSERT_EQ(fakes.repository->likes.size(), 1u);
-    EXPECT_FALSE(fakes.repository->likes[0].value);
-    EXPECT_FALSE(fakes.repository->likes[0].imgId.has_value());
+    ASSERT_EQ(fakes.repository->likeRequests.size(), 1u);
+    EXPECT_FALSE(fakes.repository->likeRequests[0].value);
+    EXPECT_FALSE(fakes.repository->likeRequests[0].imgId.has_value());
     EXPECT_EQ(eventsAtLike, std::vector<std::size_t>{1});
     const auto events = fakes.tracker->events();
     ASSERT_EQ(events.size(), 1u);
@@ -219,9 +219,9 @@ TEST(CollectionItemViewModel, RollFavouriteAndPreviewOfOneImage)
     item->toggleFavorite().onNext({});
     screen.fakes.scheduler->advanceBy(1s);
     EXPECT_EQ(screen.fakes.router->nextRoutes, QList<Route>{Route::image(QStringLiteral("c-img0"), QStringLiteral("c"))});
-    ASSERT_EQ(screen.fakes.repository->likes.size(), 1u);
-    EXPECT_EQ(screen.fakes.repository->likes[0].imgId, QStringLiteral("c-img0"));
-    EXPECT_TRUE(screen.fakes.repository->likes[0].value);
+    ASSERT_EQ(screen.fakes.repository->likeRequests.size(), 1u);
+    EXPECT_EQ(screen.fakes.repository->likeRequests[0].imgId, QStringLiteral("c-img0"));
+    EXPECT_TRUE(screen.fakes.repository->likeRequests[0].value);
     ASSERT_EQ(screen.fakes.tracker->events().size(), 1u);
     EXPECT_EQ(std::get<TrackerService::Like>(screen.fakes.tracker->events()[0]).imgId, QStringLiteral("c-img0"));
 }

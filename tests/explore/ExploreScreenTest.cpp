@@ -5,6 +5,9 @@
 #include "UI/CommonViewNibs.h"
 #include "UI/EmptyViewPlaceholder.h"
 #include "kit/FlowLayout.h"
+#include "kit/Notifications.h"
+#include "kit/ScrollView.h"
+#include "kit/WheelEvent.h"
 #include "kit/ImageView.h"
 #include "kit/TextField.h"
 #include "kit/Window.h"
@@ -188,6 +191,43 @@ TEST(ExploreCarousel, ArrowsStepOneCardAfterTheirDebounceWithoutWrapping)
     band->rightNavigationButton()->click();
     screen.settle(300ms);
     EXPECT_EQ(band->currentItem(), 2);
+
+    // The resize of any window snaps the band to the card at its offset.
+    band->scrollView()->scroll({0, 0});
+    QWidget other;
+    kit::postNotification(kit::notification::windowDidResize, &other);
+    screen.settle();
+    EXPECT_EQ(band->currentItem(), 0);
+}
+
+TEST(ExploreCarousel, MainlyVerticalWheelsScrollTheTabAndSidewaysOnesTheCards)
+{
+    Shown screen;
+    std::vector<PreviewSegment> many;
+    for (int i = 0; i < 40; ++i)
+        many.push_back(segment(QStringLiteral("g%1").arg(i)));
+    screen.deliver({test::section("car", Section::Style::carousel, {segment("c1"), segment("c2"), segment("c3")}),
+                    test::section("gri", Section::Style::grid, many)});
+    auto* band = dynamic_cast<ExploreCarouselCollectionViewItem*>(screen.controller->collectionView()->item({0, 0}).get());
+    ASSERT_NE(band, nullptr);
+    kit::ScrollView* tab = screen.controller->collectionView()->enclosingScrollView();
+    ASSERT_NE(tab, nullptr);
+    kit::WheelEvent vertical;
+    vertical.scrollingDeltaX = -3;
+    vertical.scrollingDeltaY = -40;
+    band->scrollView()->receiveWheel(vertical);
+    screen.settle();
+    EXPECT_GT(tab->contentOffset().y(), 0);
+    EXPECT_EQ(band->scrollView()->contentOffset().x(), 0);
+
+    kit::WheelEvent sideways;
+    sideways.scrollingDeltaX = -40;
+    sideways.scrollingDeltaY = -40;
+    const double tabOffset = tab->contentOffset().y();
+    band->scrollView()->receiveWheel(sideways);
+    screen.settle();
+    EXPECT_GT(band->scrollView()->contentOffset().x(), 0);
+    EXPECT_EQ(tab->contentOffset().y(), tabOffset);
 }
 
 TEST(ExploreCarousel, SnapsToTheNearestCardWithinTheCards)

@@ -128,7 +128,7 @@ TEST(LibraryCollectionViewModel, FavouriteClicksWithinTheThrottleActOnce)
         favourite.repository->collectionLiked.onNext(true);
         favourite.scheduler->advanceBy(gap);
         favourite.model->favorited().onNext({});
-        const auto& likes = favourite.repository->likes;
+        const auto& likes = favourite.repository->likeRequests;
         ASSERT_EQ(likes.size(), count);
         EXPECT_EQ(likes[0].clnId, "c");
         EXPECT_EQ(likes[0].imgId, std::nullopt);

@@ -10,10 +10,10 @@
 #include "Rivulo/StartRivulo.h"
 #include "kit/Menu.h"
 #include "kit/Window.h"
-#include "navigation/RouterProtocol.h"
 #include "resources/Resources.h"
 #include "rx/Rx.h"
 #include "support/FakeQueuePlayer.h"
+#include "support/FakeRouter.h"
 #include "support/FakeStatusNotifierWatcher.h"
 #include "support/FakeTrackerService.h"
 #include "support/TestSupport.h"
@@ -26,6 +26,7 @@
 #include <QLinearGradient>
 #include <QApplication>
 #include <QMenu>
+#include <QProcess>
 #include <QPainter>
 #include <QScreen>
 #include <gtest/gtest.h>
@@ -36,20 +37,6 @@
 namespace velora {
 
 namespace {
-
-class QuietRouter final : public RouterProtocol {
-public:
-    ViewControllers controllers() const override { return {}; }
-    rx::AnyObserver<Route> moveNext() const override { return rx::PublishSubject<Route>().asObserver(); }
-    rx::AnyObserver<rx::Unit> moveBack() const override { return rx::PublishSubject<rx::Unit>().asObserver(); }
-    rx::Observable<Route> lastRoute() const override { return rx::Observable<Route>::never(); }
-    rx::Observable<Route> lastStackRoute() const override { return rx::Observable<Route>::never(); }
-    rx::Observable<bool> returnable() const override { return rx::Observable<bool>::never(); }
-    rx::Observable<NavigationOutput> output() override { return rx::Observable<NavigationOutput>::never(); }
-    NavigationOutput next(const Route&) override { return {}; }
-    NavigationOutput back() override { return {}; }
-    rx::Observable<bool> exists(const Route&) const override { return rx::Observable<bool>::never(); }
-};
 
 // Paints a small landscape for every picture asked for.
 class PaintedFotrel final : public Fotrel {
@@ -142,7 +129,7 @@ struct TrayFixture {
         const Date now = Date::now();
         content = std::make_shared<MenuViewController>(player, nullptr, std::make_shared<test::FakeTrackerService>(),
                                                        std::make_shared<PaintedFotrel>(), nullptr, nullptr,
-                                                       std::make_shared<QuietRouter>(), [now] { return now; });
+                                                       std::make_shared<test::FakeRouter>(), [now] { return now; });
         controller = MenuController::create(content, MenuIcon(QStringLiteral(":/images"), 2, QStringLiteral("Notification"), 32),
                                             makeTrayStatusItem());
         player->changesSubject.onNext(RollChanges{{slot(QStringLiteral("i1")), slot(QStringLiteral("i2")), slot(QStringLiteral("i3"))}, {}});
@@ -167,7 +154,6 @@ TEST(MenuTrayOnX11, AnActivationOpensThePanelThereOnEveryWorkspaceAndASecondFade
     auto* remaining = f.content->view()->findChild<QWidget*>(QStringLiteral("remainingTimeLabel"));
     ASSERT_TRUE(test::waitUntil([&] { return remaining->isVisible(); }));
     screenshot(QStringLiteral("panel.png"));
-
     f.content->intervalMenu().open().onNext({});
     ASSERT_TRUE(test::waitUntil([&] { return f.content->intervalMenu().menu().isOpen(); }));
     screenshot(QStringLiteral("interval-menu.png"));
@@ -189,6 +175,41 @@ TEST(MenuTrayOnX11, FocusElsewhereClosesThePanel)
     kit::Window other(QRect(700, 300, 200, 100));
     other.makeKeyAndOrderFront();
     EXPECT_TRUE(test::waitUntil([&] { return !f.controller->isOpen(); }));
+}
+
+TEST(MenuTrayOnX11, InAnXEmbedTrayThePanelHangsUnderTheIcon)
+{
+    static const bool started = (resources::load(), startRivulo(), startCompendo(), true);
+    (void)started;
+    Display* display = XOpenDisplay(nullptr);
+    const QByteArray selection = "_NET_SYSTEM_TRAY_S" + QByteArray::number(DefaultScreen(display));
+    auto trayOwned = [&] { return XGetSelectionOwner(display, XInternAtom(display, selection.constData(), False)) != 0; };
+    ASSERT_FALSE(trayOwned()) << "another tray runs on this display";
+    QProcess tray;
+    tray.start(QStringLiteral("trayer"), {QStringLiteral("--edge"), QStringLiteral("top"), QStringLiteral("--align"),
+                                         QStringLiteral("right"), QStringLiteral("--height"), QStringLiteral("32")});
+    ASSERT_TRUE(tray.waitForStarted());
+    ASSERT_TRUE(test::waitUntil(trayOwned));
+
+    auto player = std::make_shared<test::FakeQueuePlayer>();
+    auto content = std::make_shared<MenuViewController>(player, nullptr, std::make_shared<test::FakeTrackerService>(), nullptr,
+                                                        nullptr, nullptr, std::make_shared<test::FakeRouter>());
+    auto statusItem = makeTrayStatusItem();
+    MenuStatusItem* item = statusItem.get();
+    auto controller = MenuController::create(content, MenuIcon(QStringLiteral(":/images"), 2, QStringLiteral("Notification"), 32),
+                                             std::move(statusItem));
+    ASSERT_TRUE(test::waitUntil([&] { return item->geometry().has_value() && item->geometry()->y() >= 0; }));
+    const QRect icon = *item->geometry();
+    controller->togglePanel();
+    ASSERT_TRUE(test::waitUntil([&] { return controller->panel()->isVisible(); }));
+    const QRect frame = controller->panel()->frame();
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_EQ(frame.top(), icon.bottom() + 1);
+    EXPECT_EQ(frame.left(), std::min(icon.left(), screen.right() + 1 - frame.width())) << "kept inside the screen";
+    controller.reset();
+    tray.terminate();
+    tray.waitForFinished(5000);
+    XCloseDisplay(display);
 }
 
 TEST(MenuTrayOnX11, TheKeepDialog)

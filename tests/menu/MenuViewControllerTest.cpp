@@ -6,11 +6,11 @@
 #include "UI/HighlightableButton.h"
 #include "kit/Menu.h"
 #include "kit/Window.h"
-#include "navigation/RouterProtocol.h"
 #include "rx/Rx.h"
 #include "rx/Schedulers.h"
 #include "rx/TestScheduler.h"
-#include "support/FakeQueuePlayer.h"
+#include "support/FakeQueueWorker.h"
+#include "support/FakeRouter.h"
 #include "support/FakeTrackerService.h"
 
 #include <QMenu>
@@ -23,32 +23,12 @@ using namespace std::chrono_literals;
 
 namespace {
 
-class OrderRouter final : public RouterProtocol {
-public:
-    explicit OrderRouter(std::shared_ptr<QStringList> log) : log_(std::move(log)) {}
-    ViewControllers controllers() const override { return {}; }
-    rx::AnyObserver<Route> moveNext() const override
-    {
-        return rx::AnyObserver<Route>(std::function<void(const Route&)>([log = log_](const Route& route) { log->append(route.name()); }));
-    }
-    rx::AnyObserver<rx::Unit> moveBack() const override { return rx::PublishSubject<rx::Unit>().asObserver(); }
-    rx::Observable<Route> lastRoute() const override { return rx::Observable<Route>::never(); }
-    rx::Observable<Route> lastStackRoute() const override { return rx::Observable<Route>::never(); }
-    rx::Observable<bool> returnable() const override { return rx::Observable<bool>::never(); }
-    rx::Observable<NavigationOutput> output() override { return rx::Observable<NavigationOutput>::never(); }
-    NavigationOutput next(const Route&) override { return {}; }
-    NavigationOutput back() override { return {}; }
-    rx::Observable<bool> exists(const Route&) const override { return rx::Observable<bool>::never(); }
-
-private:
-    std::shared_ptr<QStringList> log_;
-};
-
 struct PanelContent {
     std::shared_ptr<rx::TestScheduler> scheduler = rx::TestScheduler::create();
     rx::TestSchedulerScope scope{scheduler};
-    std::shared_ptr<test::FakeQueuePlayer> player = std::make_shared<test::FakeQueuePlayer>();
+    std::shared_ptr<test::FakeQueueWorker> player = std::make_shared<test::FakeQueueWorker>();
     std::shared_ptr<test::FakeTrackerService> tracker = std::make_shared<test::FakeTrackerService>();
+    std::shared_ptr<test::FakeRouter> router = std::make_shared<test::FakeRouter>();
     std::shared_ptr<QStringList> log = std::make_shared<QStringList>();
     std::shared_ptr<MenuViewController> controller;
     kit::Window window{QRect(100, 100, 260, 460)};
@@ -59,11 +39,13 @@ struct PanelContent {
         static const bool started = (startRivulo(), startCompendo(), true);
         (void)started;
         controller = std::make_shared<MenuViewController>(player, nullptr, tracker, nullptr, nullptr, nullptr,
-                                                          std::make_shared<OrderRouter>(log));
+                                                          router);
         window.setContentViewController(controller);
         window.show();
         VeloraApplication::instance().launchingSubject.asObservable()
-            .subscribe([log = log](VeloraApplication::Sender) { log->append(QStringLiteral("raise")); })
+            .subscribe([log = log, router = router](VeloraApplication::Sender) {
+                log->append(QStringLiteral("raise after %1 routes").arg(router->nextRoutes.size()));
+            })
             .disposed(bag);
         player->changesSubject.onNext(RollChanges{});
         player->statusSubject.onNext(PlayerStatus::paused(60));
@@ -101,7 +83,22 @@ TEST(MenuPanelContent, WithoutPicturesOnlyAddAndOpenAreLive)
     EXPECT_TRUE(f.child("remainingTimeLabel")->isHidden());
     f.click("addButton");
     f.click("openVeloraButton");
-    EXPECT_EQ(*f.log, (QStringList{QStringLiteral("raise"), QStringLiteral("explore"), QStringLiteral("raise")}));
+    EXPECT_EQ(*f.log, (QStringList{QStringLiteral("raise after 0 routes"), QStringLiteral("raise after 1 routes")}));
+    EXPECT_EQ(f.router->nextRoutes, QList<Route>{Route::explore()});
+}
+
+TEST(MenuPanelContent, EachClickOnNextOrPlayPauseIsOneMenuAppRequest)
+{
+    PanelContent f;
+    f.player->changesSubject.onNext(RollChanges{{Slot(QStringLiteral("0"), WallpaperSegment(Image(QStringLiteral("i"), {}, {}),
+        PackageSegment(PreviewSegment(QStringLiteral("c"), QStringLiteral("C"), std::nullopt, SegmentType::collection))))}, {}});
+    f.scheduler->advanceBy(10ms);
+    f.click("nextWallpaperButton");
+    f.click("rollStatusButton");
+    f.click("rollStatusButton");
+    ASSERT_EQ(f.player->nexts->size(), 1u);
+    EXPECT_EQ(f.player->nexts->front(), (QVariantMap{{QStringLiteral("source"), QStringLiteral("Menu App")}}));
+    EXPECT_EQ(f.player->toggles->size(), 2u);
 }
 
 TEST(MenuPanelContent, EachShowingIsReportedOnce)

@@ -8,6 +8,7 @@
 #include "kit/Nib.h"
 #include "kit/Notifications.h"
 #include "kit/Window.h"
+#include "navigation/ControllerFactory.h"
 #include "navigation/MainWindowController.h"
 #include "navigation/Router.h"
 #include "navigation/ControllerFactory.h"

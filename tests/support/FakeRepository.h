@@ -11,12 +11,15 @@
 #include <QString>
 #include <functional>
 #include <typeinfo>
+#include <utility>
 #include <vector>
 
 namespace velora::test {
 
 // A repository the test feeds by hand: every read of a kind shares one subject of result
-// events, the force signals of every read are counted, and likes are recorded.
+// events, and the force signals of every read are counted. `exists` reads `collectionLiked` for
+// collections and `liked` for anything else. Each like request is recorded twice: in full in
+// `likeRequests`, and as ("<collection>/<image>", value) in `likes`, where it also sets `liked`.
 class FakeRepository final : public RepositoryProtocol {
 public:
     struct Like {
@@ -32,11 +35,12 @@ public:
     rx::PublishSubject<rx::Event<Section>> sectionByIdEvents;
     rx::PublishSubject<rx::Event<std::vector<Collection>>> favoriteEvents;
     rx::BehaviorSubject<bool> collectionLiked{false};
-    rx::BehaviorSubject<bool> imageLiked{false};
+    rx::BehaviorSubject<bool> liked{false};
 
     int sectionsCalls = 0;
     mutable int forces = 0;
-    mutable std::vector<Like> likes;
+    mutable std::vector<Like> likeRequests;
+    mutable std::vector<std::pair<QString, bool>> likes;
     // The bulk likes of collections, and of images with their collection.
     mutable std::vector<LikeSets> collectionLikeSets;
     mutable std::vector<std::pair<QString, LikeSets>> imageLikeSets;
@@ -89,7 +93,7 @@ public:
 protected:
     rx::Observable<bool> existsOfType(const std::type_info& type, const AnyQuery&) const override
     {
-        return type == typeid(Collection) ? collectionLiked.asObservable() : imageLiked.asObservable();
+        return type == typeid(Collection) ? collectionLiked.asObservable() : liked.asObservable();
     }
 
 private:
@@ -111,7 +115,11 @@ private:
     {
         if (onLike)
             onLike(like);
-        likes.push_back(like);
+        likeRequests.push_back(like);
+        if (like.imgId) {
+            likes.emplace_back(like.clnId + '/' + *like.imgId, like.value);
+            liked.onNext(like.value);
+        }
     }
 };
 

@@ -5,7 +5,7 @@
 #include "Analytics/TrackerServiceProtocol.h"
 #include "Preferences/Preferences.h"
 #include "Rate/UI/RaterProtocol.h"
-#include "UI/AppearanceProtocol.h"
+#include "UI/Appearance.h"
 #include "account/SharingSource.h"
 #include "data/Queries/Queries.h"
 #include "data/Repository/EventOperators.h"

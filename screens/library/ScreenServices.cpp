@@ -3,7 +3,7 @@
 #include "Networking/Provider.h"
 #include "Rate/UI/RaterProtocol.h"
 #include "Service/Service.h"
-#include "UI/AppearanceProtocol.h"
+#include "UI/Appearance.h"
 #include "data/Repository/RepositoryProtocol.h"
 #include "foundation/Reachability.h"
 #include "Analytics/TrackerServiceProtocol.h"

@@ -4,7 +4,7 @@
 #include "Model/SearchResult.h"
 #include "Networking/Map.h"
 #include "Networking/Provider.h"
-#include "UI/AppearanceProtocol.h"
+#include "UI/Appearance.h"
 #include "kit/Image.h"
 #include "navigation/RouterProtocol.h"
 #include "rx/Rx.h"

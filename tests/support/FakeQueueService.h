@@ -19,24 +19,32 @@ public:
         QString clnId;
         std::optional<QString> imgId;
         QVariantMap meta;
+        // Which images of a whole collection.
+        std::optional<bool> liked = std::nullopt;
     };
 
     rx::PublishSubject<Existence> statusSubject;
     rx::PublishSubject<bool> existsSubject;
     mutable std::vector<Request> requests;
+    // The `liked` of every status asked for.
+    mutable std::vector<std::optional<bool>> statusLiked;
 
     rx::AnyObserver<QString> set(const QString&, const QString&, const QVariantMap&) const override
     {
         return rx::PublishSubject<QString>().asObserver();
     }
-    rx::Observable<Existence> status(const QString&, std::optional<bool>) const override { return statusSubject.asObservable(); }
-    rx::AnyObserver<rx::Unit> appendLiked(const QString& clnId, std::optional<bool>, const QVariantMap& meta) const override
+    rx::Observable<Existence> status(const QString&, std::optional<bool> liked) const override
     {
-        return recorder({Command::append, clnId, std::nullopt, meta});
+        statusLiked.push_back(liked);
+        return statusSubject.asObservable();
     }
-    rx::AnyObserver<rx::Unit> removeLiked(const QString& clnId, std::optional<bool>, const QVariantMap& meta) const override
+    rx::AnyObserver<rx::Unit> appendLiked(const QString& clnId, std::optional<bool> liked, const QVariantMap& meta) const override
     {
-        return recorder({Command::remove, clnId, std::nullopt, meta});
+        return recorder({Command::append, clnId, std::nullopt, meta, liked});
+    }
+    rx::AnyObserver<rx::Unit> removeLiked(const QString& clnId, std::optional<bool> liked, const QVariantMap& meta) const override
+    {
+        return recorder({Command::remove, clnId, std::nullopt, meta, liked});
     }
     rx::Observable<bool> exists(const QString&, const QString&) const override { return existsSubject.asObservable(); }
     rx::AnyObserver<rx::Unit> appendImgId(const QString& clnId, const QString& imgId, const QVariantMap& meta) const override

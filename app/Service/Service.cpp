@@ -63,13 +63,12 @@ std::shared_ptr<CachoryProtocol> makeCachory(const std::optional<QString>& folde
 
 Service& Service::shared()
 {
-    static Service* const container = new Service;
+    static Service* const container = [] {
+        auto* built = new Service;
+        ServiceInjectable::registerContainer(built);
+        return built;
+    }();
     return *container;
-}
-
-DIProtocol& ServiceInjectable::services() const
-{
-    return Service::shared();
 }
 
 QString Service::sessionCachesFolder()

@@ -1,8 +1,12 @@
 #include "ExploreServices.h"
 
+#include "Preferences/Preferences.h"
+#include "Service/ServiceInjectable.h"
+
 #include "data/Repository/RepositoryProtocol.h"
 #include "foundation/Console.h"
 #include "foundation/Reachability.h"
+#include "navigation/DeferredRouter.h"
 #include "navigation/RouterProtocol.h"
 #include "player/QueueServiceProtocol.h"
 #include "rx/Rx.h"
@@ -95,31 +99,6 @@ public:
     }
 };
 
-class DeferredRouter final : public RouterProtocol {
-public:
-    explicit DeferredRouter(std::function<std::shared_ptr<RouterProtocol>()> resolve) : resolve_(std::move(resolve)) {}
-
-    ViewControllers controllers() const override { return resolve_()->controllers(); }
-    rx::AnyObserver<Route> moveNext() const override
-    {
-        return rx::AnyObserver<Route>([resolve = resolve_](const Route& route) { resolve()->moveNext().onNext(route); });
-    }
-    rx::AnyObserver<rx::Unit> moveBack() const override
-    {
-        return rx::AnyObserver<rx::Unit>([resolve = resolve_](const rx::Unit& unit) { resolve()->moveBack().onNext(unit); });
-    }
-    rx::Observable<Route> lastRoute() const override { return resolve_()->lastRoute(); }
-    rx::Observable<Route> lastStackRoute() const override { return resolve_()->lastStackRoute(); }
-    rx::Observable<bool> returnable() const override { return resolve_()->returnable(); }
-    rx::Observable<NavigationOutput> output() override { return resolve_()->output(); }
-    NavigationOutput next(const Route& route) override { return resolve_()->next(route); }
-    NavigationOutput back() override { return resolve_()->back(); }
-    rx::Observable<bool> exists(const Route& route) const override { return resolve_()->exists(route); }
-
-private:
-    std::function<std::shared_ptr<RouterProtocol>()> resolve_;
-};
-
 std::function<ExploreServices()>& provider()
 {
     static std::function<ExploreServices()> value;
@@ -138,12 +117,15 @@ ExploreServices offline()
 
 ExploreServices ExploreServices::shared()
 {
-    return provider() ? provider()() : offline();
-}
-
-std::shared_ptr<RouterProtocol> ExploreServices::deferredRouter(std::function<std::shared_ptr<RouterProtocol>()> resolve)
-{
-    return std::make_shared<DeferredRouter>(std::move(resolve));
+    if (provider())
+        return provider()();
+    DIProtocol* services = ServiceInjectable::registered();
+    if (!services)
+        return offline();
+    const auto router = deferredRouter([services] { return services->router(); });
+    return ExploreServices{services->repository(), services->reachability(), router, services->fotrel(),
+                           services->appearance(), services->queueService(), services->tracker(),
+                           services->preferences(), services->rater()};
 }
 
 void ExploreServices::setProvider(std::function<ExploreServices()> value)

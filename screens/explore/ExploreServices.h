@@ -15,9 +15,8 @@ class RepositoryProtocol;
 class RouterProtocol;
 class TrackerServiceProtocol;
 
-// What the catalogue screens reach: the container's collaborators. The screens sit below the
-// container, so the program hands them a provider at start; a view model made without
-// collaborators asks it.
+// What the catalogue screens reach: the registered container's collaborators, or a provider's
+// (tests); a view model made without collaborators asks for them here.
 struct ExploreServices {
     std::shared_ptr<RepositoryProtocol> repository;
     std::shared_ptr<Reachability> reachability;
@@ -29,12 +28,10 @@ struct ExploreServices {
     std::shared_ptr<Preferences> preferences;
     std::shared_ptr<RaterProtocol> rater;
 
-    // The provider's answer; without one, a catalogue that never answers, offline, going nowhere.
+    // The provider's answer, else the container's; without either, a catalogue that never
+    // answers, offline, going nowhere.
     static ExploreServices shared();
     static void setProvider(std::function<ExploreServices()> provider);
-    // A router that asks `resolve` for the real one at each use: the container builds its
-    // router on first read, and that router builds the first screen.
-    static std::shared_ptr<RouterProtocol> deferredRouter(std::function<std::shared_ptr<RouterProtocol>()> resolve);
 };
 
 } // namespace velora

@@ -29,8 +29,8 @@ struct ScreenServices {
     std::shared_ptr<AppearanceProtocol> appearance;
     std::shared_ptr<Provider> api;
 
-    // The process-wide container's services; all empty in a process that does not carry the
-    // container, where the screens then show nothing.
+    // The registered container's services; all empty in a process without one, where the
+    // screens then show nothing.
     static ScreenServices container();
 };
 

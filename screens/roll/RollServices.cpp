@@ -1,9 +1,12 @@
 #include "RollServices.h"
 
 #include "Analytics/TrackerServiceProtocol.h"
+#include "Preferences/Preferences.h"
 #include "Preferences/RxPreferences.h"
+#include "Service/ServiceInjectable.h"
 #include "data/Repository/RepositoryProtocol.h"
 #include "foundation/Reachability.h"
+#include "navigation/DeferredRouter.h"
 #include "navigation/RouterProtocol.h"
 #include "player/QueuePlayerProtocol.h"
 #include "player/QueueServiceProtocol.h"
@@ -139,12 +142,25 @@ std::optional<RollServices>& stored()
     return services;
 }
 
+RollServices fromContainer(DIProtocol& container)
+{
+    auto router = deferredRouter([&container] { return container.router(); });
+    return {container.queuePlayer(), container.queueService(), std::move(router), container.tracker(),
+            container.repository(), container.fotrel(), container.reachability(), container.preferences()->reactive()};
+}
+
 } // namespace
 
 const RollServices& RollServices::defaults()
 {
-    if (!stored())
-        stored() = detached();
+    if (!stored()) {
+        DIProtocol* container = ServiceInjectable::registered();
+        if (!container) {
+            static const RollServices none = detached();
+            return none;
+        }
+        stored() = fromContainer(*container);
+    }
     return *stored();
 }
 

@@ -30,8 +30,8 @@ struct RollServices {
     // The clock the countdown reads.
     std::function<Date()> now = &Date::now;
 
-    // What a screen made without arguments uses; the program sets it from its container at start.
-    // Until then: a Roll with nothing playing, offline, whose requests go nowhere.
+    // What a screen made without arguments uses: the registered container's services, or those
+    // set here (tests). Without either: a Roll with nothing playing, offline, whose requests go nowhere.
     static const RollServices& defaults();
     static void setDefaults(RollServices services);
 };

@@ -1,3 +1,4 @@
+#include "Service/Service.h"
 #include "navigation/ControllerFactory.h"
 #include "navigation/Router.h"
 #include "navigation/StrategyFactory.h"
@@ -200,6 +201,8 @@ struct Step {
 
 TEST(RouterStrategies, TheTabsCollectionsPreviewsSearchesAndModalsOfOneSession)
 {
+    // The account page made on the way takes the container's services.
+    Service::shared();
     auto factory = std::make_shared<CountingFactory>();
     auto router = makeRouter(factory);
     rx::DisposeBag bag;

@@ -1,4 +1,5 @@
 #include "Providers/PreferencesWindowProvider.h"
+#include "Service/Service.h"
 #include "Providers/ProvidersController.h"
 #include "Providers/WindowProvider.h"
 
@@ -69,6 +70,8 @@ TEST_F(WindowProvidersTest, PreferencesChosenTwiceShowOneWindowMadeOnceAndClosin
 
 TEST_F(WindowProvidersTest, AboutAndCheckForUpdatesAnswerFromTheController)
 {
+    // The about window made by its provider sends its events to the container's tracker.
+    Service::shared();
     providers.showAboutWindow(nullptr);
     EXPECT_EQ(visibleWindowsNamed("AboutWindowController"), 1);
     providers.aboutWindowProvider().windowController()->close();

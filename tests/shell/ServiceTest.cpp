@@ -13,6 +13,10 @@
 #include "player/QueueWorker.h"
 #include "rx/Rx.h"
 #include "rx/Schedulers.h"
+#include "Service/ServiceInjectable.h"
+#include "screens/explore/ExploreServices.h"
+#include "screens/library/ScreenServices.h"
+#include "screens/roll/RollServices.h"
 #include "support/FakeReachability.h"
 #include "support/FakeScreenMonitor.h"
 #include "support/FakeSecretStore.h"
@@ -76,6 +80,32 @@ TEST_F(ServiceTest, OnePlayerServesBothGettersAndEndsTheWorkersList)
     EXPECT_EQ(container.api(), container.api());
     EXPECT_EQ(container.repository(), container.repository());
     EXPECT_TRUE(container.activityManager()->isEnabled());
+}
+
+// The screens sit below the container and reach it only through its registration point: without
+// one they get their empty stand-ins, with one the container's own objects.
+TEST_F(ServiceTest, ScreensTakeTheRegisteredContainersServices)
+{
+    Service container(environment());
+    ASSERT_EQ(ServiceInjectable::registered(), nullptr);
+    EXPECT_EQ(ScreenServices::container().repository, nullptr);
+    const ExploreServices offline = ExploreServices::shared();
+    ASSERT_NE(offline.repository, nullptr);
+    EXPECT_NE(offline.repository, container.repository());
+
+    ServiceInjectable::registerContainer(&container);
+    const ExploreServices explore = ExploreServices::shared();
+    EXPECT_EQ(explore.repository, container.repository());
+    EXPECT_EQ(explore.queueService, container.queueService());
+    const ScreenServices library = ScreenServices::container();
+    EXPECT_EQ(library.api, container.api());
+    EXPECT_EQ(library.preferences, container.preferences());
+    const RollServices& roll = RollServices::defaults();
+    EXPECT_EQ(roll.player, container.queuePlayer());
+    EXPECT_EQ(roll.tracker, container.tracker());
+
+    RollServices::setDefaults(RollServices{});
+    ServiceInjectable::registerContainer(nullptr);
 }
 
 TEST_F(ServiceTest, TheRouterIsBuiltOnTheFirstReadOnly)

@@ -1,0 +1,56 @@
+#include "AskToKeepMenuAppViewModel.h"
+
+#include "Application/VeloraApplication.h"
+#include "Preferences/Preferences.h"
+#include "foundation/Console.h"
+#include "navigation/RouterProtocol.h"
+#include "rx/Rx.h"
+
+namespace velora {
+
+namespace {
+
+AskToKeepMenuAppViewModel::Services& defaults()
+{
+    static AskToKeepMenuAppViewModel::Services services;
+    return services;
+}
+
+} // namespace
+
+void AskToKeepMenuAppViewModel::setDefaultServices(Services services)
+{
+    defaults() = std::move(services);
+}
+
+AskToKeepMenuAppViewModel::AskToKeepMenuAppViewModel() : AskToKeepMenuAppViewModel(defaults()) {}
+
+AskToKeepMenuAppViewModel::AskToKeepMenuAppViewModel(Services services)
+{
+    // Nothing to answer to before the menu-bar service has registered what the dialog uses.
+    if (!services.preferences || !services.router || !services.terminate) {
+        console(QStringLiteral("Keep dialog: no preferences, router or termination to answer to"));
+        return;
+    }
+    auto preferences = services.preferences;
+    acceptSubject_.asObservable()
+        .doOn({.onNext = [preferences](const rx::Unit&) { preferences->setCloseMenuApp(false); }})
+        .subscribe(closeWindowSubject_.asObserver())
+        .disposed(bag_);
+    declineSubject_.asObservable()
+        .doOn({.onNext = [preferences](const rx::Unit&) { preferences->setCloseMenuApp(true); }})
+        .subscribe(terminateSubject_.asObserver())
+        .disposed(bag_);
+    // The application's sender is an object of its own kind; the model is plain, so no sender goes.
+    closeWindowSubject_.asObservable()
+        .subscribe([router = services.router](const rx::Unit&) {
+            VeloraApplication::instance().terminationSubject.onNext(nullptr);
+            router->moveBack().onNext({});
+        })
+        .disposed(bag_);
+    terminateSubject_.asObservable()
+        .subscribe([terminate = services.terminate](const rx::Unit&) { terminate(); })
+        .disposed(bag_);
+}
+
+} // namespace velora

@@ -1,0 +1,207 @@
+#include "MenuController.h"
+
+#include "Menu/MenuBackgroundView.h"
+#include "Menu/MenuPanel.h"
+#include "Menu/MenuStatusItem.h"
+#include "Menu/PanelPlacement.h"
+#include "foundation/Console.h"
+#include "foundation/NotificationCenter.h"
+#include "kit/ViewController.h"
+#include "rx/Rx.h"
+#include "rx/Schedulers.h"
+
+#include <QApplication>
+#include <QScreen>
+
+#include <chrono>
+
+namespace velora {
+
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr auto fadeDuration = 300ms;
+constexpr auto fadeStep = 20ms;
+constexpr double holdToClose = 0.35;
+
+std::vector<PlacementScreen> placementScreens()
+{
+    std::vector<PlacementScreen> screens;
+    QScreen* primary = QGuiApplication::primaryScreen();
+    if (primary)
+        screens.push_back({primary->geometry(), primary->availableGeometry()});
+    for (QScreen* screen : QGuiApplication::screens())
+        if (screen != primary)
+            screens.push_back({screen->geometry(), screen->availableGeometry()});
+    return screens;
+}
+
+} // namespace
+
+std::shared_ptr<MenuController> MenuController::create(std::shared_ptr<kit::ViewController> contentViewController,
+                                                       MenuIcon icon, std::unique_ptr<MenuStatusItem> statusItem)
+{
+    std::shared_ptr<MenuController> controller(
+        new MenuController(std::move(contentViewController), std::move(icon), std::move(statusItem)));
+    controller->setup();
+    return controller;
+}
+
+MenuController::MenuController(std::shared_ptr<kit::ViewController> contentViewController, MenuIcon icon,
+                               std::unique_ptr<MenuStatusItem> statusItem)
+    : statusItem_(std::move(statusItem)), icon_(std::move(icon)), contentViewController_(std::move(contentViewController)),
+      panel_(new MenuPanel()), backgroundView_(nullptr)
+{
+    QWidget* content = contentViewController_->view();
+    showFrame(0);
+    backgroundView_ = new MenuBackgroundView(QRect(QPoint(), content->size()));
+    panel_->resize(content->size());
+    panel_->setDelegate(this);
+    panel_->setInitialFirstResponder(content);
+    panel_->setContentView(backgroundView_);
+    backgroundView_->setContentView(content);
+}
+
+MenuController::~MenuController()
+{
+    bag_ = rx::DisposeBag();
+    timer_.dispose();
+    fade_.dispose();
+    panel_->setDelegate(nullptr);
+    delete panel_;
+}
+
+void MenuController::setup()
+{
+    std::weak_ptr<MenuController> weak = weak_from_this();
+    NotificationCenter::defaultCenter()
+        .notifications(accessibilityPressNotification)
+        .subscribe([weak](const Notification&) {
+            if (auto self = weak.lock())
+                self->togglePanel();
+        })
+        .disposed(bag_);
+    statusItem_->events()
+        .subscribe([weak](const MenuStatusEvent& status) {
+            auto self = weak.lock();
+            if (!self || status.command)
+                return;
+            const auto& event = status.event;
+            switch (event.type) {
+            case kit::StatusItemEvent::Type::LeftMouseDown:
+            case kit::StatusItemEvent::Type::Activate:
+                self->lastMouseDownTime_ = event.timestamp;
+                self->lastEventPoint_ = event.screenPoint;
+                self->togglePanel();
+                break;
+            case kit::StatusItemEvent::Type::LeftMouseUp:
+                if (self->lastMouseDownTime_ && self->isOpen_ && event.timestamp - *self->lastMouseDownTime_ > holdToClose)
+                    self->togglePanel();
+                break;
+            }
+        })
+        .disposed(bag_);
+}
+
+void MenuController::togglePanel()
+{
+    if (isOpen_)
+        closePanel();
+    else
+        openPanel();
+}
+
+void MenuController::close()
+{
+    panel_->close();
+}
+
+void MenuController::openPanel()
+{
+    isOpening_ = true;
+    isOpen_ = true;
+    fade_.setDisposable({});
+    statusItem_->highlight(true);
+    std::optional<QRect> anchor = statusItem_->geometry();
+    // Hosts that do not know where the click was send the origin.
+    if (!anchor && !lastEventPoint_.isNull())
+        anchor = QRect(lastEventPoint_, QSize(1, 1));
+    panel_->setAlphaValue(1.0);
+    panel_->setFrame(panelFrame(anchor, panel_->size(), placementScreens()));
+    panel_->makeKeyAndOrderFront();
+    isOpening_ = false;
+    if (isOpen_)
+        panel_->makeKeyAndOrderFront();
+}
+
+void MenuController::closePanel()
+{
+    isOpen_ = false;
+    const double from = panel_->alphaValue();
+    const auto scheduler = rx::Schedulers::main();
+    const auto start = scheduler->now();
+    std::weak_ptr<MenuController> weak = weak_from_this();
+    rx::CompositeDisposable fade;
+    fade.insert(rx::schedulePeriodic(scheduler, fadeStep, fadeStep, [weak, scheduler, start, from] {
+        const double done = double((scheduler->now() - start).count()) / double(rx::Duration(fadeDuration).count());
+        if (auto self = weak.lock())
+            self->panel_->setAlphaValue(from * std::max(0.0, 1.0 - done));
+    }));
+    // The end of the fade holds the controller until it has run.
+    fade.insert(scheduler->scheduleAfter(fadeDuration, [self = shared_from_this()] {
+        self->panel_->setAlphaValue(0.0);
+        if (!self->isOpen_) {
+            self->panel_->orderOut();
+            self->panel_->resignKey();
+            self->statusItem_->highlight(false);
+        }
+        self->fade_.setDisposable({});
+    }));
+    fade_.setDisposable(fade.asDisposable());
+}
+
+void MenuController::windowWillClose(kit::Window&)
+{
+    closePanel();
+}
+
+void MenuController::windowDidResignKey(kit::Window&)
+{
+    if (panel_->isVisible() && !isOpening_)
+        closePanel();
+}
+
+void MenuController::setAnimate(bool animate)
+{
+    animate_ = animate;
+    timer_.setDisposable({});
+    frameIndex_ = 0;
+    showFrame(0);
+    if (!animate)
+        return;
+    auto self = shared_from_this();
+    timer_.setDisposable(rx::schedulePeriodic(rx::Schedulers::main(), std::chrono::microseconds(1000000 / 30),
+                                              std::chrono::microseconds(1000000 / 30), [self] { self->tick(); }));
+}
+
+void MenuController::tick()
+{
+    showFrame(frameIndex_);
+    frameIndex_ = (frameIndex_ + 1) % icon_.count();
+}
+
+void MenuController::showFrame(int index)
+{
+    const QImage frame = icon_[index];
+    if (frame.isNull()) {
+        if (!missingFrameReported_)
+            console(QStringLiteral("Menu icon: no frame named ") + icon_.frameName(index));
+        missingFrameReported_ = true;
+        return;
+    }
+    shownFrame_ = frame;
+    statusItem_->setImage(frame);
+}
+
+} // namespace velora

@@ -1,0 +1,79 @@
+#pragma once
+
+#include "Menu/MenuIcon.h"
+#include "kit/WindowDelegate.h"
+#include "rx/CompositeDisposable.h"
+#include "rx/DisposeBag.h"
+#include "rx/SerialDisposable.h"
+
+#include <QObject>
+#include <memory>
+
+namespace velora {
+
+namespace kit {
+class ViewController;
+}
+class MenuBackgroundView;
+class MenuPanel;
+class MenuStatusItem;
+
+// Makes the tray item behave like a menu: its animated icon, and the panel that drops down
+// under it with the given content. A click on the item toggles the panel; a press held for more
+// than 0.35 s closes it again on release; Ctrl (our Command) makes a click do nothing. The panel
+// fades out over 0.3 s and closes when it stops being the key window. Timers and the fade run
+// on the main scheduler; while one runs it keeps the controller alive.
+class MenuController final : public QObject, public kit::WindowDelegate, public std::enable_shared_from_this<MenuController> {
+    Q_OBJECT
+public:
+    static inline const QString accessibilityPressNotification = QStringLiteral("accessibilityPressNotification");
+
+    static std::shared_ptr<MenuController> create(std::shared_ptr<kit::ViewController> contentViewController,
+                                                  MenuIcon icon, std::unique_ptr<MenuStatusItem> statusItem);
+    ~MenuController() override;
+
+    bool animate() const { return animate_; }
+    void setAnimate(bool animate);
+    int frameIndex() const { return frameIndex_; }
+
+    void togglePanel();
+    // Closes the panel window, which fades it out.
+    void close();
+
+    bool isOpen() const { return isOpen_; }
+    bool isOpening() const { return isOpening_; }
+    MenuPanel* panel() const { return panel_; }
+    MenuBackgroundView* backgroundView() const { return backgroundView_; }
+    MenuStatusItem& statusItem() const { return *statusItem_; }
+
+    void windowWillClose(kit::Window& window) override;
+    void windowDidResignKey(kit::Window& window) override;
+
+private:
+    MenuController(std::shared_ptr<kit::ViewController> contentViewController, MenuIcon icon,
+                   std::unique_ptr<MenuStatusItem> statusItem);
+    void setup();
+    void openPanel();
+    void closePanel();
+    void showFrame(int index);
+    void tick();
+
+    std::unique_ptr<MenuStatusItem> statusItem_;
+    MenuIcon icon_;
+    std::shared_ptr<kit::ViewController> contentViewController_;
+    MenuPanel* panel_;
+    MenuBackgroundView* backgroundView_;
+    std::optional<double> lastMouseDownTime_;
+    QPoint lastEventPoint_;
+    int frameIndex_ = 0;
+    QImage shownFrame_;
+    bool missingFrameReported_ = false;
+    bool animate_ = false;
+    bool isOpen_ = false;
+    bool isOpening_ = false;
+    rx::SerialDisposable timer_;
+    rx::SerialDisposable fade_;
+    rx::DisposeBag bag_;
+};
+
+} // namespace velora

@@ -1,0 +1,37 @@
+#include "MenuStatusItem.h"
+
+#include "rx/Rx.h"
+
+#include <QGuiApplication>
+
+namespace velora {
+
+namespace {
+
+class TrayStatusItem final : public MenuStatusItem {
+public:
+    TrayStatusItem() { item_.setToolTip(QStringLiteral("Velora")); }
+
+    rx::Observable<MenuStatusEvent> events() const override
+    {
+        return item_.events().map([](const kit::StatusItemEvent& event) {
+            return MenuStatusEvent{event, QGuiApplication::queryKeyboardModifiers().testFlag(Qt::ControlModifier)};
+        });
+    }
+    std::optional<QRect> geometry() const override { return item_.geometry(); }
+    void setImage(const QImage& image) override { item_.setImage(image); }
+    void highlight(bool highlighted) override { item_.highlight(highlighted); }
+    bool isHighlighted() const override { return item_.isHighlighted(); }
+
+private:
+    kit::StatusItem item_;
+};
+
+} // namespace
+
+std::unique_ptr<MenuStatusItem> makeTrayStatusItem()
+{
+    return std::make_unique<TrayStatusItem>();
+}
+
+} // namespace velora

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "kit/StatusItem.h"
+#include "rx/Observable.h"
+
+#include <QImage>
+#include <QRect>
+#include <memory>
+#include <optional>
+
+namespace velora {
+
+// A click or activation of the tray item, with whether Ctrl (our Command) was held.
+struct MenuStatusEvent {
+    kit::StatusItemEvent event;
+    bool command = false;
+};
+
+// The tray item as the menu controller uses it: events in, icon and highlight out.
+class MenuStatusItem {
+public:
+    virtual ~MenuStatusItem() = default;
+    virtual rx::Observable<MenuStatusEvent> events() const = 0;
+    // The icon's place on screen, when the host tells it.
+    virtual std::optional<QRect> geometry() const = 0;
+    virtual void setImage(const QImage& image) = 0;
+    virtual void highlight(bool highlighted) = 0;
+    virtual bool isHighlighted() const = 0;
+};
+
+// Over the kit's tray item; the keyboard is read when each event arrives.
+std::unique_ptr<MenuStatusItem> makeTrayStatusItem();
+
+} // namespace velora

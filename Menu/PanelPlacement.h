@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QRect>
+#include <optional>
+#include <vector>
+
+namespace velora {
+
+struct PlacementScreen {
+    QRect geometry;
+    QRect available;
+};
+
+// Where the drop-down panel goes, in global coordinates. Its top-left sits at the anchor's
+// bottom-left, or the panel sits above the anchor when the anchor is in the lower half of its
+// screen (a tray at the bottom); it is kept inside that screen's available area. Without an
+// anchor it goes to the top-right of the first (primary) screen.
+QRect panelFrame(const std::optional<QRect>& anchor, const QSize& size, const std::vector<PlacementScreen>& screens);
+
+} // namespace velora

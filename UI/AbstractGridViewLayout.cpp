@@ -1,0 +1,59 @@
+#include "AbstractGridViewLayout.h"
+
+#include "RowGrouping.h"
+#include "kit/CollectionView.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace velora {
+
+std::vector<kit::LayoutAttributes> AbstractGridViewLayout::layoutAttributesForElements(const QRectF& rect) const
+{
+    const QRectF request(rect.x(), std::max(rect.y(), 0.0), rect.width(), rect.height());
+    std::vector<kit::LayoutAttributes> all = FlowLayout::layoutAttributesForElements(request);
+
+    std::vector<kit::LayoutAttributes*> items;
+    std::vector<kit::LayoutAttributes*> supplementaries;
+    for (kit::LayoutAttributes& attributes : all)
+        (attributes.category == kit::LayoutAttributes::Category::Item ? items : supplementaries).push_back(&attributes);
+
+    auto rows = groupLayoutAttributesByRow(items);
+    double blockWidth = minimumBlockWidth;
+    if (!rows.empty()) {
+        for (auto& row : rows) {
+            std::stable_sort(row.begin(), row.end(), [](const kit::LayoutAttributes* a, const kit::LayoutAttributes* b) {
+                return a->frame.left() < b->frame.left();
+            });
+            row.front()->frame.moveLeft(0);
+            for (std::size_t i = 1; i < row.size(); ++i)
+                row[i]->frame.moveLeft(row[i - 1]->frame.right() + minimumInteritemSpacing());
+            double minX = std::numeric_limits<double>::max();
+            double maxX = std::numeric_limits<double>::min();
+            for (const kit::LayoutAttributes* attributes : row) {
+                minX = std::min(minX, attributes->frame.left());
+                maxX = std::max(maxX, attributes->frame.right());
+            }
+            blockWidth = std::max(blockWidth, maxX - minX + layoutOffset_);
+        }
+        const double leftInset = std::floor((collectionViewContentSize().width() - blockWidth) * 0.5);
+        for (auto& row : rows)
+            for (kit::LayoutAttributes* attributes : row)
+                attributes->frame.translate(layoutOffset_ + leftInset, 0);
+    }
+
+    double leftEdge = defaultLeftEdge;
+    if (!items.empty()) {
+        leftEdge = std::numeric_limits<double>::max();
+        for (const kit::LayoutAttributes* attributes : items)
+            leftEdge = std::min(leftEdge, attributes->frame.left());
+    }
+    for (kit::LayoutAttributes* attributes : supplementaries) {
+        attributes->frame.moveLeft(leftEdge - layoutOffset_);
+        attributes->frame.setWidth(blockWidth);
+    }
+    return all;
+}
+
+} // namespace velora

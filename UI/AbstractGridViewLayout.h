@@ -1,0 +1,25 @@
+#pragma once
+
+#include "kit/FlowLayout.h"
+
+namespace velora {
+
+// A flow layout whose rows are packed from the left at the minimum inter-item spacing and
+// centred as one block at least 840 wide; supplementary views span the block.
+class AbstractGridViewLayout : public kit::FlowLayout {
+public:
+    static constexpr double minimumBlockWidth = 840;
+    // Where the headers start when the rectangle holds no item.
+    static constexpr double defaultLeftEdge = 50;
+
+    // Shifts every item against the centred block; it also widens every row.
+    double layoutOffset() const { return layoutOffset_; }
+    void setLayoutOffset(double offset) { layoutOffset_ = offset; }
+
+    std::vector<kit::LayoutAttributes> layoutAttributesForElements(const QRectF& rect) const override;
+
+private:
+    double layoutOffset_ = 0;
+};
+
+} // namespace velora

@@ -1,0 +1,19 @@
+#pragma once
+
+#include "AbstractGridViewLayout.h"
+
+#include <QString>
+
+namespace velora {
+
+// The grid layout with a body header across the top of the content, as tall as the top inset
+// the delegate gives section 0; the first section's header moves below it. Without a delegate
+// that answers the inset question there is no body header.
+class AbstractSectionViewLayout : public AbstractGridViewLayout {
+public:
+    static inline const QString BodyHeaderSupplementaryViewKind = QStringLiteral("BodyHeaderSupplementaryViewKind");
+
+    std::vector<kit::LayoutAttributes> layoutAttributesForElements(const QRectF& rect) const override;
+};
+
+} // namespace velora

@@ -1,0 +1,40 @@
+#include "EmptyViewPlaceholder.h"
+
+#include "foundation/Fatal.h"
+#include "kit/Image.h"
+#include "kit/ImageView.h"
+
+namespace velora {
+
+EmptyViewPlaceholder::EmptyViewPlaceholder(QWidget* parent) : AbstractView(staticMetaObject, parent)
+{
+    imageView_ = qobject_cast<kit::ImageView*>(requiredOutlet(QStringLiteral("imageView")));
+    if (!imageView_)
+        fatal(QStringLiteral("EmptyViewPlaceholder: imageView is not an image view"));
+}
+
+QString EmptyViewPlaceholder::imageName(Mode mode)
+{
+    switch (mode) {
+    case Mode::explore: return QStringLiteral("explore_empty");
+    case Mode::collection: return QStringLiteral("collection_empty");
+    case Mode::category: return QStringLiteral("category_empty");
+    case Mode::roll: return QStringLiteral("roll_empty");
+    case Mode::profile: return QStringLiteral("profile_empty");
+    case Mode::library: return QStringLiteral("library_empty");
+    }
+    return {};
+}
+
+void EmptyViewPlaceholder::setMode(std::optional<Mode> mode)
+{
+    mode_ = mode;
+    if (!mode)
+        return;
+    const QIcon image = kit::imageNamed(imageName(*mode));
+    if (image.isNull())
+        fatal(QStringLiteral("Missing image %1").arg(imageName(*mode)));
+    imageView_->setImage(image);
+}
+
+} // namespace velora

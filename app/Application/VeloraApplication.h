@@ -1,0 +1,32 @@
+#pragma once
+
+#include "rx/PublishSubject.h"
+
+#include <QObject>
+
+namespace velora {
+
+// The program's application object: it turns the quit and launch actions into two streams that
+// the services observe. Neither action ends or starts anything by itself. A sender is the object
+// that sent the action; null is an absent sender, which observers accept like any other.
+// Main thread only.
+class VeloraApplication : public QObject {
+    Q_OBJECT
+public:
+    using Sender = QObject*;
+
+    VeloraApplication();
+    ~VeloraApplication() override;
+
+    // The process-wide application object, made on first use.
+    static VeloraApplication& instance();
+
+    rx::PublishSubject<Sender> terminationSubject;
+    rx::PublishSubject<Sender> launchingSubject;
+
+public slots:
+    void userTerminate(QObject* sender);
+    void launch(QObject* sender);
+};
+
+} // namespace velora

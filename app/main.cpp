@@ -1,0 +1,110 @@
+#include "Application/VeloraApplication.h"
+#include "Menu/MainMenu.h"
+#include "Menu/MainMenuController.h"
+#include "Preferences/Preferences.h"
+#include "Preferences/PreferencesWindowController.h"
+#include "Providers/PreferencesWindowProvider.h"
+#include "Providers/ProvidersController.h"
+#include "Service/Service.h"
+#include "Shell/AppDelegate.h"
+#include "Shell/MainWindowService.h"
+#include "Shell/SingleInstance.h"
+#include "account/AboutWindowController.h"
+#include "account/AboutWindowProvider.h"
+#include "kit/Application.h"
+#include "kit/Menu.h"
+#include "kit/Window.h"
+#include "kit/Nib.h"
+#include "navigation/MainWindowController.h"
+#include "resources/Resources.h"
+#include "rx/qt/MainScheduler.h"
+
+#include <QApplication>
+#include <QSocketNotifier>
+#include <QStandardPaths>
+#include <csignal>
+#include <sys/socket.h>
+#include <unistd.h>
+
+using namespace velora;
+
+namespace {
+
+int signalPipe[2] = {-1, -1};
+
+void onTerminateSignal(int)
+{
+    const char byte = 1;
+    [[maybe_unused]] const auto written = ::write(signalPipe[1], &byte, 1);
+}
+
+// SIGTERM and SIGINT end the program the way Quit does at the end: through the terminate path,
+// so that the workers are stopped.
+void routeTerminateSignals(QObject* parent)
+{
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalPipe) != 0)
+        return;
+    auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, parent);
+    QObject::connect(notifier, &QSocketNotifier::activated, parent, [] {
+        char byte = 0;
+        [[maybe_unused]] const auto read = ::read(signalPipe[0], &byte, 1);
+        kit::Application::shared().terminate();
+    });
+    struct sigaction action = {};
+    action.sa_handler = onTerminateSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGTERM, &action, nullptr);
+    sigaction(SIGINT, &action, nullptr);
+}
+
+// What the application scene holds: the main window's scene with the main menu in its menu
+// bar, the window providers and the two windows they make.
+void registerInterfaces(QObject* owner)
+{
+    DIProtocol& container = Service::shared();
+    PreferencesWindowController::registerNib();
+    AboutWindowController::registerNib();
+
+    auto* providers = new ProvidersController(container.preferences(), owner);
+    const auto mainWindowIsVisible = MainWindowService::instance()->isVisibleSubject.asObservable();
+    providers->aboutWindowProvider().awakeFromNib(mainWindowIsVisible);
+    providers->preferencesWindowProvider().awakeFromNib(mainWindowIsVisible);
+    auto* menuController = new MainMenuController(container.preferences(), owner);
+    kit::Menu* menu = makeMainMenu(*menuController, *providers, &VeloraApplication::instance(), owner);
+
+    kit::NibRegistry::shared().registerScene(QStringLiteral("Main"), QStringLiteral("Main"), [menu] {
+        DIProtocol& container = Service::shared();
+        auto controller = std::make_shared<MainWindowController>(container.preferences(), container.tracker());
+        installMainMenu(*controller->window(), *menu);
+        return controller;
+    });
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Velora"));
+    QApplication::setDesktopFileName(QStringLiteral("com.oxlune.Velora"));
+    rx::installMainSchedulers();
+    resources::load();
+
+    QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    const auto instance = SingleInstance::claim([] { kit::Application::shared().reopen(); },
+                                                runtime + QStringLiteral("/Velora"));
+    if (!instance)
+        return 0;
+
+    routeTerminateSignals(&application);
+    // The scene's objects go before the application object, with their windows.
+    QObject scene;
+    registerInterfaces(&scene);
+    VeloraApplication::instance();
+    AppDelegate delegate;
+    kit::Application::shared().setDelegate(&delegate);
+    const int code = kit::Application::shared().run();
+    kit::Application::shared().setDelegate(nullptr);
+    return code;
+}

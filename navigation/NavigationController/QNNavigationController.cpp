@@ -1,0 +1,282 @@
+#include "QNNavigationController.h"
+
+#include "QNNavigationControllerPushTransition.h"
+#include "QNNavigationControllerReplaceTransition.h"
+#include "QNNavigationControllerTransitionContext.h"
+
+#include "animation/Engine.h"
+#include "kit/ViewAlpha.h"
+#include "kit/Window.h"
+
+#include <algorithm>
+#include <unordered_map>
+
+namespace velora {
+
+namespace {
+
+const QString navAnimation = QStringLiteral("navAnimation");
+
+// Which navigation controller holds each view controller, without owning either.
+std::unordered_map<const kit::ViewController*, QPointer<QNNavigationController>>& sideTable()
+{
+    static std::unordered_map<const kit::ViewController*, QPointer<QNNavigationController>> table;
+    return table;
+}
+
+void setNavigationController(kit::ViewController& controller, QNNavigationController* navigation)
+{
+    auto& table = sideTable();
+    const bool known = table.count(&controller) > 0;
+    table[&controller] = navigation;
+    if (!known)
+        QObject::connect(&controller, &QObject::destroyed, [key = &controller] { sideTable().erase(key); });
+}
+
+} // namespace
+
+QNNavigationController::QNNavigationController(ViewControllerPtr rootViewController)
+{
+    stack_.push_back(rootViewController ? std::move(rootViewController) : makePlaceholder(QRect()));
+}
+
+QNNavigationController::~QNNavigationController() = default;
+
+ViewControllerPtr QNNavigationController::makePlaceholder(const QRect& frame) const
+{
+    auto placeholder = std::make_shared<kit::ViewController>();
+    auto* view = new QWidget;
+    view->setGeometry(frame);
+    placeholder->setView(view);
+    return placeholder;
+}
+
+QNNavigationController* QNNavigationController::of(const kit::ViewController& controller)
+{
+    const auto& table = sideTable();
+    if (auto found = table.find(&controller); found != table.end() && found->second)
+        return found->second;
+    if (auto* parent = controller.parentViewController())
+        return of(*parent);
+    return nullptr;
+}
+
+void QNNavigationController::loadView()
+{
+    auto* view = new QNNavigationControllerView;
+    view->setDelegate(this);
+    navigationView_ = view;
+    setView(view);
+}
+
+void QNNavigationController::setViewControllers(std::vector<ViewControllerPtr> list, bool animated)
+{
+    setViewControllers(std::move(list), QNNavigationControllerOperation::replace, true, animated);
+}
+
+void QNNavigationController::setViewControllers(std::vector<ViewControllerPtr> list,
+                                                QNNavigationControllerOperation operation,
+                                                bool shouldBecomeFirstResponder, bool animated)
+{
+    if (list.empty())
+        list.push_back(makePlaceholder(view()->rect()));
+    const ViewControllerPtr from = topViewController();
+    const ViewControllerPtr to = list.back();
+    for (const auto& controller : std::vector<ViewControllerPtr>(stack_)) {
+        if (controller != to)
+            removeControllerFromHierarchy(controller, false);
+    }
+    stack_ = std::move(list);
+    for (const auto& controller : stack_)
+        addControllerToHierarchy(controller, false);
+    navigate(from, to, shouldBecomeFirstResponder, animated, operation);
+    didUpdateControllers();
+}
+
+void QNNavigationController::pushViewController(ViewControllerPtr controller, bool animated)
+{
+    if (!canNavigate_)
+        return;
+    const ViewControllerPtr from = topViewController();
+    addControllerToHierarchy(controller, true);
+    navigate(from, controller, true, animated, QNNavigationControllerOperation::push);
+    didUpdateControllers();
+}
+
+ViewControllerPtr QNNavigationController::popViewControllerAnimated(bool animated)
+{
+    if (!canNavigate_ || stack_.size() < 2)
+        return nullptr;
+    const ViewControllerPtr top = stack_.back();
+    const ViewControllerPtr previous = stack_[stack_.size() - 2];
+    navigate(top, previous, true, animated, QNNavigationControllerOperation::pop);
+    removeControllerFromHierarchy(top, true);
+    didUpdateControllers();
+    return top;
+}
+
+std::optional<std::vector<ViewControllerPtr>> QNNavigationController::popToRootViewControllerAnimated(bool animated)
+{
+    if (!canNavigate_)
+        return std::nullopt;
+    if (stack_.size() < 2)
+        return std::vector<ViewControllerPtr>();
+    const ViewControllerPtr top = stack_.back();
+    std::vector<ViewControllerPtr> popped(stack_.begin() + 1, stack_.end());
+    stack_.resize(1);
+    navigate(top, stack_.front(), true, animated, QNNavigationControllerOperation::pop);
+    for (const auto& controller : popped)
+        removeControllerFromHierarchy(controller, false);
+    didUpdateControllers();
+    return popped;
+}
+
+std::optional<std::vector<ViewControllerPtr>> QNNavigationController::popToViewController(const ViewControllerPtr& controller,
+                                                                                         bool animated)
+{
+    if (!canNavigate_)
+        return std::nullopt;
+    const auto found = std::find(stack_.begin(), stack_.end(), controller);
+    if (controller == topViewController() || found == stack_.end())
+        return std::vector<ViewControllerPtr>();
+    const ViewControllerPtr top = stack_.back();
+    std::vector<ViewControllerPtr> popped(found + 1, stack_.end());
+    stack_.erase(found + 1, stack_.end());
+    navigate(top, controller, true, animated, QNNavigationControllerOperation::pop);
+    for (const auto& each : popped)
+        removeControllerFromHierarchy(each, false);
+    didUpdateControllers();
+    return popped;
+}
+
+void QNNavigationController::navigate(const ViewControllerPtr& from, const ViewControllerPtr& to,
+                                      bool shouldBecomeFirstResponder, bool animated,
+                                      QNNavigationControllerOperation operation)
+{
+    if (from == to || !viewCreated_)
+        return;
+    // Steps may overlap when screens send straight to the router: idle only once all have ended.
+    if (runningTransitions_++ == 0) {
+        canNavigate_ = false;
+        setIsAnimating(true);
+    }
+    incoming_.push_back(to.get());
+    QWidget* container = view();
+    to->view()->setGeometry(container->rect());
+    if (auto listener = delegate())
+        listener->willShowViewController(*this, *to, animated);
+    if (from)
+        from->beginAppearanceTransition(false);
+    to->beginAppearanceTransition(true);
+
+    AnimatorPtr animator;
+    if (auto* source = dynamic_cast<QNNavigationControllerAnimatorSource*>(from.get()))
+        animator = source->animationControllerForOperation(*this, operation, *to);
+    if (!animator) {
+        if (auto listener = delegate())
+            animator = listener->animationControllerForOperation(*this, operation, from.get(), *to);
+    }
+    if (!animator) {
+        animator = operation == QNNavigationControllerOperation::replace
+                       ? AnimatorPtr(std::make_shared<QNNavigationControllerReplaceTransition>())
+                       : QNNavigationControllerPushTransition::transitionWithPush(
+                             operation == QNNavigationControllerOperation::push);
+    }
+
+    auto context = std::make_shared<QNNavigationControllerTransitionContext>();
+    context->animated = animated;
+    context->container = container;
+    context->from = from;
+    context->to = to;
+    std::weak_ptr<QNNavigationControllerTransitionContext> weakContext = context;
+    QPointer<QNNavigationController> self(this);
+    context->completion = [self, from, weakTo = std::weak_ptr<kit::ViewController>(to), animator, weakContext,
+                           shouldBecomeFirstResponder, animated](bool didComplete) {
+        if (!self)
+            return;
+        auto& incoming = self->incoming_;
+        if (auto found = std::find(incoming.begin(), incoming.end(), weakTo.lock().get()); found != incoming.end())
+            incoming.erase(found);
+        self->transitionEnded(from);
+        auto to = weakTo.lock();
+        if (auto context = weakContext.lock())
+            animator->animationEnded(didComplete, context);
+        if (from)
+            from->endAppearanceTransition();
+        if (to)
+            to->endAppearanceTransition();
+        if (auto listener = self->delegate(); listener && to)
+            listener->didShowViewController(*self, *to, animated);
+        if (shouldBecomeFirstResponder && to) {
+            if (auto* window = qobject_cast<kit::Window*>(self->view()->window()))
+                window->makeFirstResponder(to->initialFirstResponder());
+        }
+        if (--self->runningTransitions_ == 0) {
+            self->canNavigate_ = true;
+            self->setIsAnimating(false);
+        }
+    };
+    animator->animateTransition(context);
+}
+
+void QNNavigationController::transitionEnded(const std::shared_ptr<kit::ViewController>& from)
+{
+    if (!from || !from->isViewLoaded())
+        return;
+    QWidget* outgoing = from->view();
+    if (outgoing->parentWidget() != view())
+        return;
+    // A view faded or slid out must not keep that state for its next appearance, unless a step
+    // still running brings it in.
+    const bool shownAgain = from == topViewController();
+    const bool arriving = std::find(incoming_.begin(), incoming_.end(), from.get()) != incoming_.end();
+    if (!arriving) {
+        animation::remove(*outgoing, navAnimation);
+        if (shownAgain)
+            outgoing->setGeometry(view()->rect());
+    }
+    kit::setAlphaValue(*outgoing, 1);
+    if (!shownAgain && !arriving) {
+        outgoing->hide();
+        outgoing->setParent(nullptr);
+    }
+}
+
+void QNNavigationController::addControllerToHierarchy(const ViewControllerPtr& controller, bool toStack)
+{
+    if (!viewCreated_)
+        return;
+    if (toStack)
+        stack_.push_back(controller);
+    if (controller->parentViewController() != this)
+        addChildViewController(controller);
+    setNavigationController(*controller, this);
+}
+
+void QNNavigationController::removeControllerFromHierarchy(const ViewControllerPtr& controller, bool fromStack)
+{
+    if (!viewCreated_)
+        return;
+    if (fromStack)
+        stack_.erase(std::remove(stack_.begin(), stack_.end(), controller), stack_.end());
+    controller->removeFromParentViewController();
+}
+
+void QNNavigationController::controllerViewDidMoveToWindow(QNNavigationControllerView& view, QWidget*)
+{
+    if (!view.findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly).isEmpty())
+        return;
+    viewCreated_ = true;
+    for (const auto& controller : std::vector<ViewControllerPtr>(stack_))
+        addControllerToHierarchy(controller, false);
+    navigate(nullptr, rootViewController(), true, false, QNNavigationControllerOperation::push);
+    didUpdateControllers();
+}
+
+QWidget* QNNavigationController::initialFirstResponder()
+{
+    const auto& top = topViewController();
+    return top->isViewLoaded() ? top->initialFirstResponder() : view();
+}
+
+} // namespace velora

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QString>
+#include <utility>
+
+namespace velora {
+
+// Stand-in: carries only what its screen was opened for; no data is loaded yet.
+class LibraryViewModel {
+public:
+    LibraryViewModel() {}
+
+    // What the screen shows until it is built.
+    QString title() const { return QStringLiteral("Library"); }
+};
+
+} // namespace velora

@@ -1,0 +1,121 @@
+#include "Menu/MenuAppService.h"
+#include "Menu/MenuController.h"
+#include "Menu/MenuPanel.h"
+#include "Preferences/UserDefaults.h"
+#include "foundation/DefaultsStore.h"
+#include "foundation/SecretStore.h"
+#include "kit/ViewController.h"
+#include "rx/Schedulers.h"
+#include "rx/TestScheduler.h"
+#include "support/FakeMenuStatusItem.h"
+#include "support/FakeQueuePlayer.h"
+#include "support/TestSupport.h"
+
+#include <QWidget>
+#include <gtest/gtest.h>
+
+namespace velora {
+
+using namespace std::chrono_literals;
+
+namespace {
+
+class WallpaperPlayer final : public QueuePlayerProtocol {
+public:
+    rx::PublishSubject<rx::Unit> set;
+    test::FakeQueuePlayer rest;
+    rx::Observable<RollChanges> changes() const override { return rest.changes(); }
+    rx::Observable<QList<DesktopEntry>> desktops() const override { return rest.desktops(); }
+    rx::Observable<PlayerStatus> playerStatus() const override { return rest.playerStatus(); }
+    rx::Observable<double> totalDuration() const override { return rest.totalDuration(); }
+    rx::Observable<rx::Unit> wallpaperSet() const override { return set.asObservable(); }
+    rx::ControlProperty<double> interval() const override { return rest.interval(); }
+    rx::ControlProperty<PlayerMode> playerMode() const override { return rest.playerMode(); }
+    rx::ControlProperty<RotateMode> rotateMode() const override { return rest.rotateMode(); }
+    rx::Observable<PaperState> paperState(const QString& c, const QString& i) const override { return rest.paperState(c, i); }
+    rx::AnyObserver<rx::Unit> next(const QVariantMap& m) const override { return rest.next(m); }
+    rx::AnyObserver<rx::Unit> toggle(const QVariantMap& m) const override { return rest.toggle(m); }
+};
+
+struct ServiceFixture {
+    std::shared_ptr<rx::TestScheduler> scheduler = rx::TestScheduler::create();
+    rx::TestSchedulerScope scope{scheduler};
+    test::TemporaryXdgDirs dirs;
+    std::shared_ptr<UserDefaults> preferences = UserDefaults::create(
+        std::make_shared<DefaultsStore>(dirs.root() + QStringLiteral("/defaults.json")), std::make_shared<MemorySecretStore>());
+    std::shared_ptr<WallpaperPlayer> player = std::make_shared<WallpaperPlayer>();
+    int built = 0;
+    std::weak_ptr<MenuController> lastController;
+
+    std::unique_ptr<MenuAppService> make()
+    {
+        return std::make_unique<MenuAppService>(player, preferences, [this] {
+            ++built;
+            auto content = std::make_shared<kit::ViewController>();
+            auto controller = MenuController::create(content, MenuIcon(QStringLiteral("/none"), 2, QStringLiteral("N"), 32),
+                                                     std::make_unique<test::FakeMenuStatusItem>(
+                                                         std::make_shared<test::FakeMenuStatusItem::State>()));
+            lastController = controller;
+            return MenuAppService::Menu{content, controller};
+        });
+    }
+};
+
+} // namespace
+
+TEST(MenuAppService, FollowsTheStoredSwitchAndEveryLaunchTurnsItOn)
+{
+    {
+        ServiceFixture f;
+        auto service = f.make();
+        EXPECT_EQ(f.built, 1) << "on by default";
+        service->applicationDidFinishLaunching();
+        EXPECT_EQ(f.built, 1) << "no second item";
+    }
+    {
+        ServiceFixture f;
+        f.preferences->setMenuEnabled(false);
+        auto service = f.make();
+        EXPECT_EQ(service->menuController(), nullptr);
+        service->applicationDidFinishLaunching();
+        EXPECT_EQ(f.built, 1);
+        EXPECT_NE(service->menuController(), nullptr);
+    }
+}
+
+TEST(MenuAppService, SwitchingOffAndOnBuildsANewItemAndTheFadeHoldsTheOldOne)
+{
+    ServiceFixture f;
+    auto service = f.make();
+    service->menuController()->togglePanel();
+    const std::weak_ptr<MenuController> first = f.lastController;
+    f.preferences->setMenuEnabled(false);
+    EXPECT_EQ(service->menuController(), nullptr);
+    EXPECT_FALSE(first.expired()) << "fading";
+    f.scheduler->advanceBy(1s);
+    EXPECT_TRUE(first.expired());
+    f.preferences->setMenuEnabled(true);
+    EXPECT_EQ(f.built, 2);
+}
+
+TEST(MenuAppService, APictureSetAnimatesTheIconForASecondFromTheFirst)
+{
+    ServiceFixture f;
+    f.preferences->setMenuEnabled(false);
+    auto service = f.make();
+    f.player->set.onNext({});
+    f.scheduler->advanceBy(10ms);
+    f.preferences->setMenuEnabled(true);
+    EXPECT_FALSE(service->menuController()->animate()) << "hidden: no effect";
+
+    f.player->set.onNext({});
+    f.scheduler->advanceBy(500ms);
+    EXPECT_TRUE(service->menuController()->animate());
+    f.player->set.onNext({});
+    f.scheduler->advanceBy(500ms);
+    EXPECT_FALSE(service->menuController()->animate()) << "the first stop ends it";
+    f.scheduler->advanceBy(600ms);
+    EXPECT_FALSE(service->menuController()->animate());
+}
+
+} // namespace velora

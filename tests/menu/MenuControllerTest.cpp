@@ -1,0 +1,148 @@
+#include "Menu/MenuController.h"
+#include "Menu/MenuPanel.h"
+#include "foundation/NotificationCenter.h"
+#include "kit/ViewController.h"
+#include "resources/Resources.h"
+#include "rx/Schedulers.h"
+#include "rx/TestScheduler.h"
+#include "support/FakeMenuStatusItem.h"
+
+#include <QWidget>
+#include <gtest/gtest.h>
+
+namespace velora {
+
+using namespace std::chrono_literals;
+
+namespace {
+
+class SizedContent final : public kit::ViewController {
+protected:
+    void loadView() override
+    {
+        auto* view = new QWidget();
+        view->resize(260, 300);
+        setView(view);
+    }
+};
+
+struct PanelFixture {
+    std::shared_ptr<rx::TestScheduler> scheduler = rx::TestScheduler::create();
+    rx::TestSchedulerScope scope{scheduler};
+    std::shared_ptr<test::FakeMenuStatusItem::State> item = std::make_shared<test::FakeMenuStatusItem::State>();
+    std::shared_ptr<MenuController> controller;
+
+    PanelFixture()
+    {
+        resources::load();
+        item->geometry = QRect(300, 0, 24, 24);
+        controller = MenuController::create(std::make_shared<SizedContent>(),
+                                            MenuIcon(QStringLiteral(":/images"), 2, QStringLiteral("Notification"), 32),
+                                            std::make_unique<test::FakeMenuStatusItem>(item));
+    }
+    void send(kit::StatusItemEvent::Type type, double time, bool command = false)
+    {
+        item->events.onNext({kit::StatusItemEvent{type, QPoint(310, 10), time}, command});
+    }
+    void down(double time, bool command = false) { send(kit::StatusItemEvent::Type::LeftMouseDown, time, command); }
+    void up(double time) { send(kit::StatusItemEvent::Type::LeftMouseUp, time); }
+};
+
+} // namespace
+
+TEST(MenuController, AClickOpensUnderTheIconAndASecondFadesItOut)
+{
+    PanelFixture f;
+    f.down(1.0);
+    f.up(1.1);
+    EXPECT_TRUE(f.controller->isOpen());
+    EXPECT_FALSE(f.controller->isOpening());
+    EXPECT_TRUE(f.controller->panel()->isVisible());
+    EXPECT_EQ(f.controller->panel()->frame().topLeft(), QPoint(300, 24));
+    EXPECT_TRUE(f.item->highlighted);
+
+    f.down(2.0);
+    EXPECT_FALSE(f.controller->isOpen());
+    f.scheduler->advanceBy(200ms);
+    EXPECT_TRUE(f.controller->panel()->isVisible()) << "still fading";
+    EXPECT_TRUE(f.item->highlighted);
+    f.scheduler->advanceBy(100ms);
+    EXPECT_FALSE(f.controller->panel()->isVisible());
+    EXPECT_FALSE(f.item->highlighted);
+}
+
+TEST(MenuController, AReleaseCloseOnlyAfterAHoldOfMoreThanTheLimit)
+{
+    const struct {
+        double held;
+        bool open;
+    } cases[] = {{0.36, false}, {0.35, true}, {0.1, true}};
+    for (const auto& c : cases) {
+        PanelFixture f;
+        f.down(10.0);
+        f.up(10.0 + c.held);
+        EXPECT_EQ(f.controller->isOpen(), c.open) << c.held;
+    }
+}
+
+TEST(MenuController, CtrlClicksAreIgnored)
+{
+    PanelFixture f;
+    f.down(1.0, true);
+    EXPECT_FALSE(f.controller->isOpen());
+    f.down(2.0);
+    f.down(3.0, true);
+    EXPECT_TRUE(f.controller->isOpen());
+}
+
+TEST(MenuController, ReopeningDuringTheFadeStaysAtFullAlpha)
+{
+    PanelFixture f;
+    f.down(1.0);
+    f.down(2.0);
+    f.scheduler->advanceBy(150ms);
+    EXPECT_LT(f.controller->panel()->alphaValue(), 1.0);
+    f.down(3.0);
+    f.scheduler->advanceBy(1s);
+    EXPECT_TRUE(f.controller->isOpen());
+    EXPECT_TRUE(f.controller->panel()->isVisible());
+    EXPECT_DOUBLE_EQ(f.controller->panel()->alphaValue(), 1.0);
+    EXPECT_TRUE(f.item->highlighted);
+}
+
+TEST(MenuController, LosingKeyClosesOnlyWhenNotOpening)
+{
+    PanelFixture f;
+    f.down(1.0);
+    f.controller->windowDidResignKey(*f.controller->panel());
+    EXPECT_FALSE(f.controller->isOpen());
+}
+
+TEST(MenuController, TheAccessibilityPressTogglesFromAnySender)
+{
+    PanelFixture f;
+    int sender = 0;
+    NotificationCenter::defaultCenter().post(MenuController::accessibilityPressNotification, &sender);
+    EXPECT_TRUE(f.controller->isOpen());
+    NotificationCenter::defaultCenter().post(MenuController::accessibilityPressNotification);
+    EXPECT_FALSE(f.controller->isOpen());
+}
+
+TEST(MenuController, EachWriteOfAnimateRestartsFromFrameZero)
+{
+    PanelFixture f;
+    f.controller->setAnimate(true);
+    f.scheduler->advanceBy(200ms);
+    EXPECT_GT(f.controller->frameIndex(), 3);
+    f.controller->setAnimate(true);
+    EXPECT_EQ(f.controller->frameIndex(), 0);
+    f.scheduler->advanceBy(40ms);
+    EXPECT_EQ(f.controller->frameIndex(), 1);
+    f.controller->setAnimate(false);
+    const int shown = f.item->imagesSet;
+    f.scheduler->advanceBy(1s);
+    EXPECT_EQ(f.controller->frameIndex(), 0);
+    EXPECT_EQ(f.item->imagesSet, shown) << "stopped";
+}
+
+} // namespace velora

@@ -1,0 +1,273 @@
+#include "Shell/MainWindowService.h"
+
+#include "Application/VeloraApplication.h"
+#include "Preferences/UserDefaults.h"
+#include "Tolvek/DockTile.h"
+#include "kit/Nib.h"
+#include "kit/Notifications.h"
+#include "kit/Window.h"
+#include "navigation/MainWindowController.h"
+#include "navigation/Router.h"
+#include "navigation/StrategyFactory.h"
+#include "rx/Rx.h"
+#include "rx/TestScheduler.h"
+#include "support/FakeSecretStore.h"
+#include "support/FakeTrackerService.h"
+#include "support/TestSupport.h"
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace velora {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Counts the service's calls; closing only closes the window, the program stays.
+class RecordingWindowController final : public MainWindowController {
+public:
+    using MainWindowController::MainWindowController;
+    void showWindow() override
+    {
+        ++shows;
+        MainWindowController::showWindow();
+    }
+    void close() override
+    {
+        ++closes;
+        kit::WindowController::close();
+    }
+    int shows = 0;
+    int closes = 0;
+};
+
+class RecordingCenter final : public UserNotificationCenter {
+public:
+    void removeDeliveredNotification(const UserNotification& notification) override
+    {
+        removed.push_back(notification.identifier);
+    }
+    QStringList removed;
+};
+
+UserNotification note(const QString& identifier)
+{
+    return {identifier, QStringLiteral("Title"), QString()};
+}
+
+class MainWindowServiceTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        kit::NibRegistry::shared().registerScene(QStringLiteral("Main"), QStringLiteral("Main"), [this] {
+            auto controller = std::make_shared<RecordingWindowController>(preferences, tracker);
+            made.push_back(controller);
+            return controller;
+        });
+        router->requests().subscribe([this](const Route& route) { routes.push_back(route); }).disposed(bag);
+    }
+
+    void TearDown() override
+    {
+        kit::NibRegistry::shared().registerScene(QStringLiteral("Main"), QStringLiteral("Main"), [] { return nullptr; });
+    }
+
+    std::shared_ptr<MainWindowService> make(bool loginArgument = false,
+                                            std::optional<QString> identifier = QStringLiteral("com.oxlune.Velora"))
+    {
+        MainWindowService::Environment environment;
+        environment.preferences = preferences;
+        environment.router = [this] { return router; };
+        environment.application = &application;
+        environment.dockTile = &dockTile;
+        environment.applyDockIcon = [this](bool visible) { dockIcon.push_back(visible); };
+        environment.mainScheduler = scheduler;
+        environment.bundleIdentifier = std::move(identifier);
+        environment.loginItemArgument = loginArgument;
+        environment.postTerminateLoginItem = [this](const std::optional<QString>& id) { posted.push_back(id); };
+        environment.activate = [this] { ++activations; };
+        environment.terminate = [this] { ++terminations; };
+        auto service = MainWindowService::create(std::move(environment));
+        service->isVisibleSubject.asObservable().subscribe([this](bool shown) { visible.push_back(shown); }).disposed(bag);
+        return service;
+    }
+
+    RecordingWindowController* controller() const { return made.empty() ? nullptr : made.back().get(); }
+
+    std::shared_ptr<rx::TestScheduler> scheduler = rx::TestScheduler::create();
+    rx::TestSchedulerScope scope{scheduler};
+    QTemporaryDir dir;
+    std::shared_ptr<UserDefaults> preferences =
+        UserDefaults::create(std::make_shared<DefaultsStore>(dir.filePath(QStringLiteral("defaults.json"))),
+                             std::make_shared<test::FakeSecretStore>());
+    std::shared_ptr<test::FakeTrackerService> tracker = std::make_shared<test::FakeTrackerService>();
+    std::shared_ptr<Router> router =
+        std::make_shared<Router>(std::make_shared<ControllerFactory>(), std::make_shared<StrategyFactory>());
+    VeloraApplication application;
+    QStringList badges;
+    DockTile dockTile{[this](int count, bool shown) { badges.push_back(shown ? QString::number(count) : QString()); }};
+    std::vector<std::shared_ptr<RecordingWindowController>> made;
+    std::vector<Route> routes;
+    std::vector<bool> visible;
+    std::vector<bool> dockIcon;
+    std::vector<std::optional<QString>> posted;
+    int activations = 0;
+    int terminations = 0;
+    rx::DisposeBag bag;
+};
+
+TEST_F(MainWindowServiceTest, ANormalLaunchShowsTheMainWindowThroughOneShowCall)
+{
+    auto service = make();
+    service->applicationDidFinishLaunching();
+    ASSERT_NE(controller(), nullptr);
+    EXPECT_EQ(controller()->shows, 1);
+    EXPECT_TRUE(controller()->window()->isVisible());
+    EXPECT_EQ(tracker->events().size(), 1u);
+    EXPECT_EQ(visible, std::vector<bool>{true});
+    EXPECT_EQ(dockIcon, std::vector<bool>{true});
+    EXPECT_EQ(activations, 1);
+    EXPECT_TRUE(posted.empty());
+}
+
+TEST_F(MainWindowServiceTest, ALoginLaunchStaysHiddenDropsTheDockIconLaterAndTellsTheHelper)
+{
+    auto service = make(true);
+    service->applicationDidFinishLaunching();
+    EXPECT_EQ(controller(), nullptr);
+    EXPECT_EQ(visible, std::vector<bool>{false});
+    EXPECT_EQ(posted, (std::vector<std::optional<QString>>{QStringLiteral("com.oxlune.Velora")}));
+    scheduler->advanceBy(199ms);
+    EXPECT_TRUE(dockIcon.empty());
+    scheduler->advanceBy(1ms);
+    EXPECT_EQ(dockIcon, std::vector<bool>{false});
+}
+
+TEST_F(MainWindowServiceTest, WithoutAnIdentifierTheLaunchCountsAsNormal)
+{
+    const test::ConsoleCapture console;
+    auto service = make(true, std::nullopt);
+    service->applicationDidFinishLaunching();
+    EXPECT_TRUE(console.contains(QStringLiteral("[MainWindowService] bundleId is nil")));
+    EXPECT_EQ(visible, std::vector<bool>{true});
+    EXPECT_TRUE(posted.empty());
+}
+
+TEST_F(MainWindowServiceTest, QuitFollowsTheAnswerAndTheQuestion)
+{
+    struct Case {
+        std::optional<bool> closeMenuApp;
+        bool ask;
+        bool withController;
+        bool asksToKeep;
+        int closes;
+        int terminations;
+    };
+    const std::vector<Case> cases = {
+        {std::nullopt, true, true, true, 0, 0},  {std::nullopt, true, false, true, 0, 0},
+        {std::nullopt, false, true, false, 1, 0}, {std::nullopt, false, false, false, 0, 0},
+        {false, true, true, false, 1, 0},         {false, true, false, false, 0, 0},
+        {false, false, true, false, 1, 0},        {false, false, false, false, 0, 0},
+        {true, true, true, false, 1, 0},          {true, true, false, false, 0, 1},
+        {true, false, true, false, 1, 0},         {true, false, false, false, 0, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.closeMenuApp.value_or(-1) << " ask " << c.ask << " controller "
+                                        << c.withController);
+        made.clear();
+        routes.clear();
+        terminations = 0;
+        auto service = make(!c.withController);
+        service->applicationDidFinishLaunching();
+        scheduler->advanceBy(1s);
+        const int closesBefore = controller() ? controller()->closes : 0;
+        preferences->setCloseMenuApp(c.closeMenuApp);
+        preferences->setShouldAskToKeepMenuApp(c.ask);
+        application.userTerminate(nullptr);
+        EXPECT_EQ(routes.size(), c.asksToKeep ? 1u : 0u);
+        if (c.asksToKeep) {
+            EXPECT_EQ(routes.front(), Route::askToKeepMenuApp());
+        }
+        EXPECT_EQ((controller() ? controller()->closes : 0) - closesBefore, c.closes);
+        EXPECT_EQ(terminations, c.terminations);
+        if (controller()) {
+            EXPECT_EQ(controller()->window()->isVisible(), c.closes == 0);
+        }
+    }
+}
+
+TEST_F(MainWindowServiceTest, ClosingTheMainWindowHidesTheProgramAndAnotherWindowDoesNothing)
+{
+    auto service = make();
+    service->applicationDidFinishLaunching();
+    kit::Window other(QRect(0, 0, 200, 100));
+    other.show();
+    other.close();
+    scheduler->advanceBy(1s);
+    EXPECT_EQ(visible, std::vector<bool>{true});
+    EXPECT_EQ(controller()->closes, 0);
+
+    controller()->window()->close();
+    EXPECT_EQ(visible, (std::vector<bool>{true, false}));
+    EXPECT_EQ(dockIcon, std::vector<bool>{true});
+    scheduler->advanceBy(200ms);
+    EXPECT_EQ(controller()->closes, 1);
+    EXPECT_EQ(dockIcon, (std::vector<bool>{true, false}));
+}
+
+TEST_F(MainWindowServiceTest, AReopenOrALaunchRequestBringsTheSameWindowBackAtOnce)
+{
+    auto service = make();
+    service->applicationDidFinishLaunching();
+    RecordingWindowController* first = controller();
+    EXPECT_FALSE(service->applicationShouldTerminateAfterLastWindowClosed());
+    scheduler->advanceBy(200ms);
+    EXPECT_FALSE(first->window()->isVisible());
+
+    EXPECT_FALSE(service->applicationShouldHandleReopen(false));
+    EXPECT_EQ(made.size(), 1u);
+    EXPECT_EQ(first->shows, 2);
+    EXPECT_TRUE(first->window()->isVisible());
+    EXPECT_EQ(dockIcon, (std::vector<bool>{true, false, true}));
+    EXPECT_FALSE(service->applicationShouldHandleReopen(true));
+    application.launch(nullptr);
+    EXPECT_EQ(first->shows, 4);
+    EXPECT_EQ(visible, (std::vector<bool>{true, false, true, true, true}));
+}
+
+TEST_F(MainWindowServiceTest, AWindowBecomingKeyClearsTheBadgeOnlyWhileShown)
+{
+    auto service = make();
+    service->applicationDidFinishLaunching();
+    kit::Window other(QRect(0, 0, 200, 100));
+    dockTile.updateLabel();
+    dockTile.updateLabel();
+    kit::postNotification(kit::notification::windowDidBecomeKey, &other);
+    EXPECT_EQ(dockTile.badgeLabel(), QString());
+
+    service->applicationShouldTerminateAfterLastWindowClosed();
+    dockTile.updateLabel();
+    kit::postNotification(kit::notification::windowDidBecomeKey, &other);
+    EXPECT_EQ(dockTile.badgeLabel(), QStringLiteral("1"));
+}
+
+TEST_F(MainWindowServiceTest, ANotificationClickShowsTheHiddenWindowAndIsRemovedEitherWay)
+{
+    RecordingCenter center;
+    auto service = make(true);
+    service->userNotificationCenterDidActivate(center, note("early"));
+    EXPECT_TRUE(visible.empty());
+
+    service->applicationDidFinishLaunching();
+    EXPECT_TRUE(service->userNotificationCenterShouldPresent(center, note("n")));
+    service->userNotificationCenterDidActivate(center, note("hidden"));
+    ASSERT_NE(controller(), nullptr);
+    EXPECT_EQ(controller()->shows, 1);
+    service->userNotificationCenterDidActivate(center, note("shown"));
+    EXPECT_EQ(controller()->shows, 1);
+    EXPECT_EQ(center.removed, (QStringList{"early", "hidden", "shown"}));
+    EXPECT_EQ(visible, (std::vector<bool>{false, true}));
+}
+
+} // namespace
+} // namespace velora

@@ -1,0 +1,67 @@
+#include "Shell/SingleInstance.h"
+
+#include "support/TestSupport.h"
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+namespace velora {
+namespace {
+
+// The program itself on this session bus, with its own folders and no display.
+class ProgramTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(QDBusConnection::sessionBus().isConnected());
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+        environment.insert(QStringLiteral("VELORA_CATALOGUE_URL"), QStringLiteral("http://127.0.0.1:9/"));
+    }
+
+    void start(QProcess& process, const QStringList& arguments = {})
+    {
+        process.setProcessEnvironment(environment);
+        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process.start(QStringLiteral(VELORA_PROGRAM), arguments);
+    }
+
+    bool ended(QProcess& process)
+    {
+        return test::waitUntil([&] { return process.state() == QProcess::NotRunning; }, std::chrono::seconds(20));
+    }
+
+    test::TemporaryXdgDirs xdg;
+    QTemporaryDir runtime;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+};
+
+TEST_F(ProgramTest, ASecondStartEndsAtOnceAndATerminateSignalEndsTheFirstThroughTheTerminatePath)
+{
+    QProcess first;
+    start(first, {QStringLiteral("--login-item")});
+    ASSERT_TRUE(test::waitUntil(
+        [] { return QDBusConnection::sessionBus().interface()->isServiceRegistered(SingleInstance::busName).value(); },
+        std::chrono::seconds(20)));
+
+    QProcess second;
+    start(second);
+    ASSERT_TRUE(ended(second));
+    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second.exitCode(), 0);
+    EXPECT_EQ(first.state(), QProcess::Running);
+
+    ::kill(pid_t(first.processId()), SIGTERM);
+    ASSERT_TRUE(ended(first));
+    EXPECT_EQ(first.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(first.exitCode(), 0);
+    EXPECT_FALSE(QDBusConnection::sessionBus().interface()->isServiceRegistered(SingleInstance::busName).value());
+}
+
+} // namespace
+} // namespace velora

@@ -1,0 +1,157 @@
+#include "Service/Service.h"
+
+#include "Networking/Provider.h"
+#include "Networking/Velora.h"
+#include "Preferences/UserDefaults.h"
+#include "Workers/CacheCleaner.h"
+#include "Workers/Notifier.h"
+#include "account/Logout/LogoutWorker.h"
+#include "data/Network/NetworkActivityManager.h"
+#include "foundation/HttpClient.h"
+#include "navigation/AnalyticsRouterDecorator.h"
+#include "navigation/Router.h"
+#include "player/QueueWorker.h"
+#include "rx/Rx.h"
+#include "rx/Schedulers.h"
+#include "support/FakeReachability.h"
+#include "support/FakeScreenMonitor.h"
+#include "support/FakeSecretStore.h"
+#include "support/FakeSleepMonitor.h"
+#include "support/FixtureServer.h"
+#include "support/TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace velora {
+namespace {
+
+class ServiceTest : public ::testing::Test {
+protected:
+    Service::Environment environment()
+    {
+        Service::Environment e;
+        e.defaults = defaults;
+        e.http = std::make_shared<HttpClient>(rx::Schedulers::main());
+        e.cachesFolder = dir.filePath(QStringLiteral("caches"));
+        e.reachability = std::make_shared<test::FakeReachability>();
+        e.sleepMonitor = std::make_shared<test::FakeSleepMonitor>();
+        e.screenMonitor = std::make_shared<test::FakeScreenMonitor>();
+        return e;
+    }
+
+    test::TemporaryXdgDirs xdg;
+    QTemporaryDir dir;
+    std::shared_ptr<UserDefaults> defaults =
+        UserDefaults::create(std::make_shared<DefaultsStore>(dir.filePath(QStringLiteral("defaults.json"))),
+                             std::make_shared<test::FakeSecretStore>());
+};
+
+template <class T, class U>
+T* as(const std::shared_ptr<U>& pointer)
+{
+    return dynamic_cast<T*>(pointer.get());
+}
+
+TEST_F(ServiceTest, OnePlayerServesBothGettersAndEndsTheWorkersList)
+{
+    Service container(environment());
+    auto* player = as<QueueWorker>(container.queuePlayer());
+    ASSERT_NE(player, nullptr);
+    EXPECT_EQ(as<QueueWorker>(container.queueService()), player);
+
+    const auto workers = container.workers();
+    ASSERT_EQ(workers.size(), 4u);
+    EXPECT_NE(as<LogoutWorker>(workers[0]), nullptr);
+    EXPECT_NE(as<CacheCleaner>(workers[1]), nullptr);
+    EXPECT_NE(as<Notifier>(workers[2]), nullptr);
+    EXPECT_EQ(as<QueueWorker>(workers[3]), player);
+    for (const auto& worker : workers)
+        EXPECT_FALSE(worker->isStarted());
+
+    EXPECT_EQ(container.preferences(), std::static_pointer_cast<Preferences>(defaults));
+    EXPECT_EQ(container.workers(), workers);
+    EXPECT_EQ(container.api(), container.api());
+    EXPECT_EQ(container.repository(), container.repository());
+    EXPECT_TRUE(container.activityManager()->isEnabled());
+}
+
+TEST_F(ServiceTest, TheRouterIsBuiltOnTheFirstReadOnly)
+{
+    int builds = 0;
+    auto e = environment();
+    e.makeRouter = [&builds](std::shared_ptr<TrackerServiceProtocol> tracker) {
+        ++builds;
+        return Service::makeRouter(std::move(tracker));
+    };
+    Service container(std::move(e));
+    EXPECT_EQ(builds, 0);
+    const auto router = container.router();
+    EXPECT_EQ(container.router(), router);
+    EXPECT_EQ(builds, 1);
+    auto* decorator = as<AnalyticsRouterDecorator>(router);
+    ASSERT_NE(decorator, nullptr);
+    EXPECT_NE(as<Router>(decorator->router()), nullptr);
+}
+
+TEST_F(ServiceTest, ATokenStoredLaterReachesTheCatalogueClient)
+{
+    test::FixtureServer server;
+    qputenv("VELORA_CATALOGUE_URL", server.url().toString().toUtf8());
+    Service container(environment());
+    qunsetenv("VELORA_CATALOGUE_URL");
+
+    defaults->setToken(QStringLiteral("later"));
+    bool ended = false;
+    const auto subscription = container.api()->request(Velora::sections()).subscribe(
+        [](const auto&) {}, [&](std::exception_ptr) { ended = true; }, [&] { ended = true; });
+    ASSERT_TRUE(test::waitUntil([&] { return ended; }));
+    ASSERT_EQ(server.requests().size(), 1);
+    EXPECT_EQ(server.requests().front().header("Authorization"), QByteArray("Bearer later"));
+}
+
+TEST_F(ServiceTest, WithoutACachesFolderPicturesGoToAnOwnerOnlySessionFolder)
+{
+    auto e = environment();
+    e.cachesFolder.reset();
+    QFile blocker(dir.filePath(QStringLiteral("not-a-folder")));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    qputenv("XDG_CACHE_HOME", blocker.fileName().toUtf8());
+    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+    QDir(dir.path()).mkpath(QStringLiteral("run"));
+    QFile::setPermissions(dir.filePath(QStringLiteral("run")), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    qputenv("XDG_RUNTIME_DIR", dir.filePath(QStringLiteral("run")).toUtf8());
+
+    const test::ConsoleCapture console;
+    Service container(std::move(e));
+    const QString session = dir.filePath(QStringLiteral("run/Velora-caches"));
+    EXPECT_EQ(console.lines().size(), 1);
+    EXPECT_TRUE(console.contains(session));
+    EXPECT_NE(container.cachory(), nullptr);
+    EXPECT_EQ(QFileInfo(session).permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::ExeOther), 0);
+    qputenv("XDG_RUNTIME_DIR", runtime);
+}
+
+TEST(VeloraRegion, EqualityComparesCasesThenIds)
+{
+    struct Case {
+        VeloraRegion a;
+        VeloraRegion b;
+        bool equal;
+    };
+    const std::vector<Case> cases = {
+        {LibraryCollections{}, LibraryCollections{}, true},
+        {CollectionRegion{"a"}, CollectionRegion{"a"}, true},
+        {CollectionRegion{"a"}, CollectionRegion{"b"}, false},
+        {CollectionRegion{""}, LibraryCollections{}, false},
+        {LibraryCollections{}, CollectionRegion{"a"}, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.a == c.b, c.equal);
+}
+
+} // namespace
+} // namespace velora

@@ -1,0 +1,28 @@
+// A program that claims the single instance: "hold" keeps the claim until a later start asks
+// for it, printing "activated" then; "start" is a later start, ending 0 once it asked.
+#include "Shell/SingleInstance.h"
+
+#include <QCoreApplication>
+#include <cstdio>
+
+int main(int argc, char** argv)
+{
+    QCoreApplication application(argc, argv);
+    if (argc != 3)
+        return 2;
+    const bool hold = qstrcmp(argv[1], "hold") == 0;
+    const auto instance = velora::SingleInstance::claim(
+        [] {
+            std::puts("activated");
+            std::fflush(stdout);
+            QCoreApplication::quit();
+        },
+        QString::fromLocal8Bit(argv[2]));
+    if (!instance)
+        return 0;
+    if (!hold)
+        return 3;
+    std::puts("first");
+    std::fflush(stdout);
+    return QCoreApplication::exec();
+}

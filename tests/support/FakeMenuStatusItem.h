@@ -1,0 +1,35 @@
+#pragma once
+
+#include "Menu/MenuStatusItem.h"
+#include "rx/PublishSubject.h"
+
+namespace velora::test {
+
+// A tray item whose clicks the test sends; it records the icon and the highlight.
+class FakeMenuStatusItem final : public MenuStatusItem {
+public:
+    struct State {
+        rx::PublishSubject<MenuStatusEvent> events;
+        std::optional<QRect> geometry;
+        QImage image;
+        int imagesSet = 0;
+        bool highlighted = false;
+    };
+
+    explicit FakeMenuStatusItem(std::shared_ptr<State> state) : state_(std::move(state)) {}
+
+    rx::Observable<MenuStatusEvent> events() const override { return state_->events.asObservable(); }
+    std::optional<QRect> geometry() const override { return state_->geometry; }
+    void setImage(const QImage& image) override
+    {
+        state_->image = image;
+        ++state_->imagesSet;
+    }
+    void highlight(bool highlighted) override { state_->highlighted = highlighted; }
+    bool isHighlighted() const override { return state_->highlighted; }
+
+private:
+    std::shared_ptr<State> state_;
+};
+
+} // namespace velora::test

@@ -1,7 +1,6 @@
 #include "TutorialWebViewModel.h"
 
 #include "Preferences/UserDefaults.h"
-#include "kit/Application.h"
 #include "kit/Localized.h"
 
 namespace velora {
@@ -21,7 +20,6 @@ QString TutorialWebViewModel::title() const
 void TutorialWebViewModel::close()
 {
     preferences_->setIsFirstLaunch(false);
-    kit::Application::shared().sendAction("cancel", nullptr, nullptr);
 }
 
 } // namespace velora

@@ -8,8 +8,8 @@ namespace velora {
 
 class Preferences;
 
-// Stand-in: the tutorial page is missing; Close ends the first launch and steps back, as the
-// page's own close does, so a first launch is never stuck on it.
+// Stand-in: the tutorial page is missing; Close ends the first launch (and the page steps
+// back), as the page's own close does, so a first launch is never stuck on it.
 class TutorialWebViewModel final : public WebViewModelProtocol {
 public:
     // The process's preferences.
@@ -18,8 +18,7 @@ public:
 
     QString title() const override;
     bool isClosable() const override { return true; }
-    // Writes that the first launch is over, then sends the cancel action along the responder
-    // route: the main window turns it into a back step.
+    // Writes that the first launch is over.
     void close() override;
 
 private:

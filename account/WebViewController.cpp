@@ -1,7 +1,10 @@
 #include "WebViewController.h"
 
 #include "WebViewModelProtocol.h"
+#include "kit/Application.h"
 #include "kit/Localized.h"
+#include "kit/Window.h"
+#include "kit/WindowController.h"
 #include "screens/StandInView.h"
 
 #include <QLayout>
@@ -24,7 +27,12 @@ void WebViewController::loadView()
         close->setObjectName(QStringLiteral("close"));
         view->layout()->addWidget(close);
         view->layout()->setAlignment(close, Qt::AlignHCenter);
-        QObject::connect(close, &QPushButton::clicked, this, [model = viewModel_] { model->close(); });
+        QObject::connect(close, &QPushButton::clicked, this, [this, close] {
+            viewModel_->close();
+            // The window's controller turns the cancel command into a back step.
+            auto* window = qobject_cast<kit::Window*>(close->window());
+            kit::Application::shared().sendAction("cancel", window ? window->windowController() : nullptr, close);
+        });
     }
     setView(view);
 }

@@ -11,7 +11,7 @@ public:
     virtual ~WebViewModelProtocol() = default;
     virtual QString title() const = 0;
     virtual bool isClosable() const { return false; }
-    // The user closed the page.
+    // The user closed the page; the page then steps back.
     virtual void close() {}
 };
 

@@ -15,6 +15,8 @@
 #include "kit/Menu.h"
 #include "kit/Window.h"
 #include "kit/Nib.h"
+#include "data/Network/NetworkActivityManager.h"
+#include "Networking/Provider.h"
 #include "navigation/MainWindowController.h"
 #include "resources/Resources.h"
 #include "rx/qt/MainScheduler.h"
@@ -75,7 +77,10 @@ void registerInterfaces(QObject* owner)
 
     kit::NibRegistry::shared().registerScene(QStringLiteral("Main"), QStringLiteral("Main"), [menu] {
         DIProtocol& container = Service::shared();
-        auto controller = std::make_shared<MainWindowController>(container.preferences(), container.tracker());
+        auto controller = std::make_shared<MainWindowController>(MainWindowController::Services{
+            container.router(), container.preferences(), container.tracker(),
+            container.activityManager()->networkActivityIndicatorVisible(), container.rater(),
+            container.api()->authorized(), container.reachability(), container.appearance()});
         installMainMenu(*controller->window(), *menu);
         return controller;
     });

@@ -62,7 +62,8 @@ std::shared_ptr<kit::ViewController> ControllerFactory::create(const Route& rout
         // No screen of its own: the account profile page, as auth(profile) shows it.
         return std::make_shared<WebViewController>(std::make_shared<AuthWebViewModel>(AuthRoute::profile));
     case Kind::tutorial:
-        return std::make_shared<WebViewController>(std::make_shared<TutorialWebViewModel>());
+        return std::make_shared<WebViewController>(preferences_ ? std::make_shared<TutorialWebViewModel>(preferences_)
+                                                                 : std::make_shared<TutorialWebViewModel>());
     case Kind::askToKeepMenuApp:
         return std::make_shared<AskToKeepMenuAppViewController>(std::make_shared<AskToKeepMenuAppViewModel>());
     }

@@ -2,13 +2,23 @@
 
 #include "navigation/ControllerFactoryProtocol.h"
 
+#include <memory>
+
 namespace velora {
+
+class Preferences;
 
 // Builds the screen of every route: a new view model and view controller per call.
 class ControllerFactory final : public ControllerFactoryProtocol {
 public:
+    // The tutorial stand-in ends the first launch in `preferences`; the process's when none.
+    explicit ControllerFactory(std::shared_ptr<Preferences> preferences = nullptr) : preferences_(std::move(preferences)) {}
+
     // Fatal for `initial`, which the initial strategy serves with `explore`.
     std::shared_ptr<kit::ViewController> create(const Route& route) const override;
+
+private:
+    std::shared_ptr<Preferences> preferences_;
 };
 
 } // namespace velora

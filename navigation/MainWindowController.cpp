@@ -1,52 +1,229 @@
 #include "MainWindowController.h"
 
 #include "Analytics/TrackerServiceProtocol.h"
+#include "Mivakit/Mivakit.h"
 #include "Preferences/Preferences.h"
+#include "Rate/UI/RaterProtocol.h"
+#include "UI/SegmentedControl.h"
 #include "kit/Application.h"
+#include "kit/EdgePins.h"
+#include "kit/Localized.h"
+#include "kit/ProgressIndicator.h"
+#include "kit/SearchField.h"
 #include "kit/Window.h"
+#include "rx/Rx.h"
+#include "rx/Schedulers.h"
+#include "rx/qt/Binder.h"
+#include "rx/qt/ControlProperty.h"
 
-#include <QLabel>
-#include <QVBoxLayout>
+#include <QBoxLayout>
 
 namespace velora {
 
-MainWindowController::MainWindowController(std::shared_ptr<Preferences> preferences,
-                                           std::shared_ptr<TrackerServiceProtocol> tracker)
-    : preferences_(std::move(preferences)), tracker_(std::move(tracker))
+namespace {
+
+const QColor tabColor(0x4A, 0x4A, 0x67);
+
+// Escape travels the responder route as the cancel command.
+class MainWindow final : public kit::Window {
+public:
+    using kit::Window::Window;
+
+protected:
+    bool cancelOperation() override { return kit::Application::shared().sendAction("cancel", nullptr, this); }
+};
+
+bool isAccountOrDialog(const Route& route)
 {
+    return route.is(Route::Kind::auth) || route.is(Route::Kind::tutorial) || route.is(Route::Kind::askToKeepMenuApp);
 }
 
-MainWindowController::~MainWindowController() = default;
+} // namespace
+
+MainWindowController::MainWindowController(Services services)
+    : services_(std::move(services))
+    , segmentedControl_(new SegmentedControl<Route>({{kit::localized(QStringLiteral("Explore")), tabColor, Route::explore()},
+                                                     {kit::localized(QStringLiteral("Roll")), tabColor, Route::roll()},
+                                                     {kit::localized(QStringLiteral("Favorites")), tabColor, Route::favorites()}}))
+{
+    segmentedControl_->setObjectName(QStringLiteral("tabs"));
+}
+
+MainWindowController::~MainWindowController()
+{
+    disposeBag_ = rx::DisposeBag();
+    if (!segmentedControl_->parent())
+        delete segmentedControl_;
+}
 
 void MainWindowController::loadWindow()
 {
-    auto* window = new kit::Window(QRect(0, 0, 960, 640));
+    auto* window = new MainWindow(QRect(0, 0, 1200, 800));
     window->setObjectName(QStringLiteral("mainWindow"));
     window->setWindowTitle(QStringLiteral("Velora"));
-    auto* content = new QWidget;
-    auto* layout = new QVBoxLayout(content);
-    auto* title = new QLabel(QStringLiteral("Velora"), content);
-    title->setObjectName(QStringLiteral("title"));
-    title->setAlignment(Qt::AlignCenter);
-    QFont font = title->font();
-    font.setPointSize(28);
-    title->setFont(font);
-    layout->addWidget(title);
-    window->setContentView(content);
+    window->setContentMinSize(QSize(1000, 600));
+
+    toolbar_ = new QWidget(window);
+    toolbar_->setObjectName(QStringLiteral("toolbar"));
+    toolbar_->setFixedHeight(52);
+    auto* bar = new QHBoxLayout(toolbar_);
+    bar->setContentsMargins(16, 8, 16, 8);
+    activityIndicator_ = new kit::ProgressIndicator(toolbar_);
+    activityIndicator_->setObjectName(QStringLiteral("activityIndicator"));
+    bar->addWidget(activityIndicator_);
+    bar->addStretch(1);
+    segmentedControlContainer_ = new QWidget(toolbar_);
+    segmentedControlContainer_->setObjectName(QStringLiteral("segmentedControlContainer"));
+    bar->addWidget(segmentedControlContainer_);
+    bar->addStretch(1);
+    searchField_ = new kit::SearchField(toolbar_);
+    searchField_->setObjectName(QStringLiteral("searchField"));
+    searchField_->setPlaceholderString(kit::localized(QStringLiteral("Search")));
+    searchField_->setFixedWidth(220);
+    bar->addWidget(searchField_);
+    static_cast<QBoxLayout*>(window->layout())->insertWidget(0, toolbar_);
+
+    mainViewController_ = std::make_shared<MainViewController>(MainViewController::Services{
+        services_.router, services_.authorized, services_.reachability, services_.appearance});
+    window->setContentViewController(mainViewController_);
+    window->setDelegate(this);
     setWindow(window);
+}
+
+void MainWindowController::windowDidLoad()
+{
+    setupViews();
+    setupBindings();
+    if (services_.preferences->isFirstLaunch())
+        services_.router->moveNext().onNext(Route::tutorial());
+}
+
+void MainWindowController::setupViews()
+{
+    segmentedControl_->setParent(segmentedControlContainer_);
+    segmentedControlContainer_->setMinimumSize(segmentedControl_->sizeHint());
+    kit::EdgePins::pin(*segmentedControl_);
+}
+
+void MainWindowController::setupBindings()
+{
+    const auto& router = services_.router;
+
+    services_.networkActivity.observeOn(rx::Schedulers::main())
+        .subscribe(rx::Binder<bool>(activityIndicator_.data(), [](kit::ProgressIndicator& indicator, bool active) {
+            if (active)
+                indicator.startAnimation();
+            else
+                indicator.stopAnimation();
+        }))
+        .disposed(disposeBag_);
+
+    router->exists(Route::search({}, false))
+        .distinctUntilChanged()
+        .filter([](bool exists) { return !exists; })
+        .subscribe([field = searchField_](bool) {
+            if (field)
+                field->setStringValue({});
+        })
+        .disposed(disposeBag_);
+
+    router->lastRoute()
+        .filter([](const Route& route) { return route.is(Route::Kind::search) && route.addToSearchField; })
+        .subscribe([field = searchField_](const Route& route) {
+            if (field)
+                field->setStringValue(route.query);
+        })
+        .disposed(disposeBag_);
+
+    router->lastRoute()
+        .filter([](const Route& route) { return route.isRoot(); })
+        .subscribe(segmentedControl_->selectedValue())
+        .disposed(disposeBag_);
+
+    QPointer<QWidget> tabs(segmentedControl_);
+    router->lastRoute()
+        .map([](const Route& route) { return !isAccountOrDialog(route); })
+        .distinctUntilChanged()
+        .subscribe([tabs, control = segmentedControl_](bool enabled) {
+            if (tabs)
+                control->setEnabled(enabled);
+        })
+        .disposed(disposeBag_);
+
+    router->lastStackRoute()
+        .map([](const Route& route) { return !isAccountOrDialog(route) && !route.is(Route::Kind::image); })
+        .distinctUntilChanged()
+        .subscribe([field = searchField_](bool enabled) {
+            if (field)
+                field->setEnabled(enabled);
+        })
+        .disposed(disposeBag_);
+
+    segmentedControl_->output().subscribe(mainViewController_->moveNext()).disposed(disposeBag_);
+
+    searchField_->textProperty()
+        .asObservable()
+        .skip(1)
+        .distinctUntilChanged()
+        .subscribe([next = router->moveNext()](const QString& text) { next.onNext(Route::search(text, false)); })
+        .disposed(disposeBag_);
+
+    cancelSubject_.asObservable()
+        .filter([preferences = services_.preferences](const rx::Unit&) { return !preferences->isFirstLaunch(); })
+        .subscribe(mainViewController_->moveBack())
+        .disposed(disposeBag_);
 }
 
 void MainWindowController::showWindow()
 {
     kit::WindowController::showWindow();
-    tracker_->send(TrackerService::AppOpened{});
+    services_.tracker->send(TrackerService::AppOpened{});
 }
 
 void MainWindowController::close()
 {
     kit::WindowController::close();
-    if (preferences_->closeMenuApp() == true)
+    if (services_.preferences->closeMenuApp() == true)
         kit::Application::shared().terminate();
+}
+
+void MainWindowController::showProfile(QObject*)
+{
+    services_.router->moveNext().onNext(Route::auth(AuthRoute::profile));
+}
+
+void MainWindowController::showTutorial(QObject*)
+{
+    services_.router->moveNext().onNext(Route::tutorial());
+}
+
+void MainWindowController::showFeedbackDialog(QObject*)
+{
+    Mivakit::showFeedbackDialog(this, QDFeedbackMode(0));
+}
+
+void MainWindowController::rateUs(QObject*)
+{
+    services_.rater->rateOnMAS();
+}
+
+void MainWindowController::cancel(QObject*)
+{
+    cancelSubject_.onNext({});
+}
+
+bool MainWindowController::windowShouldClose(kit::Window&)
+{
+    if (!services_.preferences->closeMenuApp() && services_.preferences->shouldAskToKeepMenuApp()) {
+        services_.router->moveNext().onNext(Route::askToKeepMenuApp());
+        return false;
+    }
+    return true;
+}
+
+QWidget* MainWindowController::feedbackController(QDFeedbackController&, QDFeedbackMode)
+{
+    return window();
 }
 
 } // namespace velora

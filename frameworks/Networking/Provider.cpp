@@ -58,8 +58,9 @@ rx::Observable<Response> Provider::request(const Velora& target) const
 {
     auto token = token_;
     auto client = client_;
+    auto authorized = authorized_;
     const QUrl url = target.url(baseUrl_);
-    return rx::Observable<Response>::deferred([token, client, url, target] {
+    return rx::Observable<Response>::deferred([token, client, url, target, authorized] {
         HttpRequest request;
         request.method = target.method();
         request.url = url;
@@ -69,13 +70,17 @@ rx::Observable<Response> Provider::request(const Velora& target) const
         if (!request.body.isEmpty())
             request.headers.emplaceBack("Content-Type", "application/json");
         const auto current = token->get();
-        if (target.authentication() != Velora::Authentication::none && current && !current->isEmpty())
+        const bool carriesToken =
+            target.authentication() != Velora::Authentication::none && current && !current->isEmpty();
+        if (carriesToken)
             request.headers.emplaceBack("Authorization", "Bearer " + current->toUtf8());
         return client->request(request)
             .catchError([](std::exception_ptr error) {
                 return rx::Observable<Response>::error(providerError(error));
             })
-            .map([](const Response& response) {
+            .map([carriesToken, authorized](const Response& response) {
+                if (carriesToken && (response.isSuccess() || response.statusCode == 401))
+                    authorized.onNext(response.isSuccess());
                 if (!response.isSuccess())
                     throw RxVeloraProviderError(RxVeloraProviderError::Kind::status,
                                                 QStringLiteral("the catalogue answered %1").arg(response.statusCode),

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "rx/Observable.h"
+#include "rx/PublishSubject.h"
 
 #include "Response.h"
 #include "Velora.h"
@@ -26,6 +27,9 @@ public:
     Provider& operator=(const Provider&) = delete;
 
     rx::Observable<Response> request(const Velora& target) const;
+    // False when a request that carried a token is refused as unauthorised (401), true when
+    // one succeeds; nothing for requests without a token.
+    rx::Observable<bool> authorized() const { return authorized_.asObservable(); }
 
 private:
     struct Token;
@@ -33,6 +37,7 @@ private:
     rx::Disposable tokenSubscription_;
     std::shared_ptr<HttpClient> client_;
     QUrl baseUrl_;
+    rx::PublishSubject<bool> authorized_;
 };
 
 } // namespace velora

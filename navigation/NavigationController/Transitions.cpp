@@ -9,6 +9,11 @@
 #include "kit/ViewAlpha.h"
 #include "kit/ViewController.h"
 
+#include <QGraphicsOpacityEffect>
+#include <QLayout>
+#include <QPainter>
+#include <QPixmap>
+#include <QPointer>
 #include <QWidget>
 #include <algorithm>
 
@@ -47,6 +52,48 @@ void placeWithoutAnimation(const TransitionContextPtr& context)
     addOnTop(*container, *to);
     context->completeTransition(true);
 }
+
+// An alpha that paints a picture of the view taken as the fade began: two widget trees drawn
+// through opacity effects on every frame cost several plain repaints.
+class SnapshotFade final : public QGraphicsOpacityEffect {
+public:
+    SnapshotFade(QWidget& view, double alpha) : QGraphicsOpacityEffect(&view), snapshot_(takeSnapshot(view))
+    {
+        setOpacity(alpha);
+        view.setGraphicsEffect(this);
+    }
+
+    // Back to the live view at the alpha reached.
+    static void end(QWidget& view)
+    {
+        auto* fade = dynamic_cast<SnapshotFade*>(view.graphicsEffect());
+        if (!fade)
+            return;
+        const double alpha = fade->opacity();
+        view.setGraphicsEffect(nullptr);
+        kit::setAlphaValue(view, alpha);
+    }
+
+protected:
+    void draw(QPainter* painter) override
+    {
+        painter->save();
+        painter->setOpacity(painter->opacity() * opacity());
+        painter->drawPixmap(QPoint(0, 0), snapshot_);
+        painter->restore();
+    }
+
+private:
+    static QPixmap takeSnapshot(QWidget& view)
+    {
+        view.setGraphicsEffect(nullptr);
+        if (view.layout())
+            view.layout()->activate();
+        return view.grab();
+    }
+
+    QPixmap snapshot_;
+};
 
 } // namespace
 
@@ -102,14 +149,22 @@ void QNNavigationControllerReplaceTransition::animateTransition(const Transition
     auto* fromController = context->fromViewController();
     QWidget* from = fromController && fromController->isViewLoaded() ? fromController->view() : nullptr;
     const double seconds = transitionDuration(context);
-    kit::setAlphaValue(*to, 0);
     to->setGeometry(from ? QRect(QPoint(), from->size()) : QRect());
     addOnTop(*container, *to);
-    if (from)
+    new SnapshotFade(*to, 0);
+    if (from) {
+        new SnapshotFade(*from, kit::alphaValue(*from));
         animation::add(*from, navAnimation,
                        basic(animation::properties::viewAlpha, 0.0, animation::TimingFunction::linear(), seconds));
+    }
     auto incoming = basic(animation::properties::viewAlpha, 1.0, animation::TimingFunction::easeIn(), seconds);
-    incoming->setCompletion([context](bool finished) { context->completeTransition(finished); });
+    incoming->setCompletion([context, to = QPointer<QWidget>(to), from = QPointer<QWidget>(from)](bool finished) {
+        for (QWidget* view : {to.data(), from.data()}) {
+            if (view)
+                SnapshotFade::end(*view);
+        }
+        context->completeTransition(finished);
+    });
     animation::add(*to, navAnimation, incoming);
 }
 

@@ -120,6 +120,20 @@ TEST_F(CatalogueServerTest, AccountCallsNeedAKnownToken)
     EXPECT_FALSE(fetch<Collection>(Velora::collection("cln-sea")).images()[0].liked());
 }
 
+TEST_F(CatalogueServerTest, AuthorisationIsLostOnARefusedTokenAndRegainedOnASuccess)
+{
+    std::vector<bool> authorized;
+    const auto subscription = provider.authorized().subscribe([&](bool value) { authorized.push_back(value); });
+    fetch<std::vector<Section>>(Velora::sections());
+    EXPECT_TRUE(authorized.empty()) << "a request without a token says nothing";
+    token.onNext(QString("wrong-token"));
+    EXPECT_TRUE(awaitError<RxVeloraProviderError>(provider.request(Velora::favorites())));
+    token.onNext(QString(CatalogueFixture::kToken));
+    fetch<std::vector<Collection>>(Velora::favorites());
+    EXPECT_EQ(authorized, (std::vector{false, true}));
+    subscription.dispose();
+}
+
 TEST_F(CatalogueServerTest, LikesAreKeptPerAccountAndShownToIt)
 {
     token.onNext(QString(CatalogueFixture::kToken));

@@ -1,0 +1,248 @@
+#pragma once
+
+#include "animation/BasicAnimation.h"
+#include "animation/Engine.h"
+#include "animation/Property.h"
+#include "kit/ViewAlpha.h"
+#include "rx/BehaviorSubject.h"
+#include "rx/Observable.h"
+#include "rx/PublishSubject.h"
+#include "rx/DisposeBag.h"
+#include "rx/Rx.h"
+
+#include <QAbstractButton>
+#include <QColor>
+#include <QEvent>
+#include <QFontMetricsF>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QPointer>
+#include <QWidget>
+#include <cmath>
+#include <optional>
+#include <vector>
+
+namespace velora {
+
+// One title of a segmented control and the value it stands for.
+template<class Value>
+struct Segment {
+    QString name;
+    QColor color;
+    Value value;
+};
+
+// The titles' look. AppKit points are logical pixels, so 15 points is a pixel size of 15.
+struct SidebarItemViewConstants {
+    static const QFont& font()
+    {
+        static const QFont bold = [] {
+            QFont font;
+            font.setPixelSize(15);
+            font.setBold(true);
+            return font;
+        }();
+        return bold;
+    }
+    static constexpr double border = 2.0;
+    static constexpr double padding = 4.0;
+};
+
+// A borderless title button: no bezel, no hover, no pressed look.
+template<class Value>
+class SegmentButton final : public QAbstractButton {
+public:
+    SegmentButton(Segment<Value> segment, QWidget* parent) : QAbstractButton(parent), segment_(std::move(segment))
+    {
+        setFocusPolicy(Qt::NoFocus);
+        setText(segment_.name);
+    }
+
+    const Segment<Value>& segment() const { return segment_; }
+    const QColor& contentColor() const { return contentColor_; }
+    void setContentColor(const QColor& color)
+    {
+        contentColor_ = color;
+        update();
+    }
+
+    QSize sizeHint() const override
+    {
+        const QFontMetricsF metrics(SidebarItemViewConstants::font());
+        return QSize(int(std::ceil(metrics.horizontalAdvance(segment_.name))),
+                     int(std::ceil(metrics.height() + SidebarItemViewConstants::padding)));
+    }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void changeEvent(QEvent* event) override
+    {
+        QAbstractButton::changeEvent(event);
+        if (event->type() == QEvent::EnabledChange)
+            kit::setAlphaValue(*this, isEnabled() ? 1.0 : 0.5);
+    }
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setFont(SidebarItemViewConstants::font());
+        painter.setPen(contentColor_);
+        // The title fills the button but the 4 pixels below it.
+        const QRectF title(0, 0, width(), height() - 2 * SidebarItemViewConstants::border);
+        painter.drawText(title, Qt::AlignHCenter | Qt::AlignTop | Qt::TextSingleLine, segment_.name);
+    }
+
+private:
+    Segment<Value> segment_;
+    QColor contentColor_ = Qt::transparent;
+};
+
+// A row of titles that reports clicks and underlines the value it is given. A click never
+// selects: the owner feeds the selection back through selectedValue.
+template<class Value>
+class SegmentedControl final : public QWidget {
+public:
+    explicit SegmentedControl(std::vector<Segment<Value>> segments = {}, QWidget* parent = nullptr) : QWidget(parent)
+    {
+        commonInit();
+        setSegments(std::move(segments));
+    }
+
+    const std::vector<Segment<Value>>& segments() const { return segments_; }
+    void setSegments(std::vector<Segment<Value>> segments)
+    {
+        segments_ = std::move(segments);
+        updateSegments();
+    }
+
+    bool isEnabled() const { return enabled_; }
+    void setEnabled(bool enabled)
+    {
+        enabled_ = enabled;
+        for (auto* button : buttons_)
+            button->setEnabled(enabled);
+        kit::setAlphaValue(*highlight_, enabled ? 1.0 : 0.5);
+    }
+
+    // The value of each click on an enabled title, also of the selected one.
+    rx::Observable<Value> output() const { return outputSubject_.asObservable(); }
+    rx::AnyObserver<Value> selectedValue() const { return selectedValueSink_.asObserver(); }
+
+    QWidget* stackView() const { return stackView_; }
+    QWidget* highlightLayer() const { return highlight_; }
+    const std::vector<SegmentButton<Value>*>& buttons() const { return buttons_; }
+    // How many times the selection laid the control out.
+    int selectionLayouts() const { return selectionLayouts_; }
+
+    QSize sizeHint() const override { return stackView_->sizeHint(); }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QWidget::resizeEvent(event);
+        layout(false);
+    }
+
+private:
+    void commonInit()
+    {
+        stackView_ = new QWidget(this);
+        stackView_->setObjectName(QStringLiteral("stackView"));
+        stackLayout_ = new QHBoxLayout(stackView_);
+        stackLayout_->setContentsMargins(0, 0, 0, 0);
+        stackLayout_->setSpacing(30);
+        highlight_ = new QWidget(this);
+        highlight_->setObjectName(QStringLiteral("underline"));
+        highlight_->setAutoFillBackground(true);
+        selectedValueSink_.asObservable()
+            .subscribe([selected = selectedValue_](const Value& value) { selected.onNext(value); })
+            .disposed(disposeBag_);
+        QPointer<SegmentedControl> self(this);
+        selectedValue_.asObservable()
+            .distinctUntilChanged()
+            .subscribe([self](const std::optional<Value>&) {
+                if (self) {
+                    ++self->selectionLayouts_;
+                    self->layout(true);
+                }
+            })
+            .disposed(disposeBag_);
+    }
+
+    void updateSegments()
+    {
+        selectedValue_.onNext(segments_.empty() ? std::nullopt : std::optional<Value>(segments_.front().value));
+        for (auto* button : buttons_)
+            delete button;
+        buttons_.clear();
+        for (const auto& segment : segments_) {
+            auto* button = new SegmentButton<Value>(segment, stackView_);
+            button->setEnabled(enabled_);
+            QObject::connect(button, &QAbstractButton::clicked, this, [this, button] { segmentSelected(button); });
+            stackLayout_->addWidget(button);
+            buttons_.push_back(button);
+        }
+        updateGeometry();
+        layout(false);
+    }
+
+    void segmentSelected(QObject* sender)
+    {
+        if (auto* button = dynamic_cast<SegmentButton<Value>*>(sender))
+            outputSubject_.onNext(button->segment().value);
+    }
+
+    void layout(bool animated)
+    {
+        const QSize stackSize = stackView_->sizeHint();
+        stackView_->setGeometry(QRect(QPoint((width() - stackSize.width()) / 2, (height() - stackSize.height()) / 2), stackSize));
+        stackLayout_->activate();
+        const auto selected = selectedValue_.value();
+        bool underlined = false;
+        for (auto* button : buttons_) {
+            const auto& segment = button->segment();
+            if (selected && segment.value == *selected) {
+                const QRect frame(stackView_->x() + button->x(), button->height() - 2, button->width(), 2);
+                moveUnderline(frame, animated && !highlight_->isHidden());
+                QPalette palette = highlight_->palette();
+                palette.setColor(QPalette::Window, segment.color);
+                highlight_->setPalette(palette);
+                button->setContentColor(segment.color);
+                underlined = true;
+            } else {
+                button->setContentColor(QColor(0, 0, 0, int(0.6 * 255)));
+            }
+        }
+        highlight_->setHidden(!underlined);
+        highlight_->raise();
+    }
+
+    void moveUnderline(const QRect& frame, bool animated)
+    {
+        const QString key = QStringLiteral("underline");
+        if (!animated || highlight_->geometry() == frame) {
+            animation::remove(*highlight_, key);
+            highlight_->setGeometry(frame);
+            return;
+        }
+        auto move = std::make_shared<animation::BasicAnimation>(QString::fromLatin1(animation::properties::viewFrame));
+        move->setToValue(QRectF(frame));
+        move->setDuration(animation::Seconds(0.25));
+        animation::add(*highlight_, key, move);
+    }
+
+    std::vector<Segment<Value>> segments_;
+    bool enabled_ = true;
+    QWidget* stackView_ = nullptr;
+    QHBoxLayout* stackLayout_ = nullptr;
+    QWidget* highlight_ = nullptr;
+    std::vector<SegmentButton<Value>*> buttons_;
+    int selectionLayouts_ = 0;
+    rx::PublishSubject<Value> outputSubject_;
+    rx::BehaviorSubject<std::optional<Value>> selectedValue_{std::nullopt};
+    rx::PublishSubject<Value> selectedValueSink_;
+    // Last: the subscriptions end before the members they use.
+    rx::DisposeBag disposeBag_;
+};
+
+} // namespace velora

@@ -1,0 +1,248 @@
+#include "MainViewController.h"
+
+#include "Animator/AnimationContext.h"
+#include "Animator/Accessor.h"
+#include "Animator/Animator.h"
+#include "UI/AppearanceProtocol.h"
+#include "UI/ColoredView.h"
+#include "UI/FlatButton.h"
+#include "animation/Engine.h"
+#include "animation/Property.h"
+#include "animation/SpringAnimation.h"
+#include "foundation/Reachability.h"
+#include "kit/EdgePins.h"
+#include "kit/Image.h"
+#include "kit/Layer.h"
+#include "kit/LayoutConstraint.h"
+#include "kit/Localized.h"
+#include "kit/Window.h"
+#include "navigation/NavigationController/ReactiveNavigationController.h"
+#include "rx/Rx.h"
+#include "rx/Schedulers.h"
+
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace velora {
+
+namespace {
+
+constexpr double issuesViewShown = 20;
+constexpr double issuesViewHidden = -50;
+constexpr int issuesViewHeight = 36;
+
+} // namespace
+
+MainViewController::MainViewController(Services services)
+    : services_(std::move(services))
+    , navigationController_(std::make_shared<ReactiveNavigationController>(services_.router->controllers().front()))
+{
+}
+
+MainViewController::~MainViewController()
+{
+    disposeBag_ = rx::DisposeBag();
+}
+
+void MainViewController::loadView()
+{
+    auto* view = new QWidget;
+    view->setObjectName(QStringLiteral("mainView"));
+    view->setAutoFillBackground(true);
+
+    contentContainer_ = new QWidget(view);
+    contentContainer_->setObjectName(QStringLiteral("contentContainer"));
+
+    buttonContainer_ = new ColoredView(view);
+    buttonContainer_->setObjectName(QStringLiteral("buttonContainer"));
+    kit::Layer::backing(*buttonContainer_);
+    auto* buttonLayout = new QVBoxLayout(buttonContainer_);
+    buttonLayout->setContentsMargins(12, 10, 12, 10);
+    backButton_ = new FlatButton(buttonContainer_);
+    backButton_->setObjectName(QStringLiteral("backButton"));
+    backButton_->setTitle(kit::localized(QStringLiteral("Back")));
+    buttonLayout->addWidget(backButton_);
+    kit::EdgePins::pin(*buttonContainer_, {}, Qt::TopEdge | Qt::LeftEdge);
+
+    issuesView_ = new ColoredView(view);
+    issuesView_->setObjectName(QStringLiteral("issuesView"));
+    static_cast<ColoredView*>(issuesView_.data())->setBackgroundColor(QColor(0xE0, 0x4F, 0x4F));
+    static_cast<ColoredView*>(issuesView_.data())->setCornerRadius(6);
+    issuesView_->setFixedSize(260, issuesViewHeight);
+    auto* issuesLayout = new QVBoxLayout(issuesView_);
+    auto* issuesText = new QLabel(kit::localized(QStringLiteral("No internet connection")), issuesView_);
+    issuesText->setObjectName(QStringLiteral("issuesText"));
+    issuesText->setTextFormat(Qt::PlainText);
+    issuesText->setAlignment(Qt::AlignCenter);
+    issuesText->setStyleSheet(QStringLiteral("color: white; font-weight: bold;"));
+    issuesLayout->setContentsMargins(8, 4, 8, 4);
+    issuesLayout->addWidget(issuesText);
+    kit::Layer::backing(*issuesView_);
+    auto& pins = kit::EdgePins::pin(*issuesView_, QMargins(0, int(issuesViewHidden), 0, 0), Qt::TopEdge);
+    issuesViewOffsetConstraint_ = &pins.top();
+    view->setMinimumSize(320, 200);
+    setView(view);
+}
+
+void MainViewController::viewDidLoad()
+{
+    setupViews();
+    setupBindings();
+}
+
+void MainViewController::setupViews()
+{
+    kit::EdgePins::pin(*contentContainer_);
+    QWidget* navigationView = navigationController_->view();
+    navigationView->setParent(contentContainer_);
+    kit::EdgePins::pin(*navigationView);
+    addChildViewController(navigationController_);
+}
+
+void MainViewController::setupBindings()
+{
+    const auto& router = services_.router;
+    QPointer<MainViewController> self(this);
+
+    // Seeded: a loss of authorisation before this subscription heard a route is not dropped.
+    services_.authorized.filter([](bool authorized) { return !authorized; })
+        .withLatestFrom(router->lastRoute().startWith(Route::explore()))
+        .filter([](const Route& route) { return !route.is(Route::Kind::favorites) && !route.is(Route::Kind::auth); })
+        .subscribe([next = router->moveNext()](const Route&) { next.onNext(Route::auth(AuthRoute::signIn)); })
+        .disposed(disposeBag_);
+
+    router->output()
+        .subscribe([this](const NavigationOutput& output) { updateContainer(output); })
+        .disposed(disposeBag_);
+
+    services_.appearance->backImage().asObservable().distinctUntilChanged()
+        .subscribe(rx::Binder<QString>(backButton_.data(), [](FlatButton& button, const QString& name) {
+            button.setImage(kit::imageNamed(name));
+        }))
+        .disposed(disposeBag_);
+
+    const bool reachableNow = services_.reachability->isReachable();
+    const auto reachable = services_.reachability->changes().startWith(reachableNow).share(2);
+    if (reachableNow) {
+        reachable.take(2)
+            .subscribe(rx::Binder<bool>(issuesView_.data(), [](QWidget& banner, bool up) { banner.setHidden(up); }))
+            .disposed(disposeBag_);
+    }
+    reachable.subscribe([self](bool up) {
+        if (self)
+            self->toggleIssuesView(up);
+    }).disposed(disposeBag_);
+
+    rx::combineLatest(router->returnable(), services_.appearance->backVisibility().asObservable(),
+                      [](bool returnable, bool backVisibility) { return returnable != backVisibility; })
+        .distinctUntilChanged()
+        .subscribe([self](bool visible) {
+            if (self)
+                self->fadeBackButton(visible);
+        })
+        .disposed(disposeBag_);
+
+    QObject::connect(backButton_, &QAbstractButton::clicked, this, [back = moveBack()] { back.onNext({}); });
+
+    const auto isAnimating = navigationController_->isAnimating().share(3);
+    moveNextSubject_.asObservable()
+        .withLatestFrom(isAnimating, [](const Route& route, bool animating) { return std::make_pair(route, animating); })
+        .filter([](const std::pair<Route, bool>& request) { return !request.second; })
+        .subscribe([next = router->moveNext()](const std::pair<Route, bool>& request) { next.onNext(request.first); })
+        .disposed(disposeBag_);
+
+    isAnimating.skip(3)
+        .filter([](bool animating) { return !animating; })
+        .delay(std::chrono::milliseconds(500), rx::Schedulers::main())
+        .subscribe([self](bool) {
+            if (self)
+                self->shakeIssuesView();
+        })
+        .disposed(disposeBag_);
+
+    moveBackSubject_.asObservable()
+        .withLatestFrom(isAnimating)
+        .filter([](bool animating) { return !animating; })
+        .subscribe([back = router->moveBack()](bool) { back.onNext({}); })
+        .disposed(disposeBag_);
+}
+
+void MainViewController::closeModal()
+{
+    if (!modalViewController_)
+        return;
+    const auto modal = std::exchange(modalViewController_, nullptr);
+    if (modal->isViewLoaded()) {
+        modal->view()->hide();
+        modal->view()->setParent(nullptr);
+    }
+}
+
+void MainViewController::updateContainer(const NavigationOutput& output)
+{
+    const auto& [list, transition] = output;
+    if (transition == Transition::modal) {
+        const auto previous = modalViewController_;
+        closeModal();
+        if (previous && previous == list.back())
+            return;
+        show(list.back(), transition);
+        return;
+    }
+    closeModal();
+    using Operation = QNNavigationControllerOperation;
+    const Operation operation = transition == Transition::push ? Operation::push
+                                : transition == Transition::pop ? Operation::pop
+                                                                : Operation::replace;
+    const bool animated = transition != Transition::none;
+    navigationController_->setViewControllers(list, operation, animated, animated);
+}
+
+void MainViewController::show(const std::shared_ptr<kit::ViewController>& controller, Transition transition)
+{
+    modalViewController_ = controller;
+    QWidget* overlay = controller->view();
+    overlay->setParent(view());
+    overlay->stackUnder(buttonContainer_);
+    kit::EdgePins::pin(*overlay);
+    overlay->setGeometry(view()->rect());
+    overlay->show();
+    if (transition == Transition::none)
+        return;
+    navigationController_->setViewControllers(navigationController_->viewControllers(),
+                                              QNNavigationControllerOperation::replace, false, false);
+    if (auto* window = qobject_cast<kit::Window*>(overlay->window()))
+        window->makeFirstResponder(overlay);
+}
+
+void MainViewController::toggleIssuesView(bool reachable)
+{
+    auto spring = std::make_shared<animation::SpringAnimation>(QString::fromLatin1(animation::properties::layoutConstraintConstant));
+    spring->setSpringBounciness(10);
+    spring->setToValue(reachable ? issuesViewHidden : issuesViewShown);
+    const QString key = QStringLiteral("toggleIssuesView");
+    animation::remove(*issuesViewOffsetConstraint_, key);
+    animation::add(*issuesViewOffsetConstraint_, key, spring);
+}
+
+void MainViewController::shakeIssuesView()
+{
+    auto spring = std::make_shared<animation::SpringAnimation>(QString::fromLatin1(animation::properties::layerPositionX));
+    spring->setVelocity(500.0);
+    spring->setSpringBounciness(24);
+    auto& layer = kit::Layer::backing(*issuesView_);
+    const QString key = QStringLiteral("shakeIssuesView");
+    animation::remove(layer, key);
+    animation::add(layer, key, spring);
+}
+
+void MainViewController::fadeBackButton(bool visible)
+{
+    AnimationContext context{AnimationType::basic};
+    context.duration = 0.7;
+    context.timingFunction = animation::TimingFunction(0.25, 1.0, 0.0, 1.0);
+    pop_animator(*buttonContainer_).setContext(std::move(context));
+    Accessor<ColoredView>(*buttonContainer_).setAlphaValue(visible ? 1.0 : 0.0);
+}
+
+} // namespace velora

@@ -1,0 +1,73 @@
+#pragma once
+
+#include "kit/ViewController.h"
+#include "navigation/RouterProtocol.h"
+#include "rx/DisposeBag.h"
+#include "rx/PublishSubject.h"
+
+#include <QPointer>
+#include <memory>
+
+namespace velora {
+
+class AppearanceProtocol;
+class ColoredView;
+class FlatButton;
+class ReactiveNavigationController;
+class Reachability;
+
+namespace kit {
+class LayoutConstraint;
+}
+
+// The main window's content: the stack navigation controller fed by the router's output, the
+// modal overlay, the back button and the network-issues banner. Requests of the main window
+// pass here and are dropped while a transition runs.
+class MainViewController final : public kit::ViewController {
+    Q_OBJECT
+public:
+    struct Services {
+        std::shared_ptr<RouterProtocol> router;
+        // The network client's authorisation: false when the user must sign in.
+        rx::Observable<bool> authorized;
+        std::shared_ptr<Reachability> reachability;
+        std::shared_ptr<AppearanceProtocol> appearance;
+    };
+
+    explicit MainViewController(Services services);
+    ~MainViewController() override;
+
+    rx::AnyObserver<Route> moveNext() const { return moveNextSubject_.asObserver(); }
+    rx::AnyObserver<rx::Unit> moveBack() const { return moveBackSubject_.asObserver(); }
+
+    const std::shared_ptr<ReactiveNavigationController>& navigationController() const { return navigationController_; }
+    const std::shared_ptr<kit::ViewController>& modalViewController() const { return modalViewController_; }
+
+protected:
+    void loadView() override;
+    void viewDidLoad() override;
+
+private:
+    void setupViews();
+    void setupBindings();
+    void updateContainer(const NavigationOutput& output);
+    void show(const std::shared_ptr<kit::ViewController>& controller, Transition transition);
+    void closeModal();
+    void toggleIssuesView(bool reachable);
+    void shakeIssuesView();
+    void fadeBackButton(bool visible);
+
+    Services services_;
+    QPointer<FlatButton> backButton_;
+    QPointer<ColoredView> buttonContainer_;
+    QPointer<QWidget> contentContainer_;
+    QPointer<QWidget> issuesView_;
+    QPointer<kit::LayoutConstraint> issuesViewOffsetConstraint_;
+    std::shared_ptr<kit::ViewController> modalViewController_;
+    rx::PublishSubject<Route> moveNextSubject_;
+    rx::PublishSubject<rx::Unit> moveBackSubject_;
+    std::shared_ptr<ReactiveNavigationController> navigationController_;
+    rx::DisposeBag disposeBag_;
+};
+
+} // namespace velora

@@ -1,0 +1,198 @@
+#include "navigation/AnalyticsRouterDecorator.h"
+#include "navigation/ControllerFactory.h"
+#include "navigation/MainViewController.h"
+#include "navigation/NavigationController/ReactiveNavigationController.h"
+#include "navigation/Router.h"
+#include "navigation/StrategyFactory.h"
+
+#include "UI/Appearance.h"
+#include "animation/Engine.h"
+#include "kit/Layer.h"
+#include "kit/ViewAlpha.h"
+#include "kit/Window.h"
+#include "rx/Rx.h"
+#include "rx/Schedulers.h"
+#include "support/FakeReachability.h"
+#include "support/FakeTrackerService.h"
+
+#include <QAbstractButton>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace velora;
+using namespace std::chrono_literals;
+
+namespace {
+
+// The main view controller over a real router, shown in an 800 x 600 window on virtual time.
+struct MainScreen {
+    explicit MainScreen(bool reachable = true, bool decorated = false)
+        : reachability(std::make_shared<test::FakeReachability>(reachable))
+    {
+        auto core = std::make_shared<Router>(std::make_shared<ControllerFactory>(), std::make_shared<StrategyFactory>());
+        router = core;
+        if (decorated)
+            router = std::make_shared<AnalyticsRouterDecorator>(core, std::make_shared<test::FakeTrackerService>());
+        router->lastRoute().subscribe([this](const Route& route) { routes.push_back(route); }).disposed(bag);
+        controller = std::make_shared<MainViewController>(
+            MainViewController::Services{router, authorized.asObservable(), reachability, appearance});
+        window.setContentViewController(controller);
+        window.show();
+        scheduler->advanceBy(1ms);
+    }
+
+    QWidget* child(const char* name) const { return controller->view()->findChild<QWidget*>(name); }
+    void settle()
+    {
+        scheduler->advanceBy(2s);
+        QCoreApplication::sendPostedEvents();
+    }
+
+    rx::TestSchedulerPtr scheduler = rx::TestScheduler::create();
+    rx::TestSchedulerScope scope{scheduler};
+    std::shared_ptr<test::FakeReachability> reachability;
+    std::shared_ptr<Appearance> appearance = std::make_shared<Appearance>();
+    rx::PublishSubject<bool> authorized;
+    std::shared_ptr<RouterProtocol> router;
+    std::vector<Route> routes;
+    rx::DisposeBag bag;
+    std::shared_ptr<MainViewController> controller;
+    kit::Window window{QRect(0, 0, 800, 600), kit::Window::Borderless};
+};
+
+} // namespace
+
+TEST(MainViewController, RequestsOfTheWindowAreDroppedWhileATransitionRuns)
+{
+    MainScreen screen;
+    screen.controller->moveNext().onNext(Route::collection("c"));
+    EXPECT_FALSE(screen.controller->navigationController()->canNavigate());
+    screen.controller->moveNext().onNext(Route::categories());
+    auto* back = screen.controller->view()->findChild<QAbstractButton*>("backButton");
+    screen.controller->moveBack().onNext({});
+    screen.settle();
+    EXPECT_EQ(screen.routes.back(), Route::collection("c")) << "the router never saw the routes sent mid-transition";
+    EXPECT_EQ(screen.controller->navigationController()->viewControllers().size(), 2u);
+
+    QTest::mouseClick(back, Qt::LeftButton);
+    screen.settle();
+    EXPECT_EQ(screen.routes.back(), Route::explore());
+    EXPECT_EQ(screen.controller->navigationController()->viewControllers().size(), 1u);
+
+    screen.controller->moveNext().onNext(Route::collection("c"));
+    screen.router->moveNext().onNext(Route::categories());
+    EXPECT_EQ(screen.routes.back(), Route::categories()) << "screens sending straight to the router are not held back";
+}
+
+TEST(MainViewController, AModalScreenLiesOverTheContentUntilTheNextStep)
+{
+    MainScreen screen;
+    const auto stack = screen.controller->navigationController()->viewControllers();
+    screen.router->moveNext().onNext(Route::tutorial());
+    const auto modal = screen.controller->modalViewController();
+    ASSERT_NE(modal, nullptr);
+    const auto children = screen.controller->view()->children();
+    const auto content = children.indexOf(screen.child("contentContainer"));
+    EXPECT_EQ(children.indexOf(modal->view()), content + 1) << "right above the content";
+    EXPECT_EQ(modal->view()->geometry(), QRect(0, 0, 800, 600));
+    EXPECT_EQ(modal->parentViewController(), nullptr);
+    EXPECT_EQ(screen.controller->navigationController()->viewControllers(), stack);
+    EXPECT_TRUE(screen.window.focusWidget() == modal->view() || modal->view()->isAncestorOf(screen.window.focusWidget()));
+
+    screen.router->moveNext().onNext(Route::collection("c"));
+    EXPECT_EQ(screen.controller->modalViewController(), nullptr);
+    EXPECT_EQ(modal->view()->parentWidget(), nullptr);
+    EXPECT_FALSE(screen.controller->navigationController()->canNavigate()) << "then the push animates";
+}
+
+TEST(MainViewController, TheBackButtonShowsWhenExactlyOneOfReturnableAndBackVisibilityHolds)
+{
+    struct Case {
+        bool returnable;
+        bool backVisibility;
+        double alpha;
+    };
+    for (const Case& each : {Case{false, false, 0}, Case{true, false, 1}, Case{false, true, 1}, Case{true, true, 0}}) {
+        MainScreen screen;
+        if (each.returnable)
+            screen.router->moveNext().onNext(Route::collection("c"));
+        screen.appearance->backVisibility().accept(each.backVisibility);
+        screen.scheduler->advanceBy(350ms);
+        auto* container = screen.child("buttonContainer");
+        if (each.alpha > 0)
+            EXPECT_GT(kit::alphaValue(*container), 0.5) << "the fade eases out fast";
+        screen.settle();
+        EXPECT_DOUBLE_EQ(kit::alphaValue(*container), each.alpha) << each.returnable << each.backVisibility;
+        EXPECT_EQ(container->isHidden(), each.alpha == 0);
+    }
+}
+
+TEST(MainViewController, TheBannerSpringsInWhenTheNetworkGoes)
+{
+    MainScreen screen(true);
+    auto* banner = screen.child("issuesView");
+    screen.settle();
+    EXPECT_TRUE(banner->isHidden());
+    EXPECT_EQ(banner->y(), -50);
+    screen.reachability->setReachable(false);
+    screen.settle();
+    EXPECT_FALSE(banner->isHidden());
+    EXPECT_EQ(banner->y(), 20);
+    screen.reachability->setReachable(true);
+    screen.settle();
+    EXPECT_EQ(banner->y(), -50);
+    EXPECT_FALSE(banner->isHidden()) << "from then on only its place hides it";
+
+    MainScreen offline(false);
+    offline.settle();
+    EXPECT_FALSE(offline.child("issuesView")->isHidden());
+    EXPECT_EQ(offline.child("issuesView")->y(), 20);
+}
+
+TEST(MainViewController, TheBannerShakesHalfASecondAfterEveryTransitionButTheFirst)
+{
+    MainScreen screen(false);
+    screen.settle();
+    auto& layer = kit::Layer::backing(*screen.child("issuesView"));
+    EXPECT_EQ(animation::animationForKey(layer, "shakeIssuesView"), nullptr);
+    screen.router->moveNext().onNext(Route::collection("c"));
+    screen.scheduler->advanceBy(300ms + 490ms);
+    EXPECT_EQ(animation::animationForKey(layer, "shakeIssuesView"), nullptr);
+    screen.scheduler->advanceBy(20ms);
+    EXPECT_NE(animation::animationForKey(layer, "shakeIssuesView"), nullptr);
+}
+
+TEST(MainViewController, ALostAuthorisationOpensTheSignInPageExceptOnFavoritesAndAccountPages)
+{
+    struct Case {
+        std::optional<Route> route;
+        bool redirects;
+    };
+    const std::vector<Case> cases{
+        {std::nullopt, true},
+        {Route::collection("c"), true},
+        {Route::favorites(), false},
+        {Route::auth(AuthRoute::signUp), false},
+        {Route::roll(), true},
+    };
+    for (const auto& each : cases) {
+        MainScreen screen;
+        if (each.route)
+            screen.router->moveNext().onNext(*each.route);
+        screen.settle();
+        const auto before = screen.routes.size();
+        screen.authorized.onNext(true);
+        screen.authorized.onNext(false);
+        const bool redirected = screen.routes.size() > before && screen.routes.back() == Route::auth(AuthRoute::signIn);
+        EXPECT_EQ(redirected, each.redirects) << (each.route ? each.route->name().toStdString() : "start");
+    }
+}
+
+TEST(MainViewController, ALostAuthorisationBeforeAnyStepIsNotDropped)
+{
+    MainScreen screen(true, true);
+    screen.authorized.onNext(false);
+    EXPECT_NE(screen.controller->modalViewController(), nullptr);
+    ASSERT_FALSE(screen.routes.empty());
+    EXPECT_EQ(screen.routes.back(), Route::auth(AuthRoute::signIn));
+}

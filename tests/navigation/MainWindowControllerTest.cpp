@@ -1,0 +1,189 @@
+#include "MainWindowFixture.h"
+
+#include "navigation/NavigationController/ReactiveNavigationController.h"
+#include "rx/Schedulers.h"
+#include "rx/TestScheduler.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace velora;
+using namespace std::chrono_literals;
+
+namespace {
+
+struct Shown : test::MainWindowFixture {
+    explicit Shown(bool firstLaunch = false) : MainWindowFixture(firstLaunch)
+    {
+        controller->showWindow();
+        settle();
+    }
+    void settle()
+    {
+        scheduler->advanceBy(1s);
+        QCoreApplication::sendPostedEvents();
+    }
+    rx::TestSchedulerPtr scheduler = rx::TestScheduler::create();
+    rx::TestSchedulerScope scope{scheduler};
+};
+
+} // namespace
+
+TEST(MainWindowController, TheWindowHasItsTabsAndReportsEachShowing)
+{
+    Shown shown;
+    EXPECT_EQ(shown.window().windowTitle(), "Velora");
+    EXPECT_EQ(shown.window().minimumSize(), QSize(1000, 600));
+    std::vector<QString> names;
+    for (auto* button : shown.tabs().buttons())
+        names.push_back(button->segment().name);
+    EXPECT_EQ(names, (std::vector<QString>{"Explore", "Roll", "Favorites"}));
+    EXPECT_EQ(shown.tabs().buttons()[0]->contentColor(), QColor(0x4A, 0x4A, 0x67));
+    shown.controller->showWindow();
+    EXPECT_EQ(shown.tracker->events().size(), 2u);
+    EXPECT_TRUE(std::holds_alternative<TrackerService::AppOpened>(shown.tracker->events()[1]));
+}
+
+TEST(MainWindowController, AFirstLaunchOpensTheTutorialAndIgnoresCancelUntilItEnds)
+{
+    Shown shown(true);
+    EXPECT_EQ(shown.routes.back(), Route::tutorial());
+    shown.controller->cancel();
+    shown.settle();
+    EXPECT_EQ(shown.routes.back(), Route::tutorial());
+    shown.preferences->setIsFirstLaunch(false);
+    shown.controller->cancel();
+    shown.settle();
+    EXPECT_EQ(shown.routes.back(), Route::explore());
+    EXPECT_EQ(shown.controller->mainViewController()->modalViewController(), nullptr);
+}
+
+TEST(MainWindowController, TheTutorialsCloseButtonEndsTheFirstLaunch)
+{
+    Shown shown(true);
+    shown.window().makeKeyAndOrderFront();
+    auto modal = shown.controller->mainViewController()->modalViewController();
+    ASSERT_NE(modal, nullptr);
+    QTest::mouseClick(modal->view()->findChild<QAbstractButton*>("close"), Qt::LeftButton);
+    shown.settle();
+    EXPECT_FALSE(shown.preferences->isFirstLaunch());
+    EXPECT_EQ(shown.routes.back(), Route::explore());
+}
+
+TEST(MainWindowController, ClosingAsksOnceUnansweredAndQuitsOnlyWhenTold)
+{
+    struct Case {
+        std::optional<bool> closeMenuApp;
+        bool shouldAsk;
+        bool closes;
+    };
+    for (const Case& each : {Case{std::nullopt, true, false}, Case{std::nullopt, false, true}, Case{false, true, true},
+                             Case{true, true, true}}) {
+        Shown shown;
+        shown.preferences->setCloseMenuApp(each.closeMenuApp);
+        shown.preferences->setShouldAskToKeepMenuApp(each.shouldAsk);
+        const auto before = shown.requests.size();
+        EXPECT_EQ(shown.controller->windowShouldClose(shown.window()), each.closes);
+        EXPECT_EQ(shown.requests.size() - before, each.closes ? 0u : 1u);
+        if (!each.closes)
+            EXPECT_EQ(shown.requests.back(), Route::askToKeepMenuApp());
+    }
+}
+
+TEST(MainWindowController, EachEditSearchesAtOnceAndCodeNeverEchoes)
+{
+    Shown shown;
+    shown.editor().setFocus();
+    QTest::keyClicks(&shown.editor(), "ab");
+    QTest::keyClick(&shown.editor(), Qt::Key_Backspace);
+    QTest::keyClick(&shown.editor(), Qt::Key_Backspace);
+    const auto searches = shown.searches();
+    ASSERT_EQ(searches.size(), 4u);
+    EXPECT_EQ(searches[0].query, "a");
+    EXPECT_EQ(searches[1].query, "ab");
+    EXPECT_EQ(searches[2].query, "a");
+    EXPECT_EQ(searches[3].query, "");
+    EXPECT_FALSE(searches[0].addToSearchField);
+
+    shown.router->moveNext().onNext(Route::search("tag", true));
+    EXPECT_EQ(shown.field().stringValue(), "tag");
+    EXPECT_EQ(shown.searches().size(), 5u) << "text set from code is no edit";
+    shown.router->moveNext().onNext(Route::search("other", false));
+    EXPECT_EQ(shown.field().stringValue(), "tag");
+}
+
+TEST(MainWindowController, ALongPasteIsOneSearch)
+{
+    Shown shown;
+    QString paste;
+    for (int line = 0; line < 100; ++line)
+        paste += QString(99, QChar(u'a' + line % 26)) + u'\n';
+    QGuiApplication::clipboard()->setText(paste);
+    shown.editor().setFocus();
+    QTest::keyClick(&shown.editor(), Qt::Key_V, Qt::ControlModifier);
+    ASSERT_EQ(shown.searches().size(), 1u);
+    EXPECT_EQ(shown.searches()[0].query.size(), shown.field().stringValue().size());
+    EXPECT_GE(shown.searches()[0].query.size(), 9900);
+}
+
+TEST(MainWindowController, LeavingTheLastSearchEmptiesTheField)
+{
+    Shown shown;
+    shown.editor().setFocus();
+    QTest::keyClicks(&shown.editor(), "cat");
+    shown.settle();
+    shown.controller->mainViewController()->moveNext().onNext(Route::roll());
+    shown.settle();
+    EXPECT_EQ(shown.field().stringValue(), "");
+}
+
+TEST(MainWindowController, TabsAndSearchFollowTheLatestRoute)
+{
+    struct Case {
+        Route route;
+        bool tabs;
+        bool search;
+    };
+    const std::vector<Case> cases{
+        {Route::collection("c"), true, true},
+        {Route::image("i", "c"), true, false},
+        {Route::auth(AuthRoute::signIn), false, false},
+        {Route::tutorial(), false, false},
+        {Route::askToKeepMenuApp(), false, false},
+        {Route::categories(), true, true},
+    };
+    for (const auto& each : cases) {
+        Shown shown;
+        shown.router->moveNext().onNext(each.route);
+        shown.settle();
+        EXPECT_EQ(shown.tabs().isEnabled(), each.tabs) << each.route.name().toStdString();
+        EXPECT_EQ(shown.field().isEnabled(), each.search) << each.route.name().toStdString();
+        EXPECT_EQ(shown.tabs().buttons()[0]->contentColor(), QColor(0x4A, 0x4A, 0x67)) << "Explore stays underlined";
+    }
+}
+
+TEST(MainWindowController, ClickingTheSelectedTabStillAsksForIt)
+{
+    Shown shown;
+    shown.router->moveNext().onNext(Route::collection("c"));
+    shown.settle();
+    QTest::mouseClick(shown.tabs().buttons()[0], Qt::LeftButton);
+    shown.settle();
+    EXPECT_EQ(shown.requests.back(), Route::explore());
+    EXPECT_EQ(shown.controller->mainViewController()->navigationController()->viewControllers().size(), 1u);
+    QTest::mouseClick(shown.tabs().buttons()[1], Qt::LeftButton);
+    shown.settle();
+    EXPECT_EQ(shown.tabs().buttons()[1]->contentColor(), QColor(0x4A, 0x4A, 0x67));
+    EXPECT_EQ(shown.tabs().buttons()[0]->contentColor(), QColor(0, 0, 0, 153));
+}
+
+TEST(MainWindowController, TheMenuCommandsAskForTheirPages)
+{
+    Shown shown;
+    shown.controller->showProfile();
+    EXPECT_EQ(shown.requests.back(), Route::auth(AuthRoute::profile));
+    shown.controller->showTutorial();
+    EXPECT_EQ(shown.requests.back(), Route::tutorial());
+}

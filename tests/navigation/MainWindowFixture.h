@@ -1,0 +1,64 @@
+#pragma once
+
+#include "Preferences/UserDefaults.h"
+#include "Rate/UI/MockRater.h"
+#include "UI/Appearance.h"
+#include "UI/SegmentedControl.h"
+#include "foundation/DefaultsStore.h"
+#include "foundation/SecretStore.h"
+#include "kit/SearchField.h"
+#include "kit/Window.h"
+#include "navigation/ControllerFactory.h"
+#include "navigation/MainWindowController.h"
+#include "navigation/Router.h"
+#include "navigation/StrategyFactory.h"
+#include "rx/Rx.h"
+#include "support/FakeReachability.h"
+#include "support/FakeTrackerService.h"
+
+#include <QLineEdit>
+#include <QTemporaryDir>
+
+namespace velora::test {
+
+// The main window over a real router and preferences of its own; every route the router
+// publishes and every request it receives are recorded.
+struct MainWindowFixture {
+    explicit MainWindowFixture(bool firstLaunch = false)
+    {
+        preferences->setIsFirstLaunch(firstLaunch);
+        router->lastRoute().subscribe([this](const Route& route) { routes.push_back(route); }).disposed(bag);
+        router->requests().subscribe([this](const Route& route) { requests.push_back(route); }).disposed(bag);
+        controller = std::make_shared<MainWindowController>(MainWindowController::Services{
+            router, preferences, tracker, activity.asObservable(), std::make_shared<MockRater>(),
+            authorized.asObservable(), std::make_shared<FakeReachability>(true), std::make_shared<Appearance>()});
+    }
+
+    kit::Window& window() { return *controller->window(); }
+    kit::SearchField& field() { return *window().findChild<kit::SearchField*>("searchField"); }
+    QLineEdit& editor() { return *field().findChild<QLineEdit*>(); }
+    SegmentedControl<Route>& tabs() { return *controller->segmentedControl(); }
+    std::vector<Route> searches() const
+    {
+        std::vector<Route> result;
+        for (const auto& route : requests)
+            if (route.is(Route::Kind::search))
+                result.push_back(route);
+        return result;
+    }
+
+    QTemporaryDir dir;
+    std::shared_ptr<UserDefaults> preferences = UserDefaults::create(
+        std::make_shared<DefaultsStore>(dir.filePath(QStringLiteral("defaults.json"))), std::make_shared<MemorySecretStore>());
+    std::shared_ptr<Router> router =
+        std::make_shared<Router>(std::make_shared<ControllerFactory>(preferences), std::make_shared<StrategyFactory>());
+    std::shared_ptr<FakeTrackerService> tracker = std::make_shared<FakeTrackerService>();
+    rx::PublishSubject<bool> activity;
+    rx::PublishSubject<bool> authorized;
+    std::vector<Route> routes;
+    std::vector<Route> requests;
+    rx::DisposeBag bag;
+    std::shared_ptr<MainWindowController> controller;
+};
+
+} // namespace velora::test

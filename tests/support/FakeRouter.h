@@ -1,0 +1,45 @@
+#pragma once
+
+#include "navigation/RouterProtocol.h"
+#include "rx/BehaviorSubject.h"
+#include "rx/PublishSubject.h"
+#include "rx/Rx.h"
+
+namespace velora::test {
+
+// A router that navigates nowhere: the test publishes the routes. As the real one, lastRoute
+// gives the current route only to the subscriber that connects it.
+class FakeRouter final : public RouterProtocol {
+public:
+    explicit FakeRouter(Route current = Route::explore())
+        : current_(std::move(current)), lastRoute_(current_.asObservable().share())
+    {
+    }
+
+    void publish(const Route& route) { current_.onNext(route); }
+
+    ViewControllers controllers() const override { return {}; }
+    rx::AnyObserver<Route> moveNext() const override { return next_.asObserver(); }
+    rx::AnyObserver<rx::Unit> moveBack() const override { return back_.asObserver(); }
+    rx::Observable<Route> lastRoute() const override { return lastRoute_; }
+    rx::Observable<Route> lastStackRoute() const override { return lastRoute_; }
+    rx::Observable<bool> returnable() const override { return returnable_.asObservable(); }
+    rx::Observable<NavigationOutput> output() override { return output_.asObservable(); }
+    NavigationOutput next(const Route& route) override
+    {
+        publish(route);
+        return {{}, Transition::none};
+    }
+    NavigationOutput back() override { return {{}, Transition::none}; }
+    rx::Observable<bool> exists(const Route&) const override { return rx::Observable<bool>::just(false); }
+
+private:
+    rx::BehaviorSubject<Route> current_;
+    rx::Observable<Route> lastRoute_;
+    rx::PublishSubject<Route> next_;
+    rx::PublishSubject<rx::Unit> back_;
+    rx::PublishSubject<bool> returnable_;
+    rx::PublishSubject<NavigationOutput> output_;
+};
+
+} // namespace velora::test

@@ -40,7 +40,11 @@ void VeloraAppService::applicationDidFinishLaunching()
     Mivakit::setupIssuesController(this, true);
     for (const auto& worker : workers_)
         worker->start();
-    // The reachability monitor watches from its construction on: there is no notifier to start.
+    try {
+        reachability_->startNotifier();
+    } catch (...) {
+        // Reachability is asked below all the same.
+    }
     if (reachability_->isReachable())
         remoteConfig_->updateConfigurationFile();
 }

@@ -269,5 +269,44 @@ TEST_F(MainWindowServiceTest, ANotificationClickShowsTheHiddenWindowAndIsRemoved
     EXPECT_EQ(visible, (std::vector<bool>{false, true}));
 }
 
+TEST_F(MainWindowServiceTest, ASceneThatIsNoMainWindowControllerShowsNothingUntilTheNextShowFindsOne)
+{
+    kit::NibRegistry::shared().registerScene(QStringLiteral("Main"), QStringLiteral("Main"),
+                                             [] { return std::make_shared<kit::WindowController>(); });
+    auto service = make();
+    service->applicationDidFinishLaunching();
+    EXPECT_EQ(service->windowController(), nullptr);
+    EXPECT_EQ(visible, std::vector<bool>{true});
+    EXPECT_EQ(dockIcon, std::vector<bool>{true});
+    EXPECT_EQ(activations, 1);
+
+    SetUp();
+    application.launch(nullptr);
+    ASSERT_NE(controller(), nullptr);
+    EXPECT_EQ(service->windowController().get(), controller());
+    EXPECT_EQ(controller()->shows, 1);
+}
+
+TEST(VeloraApplication, EachActionPassesItsSenderOnAbsentOrNotAndEndsNothing)
+{
+    VeloraApplication application;
+    std::vector<QObject*> terminations;
+    std::vector<QObject*> launches;
+    rx::DisposeBag bag;
+    application.terminationSubject.asObservable()
+        .subscribe([&](QObject* sender) { terminations.push_back(sender); })
+        .disposed(bag);
+    application.launchingSubject.asObservable()
+        .subscribe([&](QObject* sender) { launches.push_back(sender); })
+        .disposed(bag);
+    QObject sender;
+    application.userTerminate(nullptr);
+    application.userTerminate(&sender);
+    application.launch(nullptr);
+    application.launch(&sender);
+    EXPECT_EQ(terminations, (std::vector<QObject*>{nullptr, &sender}));
+    EXPECT_EQ(launches, (std::vector<QObject*>{nullptr, &sender}));
+}
+
 } // namespace
 } // namespace velora

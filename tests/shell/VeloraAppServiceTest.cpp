@@ -36,12 +36,22 @@ private:
 
 class RecordingReachability final : public Reachability {
 public:
-    RecordingReachability(bool reachable, std::shared_ptr<Log> log) : reachable_(reachable), log_(std::move(log)) {}
+    RecordingReachability(bool reachable, bool notifierFails, std::shared_ptr<Log> log)
+        : reachable_(reachable), notifierFails_(notifierFails), log_(std::move(log))
+    {
+    }
     bool isReachable() const override { return log_->push_back("reachable?"), reachable_; }
+    void startNotifier() override
+    {
+        log_->push_back("notifier");
+        if (notifierFails_)
+            throw std::runtime_error("no notifier");
+    }
     rx::Observable<bool> changes() const override { return rx::Observable<bool>::never(); }
 
 private:
     bool reachable_;
+    bool notifierFails_;
     std::shared_ptr<Log> log_;
 };
 
@@ -53,14 +63,14 @@ public:
 
 class VeloraAppServiceTest : public ::testing::Test {
 protected:
-    std::unique_ptr<VeloraAppService> make(bool reachable)
+    std::unique_ptr<VeloraAppService> make(bool reachable, bool notifierFails = false)
     {
         store->setObject(RemoteConfig::baseUrlKey, server.url().toString());
         std::vector<std::shared_ptr<WorkerProtocol>> workers;
         for (const char* name : {"logout", "cleaner", "notifier", "player"})
             workers.push_back(std::make_shared<RecordingWorker>(QString::fromLatin1(name), log));
         return std::make_unique<VeloraAppService>(
-            preferences, notifications, std::make_shared<RecordingReachability>(reachable, log), workers,
+            preferences, notifications, std::make_shared<RecordingReachability>(reachable, notifierFails, log), workers,
             std::make_shared<RemoteConfig>(store, std::make_shared<HttpClient>(rx::Schedulers::main())), dockTile);
     }
 
@@ -75,16 +85,20 @@ protected:
     DockTile dockTile{[this](int count, bool shown) { badges.push_back(shown ? QString::number(count) : QString()); }};
 };
 
-TEST_F(VeloraAppServiceTest, LaunchStartsTheWorkersInOrderThenFetchesTheConfigurationOnlyWhenReachable)
+TEST_F(VeloraAppServiceTest, LaunchStartsTheWorkersThenTheNotifierThenFetchesTheConfigurationOnlyWhenReachable)
 {
-    for (const bool reachable : {true, false}) {
-        SCOPED_TRACE(reachable);
+    struct Case {
+        bool reachable;
+        bool notifierFails;
+    };
+    for (const Case c : {Case{true, false}, Case{false, false}, Case{true, true}, Case{false, true}}) {
+        SCOPED_TRACE(testing::Message() << "reachable " << c.reachable << " notifier fails " << c.notifierFails);
         log->clear();
         const auto before = server.requests().size();
-        auto service = make(reachable);
+        auto service = make(c.reachable, c.notifierFails);
         service->applicationDidFinishLaunching();
-        EXPECT_EQ(*log, (Log{"start logout", "start cleaner", "start notifier", "start player", "reachable?"}));
-        if (reachable) {
+        EXPECT_EQ(*log, (Log{"start logout", "start cleaner", "start notifier", "start player", "notifier", "reachable?"}));
+        if (c.reachable) {
             ASSERT_TRUE(test::waitUntil([&] { return server.requests().size() == before + 1; }));
             EXPECT_EQ(server.requests().back().path, QByteArray("/velora-app-remote-config/prod/RemoteConfig.plist"));
         } else {

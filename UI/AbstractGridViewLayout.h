@@ -1,5 +1,6 @@
 #pragma once
 
+#include "kit/CollectionView.h"
 #include "kit/FlowLayout.h"
 
 namespace velora {

@@ -2,6 +2,7 @@
 
 #include "PopoverAnimationType.h"
 #include "PopoverArrowDirection.h"
+#include "kit/Window.h"
 #include "rx/DisposeBag.h"
 
 #include <QColor>
@@ -19,7 +20,6 @@ class PopoverWindow;
 
 namespace kit {
 class ViewController;
-class Window;
 }
 
 // A self-drawn popover beside an anchor rectangle of a view, its arrow pointing at it: a child

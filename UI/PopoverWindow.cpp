@@ -9,6 +9,9 @@
 #include "kit/EdgePins.h"
 #include "kit/ImageView.h"
 
+#include <QPainterPath>
+#include <QRegion>
+
 namespace velora {
 
 namespace {
@@ -40,7 +43,9 @@ void PopoverWindow::setPopoverContentView(QWidget* view)
     PopoverWindowFrame* frame = frameView();
     if (!frame) {
         frame = new PopoverWindowFrame(QRect(QPoint(), size));
+        connect(frame, &PopoverWindowFrame::shapeChanged, this, &PopoverWindow::updateMask);
         setContentView(frame);
+        updateMask();
     }
     if (popoverContentView_ && popoverContentView_ != view)
         popoverContentView_->setParent(nullptr);
@@ -50,6 +55,16 @@ void PopoverWindow::setPopoverContentView(QWidget* view)
     view->setGeometry(QRect(QPoint(), size).adjusted(inset, inset, -inset, -inset));
     kit::EdgePins::pin(*view, QMargins(inset, inset, inset, inset));
     view->show();
+}
+
+void PopoverWindow::updateMask()
+{
+    const PopoverWindowFrame* frame = frameView();
+    const QPolygon outline = frame ? frame->outline().toFillPolygon().toPolygon() : QPolygon();
+    if (outline.isEmpty())
+        clearMask();
+    else
+        setMask(QRegion(outline));
 }
 
 QRect PopoverWindow::contentRect(const QRect& frame) const

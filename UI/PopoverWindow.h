@@ -1,5 +1,6 @@
 #pragma once
 
+#include "PopoverController.h"
 #include "kit/Panel.h"
 
 #include <QPointer>
@@ -7,7 +8,6 @@
 
 namespace velora {
 
-class PopoverController;
 class PopoverWindowFrame;
 
 // The borderless, clear panel of a popover: its own content view is the frame view that draws
@@ -49,6 +49,8 @@ public:
     kit::Window* zoomWindow() const { return zoomWindow_.get(); }
 
 private:
+    // Without a compositor a clear window shows black: the window is cut to the drawn shape.
+    void updateMask();
     std::unique_ptr<kit::Window> snapshotWindow(const QRect& rect);
     void zoomDidEnd();
 

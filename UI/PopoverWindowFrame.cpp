@@ -38,43 +38,69 @@ PopoverWindowFrame::PopoverWindowFrame(const QRect& frame, QWidget* parent) : Po
 void PopoverWindowFrame::setBackgroundColor(const QColor& color)
 {
     backgroundColor_ = color;
-    update();
+    changed();
 }
 
 void PopoverWindowFrame::setTopHighlightColor(const std::optional<QColor>& color)
 {
     topHighlightColor_ = color;
-    update();
+    changed();
 }
 
 void PopoverWindowFrame::setBorderColor(const QColor& color)
 {
     borderColor_ = color;
-    update();
+    changed();
 }
 
 void PopoverWindowFrame::setBorderWidth(double width)
 {
     borderWidth_ = width;
-    update();
+    changed();
 }
 
 void PopoverWindowFrame::setCornerRadius(double radius)
 {
     cornerRadius_ = radius;
-    update();
+    changed();
 }
 
 void PopoverWindowFrame::setArrowSize(const QSizeF& size)
 {
     arrowSize_ = size;
-    update();
+    changed();
 }
 
 void PopoverWindowFrame::setArrowDirection(PopoverArrowDirection direction)
 {
     arrowDirection_ = direction;
+    changed();
+}
+
+void PopoverWindowFrame::changed()
+{
     update();
+    emit shapeChanged();
+}
+
+void PopoverWindowFrame::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    emit shapeChanged();
+}
+
+QRectF PopoverWindowFrame::drawingRect() const
+{
+    QRectF rect(QPointF(0, 0), QSizeF(size()));
+    // An odd stroke falls on whole pixels from half-point inset bounds; kept local to each draw.
+    if (strokes() && static_cast<std::int64_t>(borderWidth_) % 2 == 1)
+        rect.adjust(0.5, 0.5, -0.5, -0.5);
+    return rect;
+}
+
+QPainterPath PopoverWindowFrame::outline() const
+{
+    return QTransform(1, 0, 0, -1, 0, height()).map(shape(drawingRect()));
 }
 
 bool PopoverWindowFrame::strokes() const
@@ -124,11 +150,7 @@ void PopoverWindowFrame::paintEvent(QPaintEvent*)
     painter.translate(0, height());
     painter.scale(1, -1);
 
-    QRectF rect(QPointF(0, 0), QSizeF(size()));
-    // An odd stroke falls on whole pixels from half-point inset bounds; kept local to this draw.
-    if (strokes() && static_cast<std::int64_t>(borderWidth_) % 2 == 1)
-        rect.adjust(0.5, 0.5, -0.5, -0.5);
-
+    const QRectF rect = drawingRect();
     const QPainterPath path = shape(rect);
     painter.fillPath(path, backgroundColor_);
     if (strokes()) {

@@ -36,13 +36,24 @@ public:
     PopoverArrowDirection arrowDirection() const { return arrowDirection_; }
     void setArrowDirection(PopoverArrowDirection direction);
 
+    // The drawn shape in the view's own (y-down) coordinates.
+    QPainterPath outline() const;
+
+signals:
+    // The outline may have changed.
+    void shapeChanged();
+
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     // In y-up coordinates, counter-clockwise from the bottom-left corner.
     QPainterPath shape(const QRectF& rect) const;
     bool strokes() const;
+    // The drawing rectangle of this draw, in y-up coordinates.
+    QRectF drawingRect() const;
+    void changed();
 
     QColor backgroundColor_ = Qt::white;
     std::optional<QColor> topHighlightColor_;

@@ -1,6 +1,9 @@
 // A 10,000-tile grid (a picture and a label per tile) in a 1280 x 800 window, scrolled down by
 // 120-px steps with every frame rendered offscreen: the collection view against a QListView in
-// icon mode holding the same pictures and texts, scrolled and rendered the same way.
+// icon mode holding the same pictures and texts, scrolled and rendered the same way; and the
+// grid screen base (its layout packing and centring every row) against the plain flow layout.
+#include "UI/AbstractGridViewController.h"
+#include "UI/CommonViewNibs.h"
 #include "kit/ClipView.h"
 #include "kit/CollectionView.h"
 #include "kit/CollectionViewDataSource.h"
@@ -38,6 +41,7 @@ const QSize kPicture(160, 120);
 
 std::vector<double> gridSeconds;
 std::vector<double> listSeconds;
+std::vector<double> screenSeconds;
 qsizetype liveItemWidgets = 0;
 
 // A few dozen distinct pictures, as a catalogue page repeats its thumbnails.
@@ -147,6 +151,60 @@ void BM_CollectionView(benchmark::State& state)
     liveItemWidgets = grid->findChildren<QWidget*>(Qt::FindDirectChildrenOnly).size();
 }
 
+// The same tile, named so that the grid screen registers it by its class.
+class BenchTile : public Tile {
+    Q_OBJECT
+};
+
+class BenchElement : public GridElementViewModel {
+public:
+    explicit BenchElement(int index) : index(index) {}
+    const int index;
+};
+
+struct BenchViewModel {
+    using Element = BenchElement;
+};
+
+class BenchScreen : public AbstractGridViewController<BenchViewModel, QWidget, BenchTile> {
+public:
+    BenchScreen() : AbstractGridViewController(std::make_shared<BenchViewModel>()) {}
+    using AbstractGridViewController::scrollView;
+
+protected:
+    void setupBindings() override
+    {
+        AbstractGridViewController::setupBindings();
+        Elements all;
+        for (int i = 0; i < kTiles; ++i)
+            all.push_back(std::make_shared<BenchElement>(i));
+        items()(rx::Observable<Elements>::just(std::move(all)))(
+            [](int, const std::shared_ptr<BenchElement>& element, BenchTile& tile) {
+                tile.imageView()->setImage(icons()[size_t(element->index) % icons().size()]);
+                tile.textField()->setStringValue(textOf(element->index));
+            })
+            .disposed(disposeBag);
+    }
+};
+
+void BM_GridScreen(benchmark::State& state)
+{
+    registerCommonViewNibs();
+    QWidget window;
+    window.resize(kWindow);
+    auto screen = std::make_shared<BenchScreen>();
+    QWidget* view = screen->view();
+    view->setParent(&window);
+    view->setGeometry(QRect(QPoint(), kWindow));
+    window.show();
+    screen->collectionView()->layoutSubtreeIfNeeded();
+    QApplication::processEvents();
+    runFrames(state, window, [&screen](int offset) { screen->scrollView()->scroll({0, double(offset)}); }, screenSeconds);
+    const auto shown = screen->collectionView()->indexPathsForVisibleItems();
+    if (shown.empty() || shown.front().item < kFrames * kStep / 220 * 5 - 25)
+        state.SkipWithError("the grid screen did not scroll its tiles");
+}
+
 void BM_ListViewIconMode(benchmark::State& state)
 {
     QStandardItemModel model;
@@ -189,6 +247,7 @@ Figures figures(std::vector<double> values)
 
 BENCHMARK(BM_CollectionView)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(kFrames);
 BENCHMARK(BM_ListViewIconMode)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(kFrames);
+BENCHMARK(BM_GridScreen)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(kFrames);
 
 int main(int argc, char** argv)
 {
@@ -209,5 +268,14 @@ int main(int argc, char** argv)
                     list.mean * 1e3, list.p95 * 1e3, grid.mean / list.mean, grid.p95 / list.p95,
                     static_cast<long long>(liveItemWidgets));
     }
+    if (!gridSeconds.empty() && !screenSeconds.empty()) {
+        const Figures flow = figures(gridSeconds);
+        const Figures screen = figures(screenSeconds);
+        std::printf("grid screen base mean %.2f ms, p95 %.2f ms against the plain flow layout grid: ratio mean %.2f, "
+                    "p95 %.2f (goal: within 1.3x)\n",
+                    screen.mean * 1e3, screen.p95 * 1e3, screen.mean / flow.mean, screen.p95 / flow.p95);
+    }
     return 0;
 }
+
+#include "BenchGrid.moc"

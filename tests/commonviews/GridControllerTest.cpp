@@ -2,6 +2,7 @@
 #include "UI/AbstractGridViewHeaderContainer.h"
 #include "UI/CommonViewNibs.h"
 #include "UI/ScrollFraction.h"
+#include "Rivulo/ScrollEnabled.h"
 #include "kit/Window.h"
 #include "rx/TestScheduler.h"
 
@@ -186,4 +187,16 @@ TEST(ScrollFraction, AnEmptyGridScrollsTheBackgroundToZero)
     EXPECT_EQ(scrollFraction(50, 200), 0.25);
     EXPECT_EQ(scrollFraction(0, 0), 0);
     EXPECT_EQ(scrollFraction(30, 0), 0);
+}
+
+TEST(GridController, TheObserversReachTheBackgroundAndTheScrollView)
+{
+    Shown screen(3);
+    auto* background = screen.controller->view()->findChild<ParallaxImageBackgroundView*>();
+    ASSERT_TRUE(background);
+    screen.controller->backgroundViewIsHidden().onNext(true);
+    screen.controller->scrollEnabled().onNext(false);
+    screen.scheduler->advanceBy(1ms);
+    EXPECT_TRUE(background->isHidden());
+    EXPECT_FALSE(velora::scrollEnabled(*screen.controller->scrollView()));
 }

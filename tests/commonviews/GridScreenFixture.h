@@ -99,7 +99,6 @@ protected:
         }).disposed(disposeBag);
     }
 
-private:
     rx::Observable<Elements> source_;
 };
 

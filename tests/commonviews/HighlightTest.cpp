@@ -120,8 +120,9 @@ TEST(HighlightableButton, APressActsWhenTheLastPositionBeforeTheReleaseWasInside
         }
         QTest::mouseRelease(row, Qt::LeftButton, {}, c.release);
         EXPECT_EQ(target.count, c.acts ? 1 : 0) << c.name;
-        if (c.acts)
+        if (c.acts) {
             EXPECT_EQ(target.from, row) << c.name;
+        }
     }
 }
 
@@ -237,6 +238,34 @@ TEST(MouseTrackingView, OneAreaFollowsTheBounds)
     EXPECT_EQ(areas[0], view->trackingArea());
     EXPECT_EQ(areas[0]->rect(), QRectF(0, 0, 200, 80));
     EXPECT_EQ(int(areas[0]->options()), 65);
+}
+
+TEST(PointerCrossings, ReachARowAndATrackingViewThroughTheirAreas)
+{
+    kit::Window window(QRect(0, 0, 500, 300));
+    auto* row = new HighlightableButton(&window);
+    row->setGeometry(10, 10, 300, 40);
+    auto* label = new HighlightableTextField(QStringLiteral("Next"), row);
+    row->awakeFromNib();
+    auto* tracking = new MouseTrackingView(&window);
+    tracking->setGeometry(10, 100, 200, 100);
+    std::vector<EventType> heard;
+    for (EventType type : {EventType::mouseEntered, EventType::mouseExited})
+        tracking->addEventHandlers({std::make_shared<MouseTrackingEventHandler>(
+            type, [&heard, type](MouseTrackingView&, const kit::Event&) { heard.push_back(type); })});
+    window.show();
+    window.makeKeyAndOrderFront();
+    QApplication::processEvents();
+    QWindow* handle = window.windowHandle();
+    const QPoint origin = window.mapTo(&window, QPoint(0, 0));
+    QTest::mouseMove(handle, origin + QPoint(400, 250));
+    QTest::mouseMove(handle, origin + QPoint(50, 30));
+    EXPECT_TRUE(row->isHighlighted());
+    EXPECT_TRUE(label->isHighlighted());
+    QTest::mouseMove(handle, origin + QPoint(50, 150));
+    EXPECT_FALSE(row->isHighlighted());
+    QTest::mouseMove(handle, origin + QPoint(400, 250));
+    EXPECT_EQ(heard, (std::vector<EventType>{EventType::mouseEntered, EventType::mouseExited}));
 }
 
 #include "HighlightTest.moc"

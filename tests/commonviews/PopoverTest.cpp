@@ -104,8 +104,9 @@ TEST(Popover, TheDirectionFallsBackToTheOppositeThenThePerpendicularSide)
         Anchored test(c.window, c.anchor);
         test.present(c.preferred);
         EXPECT_EQ(test.popover.arrowDirection(), c.chosen) << c.name;
-        if (c.chosen == Direction::undefined)
+        if (c.chosen == Direction::undefined) {
             EXPECT_EQ(test.popoverWindow().frame().size(), QSize(0, 0)) << c.name;
+        }
     }
 }
 
@@ -131,8 +132,9 @@ TEST(Popover, AnimationsShowAndCloseAsTheTypeSays)
         EXPECT_TRUE(test.popover.isVisible()) << name;
         const bool settled = test.popoverWindow().QWidget::isVisible() && test.popoverWindow().alphaValue() == 1;
         EXPECT_EQ(settled, c.shownAtOnce) << name;
-        if (c.type == Type::pop && c.animates)
+        if (c.type == Type::pop && c.animates) {
             EXPECT_TRUE(test.popoverWindow().zoomWindow() && test.popoverWindow().zoomWindow()->isVisible()) << name;
+        }
         test.scheduler->advanceBy(1s);
         EXPECT_TRUE(test.popoverWindow().QWidget::isVisible()) << name;
         EXPECT_EQ(test.popoverWindow().alphaValue(), 1) << name;
@@ -149,6 +151,20 @@ TEST(Popover, AnimationsShowAndCloseAsTheTypeSays)
         EXPECT_EQ(test.popover.positionView(), nullptr) << name;
         EXPECT_EQ(test.popover.screenRect(), QRectF()) << name;
     }
+}
+
+TEST(Popover, RecalculatingTheDirectionLeavesTheWindowWhereItIs)
+{
+    Anchored test;
+    test.present(Direction::left, true);
+    const QRect frame = test.popoverWindow().frame();
+    // Near the right edge the popover no longer fits on the right: the arrow turns.
+    test.anchor->move(1100, 400);
+    const QRect followed = test.popoverWindow().frame();
+    test.popover.recalculateAndResetArrowDirection();
+    EXPECT_EQ(test.popover.arrowDirection(), Direction::right);
+    EXPECT_EQ(test.popoverWindow().frame(), followed);
+    EXPECT_EQ(followed.size(), frame.size());
 }
 
 TEST(Popover, ASecondPresentWhileShownChangesNothing)

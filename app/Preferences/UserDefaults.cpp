@@ -123,6 +123,9 @@ std::optional<QString> UserDefaults::token() const
 
 void UserDefaults::setToken(const std::optional<QString>& token)
 {
+    // The stored value again is no change: nothing is rewritten and nobody hears of it.
+    if (!store_->object(keys::token).isValid() && secrets_->read(keys::token) == token)
+        return;
     const bool kept = token ? secrets_->write(keys::token, *token) : secrets_->remove(keys::token);
     // A token left by an earlier version is outdated once the secret store holds a newer one.
     if (kept && store_->object(keys::token).isValid())

@@ -205,6 +205,25 @@ Window* Application::keyWindow() const
     return qobject_cast<Window*>(QApplication::activeWindow());
 }
 
+namespace {
+
+bool canBecomeMain(const Window& window)
+{
+    return window.isVisible() && (window.styleMask() & Window::Titled) && !window.parentWindow() &&
+           window.windowModality() == Qt::NonModal && window.windowType() == Qt::Window;
+}
+
+} // namespace
+
+Window* Application::mainWindow() const
+{
+    if (Window* key = keyWindow(); key && canBecomeMain(*key))
+        return key;
+    const auto all = windows();
+    const auto found = std::find_if(all.begin(), all.end(), [](const Window* w) { return canBecomeMain(*w); });
+    return found == all.end() ? nullptr : *found;
+}
+
 QList<Window*> Application::windows() const
 {
     QList<Window*> result;

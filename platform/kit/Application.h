@@ -35,6 +35,9 @@ public:
     void activate();
     bool isActive() const;
     Window* keyWindow() const;
+    // The window the user works in: the key window when it is a titled top-level window that is
+    // neither modal nor a child, else the first visible window of that kind.
+    Window* mainWindow() const;
     QList<Window*> windows() const;
 
     // The last mouse button or key event dispatched, if any.

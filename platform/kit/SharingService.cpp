@@ -22,11 +22,26 @@ QString textOf(const QList<QVariant>& items)
     return lines.join(QLatin1Char('\n'));
 }
 
-// Subject and body are encoded whole, so nothing in them adds fields to the mail.
+// Subject and body are encoded whole, so nothing in them adds fields to the mail; a line break
+// of the body travels as CR LF, as mail links require.
 QUrl mailto(const QString& subject, const QString& body)
 {
-    const QByteArray query = "subject=" + QUrl::toPercentEncoding(subject) + "&body=" + QUrl::toPercentEncoding(body);
+    QString lines = body;
+    lines.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
+    const QByteArray query = "subject=" + QUrl::toPercentEncoding(subject) + "&body=" + QUrl::toPercentEncoding(lines);
     return QUrl::fromEncoded("mailto:?" + query, QUrl::StrictMode);
+}
+
+QUrl firstWebLink(const QList<QVariant>& items)
+{
+    for (const QVariant& item : items) {
+        const QUrl url = item.metaType() == QMetaType::fromType<QUrl>() ? item.toUrl()
+                                                                          : QUrl(item.toString(), QUrl::StrictMode);
+        if (url.isValid() && (url.scheme() == QLatin1String("https") || url.scheme() == QLatin1String("http")) &&
+            !url.host().isEmpty())
+            return url;
+    }
+    return {};
 }
 
 } // namespace
@@ -43,6 +58,14 @@ std::shared_ptr<SharingService> SharingService::named(Name name)
         auto service = std::make_shared<SharingService>(QStringLiteral("Email"), imageNamed(QStringLiteral("Email_share")), QIcon(), Handler());
         service->action_ = [](SharingService& self, const QList<QVariant>& items) {
             return Workspace::shared().open(mailto(self.subject_, textOf(items)));
+        };
+        return service;
+    }
+    case Name::OpenInBrowser: {
+        auto service = std::make_shared<SharingService>(QStringLiteral("Open in Browser"), QIcon(), QIcon(), Handler());
+        service->action_ = [](SharingService&, const QList<QVariant>& items) {
+            const QUrl link = firstWebLink(items);
+            return !link.isEmpty() && Workspace::shared().open(link);
         };
         return service;
     }

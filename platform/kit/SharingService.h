@@ -22,12 +22,13 @@ public:
 // One way to share items: a title and image for the picker, and what it does.
 class SharingService {
 public:
-    enum class Name { ComposeEmail };
+    enum class Name { ComposeEmail, OpenInBrowser };
     using Handler = std::function<void()>;
 
     SharingService(const QString& title, const QIcon& image, const QIcon& alternateImage, Handler handler);
     // The services the platform offers by name: "Email" writes a mail through the user's mail
-    // program, the subject and the items (as text) filled in.
+    // program, the subject and the items (as text) filled in; "Open in Browser" opens the first
+    // web link among the items (a URL or a text holding one) in the user's browser.
     static std::shared_ptr<SharingService> named(Name name);
 
     const QString& title() const { return title_; }

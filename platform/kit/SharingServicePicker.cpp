@@ -23,7 +23,8 @@ SharingServicePicker::~SharingServicePicker()
 
 void SharingServicePicker::show(const QRect& rect, QWidget* view, RectEdge preferredEdge)
 {
-    QList<std::shared_ptr<SharingService>> proposed{SharingService::named(SharingService::Name::ComposeEmail)};
+    QList<std::shared_ptr<SharingService>> proposed{SharingService::named(SharingService::Name::ComposeEmail),
+                                                    SharingService::named(SharingService::Name::OpenInBrowser)};
     services_ = delegate_ ? delegate_->sharingServicesForItems(*this, items_, proposed) : proposed;
     menu_.removeAllItems();
     for (const auto& service : services_) {

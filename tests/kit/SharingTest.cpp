@@ -101,7 +101,7 @@ struct PickerDelegate : SharingServicePickerDelegate {
 
 TEST_F(Links, APickerOffersTheServicesAndTellsTheChoiceOrTheDismissal)
 {
-    Window window(QRect(200, 300, 300, 200));
+    Window window(QRect(200, 300, 300, 250));
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     PickerDelegate delegate;
@@ -110,16 +110,17 @@ TEST_F(Links, APickerOffersTheServicesAndTellsTheChoiceOrTheDismissal)
     SharingServicePicker picker({QVariant(QUrl(QStringLiteral("https://velora.example/p")))});
     picker.setDelegate(&delegate);
 
-    const QRect button(100, 50, 40, 20);
+    const QRect button(100, 150, 40, 20);
     picker.show(button, window.contentView(), RectEdge::MinY);
     ASSERT_TRUE(picker.isShown());
     QMenu* menu = picker.menu().qMenu();
-    ASSERT_EQ(picker.menu().numberOfItems(), 2);
+    ASSERT_EQ(picker.menu().numberOfItems(), 3);
     EXPECT_EQ(picker.menu().itemAt(0)->title(), QStringLiteral("Email"));
+    EXPECT_EQ(picker.menu().itemAt(1)->title(), QStringLiteral("Open in Browser"));
     // Above the button.
     EXPECT_LE(menu->geometry().bottom(), window.contentView()->mapToGlobal(button.topLeft()).y());
 
-    MenuItem* copy = picker.menu().itemAt(1);
+    MenuItem* copy = picker.menu().itemAt(2);
     QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(copy->qAction()).center());
     QCoreApplication::processEvents();
     EXPECT_EQ(delegate.calls, (QStringList{"services for 1 items", "chose Copy Link", "copied"}));

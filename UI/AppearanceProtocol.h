@@ -1,0 +1,4 @@
+#pragma once
+
+// The protocol lives beside its one implementation.
+#include "UI/Appearance.h"

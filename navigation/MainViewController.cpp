@@ -115,9 +115,9 @@ void MainViewController::setupBindings()
         .subscribe([this](const NavigationOutput& output) { updateContainer(output); })
         .disposed(disposeBag_);
 
-    services_.appearance->backImage().asObservable().distinctUntilChanged()
-        .subscribe(rx::Binder<QString>(backButton_.data(), [](FlatButton& button, const QString& name) {
-            button.setImage(kit::imageNamed(name));
+    services_.appearance->backImage().asObservable()
+        .subscribe(rx::Binder<QIcon>(backButton_.data(), [](FlatButton& button, const QIcon& image) {
+            button.setImage(image);
         }))
         .disposed(disposeBag_);
 

@@ -116,7 +116,7 @@ TEST(MainViewController, TheBackButtonShowsWhenExactlyOneOfReturnableAndBackVisi
         MainScreen screen;
         if (each.returnable)
             screen.router->moveNext().onNext(Route::collection("c"));
-        screen.appearance->backVisibility().accept(each.backVisibility);
+        screen.appearance->backVisibility().onNext(each.backVisibility);
         screen.scheduler->advanceBy(350ms);
         auto* container = screen.child("buttonContainer");
         if (each.alpha > 0)

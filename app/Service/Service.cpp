@@ -85,7 +85,8 @@ QString Service::sessionCachesFolder()
 
 std::shared_ptr<RouterProtocol> Service::makeRouter(std::shared_ptr<TrackerServiceProtocol> tracker)
 {
-    auto router = std::make_shared<Router>(std::make_shared<ControllerFactory>(), std::make_shared<StrategyFactory>());
+    auto router = std::make_shared<Router>(std::make_shared<ControllerFactory>(nullptr, &Service::shared()),
+                                           std::make_shared<StrategyFactory>());
     return std::make_shared<AnalyticsRouterDecorator>(std::move(router), std::move(tracker));
 }
 

@@ -24,9 +24,11 @@ public:
     rx::ControlProperty<double> interval() const override { return silent<double>(); }
     rx::ControlProperty<PlayerMode> playerMode() const override { return silent<PlayerMode>(); }
     rx::ControlProperty<RotateMode> rotateMode() const override { return silent<RotateMode>(); }
+    // Every image's state, as the test sends it.
+    rx::PublishSubject<PaperState> paperStateSubject;
     rx::Observable<PaperState> paperState(const QString&, const QString&) const override
     {
-        return rx::Observable<PaperState>::never();
+        return paperStateSubject.asObservable();
     }
     rx::AnyObserver<rx::Unit> next(const QVariantMap&) const override { return rx::PublishSubject<rx::Unit>().asObserver(); }
     rx::AnyObserver<rx::Unit> toggle(const QVariantMap&) const override { return rx::PublishSubject<rx::Unit>().asObserver(); }

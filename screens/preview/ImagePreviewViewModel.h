@@ -53,6 +53,7 @@ public:
     rx::Observable<QString> imgIdValue() const { return imgIdSubject_.asObservable(); }
     const QString& clnId() const { return clnId_; }
     bool fullscreen() const { return fullscreen_; }
+    Mode mode() const { return fullscreen_ ? Mode::fullscreen : Mode::small; }
 
     rx::Driver<std::vector<ItemPtr>> items() const { return items_; }
     rx::Driver<ItemPtr> currentItem() const { return currentItem_; }

@@ -69,4 +69,11 @@ private:
     std::shared_ptr<FakeReachability> reachability_ = std::make_shared<FakeReachability>();
 };
 
+// One container for the tests that only need screens built, kept for the whole run.
+inline FakeContainer& sharedFakeContainer()
+{
+    static auto* const container = new FakeContainer;
+    return *container;
+}
+
 } // namespace velora::test

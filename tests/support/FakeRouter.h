@@ -17,6 +17,8 @@ public:
     }
 
     void publish(const Route& route) { current_.onNext(route); }
+    // What was sent into moveNext.
+    rx::Observable<Route> requests() const { return next_.asObservable(); }
 
     ViewControllers controllers() const override { return {}; }
     rx::AnyObserver<Route> moveNext() const override { return next_.asObserver(); }

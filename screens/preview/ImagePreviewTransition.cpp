@@ -109,6 +109,11 @@ void ImagePreviewViewController::completeSlide(const ItemPtr& current, const Ite
     views[gone]->hide();
     views.erase(views.begin() + std::ptrdiff_t(gone));
     views.insert(backward ? views.begin() : views.end(), fresh);
+    // The container may have changed its size while the pictures moved.
+    const QRect bounds = container.rect();
+    views[0]->setGeometry(bounds.translated(-bounds.width(), 0));
+    views[1]->setGeometry(bounds);
+    views[2]->setGeometry(bounds.translated(bounds.width(), 0));
     views[1]->raise();
     viewModel_->animatingPipe().in.onNext(false);
 }

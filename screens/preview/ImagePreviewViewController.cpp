@@ -41,6 +41,7 @@
 #include "rx/qt/Binder.h"
 
 #include <QBoxLayout>
+#include <QEvent>
 #include <QPointer>
 
 namespace velora {
@@ -186,6 +187,7 @@ void ImagePreviewViewController::loadView()
                              &o.metaInfoViewOffsetConstraint})
         QObject::connect(constraint, &kit::LayoutConstraint::changed, background, [background] { background->setNeedsLayout(); });
     background->setLayout([this] { layoutView(); });
+    o.imageContainer->installEventFilter(this);
     setView(background);
 }
 
@@ -198,13 +200,6 @@ void ImagePreviewViewController::layoutView()
     kit::setViewFrame(*o.imageContainer, QRect(0, top, bounds.width(), std::max(0, barTop - top)));
     const QRect pictures = o.imageContainer->geometry();
     o.activityIndicator->setGeometry(QRect(pictures.width() / 2 - 16, pictures.height() / 2 - 16, 32, 32));
-    // The pictures follow the container's size, as autoresizing views would.
-    if (o.imageViews[1]->parentWidget() == o.imageContainer && !animation::animationForKey(*o.imageViews[1], QStringLiteral("slide"))) {
-        const QRect inside = o.imageContainer->rect();
-        o.imageViews[0]->setGeometry(inside.translated(-inside.width(), 0));
-        o.imageViews[1]->setGeometry(inside);
-        o.imageViews[2]->setGeometry(inside.translated(inside.width(), 0));
-    }
     kit::setViewFrame(*o.swipeView, pictures);
     const int edge = std::max(60, pictures.width() / 5);
     o.leftTrackedView->setGeometry(0, 0, edge, pictures.height());
@@ -224,6 +219,20 @@ void ImagePreviewViewController::layoutView()
     kit::setViewFrame(*o.metaInfoContainer, QRect(16, bottom - size.height(), size.width(), size.height()));
     if (o.popupViewController->isViewLoaded())
         o.popupViewController->view()->setGeometry(bounds);
+}
+
+bool ImagePreviewViewController::eventFilter(QObject* watched, QEvent* event)
+{
+    auto& o = *d_;
+    // The pictures follow the container's size, as autoresizing views would.
+    if (watched == o.imageContainer && event->type() == QEvent::Resize && o.imageViews[1]->parentWidget() == o.imageContainer
+        && !animation::animationForKey(*o.imageViews[1], QStringLiteral("slide"))) {
+        const QRect inside = o.imageContainer->rect();
+        o.imageViews[0]->setGeometry(inside.translated(-inside.width(), 0));
+        o.imageViews[1]->setGeometry(inside);
+        o.imageViews[2]->setGeometry(inside.translated(inside.width(), 0));
+    }
+    return kit::ViewController::eventFilter(watched, event);
 }
 
 ComponentImageView* ImagePreviewViewController::componentImageView()

@@ -28,6 +28,7 @@ public:
 protected:
     void loadView() override;
     void viewDidLoad() override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     using ItemPtr = ImagePreviewViewModel::ItemPtr;

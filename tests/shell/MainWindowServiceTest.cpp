@@ -8,6 +8,7 @@
 #include "kit/Notifications.h"
 #include "kit/Window.h"
 #include "navigation/MainWindowController.h"
+#include "navigation/ControllerFactory.h"
 #include "navigation/Router.h"
 #include "navigation/StrategyFactory.h"
 #include "rx/Rx.h"

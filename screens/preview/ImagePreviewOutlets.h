@@ -65,7 +65,8 @@ struct ImagePreviewViewController::Outlets {
     kit::LayoutConstraint metaInfoWidthConstraint{40};
     kit::LayoutConstraint metaInfoHeightConstraint{0};
     kit::LayoutConstraint metaInfoViewOffsetConstraint{20};
-    std::unique_ptr<kit::ClickGestureRecognizer> clickGestureRecognizer;
+    // Owned by the background it watches.
+    QPointer<kit::ClickGestureRecognizer> clickGestureRecognizer;
     std::vector<ComponentImageView*> imageViews;
     QList<FlatButton*> screenButtons;
     rx::PublishSubject<rx::Unit> singleClickSubject;

@@ -84,8 +84,6 @@ void ImagePreviewViewController::placeAnew(const ItemPtr& current, const ItemPtr
     views[0]->setGeometry(bounds.translated(-bounds.width(), 0));
     for (int position : {0, 2, 1}) {
         ComponentImageView* view = views[std::size_t(position)];
-        if (view->parentWidget() != &container)
-            view->setParent(&container);
         view->show();
         view->raise();
     }

@@ -109,8 +109,12 @@ void ImagePreviewViewController::loadView()
     // Under the pictures: it shows only while no picture covers it.
     o.activityIndicator = new ActivityIndicator(o.imageContainer);
     o.activityIndicator->setObjectName(QStringLiteral("activityIndicator"));
-    for (int i = 0; i < 3; ++i)
+    for (int i = 0; i < 3; ++i) {
         o.imageViews.push_back(componentImageView());
+        // Out of the way until the first item places it.
+        o.imageViews.back()->setParent(o.imageContainer);
+        o.imageViews.back()->hide();
+    }
 
     o.swipeView = new ReactiveSwipeView(background);
     o.swipeView->setObjectName(QStringLiteral("swipeView"));
@@ -175,7 +179,7 @@ void ImagePreviewViewController::loadView()
     bar->addWidget(o.favoriteButton);
     bar->addWidget(o.shareButton);
 
-    o.clickGestureRecognizer = std::make_unique<kit::ClickGestureRecognizer>();
+    o.clickGestureRecognizer = new kit::ClickGestureRecognizer;
     o.clickGestureRecognizer->attach(*background);
 
     for (QWidget* view : {static_cast<QWidget*>(o.controlBar), static_cast<QWidget*>(o.metaInfoContainer),

@@ -18,6 +18,7 @@
 #include "rx/qt/Binder.h"
 
 #include <QBoxLayout>
+#include <QEvent>
 
 namespace velora {
 
@@ -92,18 +93,16 @@ void ImageMetaInfoViewController::loadView()
     bottomContainer_->setObjectName(QStringLiteral("bottomContainer"));
     auto* bottom = new QVBoxLayout(bottomContainer_);
     bottom->setContentsMargins(0, 0, 0, 0);
-    auto* scroll = new kit::ScrollView(bottomContainer_);
-    scroll->setFrameShape(QFrame::NoFrame);
-    tagsCollectionView_ = new kit::CollectionView;
+    tagsCollectionView_ = new kit::CollectionView(bottomContainer_);
     tagsCollectionView_->setObjectName(QStringLiteral("tagsCollectionView"));
     tagsCollectionView_->setCollectionViewLayout(std::make_shared<CollectionViewFlowLeftAlignmentLayout>());
     tagsCollectionView_->setSelectable(true);
     tagsCollectionView_->setDataSource(this);
     tagsCollectionView_->setDelegate(this);
-    scroll->setDocumentView(tagsCollectionView_);
-    bottom->addWidget(scroll);
+    bottom->addWidget(tagsCollectionView_);
     outer->addWidget(bottomContainer_);
     stack->setFixedWidth(panelWidth);
+    metaInfoView_->setFixedWidth(panelWidth);
     setView(metaInfoView_);
 }
 
@@ -127,6 +126,15 @@ void ImageMetaInfoViewController::viewDidLoad()
         }))
         .disposed(disposeBag_);
     tagsCollectionView_->registerItem<TagViewComponent>();
+    // The chips are made for what shows; the panel opening shows them.
+    metaInfoView_->installEventFilter(this);
+}
+
+bool ImageMetaInfoViewController::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == metaInfoView_ && event->type() == QEvent::Resize && tagsCollectionView_)
+        tagsCollectionView_->reloadData();
+    return kit::ViewController::eventFilter(watched, event);
 }
 
 void ImageMetaInfoViewController::show(const ImageMetaInfoViewModel& model)
@@ -149,10 +157,13 @@ void ImageMetaInfoViewController::show(const ImageMetaInfoViewModel& model)
     if (auto* scroll = tagsCollectionView_->enclosingScrollView())
         scroll->scroll(QPointF(0, 0));
     tagsCollectionView_->reloadData();
+    // The chips wrap within the panel's width; the panel grows to hold every line.
     tagsCollectionView_->setFixedWidth(panelWidth);
+    tagsCollectionView_->resize(panelWidth, std::max(1, tagsCollectionView_->height()));
     tagsCollectionView_->layoutSubtreeIfNeeded();
     const double height = tagsCollectionView_->collectionViewLayout()->collectionViewContentSize().height();
-    bottomContainer_->setFixedHeight(int(std::ceil(height)));
+    tagsCollectionView_->setFixedHeight(int(std::ceil(height)));
+    tagsCollectionView_->layoutSubtreeIfNeeded();
     metaInfoView_->updateGeometry();
 }
 

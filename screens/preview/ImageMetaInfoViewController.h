@@ -51,6 +51,7 @@ public:
 protected:
     void loadView() override;
     void viewDidLoad() override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void show(const ImageMetaInfoViewModel& viewModel);

@@ -71,6 +71,9 @@ void ImagePreviewViewController::showSingleScreen(const desktop::Screen& screen)
         .subscribe(o.setDesktopEventSubject.asObserver())
         .disposed(setDesktopDisposeBag_);
     removeScreenButtons();
+    // A view hidden before the stack is on screen does not tell the stack.
+    o.actionStackView->setNeedsLayout();
+    o.actionStackView->updateGeometry();
 }
 
 void ImagePreviewViewController::showScreens(const QList<desktop::Screen>& screens)
@@ -96,6 +99,8 @@ void ImagePreviewViewController::showScreens(const QList<desktop::Screen>& scree
             .disposed(setDesktopDisposeBag_);
         o.actionStackView->addArrangedSubview(holder);
     }
+    o.actionStackView->setNeedsLayout();
+    o.actionStackView->updateGeometry();
 }
 
 } // namespace velora

@@ -201,26 +201,22 @@ void ImagePreviewViewController::layoutView()
     const QRect bounds = o.background->rect();
     const int top = int(o.imageContainerOffsetConstraint.constant());
     const int barTop = bounds.height() - controlBarHeight;
-    kit::setViewFrame(*o.imageContainer, QRect(0, top, bounds.width(), std::max(0, barTop - top)));
+    o.imageContainer->setGeometry(QRect(0, top, bounds.width(), std::max(0, barTop - top)));
     const QRect pictures = o.imageContainer->geometry();
     o.activityIndicator->setGeometry(QRect(pictures.width() / 2 - 16, pictures.height() / 2 - 16, 32, 32));
-    kit::setViewFrame(*o.swipeView, pictures);
+    o.swipeView->setGeometry(pictures);
     const int edge = std::max(60, pictures.width() / 5);
     o.leftTrackedView->setGeometry(0, 0, edge, pictures.height());
     o.rightTrackedView->setGeometry(pictures.width() - edge, 0, edge, pictures.height());
     o.middleTrackedView->setGeometry(edge, 0, std::max(0, pictures.width() - 2 * edge), pictures.height());
     const int buttonY = pictures.y() + pictures.height() / 2 - 22;
-    kit::setViewFrame(*o.leftButtonContainer, QRect(20, buttonY, 44, 44));
-    kit::setViewFrame(*o.rightButtonContainer, QRect(bounds.width() - 64, buttonY, 44, 44));
+    o.leftButtonContainer->setGeometry(QRect(20, buttonY, 44, 44));
+    o.rightButtonContainer->setGeometry(QRect(bounds.width() - 64, buttonY, 44, 44));
 
-    kit::setViewFrame(*o.controlBar, QRect(72, barTop, std::max(0, bounds.width() - 72), controlBarHeight));
-    kit::setViewFrame(*o.metaInfoButtonContainer, QRect(16, barTop + 12, 40, 40));
-    const bool collapsed = o.metaInfoWidthConstraint.isActive();
-    const QSize panel = d_->metaInfoViewController->isViewLoaded() ? d_->metaInfoViewController->view()->sizeHint() : QSize();
-    const QSize size = collapsed ? QSize(int(o.metaInfoWidthConstraint.constant()), int(o.metaInfoHeightConstraint.constant()))
-                                 : panel;
-    const int bottom = barTop - int(o.metaInfoViewOffsetConstraint.constant()) + 20;
-    kit::setViewFrame(*o.metaInfoContainer, QRect(16, bottom - size.height(), size.width(), size.height()));
+    o.controlBar->setGeometry(QRect(72, barTop, std::max(0, bounds.width() - 72), controlBarHeight));
+    o.metaInfoButtonContainer->setGeometry(QRect(16, barTop + 12, 40, 40));
+    if (!animation::animationForKey(*o.metaInfoContainer, QString::fromLatin1(animation::properties::viewFrame)))
+        o.metaInfoContainer->setGeometry(metaInfoFrame());
     if (o.popupViewController->isViewLoaded())
         o.popupViewController->view()->setGeometry(bounds);
 }
@@ -239,6 +235,18 @@ bool ImagePreviewViewController::eventFilter(QObject* watched, QEvent* event)
     return kit::ViewController::eventFilter(watched, event);
 }
 
+QRect ImagePreviewViewController::metaInfoFrame() const
+{
+    auto& o = *d_;
+    const int barTop = o.background->height() - controlBarHeight;
+    const bool collapsed = o.metaInfoWidthConstraint.isActive();
+    const QSize panel = o.metaInfoViewController->isViewLoaded() ? o.metaInfoViewController->view()->sizeHint() : QSize();
+    const QSize size = collapsed ? QSize(int(o.metaInfoWidthConstraint.constant()), int(o.metaInfoHeightConstraint.constant()))
+                                 : panel;
+    const int bottom = barTop - int(o.metaInfoViewOffsetConstraint.constant()) + 20;
+    return QRect(16, bottom - size.height(), size.width(), size.height());
+}
+
 ComponentImageView* ImagePreviewViewController::componentImageView()
 {
     auto* view = new ComponentImageView;
@@ -252,6 +260,23 @@ void ImagePreviewViewController::viewDidLoad()
     kit::ViewController::viewDidLoad();
     setupAppearance();
     setupBindings();
+}
+
+void ImagePreviewViewController::viewDidAppear()
+{
+    kit::ViewController::viewDidAppear();
+    // Frames that a transition's animation group took over while the screen came in may not
+    // have landed; lay the screen out again once it is in place.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            for (kit::SelfLayout* view : {static_cast<kit::SelfLayout*>(d_->background.data()),
+                                          static_cast<kit::SelfLayout*>(d_->actionStackView.data())}) {
+                view->setNeedsLayout();
+                view->layoutIfNeeded();
+            }
+        },
+        Qt::QueuedConnection);
 }
 
 void ImagePreviewViewController::setupAppearance()
@@ -277,7 +302,8 @@ void ImagePreviewViewController::setupAppearance()
     o.metaInfoButton->setTooltip(kit::localized(QStringLiteral("Meta Info")), kit::RectEdge::MaxY);
     o.setDesktopButton->setTooltip(kit::localized(QStringLiteral("Set Desktop Picture")), kit::RectEdge::MaxY);
     o.shareButton->setTooltip(kit::localized(QStringLiteral("Sharing")), kit::RectEdge::MaxY);
-    compressMetaInfo(true);
+    // Collapsed from the start, without an animation.
+    o.metaInfoViewOffsetConstraint.setConstant(20);
     setInfoButtonAppearance(true);
 }
 
@@ -344,12 +370,13 @@ void ImagePreviewViewController::compressMetaInfo(bool compressed)
     o.metaInfoWidthConstraint.setActive(compressed);
     o.metaInfoHeightConstraint.setActive(compressed);
     o.metaInfoViewOffsetConstraint.setConstant(compressed ? 20 : 70);
-    animation::runAnimationGroup([background = o.background](animation::GroupContext& context) {
+    // Only the panel moves: the rest of the screen is laid out plainly.
+    const QRect frame = metaInfoFrame();
+    animation::runAnimationGroup([&o, frame](animation::GroupContext& context) {
         context.duration = animation::Seconds(0.8);
         context.timingFunction = panelCurve();
         context.allowsImplicitAnimation = true;
-        if (background)
-            animation::animateLayout(*background);
+        animation::animator(*o.metaInfoContainer).setFrame(frame);
     });
 }
 

@@ -28,6 +28,7 @@ public:
 protected:
     void loadView() override;
     void viewDidLoad() override;
+    void viewDidAppear() override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -36,6 +37,8 @@ private:
     struct Outlets;
 
     void layoutView();
+    // Where the meta panel goes for its constraints now.
+    QRect metaInfoFrame() const;
     void setupAppearance();
     void setupBindings();
     void bindItem(const ItemPtr& item);

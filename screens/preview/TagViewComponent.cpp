@@ -31,7 +31,7 @@ void TagViewComponent::loadView()
     text->setTextColor(QColor(0x29, 0x2e, 0x33));
     text->setAttribute(Qt::WA_TransparentForMouseEvents);
     auto* chipLayout = new QHBoxLayout(background_);
-    chipLayout->setContentsMargins(10, 3, 10, 3);
+    chipLayout->setContentsMargins(0, 0, 0, 0);
     chipLayout->addWidget(text);
     setTextField(text);
     setView(root);

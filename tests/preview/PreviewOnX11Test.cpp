@@ -7,6 +7,7 @@
 #include "Preferences/UserDefaults.h"
 #include "SampleCatalogue.h"
 #include "Service/Service.h"
+#include "player/DesktopPushService.h"
 #include "player/ScreenMonitorProtocol.h"
 #include "UI/HoverButton.h"
 #include "Worker/WorkerProtocol.h"
@@ -28,7 +29,6 @@
 #include "support/TestSupport.h"
 
 #include <QCursor>
-#include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
@@ -90,6 +90,8 @@ TEST(PreviewOnX11, NavigatesShowsMetaInformationSearchesATagAndSetsTheDesktop)
     Service container(Service::Environment{defaults, nullptr, dirs.root() + QStringLiteral("/caches")});
     for (const auto& worker : container.workers())
         worker->start();
+    // As the application delegate does: what the player shows goes to the root window.
+    DesktopPushService desktop(container.queuePlayer(), container.cachory(), container.preferences());
     auto window = std::make_shared<MainWindowController>(MainWindowController::Services{
         container.router(), container.preferences(), container.tracker(),
         container.activityManager()->networkActivityIndicatorVisible(), container.rater(), container.api()->authorized(),
@@ -160,9 +162,7 @@ TEST(PreviewOnX11, NavigatesShowsMetaInformationSearchesATagAndSetsTheDesktop)
         QTest::mouseClick(set, Qt::LeftButton);
     else
         QTest::mouseClick(again.findChild<FlatButton*>(QStringLiteral("screenButton")), Qt::LeftButton);
-    qWarning() << "setting the desktop picture";
     EXPECT_TRUE(test::waitUntil([&] { return rootPicture() != before && rootPicture() != 0; }, std::chrono::seconds(15)));
-    qWarning() << "set";
     QTest::qWait(1000);
     shoot("preview-7-desktop-set.png");
     main.hide();

@@ -237,6 +237,28 @@ TEST(PreviewScreen, TheFirstItemIsLaidOutAndArrowsSlideToTheNeighbours)
     EXPECT_EQ(container->findChildren<ComponentImageView*>().size(), 3);
 }
 
+TEST(PreviewScreen, OnlyTheLastOfQuickChangesIsShown)
+{
+    Screen screen;
+    screen.load(test::previewCollection(4));
+    for (const char* id : {"i2", "i3", "i0"}) {
+        screen.model->imgId().onNext(QString::fromLatin1(id));
+        screen.advance(30ms);
+    }
+    screen.advance(2s);
+    EXPECT_EQ(*screen.shown().model(), screen.item("i0")->componentModel());
+    EXPECT_EQ(screen.animating, (std::vector<bool>{false, true, false}));
+}
+
+TEST(PreviewScreen, SharingNeedsACollectionSlug)
+{
+    for (const auto& slug : {std::optional<QString>(QStringLiteral("sea")), std::optional<QString>()}) {
+        Screen screen;
+        screen.load(test::previewCollection(2, slug));
+        EXPECT_EQ(screen.find<FlatButton>("shareButton")->isEnabled(), slug.has_value());
+    }
+}
+
 TEST(PreviewScreen, RequestsDuringASlideAreDropped)
 {
     Screen screen;

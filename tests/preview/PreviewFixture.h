@@ -10,13 +10,15 @@
 
 namespace velora::test {
 
-// An image "i<n>"; odd ones carry an author, a source and tags.
+// An image "i<n>" with colours of its own, which tell the pictures apart; odd ones carry an
+// author, a source and tags.
 inline Image previewImage(int n)
 {
     const QString id = QStringLiteral("i%1").arg(n);
+    const Image::Palette palette{QStringLiteral("#1020%1").arg(n, 2, 16, QLatin1Char('0')), QStringLiteral("#405060")};
     if (n % 2 == 0)
-        return Image(id, {}, {QStringLiteral("#102030"), QStringLiteral("#405060")}, id);
-    return Image(id, {}, {QStringLiteral("#102030"), QStringLiteral("#405060")}, id,
+        return Image(id, {}, palette, id);
+    return Image(id, {}, palette, id,
                  QStringLiteral("https://images.example.com/p"),
                  Image::Author{QStringLiteral("Velora Sample"), QUrl(QStringLiteral("https://example.com/sample"))},
                  {QStringLiteral("sea"), QStringLiteral("sky")});

@@ -87,7 +87,10 @@ TEST(PreviewOnX11, NavigatesShowsMetaInformationSearchesATagAndSetsTheDesktop)
     const auto defaults = UserDefaults::create(std::make_shared<DefaultsStore>(dirs.root() + QStringLiteral("/defaults.json")),
                                                std::make_shared<MemorySecretStore>());
     defaults->setIsFirstLaunch(false);
-    Service container(Service::Environment{defaults, nullptr, dirs.root() + QStringLiteral("/caches")});
+    Service::Environment environment;
+    environment.defaults = defaults;
+    environment.cachesFolder = dirs.root() + QStringLiteral("/caches");
+    Service container(std::move(environment));
     for (const auto& worker : container.workers())
         worker->start();
     // As the application delegate does: what the player shows goes to the root window.

@@ -38,7 +38,7 @@ void AskToKeepMenuAppViewController::viewDidLoad()
     auto* desktopImageView = new QLabel(root);
     desktopImageView->setObjectName(QStringLiteral("desktopImageView"));
     desktopImageView->setAlignment(Qt::AlignCenter);
-    desktopImageView->setPixmap(kit::imageNamed(QStringLiteral("Notification_00")).pixmap(QSize(96, 96)));
+    desktopImageView->setPixmap(kit::imageNamed(QStringLiteral("KeepDesktop")).pixmap(QSize(240, 150)));
     column->addWidget(desktopImageView, 1);
     auto* question = new QLabel(kit::localized(QStringLiteral("Keep Velora running in the tray?")), root);
     question->setObjectName(QStringLiteral("questionLabel"));

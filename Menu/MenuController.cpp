@@ -24,6 +24,8 @@ namespace {
 constexpr auto fadeDuration = 300ms;
 constexpr auto fadeStep = 20ms;
 constexpr double holdToClose = 0.35;
+// How long after a pop-up closes the focus it gave back may still be on its way.
+constexpr auto popupGrace = 250ms;
 
 std::vector<PlacementScreen> placementScreens()
 {
@@ -66,6 +68,7 @@ MenuController::MenuController(std::shared_ptr<kit::ViewController> contentViewC
 MenuController::~MenuController()
 {
     bag_ = rx::DisposeBag();
+    popupGrace_.dispose();
     timer_.dispose();
     fade_.dispose();
     panel_->setDelegate(nullptr);
@@ -74,6 +77,7 @@ MenuController::~MenuController()
 
 void MenuController::setup()
 {
+    qApp->installEventFilter(this);
     std::weak_ptr<MenuController> weak = weak_from_this();
     NotificationCenter::defaultCenter()
         .notifications(accessibilityPressNotification)
@@ -161,6 +165,20 @@ void MenuController::closePanel()
     fade_.setDisposable(fade.asDisposable());
 }
 
+bool MenuController::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Hide && watched->isWidgetType()
+        && static_cast<QWidget*>(watched)->windowType() == Qt::Popup && isOpen_) {
+        popupJustClosed_ = true;
+        std::weak_ptr<MenuController> weak = weak_from_this();
+        popupGrace_.setDisposable(rx::Schedulers::main()->scheduleAfter(popupGrace, [weak] {
+            if (auto self = weak.lock())
+                self->popupJustClosed_ = false;
+        }));
+    }
+    return QObject::eventFilter(watched, event);
+}
+
 void MenuController::windowWillClose(kit::Window&)
 {
     closePanel();
@@ -168,6 +186,12 @@ void MenuController::windowWillClose(kit::Window&)
 
 void MenuController::windowDidResignKey(kit::Window&)
 {
+    // A pop-up menu (the intervals) takes the keyboard while it is open, and on X11 the focus
+    // falls back to the root window when it goes: the panel takes it back instead of closing.
+    if (QApplication::activePopupWidget() || popupJustClosed_) {
+        panel_->activateWindow();
+        return;
+    }
     if (panel_->isVisible() && !isOpening_)
         closePanel();
 }

@@ -47,6 +47,7 @@ public:
     MenuStatusItem& statusItem() const { return *statusItem_; }
 
     void windowWillClose(kit::Window& window) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void windowDidResignKey(kit::Window& window) override;
 
 private:
@@ -71,6 +72,8 @@ private:
     bool animate_ = false;
     bool isOpen_ = false;
     bool isOpening_ = false;
+    bool popupJustClosed_ = false;
+    rx::SerialDisposable popupGrace_;
     rx::SerialDisposable timer_;
     rx::SerialDisposable fade_;
     rx::DisposeBag bag_;

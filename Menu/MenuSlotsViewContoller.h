@@ -1,5 +1,6 @@
 #pragma once
 
+#include "kit/CollectionViewDataSource.h"
 #include "kit/ViewController.h"
 #include "rx/BehaviorSubject.h"
 #include "rx/DisposeBag.h"
@@ -7,30 +8,41 @@
 #include <memory>
 #include <vector>
 
-class QWidget;
-
 namespace velora {
 
 class FlatButton;
 class MenuItemViewModel;
 class MenuSlotsViewModel;
-class RollGridComponent;
+class ReactiveScrollView;
+namespace kit {
+class CollectionView;
+}
 
-// The strip of pictures now on the desktops, one 220 x 140 cell per page, with arrows that page
-// by one. The current index always names an existing cell: it is clamped whenever the list
-// shrinks or a page is asked for past either end.
-class MenuSlotsViewContoller final : public kit::ViewController {
+// The strip of pictures now on the desktops: one 220 x 140 cell per page in a horizontal
+// collection view, arrows that page by one, and a hand scroll that settles on the nearest cell.
+// The current index always names an existing cell: it is clamped when the list shrinks and when
+// a scroll ends past either end, and nothing ever scrolls to a missing cell.
+class MenuSlotsViewContoller final : public kit::ViewController, public kit::CollectionViewDataSource {
     Q_OBJECT
 public:
     enum class Route { left, right };
+    struct Constants {
+        static constexpr int itemWidth = 220;
+        static constexpr int itemHeight = 140;
+    };
 
     explicit MenuSlotsViewContoller(std::shared_ptr<MenuSlotsViewModel> viewModel);
     ~MenuSlotsViewContoller() override;
 
-    // The current cell's index; starts at 0.
+    // The current cell's index; starts at 0 and is replayed.
     rx::BehaviorSubject<int> currentSlotChangedSubject{0};
     const std::vector<std::shared_ptr<MenuItemViewModel>>& items() const { return slots_; }
-    RollGridComponent* cell() const { return cell_.get(); }
+    kit::CollectionView* collectionView() const { return collectionView_; }
+    ReactiveScrollView* scrollView() const { return scrollView_; }
+
+    int numberOfItems(kit::CollectionView& collectionView, int section) override;
+    std::shared_ptr<kit::CollectionViewItem> itemForRepresentedObjectAt(kit::CollectionView& collectionView,
+                                                                        const kit::IndexPath& indexPath) override;
 
 protected:
     void loadView() override;
@@ -38,14 +50,19 @@ protected:
 
 private:
     void slotsChanged(std::vector<std::shared_ptr<MenuItemViewModel>> items);
-    void currentSlotChanged(Route direction);
-    void show(int index);
+    void currentSlotChanged(Route direction, int index);
+    void autoScrolling();
+    void navigationButtonsVisible(int index, int count);
+    void scrollTo(int index);
 
     std::shared_ptr<MenuSlotsViewModel> viewModel_;
     std::vector<std::shared_ptr<MenuItemViewModel>> slots_;
-    std::shared_ptr<RollGridComponent> cell_;
     QWidget* leftButtonContainer_ = nullptr;
     QWidget* rightButtonContainer_ = nullptr;
+    ReactiveScrollView* scrollView_ = nullptr;
+    kit::CollectionView* collectionView_ = nullptr;
+    FlatButton* leftNavigationButton_ = nullptr;
+    FlatButton* rightNavigationButton_ = nullptr;
     rx::DisposeBag bag_;
 };
 

@@ -4,9 +4,11 @@
 #include "Menu/MenuSlotsViewContoller.h"
 #include "Menu/MenuSlotsViewModel.h"
 #include "Menu/MenuViewModel.h"
+#include "Menu/PlaceholderImageView.h"
 #include "Menu/RotateIntervalMenu.h"
 #include "UI/HighlightableButton.h"
 #include "UI/HighlightableTextField.h"
+#include "kit/Image.h"
 #include "kit/Localized.h"
 #include "player/QueuePlayerProtocol.h"
 #include "player/QueueServiceProtocol.h"
@@ -23,11 +25,10 @@ namespace {
 
 constexpr int panelWidth = 260;
 
-kit::Button* makeButton(QWidget* parent, const char* name, const QString& title = {})
+kit::Button* makeButton(QWidget* parent, const char* name)
 {
     auto* button = new HighlightableButton(parent);
     button->setObjectName(QLatin1String(name));
-    button->setTitle(title);
     button->setBordered(false);
     button->setMinimumHeight(28);
     return button;
@@ -41,22 +42,25 @@ HighlightableTextField* makeLabel(QWidget* parent, const char* name)
     return label;
 }
 
-void bindClicks(kit::Button* button, const rx::AnyObserver<rx::Unit>& input, QObject* context)
+// The rows send their action to the controller, as menu-like buttons do.
+void bindAction(kit::Button* button, QObject* target, const char* action)
 {
-    QObject::connect(button, &QAbstractButton::clicked, context, [input] { input.onNext({}); });
+    button->setTarget(target);
+    button->setAction(QByteArray(action));
 }
 
 } // namespace
 
-MenuViewController::MenuViewController(std::shared_ptr<QueuePlayerProtocol> player, std::shared_ptr<Preferences>,
-                                       std::shared_ptr<TrackerServiceProtocol> tracker, std::shared_ptr<Fotrel>,
-                                       std::shared_ptr<Provider>, std::shared_ptr<RepositoryProtocol>,
+MenuViewController::MenuViewController(std::shared_ptr<QueuePlayerProtocol> player, std::shared_ptr<Preferences> preferences,
+                                       std::shared_ptr<TrackerServiceProtocol> tracker, std::shared_ptr<Fotrel> fotrel,
+                                       std::shared_ptr<Provider>, std::shared_ptr<RepositoryProtocol> repository,
                                        std::shared_ptr<RouterProtocol> router, std::function<Date()> now)
     : viewModel_(std::make_shared<MenuViewModel>(player, router, tracker, std::move(now))),
       slotsViewController_(std::make_shared<MenuSlotsViewContoller>(
           std::make_shared<MenuSlotsViewModel>(
               viewModel_->slotsValue(),
-              MenuItemViewModel::Services{router, player, std::dynamic_pointer_cast<QueueServiceProtocol>(player),
+              MenuItemViewModel::Services{router, player, std::dynamic_pointer_cast<QueueServiceProtocol>(player), fotrel,
+                                          repository, tracker, preferences,
                                           [] { VeloraApplication::instance().launchingSubject.onNext(nullptr); }}))),
       intervalMenu_(std::make_unique<RotateIntervalMenu>(player, [this]() -> QWidget* {
           return isViewLoaded() ? view()->findChild<QWidget*>(QStringLiteral("changeIntervalButton")) : nullptr;
@@ -90,37 +94,47 @@ void MenuViewController::viewDidLoad()
     strip->setContentsMargins(0, 0, 0, 0);
     addChildViewController(slotsViewController_);
     strip->addWidget(slotsViewController_->view());
-    auto* placeholderContainer = new QLabel(kit::localized(QStringLiteral("No pictures on the desktops")), root);
+    auto* placeholderContainer = new QWidget(root);
     placeholderContainer->setObjectName(QStringLiteral("placeholderContainer"));
-    placeholderContainer->setTextFormat(Qt::PlainText);
-    placeholderContainer->setAlignment(Qt::AlignCenter);
     placeholderContainer->setFixedSize(220, 140);
+    auto* placeholderColumn = new QVBoxLayout(placeholderContainer);
+    auto* placeholderImage = new PlaceholderImageView(placeholderContainer);
+    placeholderImage->setImage(kit::imageNamed(QStringLiteral("roll_empty")));
+    placeholderImage->setFixedSize(64, 64);
+    placeholderColumn->addWidget(placeholderImage, 0, Qt::AlignHCenter | Qt::AlignBottom);
+    auto* placeholderText = new QLabel(kit::localized(QStringLiteral("No pictures on the desktops")), placeholderContainer);
+    placeholderText->setTextFormat(Qt::PlainText);
+    placeholderText->setAlignment(Qt::AlignCenter);
+    placeholderColumn->addWidget(placeholderText, 0, Qt::AlignHCenter | Qt::AlignTop);
     column->addWidget(slotsContainer);
     column->addWidget(placeholderContainer);
     column->addSpacing(6);
 
-    auto* next = makeButton(root, "nextWallpaperButton", kit::localized(QStringLiteral("Next Pictures")));
-    column->addWidget(next);
-    auto* rollStatus = makeButton(root, "rollStatusButton");
-    auto* rollStatusRow = new QHBoxLayout(rollStatus);
-    rollStatusRow->setContentsMargins(8, 0, 8, 0);
-    auto* rollStatusLabel = makeLabel(rollStatus, "rollStatusLabel");
-    rollStatusRow->addWidget(rollStatusLabel);
-    column->addWidget(rollStatus);
-    auto* changeInterval = makeButton(root, "changeIntervalButton");
-    auto* intervalRow = new QHBoxLayout(changeInterval);
-    intervalRow->setContentsMargins(8, 0, 8, 0);
-    auto* intervalTitle = makeLabel(changeInterval, "intervalLabel");
-    intervalTitle->setStringValue(kit::localized(QStringLiteral("Change Interval")));
+    // Every row reads from the left; a value, where there is one, sits at the right.
+    auto row = [&](const char* name, const char* titleName, const QString& title) {
+        kit::Button* button = makeButton(root, name);
+        auto* line = new QHBoxLayout(button);
+        line->setContentsMargins(8, 0, 8, 0);
+        auto* label = makeLabel(button, titleName);
+        label->setStringValue(title);
+        line->addWidget(label);
+        line->addStretch(1);
+        column->addWidget(button);
+        return std::pair{button, line};
+    };
+    auto [next, nextLine] = row("nextWallpaperButton", "nextLabel", kit::localized(QStringLiteral("Next Pictures")));
+    auto [rollStatus, rollStatusLine] = row("rollStatusButton", "rollStatusLabel", QString());
+    auto* rollStatusLabel = rollStatus->findChild<HighlightableTextField*>(QStringLiteral("rollStatusLabel"));
+    auto [changeInterval, intervalLine] = row("changeIntervalButton", "intervalLabel", kit::localized(QStringLiteral("Interval")));
     auto* remaining = makeLabel(changeInterval, "remainingTimeLabel");
-    intervalRow->addWidget(intervalTitle);
-    intervalRow->addWidget(remaining);
-    column->addWidget(changeInterval);
+    intervalLine->addWidget(remaining);
     column->addSpacing(6);
-    auto* add = makeButton(root, "addButton", kit::localized(QStringLiteral("Add Pictures")));
-    column->addWidget(add);
-    auto* openVelora = makeButton(root, "openVeloraButton", kit::localized(QStringLiteral("Open Velora")));
-    column->addWidget(openVelora);
+    auto [add, addLine] = row("addButton", "addLabel", kit::localized(QStringLiteral("Add Pictures")));
+    auto [openVelora, openLine] = row("openVeloraButton", "openLabel", kit::localized(QStringLiteral("Open Velora")));
+    (void)nextLine;
+    (void)rollStatusLine;
+    (void)addLine;
+    (void)openLine;
     root->adjustSize();
 
     const auto& model = *viewModel_;
@@ -137,7 +151,7 @@ void MenuViewController::viewDidLoad()
             }))
             .disposed(bag_);
     model.hasSlots()
-        .drive(rx::Binder<bool>(placeholderContainer, [](QLabel& label, bool hidden) { label.setHidden(hidden); }))
+        .drive(rx::Binder<bool>(placeholderContainer, [](QWidget& container, bool hidden) { container.setHidden(hidden); }))
         .disposed(bag_);
     model.isEmpty()
         .drive(rx::Binder<bool>(slotsContainer, [](QWidget& container, bool hidden) { container.setHidden(hidden); }))
@@ -151,11 +165,36 @@ void MenuViewController::viewDidLoad()
         .drive(rx::Binder<bool>(remaining, [](HighlightableTextField& label, bool hidden) { label.setHidden(hidden); }))
         .disposed(bag_);
 
-    bindClicks(next, model.next(), this);
-    bindClicks(rollStatus, model.toggle(), this);
-    bindClicks(add, model.openExplore(), this);
-    bindClicks(openVelora, model.openApp(), this);
-    bindClicks(changeInterval, intervalMenu_->open(), this);
+    bindAction(next, this, "nextWallpaper");
+    bindAction(rollStatus, this, "toggleRoll");
+    bindAction(add, this, "openExplore");
+    bindAction(openVelora, this, "openVelora");
+    bindAction(changeInterval, this, "changeInterval");
+}
+
+void MenuViewController::nextWallpaper()
+{
+    viewModel_->next().onNext({});
+}
+
+void MenuViewController::toggleRoll()
+{
+    viewModel_->toggle().onNext({});
+}
+
+void MenuViewController::changeInterval()
+{
+    intervalMenu_->open().onNext({});
+}
+
+void MenuViewController::openExplore()
+{
+    viewModel_->openExplore().onNext({});
+}
+
+void MenuViewController::openVelora()
+{
+    viewModel_->openApp().onNext({});
 }
 
 void MenuViewController::viewDidAppear()

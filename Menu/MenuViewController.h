@@ -34,6 +34,14 @@ public:
     RotateIntervalMenu& intervalMenu() const { return *intervalMenu_; }
     const std::shared_ptr<MenuViewModel>& viewModel() const { return viewModel_; }
 
+public slots:
+    // The rows' actions.
+    void nextWallpaper();
+    void toggleRoll();
+    void changeInterval();
+    void openExplore();
+    void openVelora();
+
 protected:
     void loadView() override;
     void viewDidLoad() override;

@@ -1,6 +1,5 @@
 #include "HighlightableButton.h"
 
-#include "kit/Application.h"
 #include "kit/Color.h"
 #include "kit/Layer.h"
 #include "kit/MouseTracker.h"
@@ -131,8 +130,9 @@ void HighlightableButton::mouseReleaseEvent(QMouseEvent* event)
         return;
     tracking_ = false;
     event->accept();
-    if (!action().isEmpty() && inside_)
-        kit::Application::shared().sendAction(action(), target(), this);
+    // As any kit button's click: `activated`, the control event, then the action once.
+    if (inside_)
+        performClick();
 }
 
 } // namespace velora

@@ -16,7 +16,7 @@ class TrackingArea;
 // A row that behaves like a menu item: highlighted in the selected-menu-item colour while the
 // pointer is inside, acting on a click anywhere in it, and passing its highlight and enabled
 // state down to every Highlightable view inside it. A press acts when the last position seen
-// before the release was inside; no pressed state is shown.
+// before the release was inside, reported as any kit button's click; no pressed state is shown.
 class HighlightableButton : public kit::Button, public Highlightable {
     Q_OBJECT
 public:

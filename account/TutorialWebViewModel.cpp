@@ -1,25 +1,111 @@
 #include "TutorialWebViewModel.h"
 
-#include "Preferences/UserDefaults.h"
-#include "kit/Localized.h"
+#include "Analytics/TrackerServiceProtocol.h"
+#include "LoginItem/LoginItemProtocol.h"
+#include "Networking/VeloraConst.h"
+#include "Preferences/Preferences.h"
+#include "foundation/Console.h"
+#include "navigation/RouterProtocol.h"
+#include "resources/Resources.h"
+
+#include <QFile>
 
 namespace velora {
 
-TutorialWebViewModel::TutorialWebViewModel() : TutorialWebViewModel(UserDefaults::veloraDefaults()) {}
+namespace {
+
+QString readTemplate(const QString& path)
+{
+    resources::load();
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(file.readAll());
+}
+
+struct ContainerAccess : ServiceInjectable {};
+
+TutorialWebViewModel::Services fromContainer(std::shared_ptr<Preferences> preferences = nullptr)
+{
+    DIProtocol& container = ContainerAccess().services();
+    const ApiTarget target = VeloraConst::target();
+    return {preferences ? std::move(preferences) : container.preferences(), container.loginItem(), container.tracker(),
+            [&container] { return container.router(); }, target.rawValue, target.loginPath};
+}
+
+} // namespace
+
+QString TutorialWebViewModel::inputs(bool showSignUp, const QString& target, bool showStartup)
+{
+    const auto input = [](const char* name, const QString& value) {
+        return QStringLiteral("<input type='hidden' name='%1' value=\"%2\">").arg(QLatin1String(name), value);
+    };
+    const auto text = [](bool value) { return value ? QStringLiteral("true") : QStringLiteral("false"); };
+    return input("showSignUp", text(showSignUp)) + input("target", target) + input("showStartup", text(showStartup));
+}
+
+TutorialWebViewModel::TutorialWebViewModel() : TutorialWebViewModel(fromContainer()) {}
 
 TutorialWebViewModel::TutorialWebViewModel(std::shared_ptr<Preferences> preferences)
-    : preferences_(std::move(preferences))
+    : TutorialWebViewModel(fromContainer(std::move(preferences)))
 {
 }
 
-QString TutorialWebViewModel::title() const
+TutorialWebViewModel::TutorialWebViewModel(Services services, const QString& pageTemplate)
+    : services_(std::move(services))
 {
-    return kit::localized(QStringLiteral("Tutorial"));
+    QString html = readTemplate(pageTemplate);
+    html.replace(QStringLiteral("%@"), inputs(services_.preferences->isFirstLaunch(), services_.targetRawValue,
+                                              !services_.loginItem->enable()));
+    html.replace(QStringLiteral("velora_subscription"), QStringLiteral("velora_app-site"));
+    page_ = {html, stylesFolder};
 }
 
-void TutorialWebViewModel::close()
+QList<QUrl> TutorialWebViewModel::allowedOrigins() const
 {
-    preferences_->setIsFirstLaunch(false);
+    return {QUrl(services_.loginPath), stylesFolder};
+}
+
+rx::AnyObserver<WebViewAction> TutorialWebViewModel::actions()
+{
+    if (!actions_)
+        actions_ = rx::AnyObserver<WebViewAction>([weak = weak_from_this()](const WebViewAction& action) {
+            if (action.kind != WebViewAction::Kind::receive)
+                return;
+            if (const auto self = weak.lock())
+                self->handle(action.message);
+        });
+    return *actions_;
+}
+
+void TutorialWebViewModel::handle(const QVariantMap& message)
+{
+    const QVariantMap body = message.value(QStringLiteral("body")).toMap();
+    const QVariant type = body.value(QStringLiteral("type"));
+    if (type.metaType() != QMetaType::fromType<QString>())
+        return;
+    const QVariant payload = body.value(QStringLiteral("payload"));
+    Preferences& preferences = *services_.preferences;
+    if (type.toString() == QLatin1String("windowClose")) {
+        if (payload.metaType() == QMetaType::fromType<bool>()) {
+            services_.loginItem->setEnable(payload.toBool());
+            if (preferences.isFirstLaunch())
+                services_.tracker->send(TrackerService::AutoLaunch{payload.toBool()});
+        }
+        if (preferences.isFirstLaunch()) {
+            preferences.setIsFirstLaunch(false);
+            services_.tracker->send(TrackerService::FirstLaunch{});
+        }
+        if (const auto router = services_.router())
+            router->moveBack().onNext({});
+    } else if (type.toString() == QLatin1String("tokenSignup")) {
+        if (payload.metaType() != QMetaType::fromType<QString>()) {
+            console(QStringLiteral("Incorrect token value"));
+            return;
+        }
+        preferences.setToken(payload.toString());
+        services_.tracker->send(TrackerService::SignUp{TrackerService::Source::onboardingScreen});
+    }
 }
 
 } // namespace velora

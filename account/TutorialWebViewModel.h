@@ -1,28 +1,60 @@
 #pragma once
 
+#include "Service/ServiceInjectable.h"
 #include "account/WebViewModelProtocol.h"
 
+#include <functional>
 #include <memory>
+#include <optional>
 
 namespace velora {
 
+class LoginItemProtocol;
 class Preferences;
+class RouterProtocol;
+class TrackerServiceProtocol;
 
-// Stand-in: the tutorial page is missing; Close ends the first launch (and the page steps
-// back), as the page's own close does, so a first launch is never stuck on it.
-class TutorialWebViewModel final : public WebViewModelProtocol {
+// The local tutorial page: written once with three facts about this installation, then it
+// closes itself (choosing launch at login) or hands over the token of a new account.
+class TutorialWebViewModel final : public WebViewModelProtocol,
+                                   public ServiceInjectable,
+                                   public std::enable_shared_from_this<TutorialWebViewModel> {
 public:
-    // The process's preferences.
+    struct Services {
+        std::shared_ptr<Preferences> preferences;
+        std::shared_ptr<LoginItemProtocol> loginItem;
+        std::shared_ptr<TrackerServiceProtocol> tracker;
+        std::function<std::shared_ptr<RouterProtocol>()> router;
+        QString targetRawValue;
+        QString loginPath;
+    };
+
+    // The page among the program's resources, with its "styles" folder.
+    static inline const QString templatePath = QStringLiteral(":/html/tutorial.html");
+    static inline const QUrl stylesFolder{QStringLiteral("qrc:/html/styles/")};
+
+    // Everything from the container; with `preferences`, those in place of the container's.
     TutorialWebViewModel();
     explicit TutorialWebViewModel(std::shared_ptr<Preferences> preferences);
+    explicit TutorialWebViewModel(Services services, const QString& pageTemplate = templatePath);
 
-    QString title() const override;
-    bool isClosable() const override { return true; }
-    // Writes that the first launch is over.
-    void close() override;
+    QString eventName() const override { return QStringLiteral("custom_event"); }
+    rx::AnyObserver<WebViewAction> actions() override;
+    rx::Observable<WebRequest> loadRequest() override { return rx::Observable<WebRequest>::empty(); }
+    rx::Observable<HtmlPage> loadHtml() override { return rx::Observable<HtmlPage>::just(page_); }
+    rx::Observable<bool> placeholderHidden() override { return rx::Observable<bool>::just(true); }
+    rx::Observable<bool> progressHidden() override { return rx::Observable<bool>::just(true); }
+    QList<QUrl> allowedOrigins() const override;
+
+    // The three hidden inputs as the page receives them.
+    static QString inputs(bool showSignUp, const QString& target, bool showStartup);
 
 private:
-    std::shared_ptr<Preferences> preferences_;
+    void handle(const QVariantMap& message);
+
+    Services services_;
+    HtmlPage page_;
+    std::optional<rx::AnyObserver<WebViewAction>> actions_;
 };
 
 } // namespace velora

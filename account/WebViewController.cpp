@@ -1,40 +1,332 @@
 #include "WebViewController.h"
 
+#include "ErrorView.h"
+#include "Rivulo/Replace.h"
+#include "UI/ActivityIndicator.h"
+#include "UI/ColoredView.h"
+#include "UI/CommonViewNibs.h"
+#include "UI/DraggableEffectView.h"
+#include "UI/EmptyViewPlaceholder.h"
+#include "WebProfile.h"
+#include "WebView.h"
+#include "WebViewHandler.h"
 #include "WebViewModelProtocol.h"
-#include "kit/Application.h"
-#include "kit/Localized.h"
-#include "kit/Window.h"
-#include "kit/WindowController.h"
-#include "screens/StandInView.h"
+#include "kit/Nib.h"
+#include "kit/Workspace.h"
+#include "rx/Schedulers.h"
+#include "rx/qt/Binder.h"
 
-#include <QLayout>
-#include <QPushButton>
+#include <QFile>
+#include <QGridLayout>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QShortcut>
+#include <QVBoxLayout>
+#include <QWebChannel>
+#include <QWebEnginePage>
+#include <QWebEngineHttpRequest>
+#include <QWebEngineProfile>
+#include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
 
 namespace velora {
 
-WebViewController::WebViewController(std::shared_ptr<WebViewModelProtocol> viewModel)
-    : viewModel_(std::move(viewModel))
+namespace {
+
+// The origin as the page's scripts see it ("http://127.0.0.1:8470", "qrc:").
+QString scriptOrigin(const QUrl& url)
 {
+    if (url.host().isEmpty())
+        return url.scheme() + QLatin1Char(':');
+    QString origin = url.scheme() + QStringLiteral("://") + url.host();
+    if (url.port() != -1)
+        origin += QLatin1Char(':') + QString::number(url.port());
+    return origin;
 }
 
-WebViewController::~WebViewController() = default;
-
-void WebViewController::loadView()
+// The page's own post function: a message to its own window, where only the program's
+// isolated script hears it.
+QString mainWorldSource(const QString& eventName)
 {
-    auto* view = makeStandInView(viewModel_->title());
-    if (viewModel_->isClosable()) {
-        auto* close = new QPushButton(kit::localized(QStringLiteral("Close")), view);
-        close->setObjectName(QStringLiteral("close"));
-        view->layout()->addWidget(close);
-        view->layout()->setAlignment(close, Qt::AlignHCenter);
-        QObject::connect(close, &QPushButton::clicked, this, [this, close] {
-            viewModel_->close();
-            // The window's controller turns the cancel command into a back step.
-            auto* window = qobject_cast<kit::Window*>(close->window());
-            kit::Application::shared().sendAction("cancel", window ? window->windowController() : nullptr, close);
-        });
+    const QString name = QString::fromUtf8(QJsonDocument(QJsonArray{eventName}).toJson(QJsonDocument::Compact));
+    return QStringLiteral(R"JS((function () {
+    var name = %1[0];
+    var post = function (body) { window.postMessage({veloraEvent: name, message: body}, '*'); };
+    window.webkit = window.webkit || {};
+    window.webkit.messageHandlers = window.webkit.messageHandlers || {};
+    window.webkit.messageHandlers[name] = {postMessage: post};
+})();)JS").arg(name);
+}
+
+// Runs apart from the page's scripts: passes on only messages of the main frame to itself
+// from an allowed origin, as JSON.
+QString isolatedWorldSource(const QString& eventName, const QStringList& origins)
+{
+    QFile channelScript(QStringLiteral(":/qtwebchannel/qwebchannel.js"));
+    channelScript.open(QIODevice::ReadOnly);
+    const QString data = QString::fromUtf8(
+        QJsonDocument(QJsonArray{eventName, QJsonArray::fromStringList(origins)}).toJson(QJsonDocument::Compact));
+    return QString::fromUtf8(channelScript.readAll()) + QStringLiteral(R"JS(
+(function () {
+    var data = %1, name = data[0], allowed = data[1];
+    var handler = null, waiting = [];
+    new QWebChannel(qt.webChannelTransport, function (channel) {
+        handler = channel.objects.veloraHandler;
+        waiting.forEach(function (json) { handler.post(json); });
+        waiting = [];
+    });
+    window.addEventListener('message', function (event) {
+        if (event.source !== window || allowed.indexOf(event.origin) < 0)
+            return;
+        var envelope = event.data;
+        if (!envelope || typeof envelope !== 'object' || envelope.veloraEvent !== name)
+            return;
+        var json;
+        try { json = JSON.stringify(envelope.message); } catch (e) { return; }
+        if (typeof json !== 'string' || json.length > 65536)
+            return;
+        if (handler) handler.post(json); else waiting.push(json);
+    });
+})();)JS").arg(data);
+}
+
+QWebEngineScript script(const QString& name, const QString& source, quint32 world)
+{
+    QWebEngineScript result;
+    result.setName(name);
+    result.setSourceCode(source);
+    result.setWorldId(world);
+    result.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    result.setRunsOnSubFrames(false);
+    return result;
+}
+
+// Keeps the main frame on the allowed pages: a navigation elsewhere opens in the browser.
+class WebPage final : public QWebEnginePage {
+public:
+    WebPage(QWebEngineProfile* profile, QList<QUrl> allowed, QObject* parent)
+        : QWebEnginePage(profile, parent), allowed_(std::move(allowed))
+    {
     }
-    setView(view);
+
+    // The next main-frame navigation is the program's own load.
+    void expectLoad() { expectingLoad_ = true; }
+
+protected:
+    bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override
+    {
+        if (!isMainFrame)
+            return true;
+        if (std::exchange(expectingLoad_, false) || hasAllowedOrigin(url, allowed_))
+            return true;
+        if (type != NavigationTypeRedirect && (url.scheme() == QLatin1String("https") || url.scheme() == QLatin1String("http")))
+            kit::Workspace::shared().open(url);
+        return false;
+    }
+
+private:
+    QList<QUrl> allowed_;
+    bool expectingLoad_ = false;
+};
+
+QList<QObject*> makeLayout(QObject* owner)
+{
+    auto* controller = qobject_cast<WebViewController*>(owner);
+    auto* view = new QWidget;
+    view->setObjectName(WebViewController::nibName);
+    auto* stack = new QGridLayout(view);
+    stack->setContentsMargins(0, 0, 0, 0);
+    auto* effect = new DraggableEffectView(view);
+    effect->setObjectName(QStringLiteral("effectView"));
+    auto* color = new ColoredView(view);
+    color->setObjectName(QStringLiteral("colorView"));
+    color->setBackgroundColor(QColor(255, 255, 255, 235));
+    auto* container = new QWidget(view);
+    container->setObjectName(QStringLiteral("container"));
+    auto* placeholder = new EmptyViewPlaceholder(view);
+    placeholder->setObjectName(QStringLiteral("placeholderView"));
+    auto* progress = new ActivityIndicator(view);
+    progress->setObjectName(QStringLiteral("progressView"));
+    progress->setFixedSize(32, 32);
+    stack->addWidget(effect, 0, 0);
+    stack->addWidget(color, 0, 0);
+    // A strip above the page where a press moves the window.
+    auto* margins = new QVBoxLayout;
+    margins->setContentsMargins(0, 22, 0, 0);
+    margins->addWidget(container);
+    stack->addLayout(margins, 0, 0);
+    stack->addWidget(placeholder, 0, 0);
+    stack->addWidget(progress, 0, 0, Qt::AlignCenter);
+    effect->lower();
+    if (controller) {
+        controller->setView(view);
+        controller->effectView = effect;
+        controller->colorView = color;
+        controller->container = container;
+        controller->placeholderView = placeholder;
+        controller->progressView = progress;
+    }
+    return {view};
+}
+
+QList<QObject*> makeErrorView(QObject* owner)
+{
+    auto* content = new QWidget;
+    if (auto* view = qobject_cast<AbstractView*>(owner))
+        view->setOutlet(QStringLiteral("view"), content);
+    return {content};
+}
+
+} // namespace
+
+const QString WebViewController::nibName = QStringLiteral("WebViewController");
+
+struct WebViewController::Private {
+    QWebEngineProfile* profile = nullptr;
+    QPointer<WebView> webView;
+    QPointer<WebPage> page;
+    bool loading = false;
+    rx::Disposable timeout;
+};
+
+WebViewController::WebViewController(std::shared_ptr<WebViewModelProtocol> viewModel, QWebEngineProfile* profile)
+    : kit::ViewController(nibName), viewModel_(std::move(viewModel)), d_(std::make_unique<Private>())
+{
+    d_->profile = profile;
+    registerNib();
+}
+
+WebViewController::~WebViewController()
+{
+    d_->timeout.dispose();
+}
+
+void WebViewController::registerNib()
+{
+    registerCommonViewNibs();
+    kit::NibRegistry::shared().registerNib(nibName, &makeLayout);
+    kit::NibRegistry::shared().registerNib(QStringLiteral("ErrorView"), &makeErrorView);
+}
+
+WebView* WebViewController::webView()
+{
+    if (d_->webView)
+        return d_->webView;
+    QWebEngineProfile* profile = d_->profile ? d_->profile : WebProfile::shared();
+    auto* webView = new WebView(profile);
+    webView->setObjectName(QStringLiteral("webView"));
+    const QList<QUrl> allowed = viewModel_->allowedOrigins();
+    auto* page = new WebPage(profile, allowed, webView);
+    QStringList origins;
+    for (const QUrl& origin : allowed)
+        origins << scriptOrigin(origin);
+    page->scripts().insert(script(QStringLiteral("velora-post"), mainWorldSource(viewModel_->eventName()),
+                                  QWebEngineScript::MainWorld));
+    page->scripts().insert(script(QStringLiteral("velora-receive"), isolatedWorldSource(viewModel_->eventName(), origins),
+                                  QWebEngineScript::ApplicationWorld));
+    auto* channel = new QWebChannel(page);
+    const QPointer<WebViewController> self(this);
+    channel->registerObject(QStringLiteral("veloraHandler"), new WebViewHandler([self, allowed](const QString& json) {
+        // The page may have moved on since it posted.
+        if (!self || !self->d_->page || !hasAllowedOrigin(self->d_->page->url(), allowed))
+            return;
+        if (const auto message = webMessage(json.toUtf8()))
+            self->viewModel_->actions().onNext(WebViewAction::receive(*message));
+    }, channel));
+    page->setWebChannel(channel, QWebEngineScript::ApplicationWorld);
+    webView->setPage(page);
+    webView->setTransparent(true);
+
+    const auto finish = [this](std::optional<WebLoadError> error) {
+        if (!d_->loading)
+            return;
+        d_->loading = false;
+        d_->timeout.dispose();
+        viewModel_->actions().onNext(WebViewAction::didFinishLoad(std::move(error)));
+    };
+    connect(page, &QWebEnginePage::loadStarted, this, [this, finish] {
+        d_->timeout.dispose();
+        d_->loading = true;
+        viewModel_->actions().onNext(WebViewAction::didStartLoad());
+        d_->timeout = rx::Schedulers::main()->scheduleAfter(loadTimeout, [self = QPointer<WebViewController>(this), finish] {
+            if (!self)
+                return;
+            if (self->d_->page)
+                self->d_->page->triggerAction(QWebEnginePage::Stop);
+            finish(WebLoadError{QStringLiteral("The page took too long to load.")});
+        });
+    });
+    // Qt does not tell a failure before the page showed from one after: both count.
+    connect(page, &QWebEnginePage::loadFinished, this, [finish](bool ok) {
+        finish(ok ? std::nullopt : std::optional(WebLoadError{QStringLiteral("The page could not be loaded.")}));
+    });
+    connect(page, &QWebEnginePage::renderProcessTerminated, this,
+            [finish](QWebEnginePage::RenderProcessTerminationStatus, int) {
+                finish(WebLoadError{QStringLiteral("The page stopped working.")});
+            });
+    d_->webView = webView;
+    d_->page = page;
+    return webView;
+}
+
+void WebViewController::viewDidLoad()
+{
+    kit::ViewController::viewDidLoad();
+    placeholderView->setMode(EmptyViewPlaceholder::Mode::profile);
+    WebView* web = webView();
+    auto* fill = new QVBoxLayout(container);
+    fill->setContentsMargins(0, 0, 0, 0);
+    fill->addWidget(web);
+
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), view(), nullptr, nullptr, Qt::WidgetWithChildrenShortcut);
+    connect(escape, &QShortcut::activated, this, [model = viewModel_] { model->actions().onNext(WebViewAction::cancel()); });
+
+    replace(rx().viewWillAppear(), [] { return WebViewAction::viewWillAppear(); })
+        .subscribe(viewModel_->actions())
+        .disposed(disposeBag_);
+    replace(rx().viewWillDisappear(), [] { return WebViewAction::viewWillDisappear(); })
+        .subscribe(viewModel_->actions())
+        .disposed(disposeBag_);
+    const QPointer<WebViewController> self(this);
+    viewModel_->loadRequest()
+        .subscribe(rx::Binder<WebRequest>(this, [](WebViewController& controller, const WebRequest& request) {
+            if (!controller.d_->page)
+                return;
+            QWebEngineHttpRequest http(request.url);
+            if (request.cachePolicy == WebRequest::CachePolicy::reloadIgnoringLocalCache)
+                http.setHeader("Cache-Control", "no-cache");
+            controller.d_->page->expectLoad();
+            controller.d_->page->load(http);
+        }))
+        .disposed(disposeBag_);
+    viewModel_->loadHtml()
+        .subscribe(rx::Binder<HtmlPage>(this, [](WebViewController& controller, const HtmlPage& page) {
+            if (!controller.d_->page)
+                return;
+            controller.d_->page->expectLoad();
+            controller.d_->page->setHtml(page.html, page.root.value_or(QUrl()));
+        }))
+        .disposed(disposeBag_);
+    viewModel_->placeholderHidden()
+        .distinctUntilChanged()
+        .subscribe(rx::Binder<bool>(placeholderView.data(), [](EmptyViewPlaceholder& placeholder, bool hidden) {
+            placeholder.setHidden(hidden);
+        }))
+        .disposed(disposeBag_);
+    viewModel_->progressHidden()
+        .distinctUntilChanged()
+        .subscribe(rx::Binder<bool>(this, [](WebViewController& controller, bool hidden) { controller.updateProgress(hidden); }))
+        .disposed(disposeBag_);
+}
+
+void WebViewController::updateProgress(bool hidden)
+{
+    if (!progressView)
+        return;
+    if (hidden)
+        progressView->stop();
+    else
+        progressView->start();
 }
 
 } // namespace velora

@@ -1,28 +1,58 @@
 #pragma once
 
 #include "kit/ViewController.h"
+#include "rx/DisposeBag.h"
 
+#include <QPointer>
 #include <memory>
+
+class QWebEngineProfile;
 
 namespace velora {
 
+class ActivityIndicator;
+class ColoredView;
+class DraggableEffectView;
+class EmptyViewPlaceholder;
+class WebView;
 class WebViewModelProtocol;
 
-// Stand-in: shows the page's title, and a Close button where the page has one; the web view is
-// missing.
+// Shows one page of its model: loads what the model asks, shows the placeholder and the
+// indicator as it says, and tells it of loads, messages, Escape and appearing.
 class WebViewController : public kit::ViewController {
     Q_OBJECT
 public:
-    explicit WebViewController(std::shared_ptr<WebViewModelProtocol> viewModel);
+    static const QString nibName;
+    // A load that runs this long fails.
+    static constexpr std::chrono::seconds loadTimeout{60};
+
+    // The page runs in `profile`, the program's own when none is given.
+    explicit WebViewController(std::shared_ptr<WebViewModelProtocol> viewModel, QWebEngineProfile* profile = nullptr);
     ~WebViewController() override;
 
+    // Registers the interfaces "WebViewController" and "ErrorView"; idempotent.
+    static void registerNib();
+
     const std::shared_ptr<WebViewModelProtocol>& viewModel() const { return viewModel_; }
+    WebView* webView();
+
+    // Outlets.
+    QPointer<ActivityIndicator> progressView;
+    QPointer<ColoredView> colorView;
+    QPointer<DraggableEffectView> effectView;
+    QPointer<EmptyViewPlaceholder> placeholderView;
+    QPointer<QWidget> container;
 
 protected:
-    void loadView() override;
+    void viewDidLoad() override;
 
 private:
+    struct Private;
+    void updateProgress(bool hidden);
+
     std::shared_ptr<WebViewModelProtocol> viewModel_;
+    std::unique_ptr<Private> d_;
+    rx::DisposeBag disposeBag_;
 };
 
 } // namespace velora

@@ -1,18 +1,80 @@
 #pragma once
 
+#include "rx/AnyObserver.h"
+#include "rx/Observable.h"
+
+#include <QList>
 #include <QString>
+#include <QUrl>
+#include <QVariantMap>
+#include <optional>
 
 namespace velora {
 
-// Stand-in: what the web page screen shows, reduced to a title and whether it offers Close;
-// the page itself (address, loading, the account bridge) is missing.
+// A page to load from the network.
+struct WebRequest {
+    enum class CachePolicy { useProtocol, reloadIgnoringLocalCache };
+    QUrl url;
+    CachePolicy cachePolicy = CachePolicy::useProtocol;
+    int timeoutSeconds = 60;
+};
+
+// A page given as text; relative references resolve against `root`.
+struct HtmlPage {
+    QString html;
+    std::optional<QUrl> root;
+};
+
+// Why a page did not load.
+struct WebLoadError {
+    QString description;
+};
+
+// What the web page screen tells its model.
+struct WebViewAction {
+    enum class Kind { didFinishLoad, receive, cancel, didStartLoad, viewWillAppear, viewWillDisappear };
+
+    Kind kind;
+    // didFinishLoad: the failure, none when the page loaded.
+    std::optional<WebLoadError> error;
+    // receive: the posted object; each of its values is itself an object.
+    QVariantMap message;
+
+    static WebViewAction didFinishLoad(std::optional<WebLoadError> error = std::nullopt)
+    {
+        return {Kind::didFinishLoad, std::move(error), {}};
+    }
+    static WebViewAction receive(QVariantMap message) { return {Kind::receive, std::nullopt, std::move(message)}; }
+    static WebViewAction cancel() { return {Kind::cancel, std::nullopt, {}}; }
+    static WebViewAction didStartLoad() { return {Kind::didStartLoad, std::nullopt, {}}; }
+    static WebViewAction viewWillAppear() { return {Kind::viewWillAppear, std::nullopt, {}}; }
+    static WebViewAction viewWillDisappear() { return {Kind::viewWillDisappear, std::nullopt, {}}; }
+};
+
+// The model of a web page screen. Its streams deliver on the main thread and give a new
+// subscriber their latest value.
 class WebViewModelProtocol {
 public:
     virtual ~WebViewModelProtocol() = default;
-    virtual QString title() const = 0;
-    virtual bool isClosable() const { return false; }
-    // The user closed the page; the page then steps back.
-    virtual void close() {}
+
+    // The name under which the page posts its messages.
+    virtual QString eventName() const = 0;
+    virtual rx::AnyObserver<WebViewAction> actions() = 0;
+    virtual rx::Observable<WebRequest> loadRequest() = 0;
+    virtual rx::Observable<HtmlPage> loadHtml() = 0;
+    virtual rx::Observable<bool> placeholderHidden() = 0;
+    virtual rx::Observable<bool> progressHidden() = 0;
+
+    // The pages (by origin: scheme, host, port) whose messages count and that the screen may
+    // show; a main-frame navigation anywhere else goes to the browser.
+    virtual QList<QUrl> allowedOrigins() const = 0;
 };
+
+// Whether `url` has the origin of one of `origins`.
+bool hasAllowedOrigin(const QUrl& url, const QList<QUrl>& origins);
+
+// A posted message as the screen hands it on: a JSON object of at most 64 KiB whose every
+// top-level value is an object; none for anything else.
+std::optional<QVariantMap> webMessage(const QByteArray& json);
 
 } // namespace velora

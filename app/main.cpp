@@ -7,6 +7,7 @@
 #include "Providers/ProvidersController.h"
 #include "Service/Service.h"
 #include "Shell/AppDelegate.h"
+#include "Shell/DisplayPlatform.h"
 #include "Shell/MainWindowService.h"
 #include "Shell/SingleInstance.h"
 #include "account/AboutWindowController.h"
@@ -90,6 +91,7 @@ void registerInterfaces(QObject* owner)
 
 int main(int argc, char** argv)
 {
+    preferX11Platform();
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Velora"));
     QApplication::setDesktopFileName(QStringLiteral("com.oxlune.Velora"));

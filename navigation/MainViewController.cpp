@@ -3,7 +3,7 @@
 #include "Animator/AnimationContext.h"
 #include "Animator/Accessor.h"
 #include "Animator/Animator.h"
-#include "UI/AppearanceProtocol.h"
+#include "UI/Appearance.h"
 #include "UI/ColoredView.h"
 #include "UI/FlatButton.h"
 #include "animation/Engine.h"
@@ -11,7 +11,6 @@
 #include "animation/SpringAnimation.h"
 #include "foundation/Reachability.h"
 #include "kit/EdgePins.h"
-#include "kit/Image.h"
 #include "kit/Layer.h"
 #include "kit/LayoutConstraint.h"
 #include "kit/Localized.h"
@@ -19,6 +18,7 @@
 #include "navigation/NavigationController/ReactiveNavigationController.h"
 #include "rx/Rx.h"
 #include "rx/Schedulers.h"
+#include "rx/qt/Binder.h"
 
 #include <QLabel>
 #include <QVBoxLayout>
@@ -42,6 +42,8 @@ MainViewController::MainViewController(Services services)
 MainViewController::~MainViewController()
 {
     disposeBag_ = rx::DisposeBag();
+    // The overlay's view belongs to its controller, which the router keeps.
+    closeModal();
 }
 
 void MainViewController::loadView()
@@ -68,7 +70,6 @@ void MainViewController::loadView()
     issuesView_->setObjectName(QStringLiteral("issuesView"));
     static_cast<ColoredView*>(issuesView_.data())->setBackgroundColor(QColor(0xE0, 0x4F, 0x4F));
     static_cast<ColoredView*>(issuesView_.data())->setCornerRadius(6);
-    issuesView_->setFixedSize(260, issuesViewHeight);
     auto* issuesLayout = new QVBoxLayout(issuesView_);
     auto* issuesText = new QLabel(kit::localized(QStringLiteral("No internet connection")), issuesView_);
     issuesText->setObjectName(QStringLiteral("issuesText"));
@@ -76,6 +77,8 @@ void MainViewController::loadView()
     issuesText->setAlignment(Qt::AlignCenter);
     issuesText->setStyleSheet(QStringLiteral("color: white; font-weight: bold;"));
     issuesLayout->setContentsMargins(8, 4, 8, 4);
+    // The pins place the banner by its size hint, which the text gives.
+    issuesText->setFixedSize(244, issuesViewHeight - 8);
     issuesLayout->addWidget(issuesText);
     kit::Layer::backing(*issuesView_);
     auto& pins = kit::EdgePins::pin(*issuesView_, QMargins(0, int(issuesViewHidden), 0, 0), Qt::TopEdge);
@@ -116,9 +119,8 @@ void MainViewController::setupBindings()
         .disposed(disposeBag_);
 
     services_.appearance->backImage().asObservable()
-        .subscribe(rx::Binder<QIcon>(backButton_.data(), [](FlatButton& button, const QIcon& image) {
-            button.setImage(image);
-        }))
+        .distinctUntilChanged([](const QIcon& left, const QIcon& right) { return left.cacheKey() == right.cacheKey(); })
+        .subscribe(rx::Binder<QIcon>(backButton_.data(), [](FlatButton& button, const QIcon& image) { button.setImage(image); }))
         .disposed(disposeBag_);
 
     const bool reachableNow = services_.reachability->isReachable();

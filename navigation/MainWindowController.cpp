@@ -23,6 +23,7 @@ namespace velora {
 namespace {
 
 const QColor tabColor(0x4A, 0x4A, 0x67);
+constexpr int searchFieldWidth = 220;
 
 // Escape travels the responder route as the cancel command.
 class MainWindow final : public kit::Window {
@@ -68,9 +69,16 @@ void MainWindowController::loadWindow()
     toolbar_->setFixedHeight(52);
     auto* bar = new QHBoxLayout(toolbar_);
     bar->setContentsMargins(16, 8, 16, 8);
-    activityIndicator_ = new kit::ProgressIndicator(toolbar_);
+    // As wide as the search field, so the tabs sit in the middle of the window.
+    auto* leading = new QWidget(toolbar_);
+    leading->setFixedWidth(searchFieldWidth);
+    auto* leadingLayout = new QHBoxLayout(leading);
+    leadingLayout->setContentsMargins(0, 0, 0, 0);
+    activityIndicator_ = new kit::ProgressIndicator(leading);
     activityIndicator_->setObjectName(QStringLiteral("activityIndicator"));
-    bar->addWidget(activityIndicator_);
+    leadingLayout->addWidget(activityIndicator_);
+    leadingLayout->addStretch(1);
+    bar->addWidget(leading);
     bar->addStretch(1);
     segmentedControlContainer_ = new QWidget(toolbar_);
     segmentedControlContainer_->setObjectName(QStringLiteral("segmentedControlContainer"));
@@ -79,7 +87,7 @@ void MainWindowController::loadWindow()
     searchField_ = new kit::SearchField(toolbar_);
     searchField_->setObjectName(QStringLiteral("searchField"));
     searchField_->setPlaceholderString(kit::localized(QStringLiteral("Search")));
-    searchField_->setFixedWidth(220);
+    searchField_->setFixedWidth(searchFieldWidth);
     bar->addWidget(searchField_);
     static_cast<QBoxLayout*>(window->layout())->insertWidget(0, toolbar_);
 

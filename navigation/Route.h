@@ -29,6 +29,9 @@ struct Route {
         askToKeepMenuApp,
     };
 
+    Route() = default;
+    explicit Route(Kind kind) : kind(kind) {}
+
     Kind kind = Kind::initial;
     QString id;
     QString collectionID;

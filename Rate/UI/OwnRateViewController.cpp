@@ -46,7 +46,7 @@ protected:
 class RateSheet final : public kit::Window {
 public:
     explicit RateSheet(kit::Window& parent)
-        : kit::Window(QRect(0, 0, 380, 200), StyleMask(Titled), nullptr, Qt::Sheet)
+        : kit::Window(QRect(0, 0, 380, 200), StyleMask(Titled), nullptr, Qt::Dialog)
     {
         setParent(&parent, windowFlags());
         setWindowModality(Qt::WindowModal);

@@ -152,6 +152,13 @@ void MainWindowService::quit()
 {
     const std::optional<bool> closeMenuApp = environment_.preferences->closeMenuApp();
     if (!closeMenuApp && environment_.preferences->shouldAskToKeepMenuApp()) {
+        // The question is shown in the main window: without it up (a login launch never made
+        // it) the request would be lost. A hidden window comes back, a shown one to the front.
+        activateSubject.onNext({});
+        if (windowController_ && windowController_->isWindowLoaded())
+            windowController_->window()->makeKeyAndOrderFront();
+        if (environment_.activate)
+            environment_.activate();
         environment_.router()->moveNext().onNext(Route::askToKeepMenuApp());
         return;
     }

@@ -28,6 +28,8 @@
 #include "support/FakeSleepMonitor.h"
 #include "support/FakeTrackerService.h"
 
+#include "Photograph.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -69,36 +71,6 @@ double median(std::vector<double> values)
     return values.empty() ? 0 : values[values.size() / 2];
 }
 
-// Gradients under many soft shapes and fine grain: a JPEG that costs what a photograph does.
-QImage photograph(int seed, QColor top, QColor bottom)
-{
-    QImage image(kScreen, QImage::Format_RGB32);
-    QPainter painter(&image);
-    QLinearGradient sky(0, 0, 0, kScreen.height());
-    sky.setColorAt(0, top);
-    sky.setColorAt(1, bottom);
-    painter.fillRect(image.rect(), sky);
-    painter.setRenderHint(QPainter::Antialiasing);
-    QRandomGenerator random(seed);
-    for (int i = 0; i < 3000; ++i) {
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(QColor(random.bounded(256), random.bounded(256), random.bounded(256), 60 + random.bounded(120)));
-        painter.drawEllipse(QPointF(random.bounded(kScreen.width()), random.bounded(kScreen.height())),
-                            5 + random.bounded(200), 5 + random.bounded(120));
-    }
-    painter.end();
-    for (int y = 0; y < image.height(); ++y) {
-        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (int x = 0; x < image.width(); ++x) {
-            const int grain = int(random.bounded(17)) - 8;
-            const QRgb p = line[x];
-            line[x] = qRgb(std::clamp(qRed(p) + grain, 0, 255), std::clamp(qGreen(p) + grain, 0, 255),
-                           std::clamp(qBlue(p) + grain, 0, 255));
-        }
-    }
-    return image;
-}
-
 struct Environment {
     QTemporaryDir folder;
     QString pictures[2];
@@ -112,7 +84,7 @@ Environment& environment()
         const QColor colours[2][2] = {{QColor(40, 90, 160), QColor(230, 180, 120)}, {QColor(20, 120, 60), QColor(200, 60, 90)}};
         for (int i = 0; i < 2; ++i) {
             e.pictures[i] = e.folder.filePath(QStringLiteral("picture-%1.jpg").arg(i));
-            photograph(7 + i, colours[i][0], colours[i][1]).save(e.pictures[i], "JPEG", 90);
+            bench::photograph(kScreen, 7 + i, colours[i][0], colours[i][1]).save(e.pictures[i], "JPEG", 90);
             e.decoded[i] = QImage(e.pictures[i]).convertToFormat(QImage::Format_RGB32);
         }
         return e;

@@ -6,6 +6,8 @@
 #include "Fotrel/ProgressiveLoader.h"
 #include "rx/TestScheduler.h"
 
+#include "Photograph.h"
+
 #include <QDir>
 #include <QGuiApplication>
 #include <QLinearGradient>
@@ -46,36 +48,6 @@ struct Setup {
     ImageRequestPtr request;
 };
 
-// Gradients under many soft shapes and fine noise, so the JPEG costs what a photograph does.
-QImage photograph()
-{
-    QImage image(kPicture, QImage::Format_RGB32);
-    QPainter painter(&image);
-    QLinearGradient sky(0, 0, 0, kPicture.height());
-    sky.setColorAt(0, QColor(40, 90, 160));
-    sky.setColorAt(1, QColor(230, 180, 120));
-    painter.fillRect(image.rect(), sky);
-    painter.setRenderHint(QPainter::Antialiasing);
-    QRandomGenerator random(7);
-    for (int i = 0; i < 3000; ++i) {
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(QColor(random.bounded(256), random.bounded(256), random.bounded(256), 60 + random.bounded(120)));
-        painter.drawEllipse(QPointF(random.bounded(kPicture.width()), random.bounded(kPicture.height())),
-                            5 + random.bounded(200), 5 + random.bounded(120));
-    }
-    painter.end();
-    for (int y = 0; y < image.height(); ++y) {
-        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (int x = 0; x < image.width(); ++x) {
-            const int grain = int(random.bounded(17)) - 8;
-            const QRgb p = line[x];
-            line[x] = qRgb(std::clamp(qRed(p) + grain, 0, 255), std::clamp(qGreen(p) + grain, 0, 255),
-                           std::clamp(qBlue(p) + grain, 0, 255));
-        }
-    }
-    return image;
-}
-
 Setup& setup()
 {
     static Setup instance = [] {
@@ -88,7 +60,7 @@ Setup& setup()
         const auto network = std::static_pointer_cast<const NetworkImageRequest>(s.request);
         s.file = s.caches.path() + QStringLiteral("/pictures/") + id + QLatin1Char('/') + toString(PictureType::medium);
         QDir().mkpath(QFileInfo(s.file).path());
-        photograph().save(s.file, "JPEG", 90);
+        bench::photograph(kPicture, 7, QColor(40, 90, 160), QColor(230, 180, 120)).save(s.file, "JPEG", 90);
         s.cachory = Cachory::create(s.caches.path());
         s.loader = ProgressiveLoader::create(std::make_shared<HttpClient>(rx::TestScheduler::create()));
         return s;

@@ -190,9 +190,9 @@ void QNNavigationController::navigate(const ViewControllerPtr& from, const ViewC
     context->to = to;
     std::weak_ptr<QNNavigationControllerTransitionContext> weakContext = context;
     QPointer<QNNavigationController> self(this);
-    context->completion = [self, from, weakTo = std::weak_ptr<kit::ViewController>(to), animator, weakContext,
+    context->completion = [self, lifetime = std::weak_ptr<char>(lifetime_), from, weakTo = std::weak_ptr<kit::ViewController>(to), animator, weakContext,
                            shouldBecomeFirstResponder, animated](bool didComplete) {
-        if (!self)
+        if (!self || lifetime.expired())
             return;
         auto& incoming = self->incoming_;
         if (auto found = std::find(incoming.begin(), incoming.end(), weakTo.lock().get()); found != incoming.end())

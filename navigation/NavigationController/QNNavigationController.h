@@ -41,8 +41,15 @@ public:
     std::optional<std::vector<ViewControllerPtr>> popToRootViewControllerAnimated(bool animated);
     std::optional<std::vector<ViewControllerPtr>> popToViewController(const ViewControllerPtr& controller, bool animated);
 
+    // One transition from `from` (none at the first appearance) to `to`; nothing when they are
+    // the same or the view has not arrived in a window yet.
     void navigate(const ViewControllerPtr& from, const ViewControllerPtr& to, bool shouldBecomeFirstResponder,
                   bool animated, QNNavigationControllerOperation operation);
+    void navigate(const ViewControllerPtr& from, const ViewControllerPtr& to, bool animated,
+                  QNNavigationControllerOperation operation)
+    {
+        navigate(from, to, true, animated, operation);
+    }
 
     QWidget* initialFirstResponder() override;
 
@@ -71,6 +78,9 @@ private:
     // The incoming controller of each running transition.
     std::vector<const kit::ViewController*> incoming_;
     std::weak_ptr<QNNavigationControllerDelegate> delegate_;
+    // Gone as soon as this controller's own part is: an animation that ends while the base class
+    // tears down the views completes nothing here.
+    std::shared_ptr<char> lifetime_ = std::make_shared<char>();
 };
 
 // The navigation controller holding `controller`, else its parents'; none without either.

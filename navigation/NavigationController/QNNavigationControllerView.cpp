@@ -1,6 +1,7 @@
 #include "QNNavigationControllerView.h"
 
 #include "animation/Engine.h"
+#include "kit/ViewController.h"
 #include "kit/Window.h"
 
 #include <QResizeEvent>
@@ -10,6 +11,16 @@ namespace velora {
 QNNavigationControllerView::QNNavigationControllerView(QWidget* parent) : QWidget(parent)
 {
     setAttribute(Qt::WA_NoSystemBackground);
+}
+
+QNNavigationControllerView::~QNNavigationControllerView()
+{
+    for (auto* child : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (kit::ViewController::owning(*child)) {
+            child->hide();
+            child->setParent(nullptr);
+        }
+    }
 }
 
 void QNNavigationControllerView::showEvent(QShowEvent* event)

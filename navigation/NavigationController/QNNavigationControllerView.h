@@ -20,6 +20,8 @@ class QNNavigationControllerView final : public QWidget {
     Q_OBJECT
 public:
     explicit QNNavigationControllerView(QWidget* parent = nullptr);
+    // The views of the stack's controllers stay with their controllers.
+    ~QNNavigationControllerView() override;
 
     QNNavigationControllerViewDelegate* delegate() const { return delegate_; }
     void setDelegate(QNNavigationControllerViewDelegate* delegate) { delegate_ = delegate; }

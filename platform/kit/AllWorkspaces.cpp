@@ -5,6 +5,8 @@
 #include <xcb/xcb.h>
 
 #include <cstring>
+#include <map>
+#include <string>
 
 namespace velora::kit {
 
@@ -19,12 +21,23 @@ xcb_connection_t* connection()
     return x11 ? x11->connection() : nullptr;
 }
 
+// Asked of the server once per name: each ask is a round trip.
 xcb_atom_t atom(xcb_connection_t* connection, const char* name)
 {
+    static std::map<std::string, xcb_atom_t> known;
+    static xcb_connection_t* knownFor = nullptr;
+    if (knownFor != connection) {
+        known.clear();
+        knownFor = connection;
+    }
+    if (const auto found = known.find(name); found != known.end())
+        return found->second;
     xcb_intern_atom_reply_t* reply =
         xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, std::uint16_t(std::strlen(name)), name), nullptr);
     const xcb_atom_t result = reply ? reply->atom : XCB_ATOM_NONE;
     std::free(reply);
+    if (result != XCB_ATOM_NONE)
+        known.emplace(name, result);
     return result;
 }
 

@@ -8,7 +8,7 @@ namespace velora {
 // Stand-in: carries only what its screen was opened for; no data is loaded yet.
 class LibraryViewModel {
 public:
-    LibraryViewModel() {}
+    LibraryViewModel() = default;
 
     // What the screen shows until it is built.
     QString title() const { return QStringLiteral("Library"); }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "screens/roll/RollViewModel.h"
+
 #include <QString>
 #include <utility>
 
@@ -9,7 +10,7 @@ namespace velora {
 // Stand-in: carries only what its screen was opened for; no data is loaded yet.
 class RollViewModelImpl final : public RollViewModel {
 public:
-    RollViewModelImpl() {}
+    RollViewModelImpl() = default;
 
     // What the screen shows until it is built.
     QString title() const override { return QStringLiteral("Roll"); }

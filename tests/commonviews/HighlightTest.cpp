@@ -6,6 +6,7 @@
 #include "kit/MouseTracker.h"
 #include "kit/TrackingArea.h"
 #include "kit/Window.h"
+#include "rx/DisposeBag.h"
 
 #include <QApplication>
 #include <QTest>
@@ -28,6 +29,18 @@ public:
 };
 
 // A row as its nib makes it: a plain box holding a label, and a nested row with its own label.
+// Everything a row reports for a click: its action, its control events and its kit click signal.
+struct ClickLog {
+    explicit ClickLog(HighlightableButton& row)
+    {
+        row.controlEvent().subscribe([this](rx::Unit) { ++events; }).disposed(bag);
+        QObject::connect(&row, &kit::Button::activated, [this] { ++activations; });
+    }
+    int events = 0;
+    int activations = 0;
+    rx::DisposeBag bag;
+};
+
 struct Row {
     Row()
     {
@@ -112,6 +125,7 @@ TEST(HighlightableButton, APressActsWhenTheLastPositionBeforeTheReleaseWasInside
         ActionTarget target;
         row->setTarget(&target);
         row->setAction("chosen");
+        const ClickLog clicks(*row);
         window.show();
         QTest::mousePress(row, Qt::LeftButton, {}, QPoint(10, 10));
         for (const QPoint& point : c.drags) {
@@ -120,25 +134,35 @@ TEST(HighlightableButton, APressActsWhenTheLastPositionBeforeTheReleaseWasInside
         }
         QTest::mouseRelease(row, Qt::LeftButton, {}, c.release);
         EXPECT_EQ(target.count, c.acts ? 1 : 0) << c.name;
+        EXPECT_EQ(clicks.events, c.acts ? 1 : 0) << c.name;
+        EXPECT_EQ(clicks.activations, c.acts ? 1 : 0) << c.name;
         if (c.acts) {
             EXPECT_EQ(target.from, row) << c.name;
         }
     }
 }
 
-TEST(HighlightableButton, WithoutAnActionOrWhileDisabledAClickDoesNothing)
+// Code that binds the row's clicks, as the panel's rows are bound, needs no action to hear them.
+TEST(HighlightableButton, WithoutAnActionAClickIsStillReportedAndWhileDisabledNothingIs)
 {
     kit::Window window(QRect(0, 0, 500, 100), kit::Window::Borderless);
     auto* row = new HighlightableButton(&window);
     row->setGeometry(0, 0, 300, 40);
     ActionTarget target;
     row->setTarget(&target);
+    const ClickLog clicks(*row);
     window.show();
     QTest::mouseClick(row, Qt::LeftButton, {}, QPoint(10, 10));
+    EXPECT_EQ(target.count, 0);
+    EXPECT_EQ(clicks.events, 1);
+    EXPECT_EQ(clicks.activations, 1);
+
     row->setAction("chosen");
     row->setEnabled(false);
     QTest::mouseClick(row, Qt::LeftButton, {}, QPoint(10, 10));
     EXPECT_EQ(target.count, 0);
+    EXPECT_EQ(clicks.events, 1);
+    EXPECT_EQ(clicks.activations, 1);
 }
 
 TEST(HighlightableButton, ARowMadeInCodeIsNotConfiguredButStillTracks)

@@ -8,7 +8,7 @@
 #include "rx/Schedulers.h"
 #include "rx/TestScheduler.h"
 #include "support/FakeMenuStatusItem.h"
-#include "support/FakeQueuePlayer.h"
+#include "support/FakeQueueWorker.h"
 #include "support/TestSupport.h"
 
 #include <QWidget>
@@ -20,30 +20,13 @@ using namespace std::chrono_literals;
 
 namespace {
 
-class WallpaperPlayer final : public QueuePlayerProtocol {
-public:
-    rx::PublishSubject<rx::Unit> set;
-    test::FakeQueuePlayer rest;
-    rx::Observable<RollChanges> changes() const override { return rest.changes(); }
-    rx::Observable<QList<DesktopEntry>> desktops() const override { return rest.desktops(); }
-    rx::Observable<PlayerStatus> playerStatus() const override { return rest.playerStatus(); }
-    rx::Observable<double> totalDuration() const override { return rest.totalDuration(); }
-    rx::Observable<rx::Unit> wallpaperSet() const override { return set.asObservable(); }
-    rx::ControlProperty<double> interval() const override { return rest.interval(); }
-    rx::ControlProperty<PlayerMode> playerMode() const override { return rest.playerMode(); }
-    rx::ControlProperty<RotateMode> rotateMode() const override { return rest.rotateMode(); }
-    rx::Observable<PaperState> paperState(const QString& c, const QString& i) const override { return rest.paperState(c, i); }
-    rx::AnyObserver<rx::Unit> next(const QVariantMap& m) const override { return rest.next(m); }
-    rx::AnyObserver<rx::Unit> toggle(const QVariantMap& m) const override { return rest.toggle(m); }
-};
-
 struct ServiceFixture {
     std::shared_ptr<rx::TestScheduler> scheduler = rx::TestScheduler::create();
     rx::TestSchedulerScope scope{scheduler};
     test::TemporaryXdgDirs dirs;
     std::shared_ptr<UserDefaults> preferences = UserDefaults::create(
         std::make_shared<DefaultsStore>(dirs.root() + QStringLiteral("/defaults.json")), std::make_shared<MemorySecretStore>());
-    std::shared_ptr<WallpaperPlayer> player = std::make_shared<WallpaperPlayer>();
+    std::shared_ptr<test::FakeQueueWorker> player = std::make_shared<test::FakeQueueWorker>();
     int built = 0;
     std::weak_ptr<MenuController> lastController;
 
@@ -103,15 +86,15 @@ TEST(MenuAppService, APictureSetAnimatesTheIconForASecondFromTheFirst)
     ServiceFixture f;
     f.preferences->setMenuEnabled(false);
     auto service = f.make();
-    f.player->set.onNext({});
+    f.player->wallpaperSetSubject.onNext({});
     f.scheduler->advanceBy(10ms);
     f.preferences->setMenuEnabled(true);
     EXPECT_FALSE(service->menuController()->animate()) << "hidden: no effect";
 
-    f.player->set.onNext({});
+    f.player->wallpaperSetSubject.onNext({});
     f.scheduler->advanceBy(500ms);
     EXPECT_TRUE(service->menuController()->animate());
-    f.player->set.onNext({});
+    f.player->wallpaperSetSubject.onNext({});
     f.scheduler->advanceBy(500ms);
     EXPECT_FALSE(service->menuController()->animate()) << "the first stop ends it";
     f.scheduler->advanceBy(600ms);

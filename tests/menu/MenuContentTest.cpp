@@ -5,12 +5,19 @@
 #include "Menu/MenuSlotsViewModel.h"
 #include "Menu/MenuViewModel.h"
 #include "Menu/RotateIntervalMenu.h"
+#include "Compendo/RollGridComponent.h"
+#include "Rivulo/ReactiveSinks.h"
+#include "Rivulo/ScrollEnabled.h"
+#include "UI/ReactiveScrollView.h"
+#include "kit/CollectionView.h"
+#include "kit/WheelEvent.h"
+#include "kit/Window.h"
 #include "kit/MenuItem.h"
-#include "navigation/RouterProtocol.h"
 #include "rx/Rx.h"
 #include "rx/Schedulers.h"
 #include "rx/TestScheduler.h"
-#include "support/FakeQueuePlayer.h"
+#include "support/FakeQueueWorker.h"
+#include "support/FakeRouter.h"
 #include "support/FakeTrackerService.h"
 
 #include <QAbstractButton>
@@ -23,57 +30,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-class LoggingRouter final : public RouterProtocol {
-public:
-    explicit LoggingRouter(std::shared_ptr<QStringList> log) : log_(std::move(log)) {}
-    ViewControllers controllers() const override { return {}; }
-    rx::AnyObserver<Route> moveNext() const override
-    {
-        auto log = log_;
-        return rx::AnyObserver<Route>(std::function<void(const Route&)>([log](const Route& route) { log->append(route.name()); }));
-    }
-    rx::AnyObserver<rx::Unit> moveBack() const override { return rx::PublishSubject<rx::Unit>().asObserver(); }
-    rx::Observable<Route> lastRoute() const override { return rx::Observable<Route>::never(); }
-    rx::Observable<Route> lastStackRoute() const override { return rx::Observable<Route>::never(); }
-    rx::Observable<bool> returnable() const override { return rx::Observable<bool>::never(); }
-    rx::Observable<NavigationOutput> output() override { return rx::Observable<NavigationOutput>::never(); }
-    NavigationOutput next(const Route&) override { return {}; }
-    NavigationOutput back() override { return {}; }
-    rx::Observable<bool> exists(const Route&) const override { return rx::Observable<bool>::never(); }
-
-private:
-    std::shared_ptr<QStringList> log_;
-};
-
 // A player whose interval writes, next and toggle requests the test reads.
-class CountingPlayer final : public QueuePlayerProtocol {
-public:
-    test::FakeQueuePlayer base;
-    rx::PublishSubject<double> intervalWrites;
-    std::shared_ptr<std::vector<QVariantMap>> nexts = std::make_shared<std::vector<QVariantMap>>();
-    std::shared_ptr<std::vector<QVariantMap>> toggles = std::make_shared<std::vector<QVariantMap>>();
-
-    rx::Observable<RollChanges> changes() const override { return base.changes(); }
-    rx::Observable<QList<DesktopEntry>> desktops() const override { return base.desktops(); }
-    rx::Observable<PlayerStatus> playerStatus() const override { return base.playerStatus(); }
-    rx::Observable<double> totalDuration() const override { return base.totalDuration(); }
-    rx::Observable<rx::Unit> wallpaperSet() const override { return base.wallpaperSet(); }
-    rx::ControlProperty<double> interval() const override
-    {
-        return rx::ControlProperty<double>(rx::Observable<double>::never(), intervalWrites.asObserver());
-    }
-    rx::ControlProperty<PlayerMode> playerMode() const override { return base.playerMode(); }
-    rx::ControlProperty<RotateMode> rotateMode() const override { return base.rotateMode(); }
-    rx::Observable<PaperState> paperState(const QString& c, const QString& i) const override { return base.paperState(c, i); }
-    rx::AnyObserver<rx::Unit> next(const QVariantMap& meta) const override { return recorder(nexts, meta); }
-    rx::AnyObserver<rx::Unit> toggle(const QVariantMap& meta) const override { return recorder(toggles, meta); }
-
-private:
-    static rx::AnyObserver<rx::Unit> recorder(std::shared_ptr<std::vector<QVariantMap>> into, QVariantMap meta)
-    {
-        return rx::AnyObserver<rx::Unit>(std::function<void(const rx::Unit&)>([into, meta](const rx::Unit&) { into->push_back(meta); }));
-    }
-};
 
 Slot slot(const QString& imageId)
 {
@@ -97,10 +54,10 @@ struct ContentFixture {
     }
     std::shared_ptr<rx::TestScheduler> scheduler = rx::TestScheduler::create();
     rx::TestSchedulerScope scope{scheduler};
-    std::shared_ptr<CountingPlayer> player = std::make_shared<CountingPlayer>();
-    std::shared_ptr<QStringList> log = std::make_shared<QStringList>();
+    std::shared_ptr<test::FakeQueueWorker> player = std::make_shared<test::FakeQueueWorker>();
+    std::shared_ptr<test::FakeRouter> router = std::make_shared<test::FakeRouter>();
     Date clock = Date::fromSeconds(1000);
-    MenuViewModel model{player, std::make_shared<LoggingRouter>(log), std::make_shared<test::FakeTrackerService>(),
+    MenuViewModel model{player, router, std::make_shared<test::FakeTrackerService>(),
                         [this] { return Date::fromMicroseconds(clock.microseconds() + std::chrono::duration_cast<std::chrono::microseconds>(scheduler->clock()).count()); }};
     rx::DisposeBag bag;
 };
@@ -112,16 +69,16 @@ TEST(MenuContent, TheCountdownStaysHiddenWhilePausedWhenTheSlotsChange)
     ContentFixture f;
     auto hidden = record(f.model.isRemainingTimeHidden().asObservable(), f.bag);
     auto text = record(f.model.remainingTimeText().asObservable(), f.bag);
-    f.player->base.statusSubject.onNext(PlayerStatus::paused(3600));
-    f.player->base.changesSubject.onNext(RollChanges{{slot(QStringLiteral("i1"))}, {}});
+    f.player->statusSubject.onNext(PlayerStatus::paused(3600));
+    f.player->changesSubject.onNext(RollChanges{{slot(QStringLiteral("i1"))}, {}});
     f.scheduler->advanceBy(10ms);
-    f.player->base.changesSubject.onNext(RollChanges{{slot(QStringLiteral("i1")), slot(QStringLiteral("i2"))}, {}});
+    f.player->changesSubject.onNext(RollChanges{{slot(QStringLiteral("i1")), slot(QStringLiteral("i2"))}, {}});
     f.scheduler->advanceBy(10ms);
     ASSERT_FALSE(hidden->empty());
     EXPECT_TRUE(hidden->back());
     EXPECT_EQ(text->back(), QStringLiteral("1h Remaining"));
-    f.player->base.changesSubject.onNext(RollChanges{});
-    f.player->base.statusSubject.onNext(PlayerStatus::playing(Date::fromSeconds(1090)));
+    f.player->changesSubject.onNext(RollChanges{});
+    f.player->statusSubject.onNext(PlayerStatus::playing(Date::fromSeconds(1090)));
     f.scheduler->advanceBy(10ms);
     EXPECT_TRUE(hidden->back()) << "no slots";
 }
@@ -130,12 +87,12 @@ TEST(MenuContent, OnlyAPlayingStatusTicks)
 {
     ContentFixture f;
     auto text = record(f.model.remainingTimeText().asObservable(), f.bag);
-    f.player->base.statusSubject.onNext(PlayerStatus::playing(Date::fromSeconds(1090)));
+    f.player->statusSubject.onNext(PlayerStatus::playing(Date::fromSeconds(1090)));
     f.scheduler->advanceBy(1ms);
     EXPECT_EQ(text->back(), QStringLiteral("1m Remaining"));
     f.scheduler->advanceBy(31s);
     EXPECT_EQ(text->back(), QStringLiteral("59s Remaining"));
-    f.player->base.statusSubject.onNext(PlayerStatus::paused(45));
+    f.player->statusSubject.onNext(PlayerStatus::paused(45));
     f.scheduler->advanceBy(1ms);
     const auto count = text->size();
     f.scheduler->advanceBy(5s);
@@ -157,41 +114,129 @@ TEST(MenuContent, EachClickSendsOneRequestFromTheMenuApp)
 TEST(MenuContent, OpeningACollectionRaisesTheWindowBeforeTheRoute)
 {
     ContentFixture f;
+    qsizetype routesAtRaise = -1;
     MenuItemViewModel item(slot(QStringLiteral("i1")).wallpaper(),
-                           {std::make_shared<LoggingRouter>(f.log), f.player, nullptr, [log = f.log] { log->append(QStringLiteral("raise")); }});
+                           {f.router, f.player, nullptr, nullptr, nullptr, nullptr, nullptr, [&] { routesAtRaise = f.router->nextRoutes.size(); }});
     item.opened().onNext({});
-    EXPECT_EQ(*f.log, (QStringList{QStringLiteral("raise"), QStringLiteral("collection(c1)")}));
+    EXPECT_EQ(routesAtRaise, 0) << "raised before the route";
+    EXPECT_EQ(f.router->nextRoutes, QList<Route>{Route::collection(QStringLiteral("c1"))});
 }
 
-TEST(MenuContent, TheStripKeepsItsIndexOnAnExistingCell)
-{
-    ContentFixture f;
+namespace {
+
+struct StripFixture : ContentFixture {
     rx::PublishSubject<std::vector<Slot>> playing;
-    auto strip = std::make_shared<MenuSlotsViewContoller>(std::make_shared<MenuSlotsViewModel>(
-        playing.asObservable(), MenuItemViewModel::Services{std::make_shared<LoggingRouter>(f.log), f.player, nullptr, [] {}}));
-    QWidget* view = strip->view();
-    auto* left = view->findChild<QAbstractButton*>(QStringLiteral("leftButtonContainer"));
-    auto* right = view->findChild<QAbstractButton*>(QStringLiteral("rightButtonContainer"));
-    playing.onNext({slot(QStringLiteral("a")), slot(QStringLiteral("b")), slot(QStringLiteral("c"))});
-    f.scheduler->advanceBy(1ms);
-    EXPECT_TRUE(left->isHidden());
-    EXPECT_FALSE(right->isHidden());
-    right->click();
-    right->click();
-    right->click();
-    EXPECT_EQ(strip->currentSlotChangedSubject.value(), 2);
-    EXPECT_TRUE(right->isHidden());
+    std::shared_ptr<MenuSlotsViewContoller> strip;
+    kit::Window window{QRect(0, 0, 220, 140)};
 
-    playing.onNext({slot(QStringLiteral("a")), slot(QStringLiteral("b"))});
-    f.scheduler->advanceBy(1ms);
-    EXPECT_EQ(strip->currentSlotChangedSubject.value(), 1) << "clamped";
-    EXPECT_FALSE(left->isHidden());
-    EXPECT_TRUE(right->isHidden());
+    explicit StripFixture(MenuItemViewModel::Services services = {})
+    {
+        if (!services.player)
+            services.player = player;
+        if (!services.router)
+            services.router = router;
+        if (!services.raiseMainWindow)
+            services.raiseMainWindow = [] {};
+        strip = std::make_shared<MenuSlotsViewContoller>(std::make_shared<MenuSlotsViewModel>(playing.asObservable(), services));
+        window.setContentViewController(strip);
+        window.show();
+    }
+    void publish(int count)
+    {
+        std::vector<Slot> list;
+        for (int i = 0; i < count; ++i)
+            list.push_back(slot(QStringLiteral("i%1").arg(i)));
+        playing.onNext(list);
+        settle();
+    }
+    void settle()
+    {
+        scheduler->advanceBy(1s);
+        strip->collectionView()->layoutSubtreeIfNeeded();
+    }
+    QWidget* child(const char* name) const { return strip->view()->findChild<QWidget*>(QLatin1String(name)); }
+    void click(const char* name)
+    {
+        strip->view()->findChild<QAbstractButton*>(QLatin1String(name))->click();
+        settle();
+    }
+    int index() const { return strip->currentSlotChangedSubject.value(); }
+    std::shared_ptr<RollGridComponent> cell(int item) const
+    {
+        return std::dynamic_pointer_cast<RollGridComponent>(strip->collectionView()->item(kit::IndexPath{0, item}));
+    }
+    // A hand scroll of `dx` points to the right, let go.
+    void scrollBy(double dx)
+    {
+        kit::WheelEvent wheel;
+        wheel.scrollingDeltaX = -dx;
+        wheel.hasPreciseScrollingDeltas = true;
+        wheel.phase = kit::WheelEvent::Phase::Began;
+        strip->scrollView()->receiveWheel(wheel);
+        wheel.scrollingDeltaX = 0;
+        wheel.phase = kit::WheelEvent::Phase::Ended;
+        strip->scrollView()->receiveWheel(wheel);
+        settle();
+    }
+};
 
-    playing.onNext({slot(QStringLiteral("a"))});
-    f.scheduler->advanceBy(1ms);
-    EXPECT_TRUE(left->isHidden());
-    EXPECT_TRUE(right->isHidden());
+} // namespace
+
+TEST(MenuSlots, OneScreenShowsOneUnnumberedCellAndNoWayToPage)
+{
+    StripFixture f;
+    f.publish(1);
+    ASSERT_EQ(f.strip->collectionView()->numberOfItems(0), 1);
+    ASSERT_TRUE(f.cell(0));
+    EXPECT_TRUE(f.cell(0)->view()->findChild<QWidget*>(QStringLiteral("position"))->isHidden());
+    EXPECT_TRUE(f.child("leftButtonContainer")->isHidden());
+    EXPECT_TRUE(f.child("rightButtonContainer")->isHidden());
+    EXPECT_FALSE(scrollEnabled(*f.strip->scrollView()));
+    f.click("rightNavigationButton");
+    EXPECT_EQ(f.index(), 0);
+}
+
+TEST(MenuSlots, ArrowsPageByOneAndAHandScrollSettlesOnTheNearestCell)
+{
+    StripFixture f;
+    f.publish(3);
+    EXPECT_TRUE(f.child("leftButtonContainer")->isHidden());
+    EXPECT_FALSE(f.child("rightButtonContainer")->isHidden());
+    f.click("rightNavigationButton");
+    EXPECT_EQ(f.index(), 1);
+    EXPECT_DOUBLE_EQ(f.strip->scrollView()->contentOffset().x(), 220);
+    EXPECT_FALSE(f.child("leftButtonContainer")->isHidden());
+    f.click("rightNavigationButton");
+    f.click("rightNavigationButton");
+    EXPECT_EQ(f.index(), 2);
+    EXPECT_TRUE(f.child("rightButtonContainer")->isHidden());
+
+    f.click("leftNavigationButton");
+    f.click("leftNavigationButton");
+    ASSERT_EQ(f.index(), 0);
+    f.scrollBy(330);
+    EXPECT_EQ(f.index(), 2);
+    EXPECT_DOUBLE_EQ(f.strip->scrollView()->contentOffset().x(), 440);
+}
+
+TEST(MenuSlots, FewerScreensKeepTheIndexOnAnExistingCell)
+{
+    StripFixture f;
+    f.publish(3);
+    f.click("rightNavigationButton");
+    f.click("rightNavigationButton");
+    ASSERT_EQ(f.index(), 2);
+    f.publish(2);
+    EXPECT_EQ(f.index(), 1);
+    EXPECT_FALSE(f.child("leftButtonContainer")->isHidden());
+    EXPECT_TRUE(f.child("rightButtonContainer")->isHidden());
+    f.click("rightNavigationButton");
+    EXPECT_EQ(f.index(), 1);
+    f.click("leftNavigationButton");
+    EXPECT_EQ(f.index(), 0);
+    // Past the end of the content the settle stays on the last cell.
+    f.scrollBy(5000);
+    EXPECT_EQ(f.index(), 1);
 }
 
 TEST(MenuContent, TheIntervalMenuWritesTheChosenSecondsEvenWhenEqual)

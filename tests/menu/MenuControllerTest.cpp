@@ -6,6 +6,7 @@
 #include "rx/Schedulers.h"
 #include "rx/TestScheduler.h"
 #include "support/FakeMenuStatusItem.h"
+#include "support/TestSupport.h"
 
 #include <QWidget>
 #include <gtest/gtest.h>
@@ -143,6 +144,28 @@ TEST(MenuController, EachWriteOfAnimateRestartsFromFrameZero)
     f.scheduler->advanceBy(1s);
     EXPECT_EQ(f.controller->frameIndex(), 0);
     EXPECT_EQ(f.item->imagesSet, shown) << "stopped";
+}
+
+} // namespace velora
+
+namespace velora {
+
+TEST(MenuController, AMissingFrameKeepsTheLastOneAndIsReportedOnce)
+{
+    auto scheduler = rx::TestScheduler::create();
+    const rx::TestSchedulerScope scope(scheduler);
+    resources::load();
+    test::ConsoleCapture console;
+    auto item = std::make_shared<test::FakeMenuStatusItem::State>();
+    // Frames 0 to 31 exist under this name; a count of 40 asks for eight that do not.
+    auto controller = MenuController::create(std::make_shared<SizedContent>(),
+                                             MenuIcon(QStringLiteral(":/images"), 2, QStringLiteral("Notification"), 40),
+                                             std::make_unique<test::FakeMenuStatusItem>(item));
+    controller->setAnimate(true);
+    scheduler->advanceBy(std::chrono::milliseconds(1400));
+    EXPECT_FALSE(item->image.isNull()) << "the last frame stays";
+    EXPECT_EQ(console.lines(), QStringList{QStringLiteral("Menu icon: no frame named Notification_32")});
+    controller->setAnimate(false);
 }
 
 } // namespace velora

@@ -120,8 +120,9 @@ TEST(MainViewController, TheBackButtonShowsWhenExactlyOneOfReturnableAndBackVisi
         screen.appearance->backVisibility().onNext(each.backVisibility);
         screen.scheduler->advanceBy(350ms);
         auto* container = screen.child("buttonContainer");
-        if (each.alpha > 0)
+        if (each.alpha > 0) {
             EXPECT_GT(kit::alphaValue(*container), 0.5) << "the fade eases out fast";
+        }
         screen.settle();
         EXPECT_DOUBLE_EQ(kit::alphaValue(*container), each.alpha) << each.returnable << each.backVisibility;
         EXPECT_EQ(container->isHidden(), each.alpha == 0);
@@ -143,6 +144,8 @@ TEST(MainViewController, TheBannerSpringsInWhenTheNetworkGoes)
     screen.settle();
     EXPECT_EQ(banner->y(), -50);
     EXPECT_FALSE(banner->isHidden()) << "from then on only its place hides it";
+
+    EXPECT_EQ(banner->geometry().center().x(), screen.controller->view()->rect().center().x()) << "centred";
 
     MainScreen offline(false);
     offline.settle();
@@ -196,4 +199,22 @@ TEST(MainViewController, ALostAuthorisationBeforeAnyStepIsNotDropped)
     EXPECT_NE(screen.controller->modalViewController(), nullptr);
     ASSERT_FALSE(screen.routes.empty());
     EXPECT_EQ(screen.routes.back(), Route::auth(AuthRoute::signIn));
+}
+
+TEST(MainViewController, TheRoutersScreensOutliveAWindowThatShowedThem)
+{
+    auto scheduler = rx::TestScheduler::create();
+    rx::TestSchedulerScope scope(scheduler);
+    auto router = std::make_shared<Router>(std::make_shared<ControllerFactory>(), std::make_shared<StrategyFactory>());
+    const MainViewController::Services services{router, rx::Observable<bool>::never(),
+                                                std::make_shared<test::FakeReachability>(true), std::make_shared<Appearance>()};
+    for (int round = 0; round < 2; ++round) {
+        auto window = std::make_unique<kit::Window>(QRect(0, 0, 800, 600), kit::Window::Borderless);
+        window->setContentViewController(std::make_shared<MainViewController>(services));
+        window->show();
+        scheduler->advanceBy(1ms);
+        router->moveNext().onNext(Route::tutorial());
+        EXPECT_TRUE(router->controllers().front()->isViewLoaded()) << round;
+        EXPECT_EQ(router->controllers().front()->view()->window(), window.get()) << round;
+    }
 }

@@ -1,6 +1,8 @@
 #include "MainWindowFixture.h"
 
 #include "navigation/NavigationController/ReactiveNavigationController.h"
+#include "Mivakit/Mivakit.h"
+#include "kit/ProgressIndicator.h"
 #include "rx/Schedulers.h"
 #include "rx/TestScheduler.h"
 
@@ -87,8 +89,9 @@ TEST(MainWindowController, ClosingAsksOnceUnansweredAndQuitsOnlyWhenTold)
         const auto before = shown.requests.size();
         EXPECT_EQ(shown.controller->windowShouldClose(shown.window()), each.closes);
         EXPECT_EQ(shown.requests.size() - before, each.closes ? 0u : 1u);
-        if (!each.closes)
+        if (!each.closes) {
             EXPECT_EQ(shown.requests.back(), Route::askToKeepMenuApp());
+        }
     }
 }
 
@@ -179,9 +182,28 @@ TEST(MainWindowController, ClickingTheSelectedTabStillAsksForIt)
     EXPECT_EQ(shown.tabs().buttons()[0]->contentColor(), QColor(0, 0, 0, 153));
 }
 
+TEST(MainWindowController, TheIndicatorTurnsWhileTheNetworkWorks)
+{
+    Shown shown;
+    auto* indicator = shown.window().findChild<kit::ProgressIndicator*>("activityIndicator");
+    EXPECT_FALSE(indicator->isAnimating());
+    shown.activity.onNext(true);
+    shown.settle();
+    EXPECT_TRUE(indicator->isAnimating());
+    shown.activity.onNext(false);
+    shown.settle();
+    EXPECT_FALSE(indicator->isAnimating());
+}
+
 TEST(MainWindowController, TheMenuCommandsAskForTheirPages)
 {
     Shown shown;
+    delete QDFeedbackController::shared().dialog();
+    shown.controller->showFeedbackDialog();
+    ASSERT_NE(QDFeedbackController::shared().dialog(), nullptr);
+    EXPECT_EQ(QDFeedbackController::shared().dialog()->parentWidget(), &shown.window()) << "attached to this window";
+    delete QDFeedbackController::shared().dialog();
+
     shown.controller->showProfile();
     EXPECT_EQ(shown.requests.back(), Route::auth(AuthRoute::profile));
     shown.controller->showTutorial();

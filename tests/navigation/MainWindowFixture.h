@@ -32,7 +32,7 @@ struct MainWindowFixture {
         router->requests().subscribe([this](const Route& route) { requests.push_back(route); }).disposed(bag);
         controller = std::make_shared<MainWindowController>(MainWindowController::Services{
             router, preferences, tracker, activity.asObservable(), std::make_shared<MockRater>(),
-            authorized.asObservable(), std::make_shared<FakeReachability>(true), std::make_shared<Appearance>()});
+            authorized.asObservable(), reachability, std::make_shared<Appearance>()});
     }
 
     kit::Window& window() { return *controller->window(); }
@@ -55,6 +55,7 @@ struct MainWindowFixture {
         std::make_shared<Router>(std::make_shared<ControllerFactory>(preferences, &test::sharedFakeContainer()), std::make_shared<StrategyFactory>());
     std::shared_ptr<FakeTrackerService> tracker = std::make_shared<FakeTrackerService>();
     rx::PublishSubject<bool> activity;
+    std::shared_ptr<FakeReachability> reachability = std::make_shared<FakeReachability>(true);
     rx::PublishSubject<bool> authorized;
     std::vector<Route> routes;
     std::vector<Route> requests;

@@ -8,6 +8,10 @@
 #include "screens/roll/RollViewController.h"
 
 #include <QAbstractButton>
+#include <QDir>
+#include <QGuiApplication>
+#include <QPixmap>
+#include <QScreen>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -71,4 +75,34 @@ TEST(MainWindowOnX11, TabsTypingBackEscapeAndClose)
     EXPECT_TRUE(screen.window().isVisible()) << "the keep question comes first";
     EXPECT_EQ(screen.routes.back(), Route::askToKeepMenuApp());
     EXPECT_NE(screen.controller->mainViewController()->modalViewController(), nullptr);
+}
+
+namespace {
+
+void screenshot(const QString& name)
+{
+    for (int i = 0; i < 10; ++i)
+        QCoreApplication::processEvents();
+    QDir().mkpath(QStringLiteral("screenshots"));
+    const QString path = QDir::current().absoluteFilePath(QStringLiteral("screenshots/%1.png").arg(name));
+    EXPECT_TRUE(QGuiApplication::primaryScreen()->grabWindow(0, 0, 0, 1280, 800).save(path));
+    std::printf("screenshot: %s\n", qPrintable(path));
+}
+
+} // namespace
+
+TEST(MainWindowOnX11, Screenshots)
+{
+    OnScreen screen;
+    screenshot(QStringLiteral("main-explore"));
+    QTest::mouseClick(screen.tabs().buttons()[1], Qt::LeftButton);
+    screen.scheduler->advanceBy(120ms);
+    screenshot(QStringLiteral("main-roll-sliding"));
+    screen.settle();
+    QTest::mouseClick(&screen.editor(), Qt::LeftButton);
+    QTest::keyClicks(&screen.editor(), "sea");
+    screen.settle();
+    screen.reachability->setReachable(false);
+    screen.settle();
+    screenshot(QStringLiteral("main-search-offline"));
 }

@@ -1,4 +1,5 @@
 #include "navigation/NavigationController/QNNavigationControllerPushTransition.h"
+#include "navigation/NavigationController/QNNavigationControllerReplaceTransition.h"
 #include "navigation/NavigationController/QNNavigationControllerTransitionContext.h"
 #include "navigation/NavigationController/QNNavigationTransitionGroup.h"
 #include "navigation/NavigationController/ReactiveNavigationController.h"
@@ -165,6 +166,10 @@ TEST(NavigationController, BeforeItsViewArrivesInAWindowOnlyTheStackChanges)
     EXPECT_EQ(three[0]->view()->geometry(), QRect(0, 0, 800, 600)) << "the first appearance shows the root";
     EXPECT_TRUE(navigation->canNavigate());
     EXPECT_EQ(QNNavigationController::of(*three[2]), navigation.get());
+    auto nested = screen("nested");
+    three[2]->addChildViewController(nested);
+    EXPECT_EQ(qn_navigationController(*nested), navigation.get()) << "found through its parent";
+    EXPECT_EQ(qn_navigationController(*screen("alone")), nullptr);
 
     navigation->hooks.clear();
     window.hide();
@@ -233,6 +238,11 @@ public:
     {
         shown.push_back(navigation.view()->children().size());
     }
+    AnimatorPtr animationControllerForOperation(QNNavigationController&, Operation, kit::ViewController*,
+                                                kit::ViewController&) override
+    {
+        return std::make_shared<QNNavigationControllerReplaceTransition>();
+    }
     std::vector<qsizetype> shown;
 };
 
@@ -246,7 +256,7 @@ public:
 
 } // namespace
 
-TEST(NavigationController, TheDelegateHearsEachEndAndAnOutgoingAnimatorWins)
+TEST(NavigationController, TheDelegateHearsEachEndAndTheOutgoingAnimatorComesFirst)
 {
     Shown shown;
     auto delegate = std::make_shared<CountingDelegate>();
@@ -261,6 +271,11 @@ TEST(NavigationController, TheDelegateHearsEachEndAndAnOutgoingAnimatorWins)
     EXPECT_EQ(next->view()->x(), 800);
     shown.scheduler->advanceBy(300ms);
     EXPECT_EQ(delegate->shown.size(), 2u);
+
+    const auto third = screen("third");
+    shown.navigation->setViewControllers({next, third}, Operation::push, false, true);
+    EXPECT_EQ(third->view()->x(), 0) << "the delegate's fade, not the default slide";
+    EXPECT_DOUBLE_EQ(kit::alphaValue(*third->view()), 0);
 }
 
 TEST(ReactiveNavigationController, AnnouncesItsStackAndItsTransitionsInOrder)
@@ -344,4 +359,14 @@ TEST(NavigationController, AViewFadedOutComesBackWhole)
     EXPECT_EQ(shown.root->view()->geometry(), QRect(0, 0, 800, 600));
     EXPECT_EQ(preview->view()->parentWidget(), nullptr);
     EXPECT_DOUBLE_EQ(kit::alphaValue(*preview->view()), 1);
+}
+
+TEST(NavigationController, GoingAwayMidTransitionEndsQuietly)
+{
+    for (auto operation : {Operation::push, Operation::replace}) {
+        Shown shown;
+        shown.navigation->setViewControllers({shown.root, screen("next")}, operation, true, true);
+        shown.scheduler->advanceBy(100ms);
+        EXPECT_FALSE(shown.navigation->canNavigate());
+    }
 }

@@ -54,6 +54,32 @@ private:
     std::vector<T> values_;
 };
 
+// Waits until every job pushed to `storage` so far has ended, committed or not: the store may
+// be one that cannot open.
+inline bool drained(const StorageServiceProtocol& storage)
+{
+    const auto done = std::make_shared<std::atomic<bool>>(false);
+    storage.performReportingEnd<bool>([](const bool&) {}, [done](std::exception_ptr) { *done = true; }).onNext(true);
+    return waitUntil([&] { return done->load(); });
+}
+
+// Every test's storage service points the process's one store at the test's own folder, and
+// runs its jobs on a queue of its own: a job of this test still running as the next test begins
+// would read the next test's store halfway through. Drops the worker and waits until its last
+// job has ended; the running job holds the worker, later ones find it gone and do nothing.
+// `pump` runs whatever the fixture's own schedulers hold.
+template <class Pump>
+void endWorker(std::shared_ptr<QueueWorker>& worker, const StorageServiceProtocol& storage, const Pump& pump)
+{
+    const std::weak_ptr<QueueWorker> weak = worker;
+    worker.reset();
+    EXPECT_TRUE(waitUntil([&] {
+        pump();
+        return drained(storage) && weak.expired();
+    })) << "the worker outlived its test";
+    EXPECT_TRUE(drained(storage));
+}
+
 // A worker over a real store and real settings in temporary folders, fake monitors, loader and
 // tracker, with the machine and the timer on virtual time. The store's jobs run on their own
 // queue; `settle()` lets every hop between the two run until nothing is left to do.
@@ -71,6 +97,11 @@ protected:
     std::shared_ptr<FakeReachability> reachability = std::make_shared<FakeReachability>(true);
     std::shared_ptr<QueueWorker> worker;
     const Date epoch = Date::now();
+
+    void TearDown() override
+    {
+        endWorker(worker, *service, [this] { scheduler->advanceBy(std::chrono::seconds(0)); });
+    }
 
     void makeWorker()
     {

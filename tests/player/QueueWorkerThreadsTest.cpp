@@ -43,6 +43,11 @@ protected:
         QueueWorker::create(service, std::make_shared<FakeSleepMonitor>(), screens, settings, loader, tracker, nullptr,
                             std::make_shared<FakeReachability>(true));
 
+    void TearDown() override
+    {
+        endWorker(worker, *service, [] {});
+    }
+
     std::size_t skips() const
     {
         const auto events = tracker->events();

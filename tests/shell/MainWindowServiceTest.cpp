@@ -3,16 +3,21 @@
 
 #include "Application/VeloraApplication.h"
 #include "Preferences/UserDefaults.h"
+#include "Rate/UI/MockRater.h"
+#include "UI/Appearance.h"
 #include "Tolvek/DockTile.h"
 #include "kit/Nib.h"
 #include "kit/Notifications.h"
 #include "kit/Window.h"
+#include "navigation/ControllerFactory.h"
 #include "navigation/MainWindowController.h"
 #include "navigation/ControllerFactory.h"
 #include "navigation/Router.h"
+#include "navigation/ControllerFactory.h"
 #include "navigation/StrategyFactory.h"
 #include "rx/Rx.h"
 #include "rx/TestScheduler.h"
+#include "support/FakeReachability.h"
 #include "support/FakeSecretStore.h"
 #include "support/FakeTrackerService.h"
 #include "support/TestSupport.h"
@@ -61,8 +66,13 @@ class MainWindowServiceTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        // The main window asks for the tutorial on a first launch; these tests count other routes.
+        preferences->setIsFirstLaunch(false);
         kit::NibRegistry::shared().registerScene(QStringLiteral("Main"), QStringLiteral("Main"), [this] {
-            auto controller = std::make_shared<RecordingWindowController>(preferences, tracker);
+            auto controller = std::make_shared<RecordingWindowController>(MainWindowController::Services{
+                router, preferences, tracker, rx::Observable<bool>::never(), std::make_shared<MockRater>(),
+                rx::Observable<bool>::never(), std::make_shared<test::FakeReachability>(true),
+                std::make_shared<Appearance>()});
             made.push_back(controller);
             return controller;
         });
@@ -195,6 +205,54 @@ TEST_F(MainWindowServiceTest, QuitFollowsTheAnswerAndTheQuestion)
         if (controller()) {
             EXPECT_EQ(controller()->window()->isVisible(), c.closes == 0);
         }
+    }
+}
+
+// The question is shown in the main window, so the window must be up when the route goes out,
+// even after a login launch that never made it.
+TEST_F(MainWindowServiceTest, QuitWithTheQuestionDueBringsTheMainWindowUpBeforeAsking)
+{
+    struct Case {
+        const char* name;
+        bool loginLaunch;
+        bool hiddenAfterLaunch;
+        int shows;
+    };
+    const Case cases[] = {
+        {"login launch, never shown", true, false, 1},
+        {"hidden after a normal launch", false, true, 2},
+        {"already shown", false, false, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        made.clear();
+        visible.clear();
+        std::vector<bool> upWhenAsked;
+        rx::DisposeBag local;
+        router->requests()
+            .subscribe([&](const Route&) {
+                upWhenAsked.push_back(controller() && controller()->window()->isVisible() && !visible.empty()
+                                      && visible.back());
+            })
+            .disposed(local);
+        auto service = make(c.loginLaunch);
+        service->applicationDidFinishLaunching();
+        if (c.hiddenAfterLaunch)
+            service->applicationShouldTerminateAfterLastWindowClosed();
+        scheduler->advanceBy(1s);
+        preferences->setCloseMenuApp(std::nullopt);
+        preferences->setShouldAskToKeepMenuApp(true);
+        const int activationsBefore = activations;
+
+        application.userTerminate(nullptr);
+        EXPECT_EQ(upWhenAsked, std::vector<bool>{true});
+        ASSERT_NE(controller(), nullptr);
+        EXPECT_EQ(controller()->shows, c.shows);
+        EXPECT_EQ(service->windowController().get(), controller());
+        EXPECT_TRUE(dockIcon.back());
+        EXPECT_GT(activations, activationsBefore);
+        scheduler->advanceBy(1s);
+        EXPECT_TRUE(controller()->window()->isVisible());
     }
 }
 

@@ -22,6 +22,8 @@ protected:
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
         environment.insert(QStringLiteral("VELORA_CATALOGUE_URL"), QStringLiteral("http://127.0.0.1:9/"));
+        // The web pages' engine refuses its sandbox when the tests run as root, and the program with it.
+        environment.insert(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX"), QStringLiteral("1"));
     }
 
     void start(QProcess& process, const QStringList& arguments = {})
@@ -54,8 +56,9 @@ TEST_F(ProgramTest, ASecondStartEndsAtOnceAndATerminateSignalEndsTheFirstThrough
     ASSERT_TRUE(ended(second));
     EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(second.exitCode(), 0);
-    EXPECT_EQ(first.state(), QProcess::Running);
-
+    // A process id of 0 would signal the whole group, the test runner with it.
+    ASSERT_EQ(first.state(), QProcess::Running);
+    ASSERT_GT(first.processId(), 0);
     ::kill(pid_t(first.processId()), SIGTERM);
     ASSERT_TRUE(ended(first));
     EXPECT_EQ(first.exitStatus(), QProcess::NormalExit);

@@ -5,6 +5,8 @@
 #include "rx/PublishSubject.h"
 #include "rx/Rx.h"
 
+#include <QList>
+
 namespace velora::test {
 
 // A router that navigates nowhere: the test publishes the routes. As the real one, lastRoute
@@ -14,13 +16,20 @@ public:
     explicit FakeRouter(Route current = Route::explore())
         : current_(std::move(current)), lastRoute_(current_.asObservable().share())
     {
+        backCounting_ = back_.asObservable().subscribe([this](const rx::Unit&) { ++backSteps; });
+        nextRecording_ = next_.asObservable().subscribe([this](const Route& route) { nextRoutes.append(route); });
+    }
+    ~FakeRouter() override
+    {
+        backCounting_.dispose();
+        nextRecording_.dispose();
     }
 
     void publish(const Route& route) { current_.onNext(route); }
     // What was sent into moveNext.
     rx::Observable<Route> requests() const { return next_.asObservable(); }
 
-    ViewControllers controllers() const override { return {}; }
+    ViewControllers controllers() const override { return stack; }
     rx::AnyObserver<Route> moveNext() const override { return next_.asObserver(); }
     rx::AnyObserver<rx::Unit> moveBack() const override { return back_.asObserver(); }
     rx::Observable<Route> lastRoute() const override { return lastRoute_; }
@@ -29,13 +38,26 @@ public:
     rx::Observable<NavigationOutput> output() override { return output_.asObservable(); }
     NavigationOutput next(const Route& route) override
     {
+        nextRoutes.append(route);
         publish(route);
-        return {{}, Transition::none};
+        return {stack, Transition::none};
     }
-    NavigationOutput back() override { return {{}, Transition::none}; }
+    NavigationOutput back() override
+    {
+        ++backSteps;
+        return {stack, Transition::none};
+    }
     rx::Observable<bool> exists(const Route&) const override { return rx::Observable<bool>::just(false); }
 
+    // What controllers() answers; empty unless the test sets it.
+    ViewControllers stack;
+    // The steps asked for, through the streams or the calls.
+    int backSteps = 0;
+    QList<Route> nextRoutes;
+
 private:
+    rx::Disposable backCounting_;
+    rx::Disposable nextRecording_;
     rx::BehaviorSubject<Route> current_;
     rx::Observable<Route> lastRoute_;
     rx::PublishSubject<Route> next_;

@@ -7,6 +7,7 @@
 #include "foundation/Error.h"
 
 #include <QDir>
+#include <QRandomGenerator>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
@@ -149,8 +150,46 @@ Catalogue Catalogue::load(const QString& root)
         if (token.isEmpty())
             throw Error(QStringLiteral("accounts.json: an account without a token"));
         catalogue.likes_.insert(token, {});
+        const QString name = account[QStringLiteral("name")].toString();
+        if (!name.isEmpty())
+            catalogue.accounts_.insert(token, {name, account[QStringLiteral("password")].toString()});
     }
     return catalogue;
+}
+
+std::optional<QString> Catalogue::signIn(const QString& name, const QString& password) const
+{
+    if (name.isEmpty() || password.isEmpty())
+        return std::nullopt;
+    for (auto it = accounts_.cbegin(); it != accounts_.cend(); ++it)
+        if (it->name == name && it->password == password)
+            return it.key();
+    return std::nullopt;
+}
+
+std::optional<QString> Catalogue::signUp(const QString& name, const QString& password)
+{
+    if (name.isEmpty() || password.isEmpty())
+        return std::nullopt;
+    for (const Account& account : std::as_const(accounts_))
+        if (account.name == name)
+            return std::nullopt;
+    const QString token = randomSecret(24);
+    likes_.insert(token, {});
+    accounts_.insert(token, {name, password});
+    return token;
+}
+
+QString Catalogue::accountName(const QString& token) const
+{
+    return accounts_.value(token).name;
+}
+
+QString randomSecret(int bytes)
+{
+    QByteArray secret(bytes, Qt::Uninitialized);
+    QRandomGenerator::system()->generate(secret.begin(), secret.end());
+    return QString::fromLatin1(secret.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
 }
 
 std::optional<QString> Catalogue::picturePath(const QString& imageId, const QString& kind) const

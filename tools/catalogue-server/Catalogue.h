@@ -23,6 +23,12 @@ public:
     void setBaseUrl(const QUrl& base) { baseUrl_ = base; }
 
     bool isAccount(const QString& token) const { return likes_.contains(token); }
+    // The token of the account with this name and password; none for anything else.
+    std::optional<QString> signIn(const QString& name, const QString& password) const;
+    // A new account, kept in memory; none when the name is taken or either text is empty.
+    std::optional<QString> signUp(const QString& name, const QString& password);
+    // The name of a known account; empty for an account without one or an unknown token.
+    QString accountName(const QString& token) const;
 
     // Documents of the protocol; `viewer` is a known account token or empty for anonymous.
     // Each returns nothing for an unknown id.
@@ -60,7 +66,15 @@ private:
     QStringList categoryOrder_;
     QStringList sectionOrder_;
     QHash<QString, QSet<QString>> likes_;
+    struct Account {
+        QString name;
+        QString password;
+    };
+    QHash<QString, Account> accounts_;
 };
+
+// `bytes` random bytes from the system's generator, as URL-safe base64.
+QString randomSecret(int bytes);
 
 // The size classes a picture can be served in, smallest last.
 const QStringList& pictureKinds();

@@ -1,5 +1,7 @@
 #include "CatalogueServer.h"
 
+#include "AccountPages.h"
+
 #include "foundation/Console.h"
 #include "rx/Schedulers.h"
 
@@ -9,6 +11,7 @@
 #include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QUrlQuery>
 
 namespace velora::catalogue {
 
@@ -173,6 +176,7 @@ void CatalogueServer::addRoutes()
                           return failure(Status::NotFound, QStringLiteral("unknown id"));
                       return found(catalogue_.collection(id, account));
                   });
+    addAccountRoutes();
     server_.route("/actions", Method::Post, [this](const QHttpServerRequest& request) {
         return receiveAction(request.body());
     });
@@ -183,6 +187,67 @@ void CatalogueServer::addRoutes()
         if (!path || !picture.open(QIODevice::ReadOnly))
             return failure(Status::NotFound, QStringLiteral("no such picture"));
         return QHttpServerResponse("image/jpeg", picture.readAll());
+    });
+}
+
+namespace {
+
+QHttpServerResponse html(const QString& page, Status status = Status::Ok)
+{
+    QHttpServerResponse response("text/html; charset=utf-8", page.toUtf8(), status);
+    response.setHeader("Cache-Control", "no-store");
+    response.setHeader("Referrer-Policy", "no-referrer");
+    return response;
+}
+
+// The name and password of a posted form; none for a body that is too large or not a form.
+std::optional<std::pair<QString, QString>> credentials(const QHttpServerRequest& request)
+{
+    constexpr qsizetype maxFormSize = 16 * 1024;
+    if (request.body().size() > maxFormSize)
+        return std::nullopt;
+    QByteArray body = request.body();
+    body.replace('+', ' ');
+    const QUrlQuery form(QString::fromUtf8(body));
+    const QString name = form.queryItemValue(QStringLiteral("name"), QUrl::FullyDecoded).trimmed();
+    const QString password = form.queryItemValue(QStringLiteral("password"), QUrl::FullyDecoded);
+    if (name.size() > 64 || password.size() > 256)
+        return std::nullopt;
+    return std::pair(name, password);
+}
+
+} // namespace
+
+void CatalogueServer::addAccountRoutes()
+{
+    namespace pages = account_pages;
+    server_.route("/account/signin", Method::Get, [] { return html(pages::signIn()); });
+    server_.route("/account/signup", Method::Get, [] { return html(pages::signUp()); });
+    server_.route("/account/signin", Method::Post, [this](const QHttpServerRequest& request) {
+        const auto form = credentials(request);
+        if (!form)
+            return html(pages::signIn({}, QStringLiteral("Name or password too long.")), Status::BadRequest);
+        const auto token = catalogue_.signIn(form->first, form->second);
+        if (!token)
+            return html(pages::signIn(form->first, QStringLiteral("Wrong name or password.")), Status::Unauthorized);
+        return html(pages::signedIn(QStringLiteral("tokenSignin"), *token, form->first));
+    });
+    server_.route("/account/signup", Method::Post, [this](const QHttpServerRequest& request) {
+        const auto form = credentials(request);
+        if (!form)
+            return html(pages::signUp({}, QStringLiteral("Name or password too long.")), Status::BadRequest);
+        const auto token = catalogue_.signUp(form->first, form->second);
+        if (!token)
+            return html(pages::signUp(form->first, QStringLiteral("Choose another name, and a password.")),
+                        Status::BadRequest);
+        return html(pages::signedIn(QStringLiteral("tokenSignup"), *token, form->first));
+    });
+    // The token arrives as a cookie, never in the address.
+    server_.route("/account/account", Method::Get, [this](const QHttpServerRequest& request) {
+        const QString token = pages::cookie(request.value("Cookie"), pages::cookieName);
+        if (token.isEmpty() || !catalogue_.isAccount(token))
+            return html(pages::signIn());
+        return html(pages::profile(catalogue_.accountName(token)));
     });
 }
 

@@ -25,6 +25,8 @@ public:
 
 private:
     void addRoutes();
+    // The account site: sign-in, sign-up and the profile, whose messages the program reads.
+    void addAccountRoutes();
     QHttpServerResponse receiveAction(const QByteArray& body);
     // The account token of the request when it names a known account, else empty.
     QString viewer(const QHttpServerRequest& request) const;

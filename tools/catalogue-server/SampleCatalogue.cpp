@@ -85,7 +85,7 @@ void writeJson(const QString& path, const QJsonObject& object)
 
 } // namespace
 
-QString generateSampleCatalogue(const QString& root)
+QString generateSampleCatalogue(const QString& root, QString* password)
 {
     QDir dir(root);
     if (!dir.mkpath(QStringLiteral("pictures")))
@@ -164,11 +164,14 @@ QString generateSampleCatalogue(const QString& root)
               {{QStringLiteral("images"), images}, {QStringLiteral("collections"), collections},
                {QStringLiteral("categories"), categories}, {QStringLiteral("sections"), sections}});
 
-    QByteArray secret(24, Qt::Uninitialized);
-    QRandomGenerator::system()->generate(secret.begin(), secret.end());
-    const QString token = QString::fromLatin1(secret.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
+    const QString token = randomSecret(24);
+    const QString secretPassword = randomSecret(12);
+    if (password)
+        *password = secretPassword;
     writeJson(dir.filePath(QStringLiteral("accounts.json")),
-              {{QStringLiteral("accounts"), QJsonArray{QJsonObject{{QStringLiteral("token"), token}}}}});
+              {{QStringLiteral("accounts"), QJsonArray{QJsonObject{{QStringLiteral("token"), token},
+                                                                   {QStringLiteral("name"), sampleAccountName},
+                                                                   {QStringLiteral("password"), secretPassword}}}}});
     QFile::setPermissions(dir.filePath(QStringLiteral("accounts.json")), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     return token;
 }

@@ -43,8 +43,10 @@ int main(int argc, char** argv)
 
     try {
         if (parser.isSet(generate)) {
-            const QString token = catalogue::generateSampleCatalogue(parser.value(root));
+            QString password;
+            const QString token = catalogue::generateSampleCatalogue(parser.value(root), &password);
             console(QStringLiteral("sample catalogue written; account token: %1").arg(token));
+            console(QStringLiteral("account page sign-in: name %1, password %2").arg(catalogue::sampleAccountName, password));
         }
         catalogue::CatalogueServer server(catalogue::Catalogue::load(parser.value(root)));
         if (parser.isSet(analyticsLog))

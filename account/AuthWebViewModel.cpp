@@ -1,0 +1,219 @@
+#include "AuthWebViewModel.h"
+
+#include "Analytics/TrackerServiceProtocol.h"
+#include "Networking/VeloraConst.h"
+#include "Preferences/Preferences.h"
+#include "Preferences/RxPreferences.h"
+#include "UI/Appearance.h"
+#include "foundation/Reachability.h"
+#include "kit/Image.h"
+#include "navigation/RouterProtocol.h"
+
+namespace velora {
+
+namespace {
+
+// The message types of the account pages; only the exact texts count.
+enum class AuthAction { close, signIn, signUp, logout, changePassword };
+
+std::optional<AuthAction> authAction(const QString& type)
+{
+    static const std::pair<const char*, AuthAction> actions[] = {
+        {"windowClose", AuthAction::close},         {"tokenSignin", AuthAction::signIn},
+        {"tokenSignup", AuthAction::signUp},        {"userLogout", AuthAction::logout},
+        {"userResetPassword", AuthAction::changePassword},
+    };
+    for (const auto& [raw, action] : actions)
+        if (type == QLatin1String(raw))
+            return action;
+    return std::nullopt;
+}
+
+// "body" as texts only; none when it is missing or holds anything else.
+std::optional<QVariantMap> stringBody(const QVariantMap& message)
+{
+    const auto found = message.find(QStringLiteral("body"));
+    if (found == message.end() || found->metaType() != QMetaType::fromType<QVariantMap>())
+        return std::nullopt;
+    const QVariantMap body = found->toMap();
+    for (const QVariant& value : body)
+        if (value.metaType() != QMetaType::fromType<QString>())
+            return std::nullopt;
+    return body;
+}
+
+} // namespace
+
+QString authPath(AuthRoute route, const Preferences& preferences, const QString& loginPath)
+{
+    switch (route) {
+    case AuthRoute::signUp:
+        return loginPath + QStringLiteral("/signup?app=site");
+    case AuthRoute::profile:
+        if (preferences.token())
+            return loginPath + QStringLiteral("/account");
+        [[fallthrough]];
+    case AuthRoute::signIn:
+        break;
+    }
+    return loginPath + QStringLiteral("/signin?app=site");
+}
+
+QString authPath(AuthRoute route, const Preferences& preferences)
+{
+    return authPath(route, preferences, VeloraConst::target().loginPath);
+}
+
+AuthWebViewModel::Services AuthWebViewModel::servicesFromContainer() const
+{
+    DIProtocol& container = services();
+    return {container.reachability(), container.appearance(), [&container] { return container.router(); },
+            container.preferences(), container.tracker(), VeloraConst::target().loginPath};
+}
+
+AuthWebViewModel::AuthWebViewModel(AuthRoute authRoute) : AuthWebViewModel(authRoute, Services{})
+{
+}
+
+AuthWebViewModel::AuthWebViewModel(AuthRoute authRoute, Services services)
+    : authRoute_(authRoute),
+      services_(services.preferences ? std::move(services) : servicesFromContainer()),
+      placeholderHiddenSubject_(services_.reachability->isReachable()),
+      progressHiddenSubject_(!services_.reachability->isReachable()),
+      loadRequestSubject_(request(WebRequest::CachePolicy::reloadIgnoringLocalCache))
+{
+    const auto reachable = services_.reachability->changes()
+                               .startWith(services_.reachability->isReachable())
+                               .distinctUntilChanged()
+                               .share(1);
+    const auto tokenPresent = services_.preferences->reactive()
+                                  ->token()
+                                  .asObservable()
+                                  .distinctUntilChanged()
+                                  .map([](const std::optional<QString>& token) { return token.has_value(); })
+                                  .share(1);
+    const auto placeholder = rx::combineLatest(authStatus_.asObservable(), reachable,
+                                               [](AuthStatus status, bool online) {
+                                                   return online || status == AuthStatus::success;
+                                               })
+                                 .distinctUntilChanged()
+                                 .share(1);
+    placeholder.subscribe(placeholderHiddenSubject_.asObserver()).disposed(disposeBag_);
+    // Every value, repeats too: the back button follows sign-in, sign-out and the network.
+    rx::combineLatest(placeholder, tokenPresent, [](bool hidden, bool token) { return !hidden || token; })
+        .subscribe([appearance = services_.appearance](bool visible) { appearance->backVisibility().onNext(visible); })
+        .disposed(disposeBag_);
+    reachable.filter([](bool online) { return online; })
+        .withLatestFrom(authStatus_.asObservable())
+        .filter([](AuthStatus status) { return status != AuthStatus::success; })
+        .subscribe([this](AuthStatus) { loadRequestSubject_.onNext(request(WebRequest::CachePolicy::useProtocol)); })
+        .disposed(disposeBag_);
+}
+
+AuthWebViewModel::~AuthWebViewModel() = default;
+
+QList<QUrl> AuthWebViewModel::allowedOrigins() const
+{
+    return {QUrl(services_.loginPath)};
+}
+
+WebRequest AuthWebViewModel::request(WebRequest::CachePolicy policy) const
+{
+    return {QUrl(authPath(authRoute_, *services_.preferences, services_.loginPath)), policy, 60};
+}
+
+rx::AnyObserver<WebViewAction> AuthWebViewModel::actions()
+{
+    if (!actions_)
+        actions_ = rx::AnyObserver<WebViewAction>([weak = weak_from_this()](const WebViewAction& action) {
+            if (const auto self = weak.lock())
+                self->handle(action);
+        });
+    return *actions_;
+}
+
+void AuthWebViewModel::handle(const WebViewAction& action)
+{
+    using Kind = WebViewAction::Kind;
+    switch (action.kind) {
+    case Kind::didStartLoad:
+        authStatus_.onNext(AuthStatus::loading);
+        progressHiddenSubject_.onNext(false);
+        break;
+    case Kind::didFinishLoad:
+        authStatus_.onNext(action.error ? AuthStatus::failure : AuthStatus::success);
+        progressHiddenSubject_.onNext(true);
+        break;
+    case Kind::receive:
+        handle(action.message);
+        break;
+    case Kind::cancel:
+        moveBack();
+        break;
+    case Kind::viewWillAppear:
+        prevBackImage_ = services_.appearance->backImage().value();
+        services_.appearance->backImage().accept(kit::imageNamed(QStringLiteral("Close")));
+        break;
+    case Kind::viewWillDisappear: {
+        services_.appearance->backVisibility().onNext(false);
+        const auto router = services_.router();
+        if (prevBackImage_ && router && router->controllers().size() >= 2)
+            services_.appearance->backImage().accept(*prevBackImage_);
+        break;
+    }
+    }
+}
+
+void AuthWebViewModel::handle(const QVariantMap& message)
+{
+    const auto body = stringBody(message);
+    if (!body)
+        return;
+    const auto action = authAction(body->value(QStringLiteral("type")).toString());
+    if (!action)
+        return;
+    switch (*action) {
+    case AuthAction::signIn:
+    case AuthAction::signUp:
+        storeTokenAndMoveNext(*body, *action == AuthAction::signUp);
+        break;
+    case AuthAction::logout:
+        services_.tracker->send(TrackerService::Logout{});
+        services_.preferences->setToken(std::nullopt);
+        moveBack();
+        break;
+    case AuthAction::changePassword:
+        services_.preferences->setToken(std::nullopt);
+        break;
+    case AuthAction::close:
+        moveBack();
+        break;
+    }
+}
+
+void AuthWebViewModel::storeTokenAndMoveNext(const QVariantMap& body, bool signUp)
+{
+    const auto payload = body.find(QStringLiteral("payload"));
+    if (payload == body.end()) {
+        // Nobody signed in: no event, and the page stays.
+        services_.preferences->setToken(std::nullopt);
+        return;
+    }
+    services_.preferences->setToken(payload->toString());
+    if (signUp)
+        services_.tracker->send(TrackerService::SignUp{TrackerService::Source::mainApp});
+    else
+        services_.tracker->send(TrackerService::SignIn{});
+    if (authRoute_ == AuthRoute::profile)
+        loadRequestSubject_.onNext(request(WebRequest::CachePolicy::reloadIgnoringLocalCache));
+    else
+        moveBack();
+}
+
+void AuthWebViewModel::moveBack() const
+{
+    if (const auto router = services_.router())
+        router->moveBack().onNext({});
+}
+
+} // namespace velora

@@ -1,0 +1,7 @@
+#include "ErrorView.h"
+
+namespace velora {
+
+ErrorView::ErrorView(QWidget* parent) : AbstractView(staticMetaObject, parent) {}
+
+} // namespace velora

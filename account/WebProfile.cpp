@@ -1,0 +1,82 @@
+#include "WebProfile.h"
+
+#include "Networking/VeloraConst.h"
+#include "Preferences/Preferences.h"
+#include "Preferences/RxPreferences.h"
+#include "Service/ServiceInjectable.h"
+#include "foundation/Paths.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QNetworkCookie>
+#include <QPointer>
+#include <QWebEngineCookieStore>
+#include <QWebEngineProfile>
+
+namespace velora {
+
+namespace {
+
+QNetworkCookie accountCookie(const QUrl& loginPath, const QString& token)
+{
+    QNetworkCookie cookie(WebProfile::accountCookieName.toUtf8(), token.toUtf8());
+    cookie.setPath(loginPath.path().isEmpty() ? QStringLiteral("/") : loginPath.path());
+    cookie.setHttpOnly(true);
+    cookie.setSecure(loginPath.scheme() == QLatin1String("https"));
+    return cookie;
+}
+
+struct ContainerAccess : ServiceInjectable {};
+
+// The web engine shares its GL contexts with the widgets, which must be asked before the
+// application object exists: this runs when the library loads, ahead of main().
+const bool sharesContexts = [] {
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    return true;
+}();
+
+} // namespace
+
+QWebEngineProfile* WebProfile::make(const QString& name, const QString& storagePath, QObject* parent)
+{
+    auto* profile = new QWebEngineProfile(name, parent);
+    profile->setPersistentStoragePath(storagePath);
+    profile->setCachePath(storagePath + QStringLiteral("/cache"));
+    profile->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
+    profile->setPersistentCookiesPolicy(QWebEngineProfile::AllowPersistentCookies);
+    return profile;
+}
+
+QWebEngineProfile* WebProfile::shared()
+{
+    static QPointer<QWebEngineProfile> profile;
+    if (!profile) {
+        profile = make(QStringLiteral("Velora"), paths::dataDir() + QStringLiteral("/web"), qApp);
+        static rx::Disposable binding;
+        binding.dispose();
+        binding = bindAccountToken(*profile, ContainerAccess().services().preferences()->reactive()->token().asObservable(),
+                                   QUrl(VeloraConst::target().loginPath));
+    }
+    return profile;
+}
+
+rx::Disposable WebProfile::bindAccountToken(QWebEngineProfile& profile, rx::Observable<std::optional<QString>> token,
+                                            const QUrl& loginPath)
+{
+    const QUrl origin = loginPath.adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment);
+    return token.distinctUntilChanged().subscribe(
+        [store = QPointer<QWebEngineCookieStore>(profile.cookieStore()), origin, loginPath](const std::optional<QString>& value) {
+            if (!store)
+                return;
+            if (value) {
+                store->setCookie(accountCookie(loginPath, *value), origin);
+                return;
+            }
+            // An expired cookie of the same name and path replaces, and so removes, the live one.
+            QNetworkCookie expired = accountCookie(loginPath, {});
+            expired.setExpirationDate(QDateTime::fromSecsSinceEpoch(0));
+            store->setCookie(expired, origin);
+        });
+}
+
+} // namespace velora

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "rx/Disposable.h"
+#include "rx/Observable.h"
+
+#include <QString>
+#include <QUrl>
+#include <optional>
+
+class QWebEngineProfile;
+
+namespace velora {
+
+// The web profile of the account and tutorial pages: named, its cookies and storage under
+// $XDG_DATA_HOME/Velora/web (session cookies stay in memory), its HTTP cache in memory, so no
+// account page is written to disk.
+class WebProfile {
+public:
+    static inline const QString accountCookieName = QStringLiteral("velora_account");
+
+    // The program's profile, made on first use; it carries the stored account token to the
+    // account site of the current target.
+    static QWebEngineProfile* shared();
+    // A profile set up like the program's, with its storage under `storagePath`.
+    static QWebEngineProfile* make(const QString& name, const QString& storagePath, QObject* parent = nullptr);
+
+    // Keeps an HttpOnly session cookie holding the token for the origin of `loginPath` only (and
+    // its path), Secure over https: set for each new token, removed when there is none.
+    [[nodiscard]] static rx::Disposable bindAccountToken(QWebEngineProfile& profile,
+                                                         rx::Observable<std::optional<QString>> token,
+                                                         const QUrl& loginPath);
+};
+
+} // namespace velora

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QWebEngineView>
+
+class QWebEngineProfile;
+
+namespace velora {
+
+// The page view: transparent, so the screen behind shows wherever the page draws nothing. Presses
+// in the page stay there; the draggable view around it moves the window.
+class WebView : public QWebEngineView {
+    Q_OBJECT
+public:
+    explicit WebView(QWebEngineProfile* profile, QWidget* parent = nullptr);
+
+    bool transparent() const;
+    void setTransparent(bool transparent);
+
+    bool canDrawWindow() const { return canDrawWindow_; }
+    void setCanDrawWindow(bool can) { canDrawWindow_ = can; }
+    bool mouseDownCanMoveWindow() const { return canDrawWindow_; }
+
+private:
+    bool canDrawWindow_ = true;
+};
+
+} // namespace velora

@@ -1,0 +1,185 @@
+#include "account/AboutWindowController.h"
+#include "account/AuthWebViewModel.h"
+#include "account/QAAboutCreditsClipView.h"
+#include "account/QAAboutCreditsScrollView.h"
+#include "account/SharingSource.h"
+#include "account/TutorialWebViewModel.h"
+#include "account/WebProfile.h"
+#include "account/WebView.h"
+#include "account/WebViewController.h"
+#include "UI/FlatButton.h"
+
+#include "CatalogueServer.h"
+#include "LoginItem/LoginItemProtocol.h"
+#include "Preferences/RxPreferences.h"
+#include "Preferences/UserDefaults.h"
+#include "Rate/UI/MasOwnRateBehaviour.h"
+#include "Rate/UI/OwnRateViewController.h"
+#include "SampleCatalogue.h"
+#include "UI/Appearance.h"
+#include "foundation/DefaultsStore.h"
+#include "foundation/SecretStore.h"
+#include "kit/Application.h"
+#include "kit/SharingServicePicker.h"
+#include "kit/Window.h"
+#include "rx/Schedulers.h"
+#include "support/FakeReachability.h"
+#include "support/FakeRouter.h"
+#include "support/FakeTrackerService.h"
+#include "support/TestSupport.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QVBoxLayout>
+#include <QWebEnginePage>
+#include <gtest/gtest.h>
+
+using namespace velora;
+using namespace std::chrono_literals;
+using velora::test::waitUntil;
+
+namespace {
+
+// Pictures for a person to look at, saved next to the test.
+void shoot(const QString& name)
+{
+    QCoreApplication::processEvents();
+    QTest::qWait(150);
+    const QImage shot = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+    ASSERT_TRUE(shot.save(QDir::current().filePath(name + QStringLiteral(".png"))));
+}
+
+struct FakeLoginItem final : LoginItemProtocol {
+    bool enable() const override { return false; }
+    void setEnable(bool) override {}
+};
+
+struct Screens : ::testing::Test {
+    Screens()
+    {
+        catalogue::generateSampleCatalogue(catalogueDir.path());
+        server = std::make_unique<catalogue::CatalogueServer>(catalogue::Catalogue::load(catalogueDir.path()));
+        server->listen(0);
+        loginPath = server->baseUrl().toString() + QStringLiteral("account");
+        profile = WebProfile::make(QStringLiteral("shots"), dirs.root() + QStringLiteral("/web"));
+    }
+    ~Screens() override { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+
+    std::shared_ptr<AuthWebViewModel> auth(AuthRoute route)
+    {
+        return std::make_shared<AuthWebViewModel>(route, AuthWebViewModel::Services{
+            reachability, appearance, [this] { return router; }, preferences, tracker, loginPath});
+    }
+    bool shows(QWebEnginePage& page, const QString& text)
+    {
+        QString body;
+        bool done = false;
+        page.runJavaScript("document.body ? document.body.innerText : ''", [&](const QVariant& v) {
+            body = v.toString();
+            done = true;
+        });
+        waitUntil([&] { return done; });
+        return body.contains(text);
+    }
+
+    test::TemporaryXdgDirs dirs;
+    QTemporaryDir catalogueDir;
+    std::unique_ptr<catalogue::CatalogueServer> server;
+    QString loginPath;
+    std::shared_ptr<UserDefaults> preferences = UserDefaults::create(
+        std::make_shared<DefaultsStore>(dirs.root() + QStringLiteral("/defaults.json")), std::make_shared<MemorySecretStore>());
+    std::shared_ptr<test::FakeReachability> reachability = std::make_shared<test::FakeReachability>(true);
+    std::shared_ptr<Appearance> appearance = std::make_shared<Appearance>();
+    std::shared_ptr<test::FakeRouter> router = std::make_shared<test::FakeRouter>();
+    std::shared_ptr<test::FakeTrackerService> tracker = std::make_shared<test::FakeTrackerService>();
+    QWebEngineProfile* profile = nullptr;
+};
+
+TEST_F(Screens, PagesAboutShareAndRating)
+{
+    {
+        auto controller = std::make_shared<WebViewController>(auth(AuthRoute::signIn), profile);
+        kit::Window window(QRect(60, 40, 760, 540));
+        window.setWindowTitle("Velora");
+        window.setContentViewController(controller);
+        window.show();
+        ASSERT_TRUE(waitUntil([&] { return shows(*controller->webView()->page(), "Sign in to Velora"); }, 20s));
+        shoot("account-signin");
+    }
+    {
+        // Offline: neither the network nor the site answers.
+        server.reset();
+        reachability->setReachable(false);
+        auto controller = std::make_shared<WebViewController>(auth(AuthRoute::profile), profile);
+        kit::Window window(QRect(60, 40, 760, 540));
+        window.setWindowTitle("Velora");
+        window.setContentViewController(controller);
+        window.show();
+        QTest::qWait(1500);
+        shoot("account-offline");
+    }
+    {
+        preferences->setIsFirstLaunch(true);
+        auto controller = std::make_shared<WebViewController>(
+            std::make_shared<TutorialWebViewModel>(TutorialWebViewModel::Services{
+                preferences, std::make_shared<FakeLoginItem>(), tracker, [this] { return router; }, "local", loginPath}),
+            profile);
+        kit::Window window(QRect(60, 40, 760, 540));
+        window.setWindowTitle("Velora");
+        window.setContentViewController(controller);
+        window.show();
+        ASSERT_TRUE(waitUntil([&] { return shows(*controller->webView()->page(), "Welcome to Velora"); }, 20s));
+        shoot("tutorial");
+    }
+    {
+        AboutWindowController about(tracker, {{"Lumo", "Clocks for the desktop", "lumo"},
+                                              {"Nilo", "Notes in the menu bar", "nilo"}});
+        about.showWindow();
+        about.window()->setFrame(QRect(420, 80, about.window()->frame().width(), AboutWindowController::collapsedHeight));
+        QTest::qWait(400);
+        shoot("about");
+        about.creditsView->setAutoscrollEnabled(true);
+        QTest::qWait(3000);
+        shoot("about-credits-moved");
+        QTest::mouseClick(about.toggleButton, Qt::LeftButton);
+        QTest::qWait(1500);
+        shoot("about-expanded");
+        about.close();
+    }
+    {
+        kit::Window window(QRect(200, 150, 420, 260));
+        window.setWindowTitle("Share");
+        auto* content = new QWidget;
+        window.setContentView(content);
+        auto* button = new QPushButton(QStringLiteral("Share"), content);
+        button->setGeometry(160, 40, 90, 28);
+        window.show();
+        QTest::qWaitForWindowExposed(&window);
+        SharingSource source(SharingSource::Content::img({"img-1", QStringLiteral("dune")}, {"c1", QStringLiteral("blue-hour")}),
+                             TrackerService::Source::preview, tracker);
+        kit::SharingServicePicker* picker = source.showPicker(button);
+        QTest::qWait(300);
+        shoot("share-menu");
+        picker->close();
+    }
+    {
+        kit::Window main(QRect(60, 40, 760, 540));
+        main.setWindowTitle("Velora");
+        main.setContentViewController(std::make_shared<kit::ViewController>());
+        main.show();
+        QTest::qWaitForWindowExposed(&main);
+        OwnRateViewController::presentRateViewController(std::make_shared<MasOwnRateBehaviour>(tracker), [](OwnRateResult) {});
+        QTest::qWait(900);
+        shoot("rating");
+        for (kit::Window* window : kit::Application::shared().windows())
+            if (window != &main)
+                window->close();
+    }
+}
+
+} // namespace

@@ -1,0 +1,373 @@
+#include "account/AuthWebViewModel.h"
+#include "account/TutorialWebViewModel.h"
+
+#include "LoginItem/LoginItemProtocol.h"
+#include "Preferences/UserDefaults.h"
+#include "UI/Appearance.h"
+#include "foundation/Console.h"
+#include "foundation/DefaultsStore.h"
+#include "foundation/SecretStore.h"
+#include "kit/Image.h"
+#include "kit/ViewController.h"
+#include "support/FakeReachability.h"
+#include "support/FakeRouter.h"
+#include "support/FakeTrackerService.h"
+#include "support/TestSupport.h"
+
+#include <QTemporaryFile>
+#include <gtest/gtest.h>
+
+using namespace velora;
+
+namespace {
+
+using Token = std::optional<QString>;
+const QString loginPath = QStringLiteral("http://127.0.0.1:8470/account");
+
+bool sameImage(const QIcon& a, const QIcon& b)
+{
+    return a.pixmap(16).toImage() == b.pixmap(16).toImage();
+}
+
+QString kind(const TrackerService::Event& event)
+{
+    if (std::holds_alternative<TrackerService::SignIn>(event))
+        return "signIn";
+    if (const auto* signUp = std::get_if<TrackerService::SignUp>(&event))
+        return signUp->source == TrackerService::Source::mainApp ? "signUp:mainApp" : "signUp:onboardingScreen";
+    if (std::holds_alternative<TrackerService::Logout>(event))
+        return "logout";
+    if (const auto* autoLaunch = std::get_if<TrackerService::AutoLaunch>(&event))
+        return autoLaunch->allow ? "autoLaunch:true" : "autoLaunch:false";
+    if (std::holds_alternative<TrackerService::FirstLaunch>(event))
+        return "firstLaunch";
+    return "other";
+}
+
+// A message as the page posts it: {"body": {...}}.
+QVariantMap message(QVariantMap body)
+{
+    return {{QStringLiteral("body"), body}};
+}
+
+struct WebModels : ::testing::Test {
+    QStringList events() const
+    {
+        QStringList result;
+        for (const auto& event : tracker->events())
+            result << kind(event);
+        return result;
+    }
+    std::shared_ptr<AuthWebViewModel> auth(AuthRoute route)
+    {
+        auto model = std::make_shared<AuthWebViewModel>(
+            route, AuthWebViewModel::Services{reachability, appearance, [this] { return router; }, preferences, tracker, loginPath});
+        model->loadRequest().subscribe([this](const WebRequest& request) { requests.push_back(request); }).disposed(bag);
+        model->placeholderHidden().subscribe([this](bool hidden) { placeholder.push_back(hidden); }).disposed(bag);
+        return model;
+    }
+    void send(const std::shared_ptr<WebViewModelProtocol>& model, const WebViewAction& action) { model->actions().onNext(action); }
+
+    test::TemporaryXdgDirs dirs;
+    std::shared_ptr<UserDefaults> preferences = UserDefaults::create(
+        std::make_shared<DefaultsStore>(dirs.root() + QStringLiteral("/defaults.json")), std::make_shared<MemorySecretStore>());
+    std::shared_ptr<test::FakeReachability> reachability = std::make_shared<test::FakeReachability>(true);
+    std::shared_ptr<Appearance> appearance = std::make_shared<Appearance>();
+    std::shared_ptr<test::FakeRouter> router = std::make_shared<test::FakeRouter>();
+    std::shared_ptr<test::FakeTrackerService> tracker = std::make_shared<test::FakeTrackerService>();
+    std::vector<WebRequest> requests;
+    std::vector<bool> placeholder;
+    rx::DisposeBag bag;
+};
+
+TEST_F(WebModels, PostedMessagesCountOnlyAsSmallObjectsOfObjects)
+{
+    struct Case {
+        QByteArray json;
+        bool taken;
+    };
+    const Case cases[] = {
+        {R"({"body":{"type":"tokenSignin","payload":"t"}})", true},
+        {R"({"body":{"type":"x"},"extra":{}})", true},
+        {R"({"body":{"type":"x"},"count":1})", false},
+        {R"("tokenSignin")", false},
+        {R"([{"body":{}}])", false},
+        {R"({"body":"tokenSignin"})", false},
+        {"{not json", false},
+        {R"({"body":{"type":")" + QByteArray(70 * 1024, 'a') + R"("}})", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(webMessage(c.json).has_value(), c.taken) << c.json.left(60).toStdString();
+}
+
+TEST_F(WebModels, AccountMessagesStoreOrClearTheTokenReportAndCloseAsTheirTypeSays)
+{
+    struct Case {
+        const char* name;
+        AuthRoute route;
+        Token before;
+        QVariantMap body;
+        Token after;
+        QStringList events;
+        int backSteps;
+        bool profileReloaded;
+    };
+    const Token old = QStringLiteral("old-token");
+    const auto body = [](std::initializer_list<std::pair<const char*, QVariant>> entries) {
+        QVariantMap map;
+        for (const auto& [key, value] : entries)
+            map.insert(QString::fromLatin1(key), value);
+        return map;
+    };
+    const Case cases[] = {
+        {"sign in", AuthRoute::signIn, std::nullopt, body({{"type", "tokenSignin"}, {"payload", "new"}}), QString("new"), {"signIn"}, 1, false},
+        {"sign up", AuthRoute::signUp, std::nullopt, body({{"type", "tokenSignup"}, {"payload", "new"}}), QString("new"), {"signUp:mainApp"}, 1, false},
+        {"sign in on the profile", AuthRoute::profile, std::nullopt, body({{"type", "tokenSignin"}, {"payload", "new"}}), QString("new"), {"signIn"}, 0, true},
+        // Nobody signed in: nothing to report, and the page stays.
+        {"sign in without a token", AuthRoute::signIn, old, body({{"type", "tokenSignin"}}), std::nullopt, {}, 0, false},
+        {"sign up without a token", AuthRoute::signUp, old, body({{"type", "tokenSignup"}}), std::nullopt, {}, 0, false},
+        {"log out", AuthRoute::profile, old, body({{"type", "userLogout"}}), std::nullopt, {"logout"}, 1, false},
+        {"reset password", AuthRoute::profile, old, body({{"type", "userResetPassword"}}), std::nullopt, {}, 0, false},
+        {"close", AuthRoute::profile, old, body({{"type", "windowClose"}}), old, {}, 1, false},
+        {"a number in the body", AuthRoute::signIn, old, body({{"type", "tokenSignin"}, {"payload", 42.0}}), old, {}, 0, false},
+        {"capitalised type", AuthRoute::signIn, old, body({{"type", "TokenSignin"}, {"payload", "x"}}), old, {}, 0, false},
+        {"trailing blank", AuthRoute::signIn, old, body({{"type", "tokenSignin "}, {"payload", "x"}}), old, {}, 0, false},
+        {"no type", AuthRoute::signIn, old, body({{"payload", "x"}}), old, {}, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        preferences->setToken(c.before);
+        auto model = auth(c.route);
+        const auto startEvents = tracker->events().size();
+        const int startBack = router->backSteps;
+        const auto startRequests = requests.size();
+        send(model, WebViewAction::receive(message(c.body)));
+        EXPECT_EQ(preferences->token(), c.after);
+        EXPECT_EQ(events().mid(int(startEvents)), c.events);
+        EXPECT_EQ(router->backSteps - startBack, c.backSteps);
+        EXPECT_EQ(requests.size() - startRequests, c.profileReloaded ? 1u : 0u);
+        if (c.profileReloaded) {
+            EXPECT_EQ(requests.back().url, QUrl(loginPath + "/account"));
+            EXPECT_EQ(requests.back().cachePolicy, WebRequest::CachePolicy::reloadIgnoringLocalCache);
+        }
+    }
+    // A message whose body is no object, and Escape, which closes and keeps the token.
+    preferences->setToken(old);
+    auto model = auth(AuthRoute::profile);
+    const int back = router->backSteps;
+    send(model, WebViewAction::receive({{"body", QVariantMap()}, {"other", QVariantMap()}}));
+    send(model, WebViewAction::cancel());
+    EXPECT_EQ(router->backSteps, back + 1);
+    EXPECT_EQ(preferences->token(), old);
+}
+
+TEST_F(WebModels, TheTokenNeverGoesIntoAnAddress)
+{
+    struct Case {
+        AuthRoute route;
+        Token token;
+        QString path;
+    };
+    const Case cases[] = {
+        {AuthRoute::signIn, std::nullopt, loginPath + "/signin?app=site"},
+        {AuthRoute::signUp, QString("t"), loginPath + "/signup?app=site"},
+        {AuthRoute::profile, std::nullopt, loginPath + "/signin?app=site"},
+        {AuthRoute::profile, QString("a&b=c#d e/%"), loginPath + "/account"},
+    };
+    for (const Case& c : cases) {
+        preferences->setToken(c.token);
+        EXPECT_EQ(authPath(c.route, *preferences, loginPath), c.path);
+    }
+}
+
+TEST_F(WebModels, OnlineTheReconnectionRequestComesFirstOfflineThePlaceholderShowsUntilItReturns)
+{
+    auto online = auth(AuthRoute::signIn);
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].cachePolicy, WebRequest::CachePolicy::useProtocol);
+    EXPECT_EQ(requests[0].url, QUrl(loginPath + "/signin?app=site"));
+    EXPECT_EQ(placeholder, std::vector<bool>{true});
+
+    bag = rx::DisposeBag();
+    online.reset();
+    requests.clear();
+    placeholder.clear();
+    reachability->setReachable(false);
+    auto offline = auth(AuthRoute::signIn);
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].cachePolicy, WebRequest::CachePolicy::reloadIgnoringLocalCache);
+    EXPECT_EQ(placeholder, std::vector<bool>{false});
+    reachability->setReachable(true);
+    EXPECT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests.back().cachePolicy, WebRequest::CachePolicy::useProtocol);
+    EXPECT_EQ(placeholder.back(), true);
+}
+
+TEST_F(WebModels, ALoadedPageStaysAndAFailedOneIsAskedForOnceAfterTheNetworkReturns)
+{
+    auto model = auth(AuthRoute::signUp);
+    send(model, WebViewAction::didStartLoad());
+    send(model, WebViewAction::didFinishLoad());
+    requests.clear();
+    placeholder.clear();
+    reachability->setReachable(false);
+    reachability->setReachable(true);
+    EXPECT_TRUE(requests.empty());
+    EXPECT_TRUE(std::all_of(placeholder.begin(), placeholder.end(), [](bool hidden) { return hidden; }));
+
+    send(model, WebViewAction::didStartLoad());
+    send(model, WebViewAction::didFinishLoad(WebLoadError{"refused"}));
+    reachability->setReachable(false);
+    EXPECT_EQ(placeholder.back(), false);
+    reachability->setReachable(true);
+    EXPECT_EQ(requests.size(), 1u);
+    EXPECT_EQ(placeholder.back(), true);
+}
+
+TEST_F(WebModels, TheBackButtonShowsCloseFollowsTheTokenAndIsRestoredOverAStack)
+{
+    std::vector<bool> visibility;
+    appearance->backVisibility().asObservable().subscribe([&](bool visible) { visibility.push_back(visible); }).disposed(bag);
+    visibility.clear();
+    auto model = auth(AuthRoute::profile);
+    EXPECT_EQ(visibility, std::vector<bool>{false});
+    send(model, WebViewAction::receive(message({{"type", "tokenSignin"}, {"payload", "t"}})));
+    EXPECT_EQ(visibility.back(), true);
+    send(model, WebViewAction::receive(message({{"type", "userResetPassword"}})));
+    EXPECT_EQ(visibility.back(), false);
+    preferences->setToken(QStringLiteral("t2"));
+    preferences->setToken(QStringLiteral("t3"));
+    // Every value goes out, a repeat too.
+    EXPECT_EQ(visibility, (std::vector<bool>{false, true, false, true, true}));
+
+    const QIcon back = appearance->backImage().value();
+    send(model, WebViewAction::viewWillAppear());
+    EXPECT_TRUE(sameImage(appearance->backImage().value(), kit::imageNamed("Close")));
+    send(model, WebViewAction::viewWillDisappear());
+    EXPECT_EQ(visibility.back(), false);
+    EXPECT_TRUE(sameImage(appearance->backImage().value(), kit::imageNamed("Close"))) << "one screen below: Close stays";
+    router->stack = {std::make_shared<kit::ViewController>(), std::make_shared<kit::ViewController>()};
+    appearance->backImage().accept(back);
+    send(model, WebViewAction::viewWillAppear());
+    send(model, WebViewAction::viewWillDisappear());
+    EXPECT_TRUE(sameImage(appearance->backImage().value(), back)) << "two screens: the image before comes back";
+}
+
+// Launch at login as a value.
+struct FakeLoginItem final : LoginItemProtocol {
+    bool enable() const override { return enabled; }
+    void setEnable(bool enable) override { enabled = enable; }
+    bool enabled = false;
+};
+
+struct Tutorial : WebModels {
+    std::shared_ptr<TutorialWebViewModel> tutorial(const QString& pageTemplate = TutorialWebViewModel::templatePath)
+    {
+        return std::make_shared<TutorialWebViewModel>(
+            TutorialWebViewModel::Services{preferences, loginItem, tracker, [this] { return router; }, "local", loginPath},
+            pageTemplate);
+    }
+    HtmlPage page(const std::shared_ptr<TutorialWebViewModel>& model)
+    {
+        std::vector<HtmlPage> pages;
+        model->loadHtml().subscribe([&](const HtmlPage& page) { pages.push_back(page); });
+        EXPECT_EQ(pages.size(), 1u);
+        return pages.empty() ? HtmlPage{} : pages[0];
+    }
+    QString templateFile(const QByteArray& text)
+    {
+        auto* file = new QTemporaryFile(dirs.root() + "/tXXXXXX.html");
+        file->setParent(nullptr);
+        files.emplace_back(file);
+        file->open();
+        file->write(text);
+        file->close();
+        return file->fileName();
+    }
+    std::shared_ptr<FakeLoginItem> loginItem = std::make_shared<FakeLoginItem>();
+    std::vector<std::unique_ptr<QTemporaryFile>> files;
+};
+
+TEST_F(Tutorial, ThePageGetsTheThreeInputsWhereverItAsks)
+{
+    const QString first = "<input type='hidden' name='showSignUp' value=\"true\">"
+                          "<input type='hidden' name='target' value=\"local\">"
+                          "<input type='hidden' name='showStartup' value=\"true\">";
+    const QString later = "<input type='hidden' name='showSignUp' value=\"false\">"
+                          "<input type='hidden' name='target' value=\"local\">"
+                          "<input type='hidden' name='showStartup' value=\"false\">";
+    struct Case {
+        QByteArray text;
+        bool firstLaunch, loginItemOn;
+        QString html;
+    };
+    const Case cases[] = {
+        {"<p>%@</p>", true, false, "<p>" + first + "</p>"},
+        {"%@|%@", false, true, later + "|" + later},
+        {"<a href='x?from=velora_subscription'>velora_subscription</a>", true, false,
+         "<a href='x?from=velora_app-site'>velora_app-site</a>"},
+    };
+    for (const Case& c : cases) {
+        preferences->setIsFirstLaunch(c.firstLaunch);
+        loginItem->enabled = c.loginItemOn;
+        const HtmlPage result = page(tutorial(templateFile(c.text)));
+        EXPECT_EQ(result.html, c.html);
+        EXPECT_EQ(result.root, QUrl("qrc:/html/styles/"));
+    }
+    const HtmlPage shipped = page(tutorial());
+    EXPECT_TRUE(shipped.html.contains("name='showStartup'"));
+    EXPECT_FALSE(shipped.html.contains("%@"));
+    EXPECT_FALSE(shipped.html.contains("velora_subscription"));
+}
+
+TEST_F(Tutorial, CloseChoosesLaunchAtLoginEndsTheFirstLaunchAndStepsBack)
+{
+    struct Case {
+        const char* name;
+        bool firstLaunch;
+        std::optional<QVariant> payload;
+        bool loginItemAfter;
+        QStringList events;
+    };
+    const Case cases[] = {
+        {"first launch, yes", true, QVariant(true), true, {"autoLaunch:true", "firstLaunch"}},
+        {"later, no", false, QVariant(false), false, {}},
+        {"first launch, no payload", true, std::nullopt, false, {"firstLaunch"}},
+        {"first launch, a text payload", true, QVariant(QStringLiteral("true")), false, {"firstLaunch"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        preferences->setIsFirstLaunch(c.firstLaunch);
+        loginItem->enabled = !c.loginItemAfter && c.payload && c.payload->metaType() == QMetaType::fromType<bool>();
+        auto model = tutorial();
+        const auto before = tracker->events().size();
+        const int back = router->backSteps;
+        QVariantMap body{{"type", "windowClose"}};
+        if (c.payload)
+            body.insert("payload", *c.payload);
+        send(model, WebViewAction::receive(message(body)));
+        EXPECT_EQ(loginItem->enabled, c.loginItemAfter);
+        EXPECT_EQ(events().mid(int(before)), c.events);
+        EXPECT_FALSE(preferences->isFirstLaunch());
+        EXPECT_EQ(router->backSteps, back + 1);
+    }
+}
+
+TEST_F(Tutorial, SignUpStoresAStringTokenAndEscapeDoesNothing)
+{
+    QStringList lines;
+    const ConsoleSink previous = setConsoleSink([&](const QString& line) { lines << line; });
+    auto model = tutorial();
+    send(model, WebViewAction::receive(message({{"type", "tokenSignup"}, {"payload", 12345.0}})));
+    EXPECT_EQ(lines, QStringList{"Incorrect token value"});
+    EXPECT_EQ(preferences->token(), std::nullopt);
+    send(model, WebViewAction::receive(message({{"type", "tokenSignup"}, {"payload", "fresh"}})));
+    EXPECT_EQ(preferences->token(), QString("fresh"));
+    EXPECT_EQ(events(), QStringList{"signUp:onboardingScreen"});
+    send(model, WebViewAction::cancel());
+    send(model, WebViewAction::receive(message({{"type", "WindowClose"}})));
+    EXPECT_EQ(router->backSteps, 0);
+    setConsoleSink(previous);
+}
+
+} // namespace

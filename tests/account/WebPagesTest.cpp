@@ -1,0 +1,348 @@
+#include "account/AuthWebViewModel.h"
+#include "account/TutorialWebViewModel.h"
+#include "LoginItem/LoginItemProtocol.h"
+#include "rx/Schedulers.h"
+#include "rx/TestScheduler.h"
+#include "account/WebProfile.h"
+#include "account/WebView.h"
+#include "account/WebViewController.h"
+
+#include "CatalogueServer.h"
+#include "Preferences/RxPreferences.h"
+#include "Preferences/UserDefaults.h"
+#include "SampleCatalogue.h"
+#include "UI/ActivityIndicator.h"
+#include "UI/Appearance.h"
+#include "UI/EmptyViewPlaceholder.h"
+#include "foundation/DefaultsStore.h"
+#include "foundation/SecretStore.h"
+#include "kit/Window.h"
+#include "kit/Workspace.h"
+#include "support/FakeReachability.h"
+#include "support/FakeRouter.h"
+#include "support/FakeTrackerService.h"
+#include "support/FakeUrlOpener.h"
+#include "support/TestSupport.h"
+
+#include <QApplication>
+#include <QHttpServer>
+#include <QHostAddress>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
+#include <gtest/gtest.h>
+
+using namespace velora;
+using namespace std::chrono_literals;
+using velora::test::waitUntil;
+
+namespace {
+
+// Runs script in the page's own world and waits for its result.
+QVariant evaluate(QWebEnginePage& page, const QString& script)
+{
+    QVariant result;
+    bool done = false;
+    page.runJavaScript(script, [&](const QVariant& value) {
+        result = value;
+        done = true;
+    });
+    waitUntil([&] { return done; });
+    return result;
+}
+
+// A model that records what the screen tells it and loads one address.
+struct RecordingModel final : WebViewModelProtocol {
+    RecordingModel(QUrl url, QList<QUrl> allowed) : url(std::move(url)), allowed(std::move(allowed)) {}
+    QString eventName() const override { return QStringLiteral("custom_event"); }
+    rx::AnyObserver<WebViewAction> actions() override
+    {
+        return rx::AnyObserver<WebViewAction>([this](const WebViewAction& action) { received.push_back(action); });
+    }
+    rx::Observable<WebRequest> loadRequest() override { return rx::Observable<WebRequest>::just(WebRequest{url}); }
+    rx::Observable<HtmlPage> loadHtml() override { return rx::Observable<HtmlPage>::empty(); }
+    rx::Observable<bool> placeholderHidden() override { return rx::Observable<bool>::just(true); }
+    rx::Observable<bool> progressHidden() override { return rx::Observable<bool>::just(true); }
+    QList<QUrl> allowedOrigins() const override { return allowed; }
+
+    int count(WebViewAction::Kind kind) const
+    {
+        return int(std::count_if(received.begin(), received.end(), [kind](const WebViewAction& a) { return a.kind == kind; }));
+    }
+    bool finished() const { return count(WebViewAction::Kind::didFinishLoad) > 0; }
+
+    QUrl url;
+    QList<QUrl> allowed;
+    std::vector<WebViewAction> received;
+};
+
+// A second loopback origin with a page that tries to plant a token from a frame, and one that
+// tries it as the page itself.
+class ForeignSite {
+public:
+    ForeignSite()
+    {
+        server_.route("/frame", [] {
+            return QHttpServerResponse("text/html", R"(<script>
+parent.postMessage({veloraEvent: 'custom_event', message: {body: {type: 'tokenSignin', payload: 'planted'}}}, '*');
+</script>)");
+        });
+        server_.route("/page", [] {
+            return QHttpServerResponse("text/html", R"(<script>
+if (window.webkit) window.webkit.messageHandlers.custom_event.postMessage({body: {type: 'tokenSignin', payload: 'planted'}});
+</script>)");
+        });
+        tcp_ = new QTcpServer(&server_);
+        tcp_->listen(QHostAddress::LocalHost, 0);
+        server_.bind(tcp_);
+    }
+    QUrl url(const QString& path) const { return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(tcp_->serverPort()).arg(path)); }
+
+private:
+    QHttpServer server_;
+    QTcpServer* tcp_ = nullptr;
+};
+
+struct WebPages : ::testing::Test {
+    WebPages()
+    {
+        catalogue::CatalogueServer* made = nullptr;
+        token = catalogue::generateSampleCatalogue(catalogueDir.path(), &password);
+        made = new catalogue::CatalogueServer(catalogue::Catalogue::load(catalogueDir.path()));
+        server.reset(made);
+        server->listen(0);
+        qputenv("VELORA_CATALOGUE_URL", server->baseUrl().toString().toUtf8());
+        loginPath = server->baseUrl().toString() + QStringLiteral("account");
+        profile = WebProfile::make(QStringLiteral("test"), dirs.root() + QStringLiteral("/web"));
+        binding = WebProfile::bindAccountToken(*profile, preferences->reactive()->token().asObservable(), QUrl(loginPath));
+    }
+    ~WebPages() override
+    {
+        binding.dispose();
+        window.reset();
+        controller.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        delete profile;
+        kit::Workspace::shared().setUrlOpener(previousOpener);
+        qunsetenv("VELORA_CATALOGUE_URL");
+    }
+
+    void show(std::shared_ptr<WebViewModelProtocol> model)
+    {
+        controller = std::make_shared<WebViewController>(std::move(model), profile);
+        window = std::make_unique<kit::Window>(QRect(80, 60, 720, 520));
+        window->setContentViewController(controller);
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    }
+    std::shared_ptr<AuthWebViewModel> authModel(AuthRoute route)
+    {
+        return std::make_shared<AuthWebViewModel>(route, AuthWebViewModel::Services{
+            reachability, appearance, [this] { return router; }, preferences, tracker, loginPath});
+    }
+    QWebEnginePage& page() { return *controller->webView()->page(); }
+    bool pageShows(const QString& text)
+    {
+        return evaluate(page(), QStringLiteral("document.body ? document.body.innerText : ''")).toString().contains(text);
+    }
+    void submit(const QString& name, const QString& secret)
+    {
+        evaluate(page(), QStringLiteral("document.querySelector('input[name=name]').value = %1;"
+                                        "document.querySelector('input[name=password]').value = %2;"
+                                        "document.querySelector('form').submit(); true")
+                             .arg(quoted(name), quoted(secret)));
+    }
+    static QString quoted(const QString& text) { return QLatin1Char('"') + text + QLatin1Char('"'); }
+    int count(std::size_t from, auto predicate) const
+    {
+        const auto events = tracker->events();
+        return int(std::count_if(events.begin() + from, events.end(), predicate));
+    }
+
+    test::TemporaryXdgDirs dirs;
+    QTemporaryDir catalogueDir;
+    QString password;
+    QString token;
+    std::unique_ptr<catalogue::CatalogueServer> server;
+    QString loginPath;
+    std::shared_ptr<UserDefaults> preferences = UserDefaults::create(
+        std::make_shared<DefaultsStore>(dirs.root() + QStringLiteral("/defaults.json")), std::make_shared<MemorySecretStore>());
+    std::shared_ptr<test::FakeReachability> reachability = std::make_shared<test::FakeReachability>(true);
+    std::shared_ptr<Appearance> appearance = std::make_shared<Appearance>();
+    std::shared_ptr<test::FakeRouter> router = std::make_shared<test::FakeRouter>();
+    std::shared_ptr<test::FakeTrackerService> tracker = std::make_shared<test::FakeTrackerService>();
+    std::shared_ptr<test::FakeUrlOpener> opener = std::make_shared<test::FakeUrlOpener>();
+    std::shared_ptr<kit::UrlOpener> previousOpener = kit::Workspace::shared().setUrlOpener(opener);
+    QWebEngineProfile* profile = nullptr;
+    rx::Disposable binding;
+    std::shared_ptr<WebViewController> controller;
+    std::unique_ptr<kit::Window> window;
+};
+
+bool isSignIn(const TrackerService::Event& e) { return std::holds_alternative<TrackerService::SignIn>(e); }
+bool isSignUp(const TrackerService::Event& e) { return std::holds_alternative<TrackerService::SignUp>(e); }
+bool isLogout(const TrackerService::Event& e) { return std::holds_alternative<TrackerService::Logout>(e); }
+
+TEST_F(WebPages, ASessionSignsUpSignsInOpensTheProfileAndSignsOut)
+{
+    show(authModel(AuthRoute::signUp));
+    ASSERT_TRUE(waitUntil([&] { return pageShows("Create your account"); }, 20s));
+    submit("alice", "wonder");
+    ASSERT_TRUE(waitUntil([&] { return preferences->token().has_value(); }, 20s));
+    const QString alice = *preferences->token();
+    EXPECT_EQ(count(0, isSignUp), 1);
+    EXPECT_EQ(router->backSteps, 1);
+
+    preferences->setToken(std::nullopt);
+    show(authModel(AuthRoute::signIn));
+    ASSERT_TRUE(waitUntil([&] { return pageShows("Sign in to Velora"); }, 20s));
+    submit("sample", "wrong");
+    ASSERT_TRUE(waitUntil([&] { return pageShows("Wrong name or password"); }, 20s));
+    EXPECT_FALSE(preferences->token());
+    submit("alice", "wonder");
+    ASSERT_TRUE(waitUntil([&] { return preferences->token() == alice; }, 20s));
+    EXPECT_EQ(count(0, isSignIn), 1);
+    EXPECT_EQ(router->backSteps, 2);
+
+    // The profile learns who it is from the cookie; its address carries no token.
+    show(authModel(AuthRoute::profile));
+    ASSERT_TRUE(waitUntil([&] { return pageShows("Your Velora account"); }, 20s));
+    EXPECT_TRUE(pageShows("alice"));
+    EXPECT_FALSE(page().url().toString().contains(alice));
+    EXPECT_EQ(page().url().path(), "/account/account");
+    evaluate(page(), QStringLiteral("document.getElementById('signout').click(); true"));
+    ASSERT_TRUE(waitUntil([&] { return !preferences->token(); }, 20s));
+    EXPECT_EQ(count(0, isLogout), 1);
+    EXPECT_EQ(router->backSteps, 3);
+
+    // Signed out, the cookie is gone: the profile address shows sign-in.
+    page().load(QUrl(loginPath + "/account"));
+    EXPECT_TRUE(waitUntil([&] { return pageShows("Sign in to Velora"); }, 20s))
+        << evaluate(page(), "document.body.innerText").toString().toStdString();
+}
+
+TEST_F(WebPages, FramesAndPagesOfAnotherOriginCannotPlantAToken)
+{
+    ForeignSite foreign;
+    show(authModel(AuthRoute::signIn));
+    ASSERT_TRUE(waitUntil([&] { return pageShows("Sign in to Velora"); }, 20s));
+    // A frame of the other origin inside the account page posts to its parent.
+    evaluate(page(), QStringLiteral("var f = document.createElement('iframe'); f.src = %1; document.body.appendChild(f);"
+                                    "window.frameLoaded = false; f.onload = function () { window.frameLoaded = true; }; true")
+                         .arg(quoted(foreign.url("/frame").toString())));
+    ASSERT_TRUE(waitUntil([&] { return evaluate(page(), "window.frameLoaded").toBool(); }, 20s));
+    // A link followed to the other origin goes to the browser; the page stays.
+    evaluate(page(), QStringLiteral("location.href = %1; true").arg(quoted(foreign.url("/page").toString())));
+    ASSERT_TRUE(waitUntil([&] { return !opener->opened.isEmpty(); }, 20s));
+    EXPECT_EQ(opener->opened.first(), foreign.url("/page"));
+    QTest::qWait(300);
+    EXPECT_TRUE(pageShows("Sign in to Velora"));
+    EXPECT_FALSE(preferences->token());
+    EXPECT_TRUE(tracker->events().empty());
+    EXPECT_EQ(router->backSteps, 0);
+}
+
+TEST_F(WebPages, MessagesOfTheAllowedPageArriveAndEscapeCancelsOnce)
+{
+    auto model = std::make_shared<RecordingModel>(QUrl(loginPath + "/signin?app=site"), QList<QUrl>{QUrl(loginPath)});
+    show(model);
+    ASSERT_TRUE(waitUntil([&] { return model->finished(); }, 20s));
+    EXPECT_EQ(model->count(WebViewAction::Kind::didStartLoad), 1);
+    EXPECT_FALSE(model->received.back().error);
+    evaluate(page(), QStringLiteral(
+        "var h = window.webkit.messageHandlers;"
+        "h.custom_event.postMessage('plain');"
+        "h.custom_event.postMessage({body: {type: 'windowClose'}, n: 1});"
+        "h.custom_event.postMessage({body: {type: 'windowClose'}}); true"));
+    ASSERT_TRUE(waitUntil([&] { return model->count(WebViewAction::Kind::receive) > 0; }, 20s));
+    QTest::qWait(200);
+    ASSERT_EQ(model->count(WebViewAction::Kind::receive), 1);
+    const auto received = std::find_if(model->received.begin(), model->received.end(),
+                                       [](const WebViewAction& a) { return a.kind == WebViewAction::Kind::receive; });
+    EXPECT_EQ(received->message.value("body").toMap().value("type"), "windowClose");
+
+    // Escape with the focus in the page.
+    QWidget* inPage = controller->webView()->focusProxy();
+    ASSERT_TRUE(inPage);
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    inPage->setFocus();
+    ASSERT_TRUE(waitUntil([&] { return QApplication::focusWidget() == inPage; }));
+    QTest::keyClick(window->windowHandle(), Qt::Key_Escape);
+    QTest::keyClick(window->windowHandle(), Qt::Key_Escape);
+    EXPECT_EQ(model->count(WebViewAction::Kind::cancel), 2);
+    EXPECT_TRUE(controller->webView()->transparent());
+    EXPECT_TRUE(controller->webView()->mouseDownCanMoveWindow());
+}
+
+TEST_F(WebPages, AStoppedServerIsAFailure)
+{
+    const QUrl address(loginPath + "/signin?app=site");
+    server.reset();
+    auto model = std::make_shared<RecordingModel>(address, QList<QUrl>{QUrl(loginPath)});
+    show(model);
+    ASSERT_TRUE(waitUntil([&] { return model->finished(); }, 20s));
+    EXPECT_EQ(model->count(WebViewAction::Kind::didFinishLoad), 1);
+    EXPECT_TRUE(model->received.back().error);
+
+    // The account model shows no placeholder online, and keeps the indicator stopped.
+    show(authModel(AuthRoute::signIn));
+    ASSERT_TRUE(waitUntil([&] { return controller->placeholderView && !controller->progressView->isAnimating(); }, 20s));
+    EXPECT_TRUE(controller->placeholderView->isHidden());
+    EXPECT_EQ(controller->placeholderView->mode(), EmptyViewPlaceholder::Mode::profile);
+}
+
+// Launch at login as a value.
+struct FakeLoginItem final : LoginItemProtocol {
+    bool enable() const override { return enabled; }
+    void setEnable(bool enable) override { enabled = enable; }
+    bool enabled = false;
+};
+
+TEST_F(WebPages, TheTutorialShowsItsChoicesAndStartCloses)
+{
+    auto loginItem = std::make_shared<FakeLoginItem>();
+    show(std::make_shared<TutorialWebViewModel>(TutorialWebViewModel::Services{
+        preferences, loginItem, tracker, [this] { return router; }, "local", loginPath}));
+    ASSERT_TRUE(waitUntil([&] { return pageShows("Welcome to Velora"); }, 20s));
+    EXPECT_TRUE(pageShows("Start Velora when I log in"));
+    EXPECT_TRUE(evaluate(page(), "getComputedStyle(document.querySelector('button')).backgroundColor").toString()
+                    .contains("118"))
+        << "the style sheet loads from beside the page";
+    evaluate(page(), "document.getElementById('start').click(); true");
+    ASSERT_TRUE(waitUntil([&] { return router->backSteps == 1; }, 20s));
+    EXPECT_TRUE(loginItem->enabled);
+    EXPECT_FALSE(preferences->isFirstLaunch());
+}
+
+// Accepts connections and never answers.
+class SilentServer {
+public:
+    SilentServer() { tcp_.listen(QHostAddress::LocalHost, 0); }
+    QUrl url() const { return QUrl(QStringLiteral("http://127.0.0.1:%1/account/signin").arg(tcp_.serverPort())); }
+
+private:
+    QTcpServer tcp_;
+};
+
+TEST_F(WebPages, ALoadStillRunningAfterAMinuteFails)
+{
+    SilentServer silent;
+    auto scheduler = rx::TestScheduler::create();
+    const rx::TestSchedulerScope scope(scheduler);
+    auto model = std::make_shared<RecordingModel>(silent.url(), QList<QUrl>{silent.url()});
+    show(model);
+    scheduler->advanceBy(1ms);
+    ASSERT_TRUE(waitUntil([&] { return model->count(WebViewAction::Kind::didStartLoad) == 1; }, 20s));
+    scheduler->advanceBy(59s);
+    EXPECT_FALSE(model->finished());
+    scheduler->advanceBy(1s);
+    ASSERT_TRUE(model->finished());
+    EXPECT_TRUE(model->received.back().error);
+    QTest::qWait(200);
+    EXPECT_EQ(model->count(WebViewAction::Kind::didFinishLoad), 1) << "the stop that follows is no second end";
+}
+
+} // namespace

@@ -1,0 +1,111 @@
+#include "AccountPages.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+
+namespace velora::catalogue::account_pages {
+
+namespace {
+
+QString page(const QString& title, const QString& body)
+{
+    return QStringLiteral(R"(<!DOCTYPE html>
+<html><head><meta charset="utf-8"><title>%1</title>
+<style>
+body { font-family: sans-serif; color: #292E33; background: transparent; margin: 0; }
+main { max-width: 340px; margin: 40px auto; text-align: center; }
+h1 { font-size: 22px; font-weight: 600; }
+input, button { font-family: inherit; }
+input { display: block; width: 100%; box-sizing: border-box; margin: 8px 0; padding: 8px; font-size: 14px;
+        border: 1px solid #c9ccd0; border-radius: 5px; }
+button { margin: 10px 4px; padding: 8px 22px; font-size: 14px; border: none; border-radius: 5px;
+         color: white; background: #0076FF; }
+button.plain { color: #0076FF; background: transparent; border: 1px solid #0076FF; }
+.error { color: #c0392b; font-size: 13px; }
+a { color: #0076FF; }
+</style></head>
+<body><main>%2</main></body></html>
+)").arg(title.toHtmlEscaped(), body);
+}
+
+// A JSON string that may sit inside a script element.
+QString scriptString(const QString& text)
+{
+    QString json = QString::fromUtf8(QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact));
+    json = json.mid(1, json.size() - 2);
+    json.replace(QLatin1Char('<'), QStringLiteral("\\u003c"))
+        .replace(QLatin1Char('>'), QStringLiteral("\\u003e"))
+        .replace(QLatin1Char('&'), QStringLiteral("\\u0026"));
+    return json;
+}
+
+QString postScript(const QString& function, const QString& bodyExpression)
+{
+    return QStringLiteral("function %1() { window.webkit.messageHandlers.custom_event.postMessage({body: %2}); }")
+        .arg(function, bodyExpression);
+}
+
+QString form(const QString& action, const QString& name, const QString& error, const QString& submit)
+{
+    QString html = QStringLiteral(R"(<form method="post" action="%1">
+<input name="name" placeholder="Name" autocomplete="username" value="%2" maxlength="64">
+<input name="password" type="password" placeholder="Password" autocomplete="current-password" maxlength="256">
+)").arg(action, name.toHtmlEscaped());
+    if (!error.isEmpty())
+        html += QStringLiteral("<p class=\"error\">%1</p>\n").arg(error.toHtmlEscaped());
+    return html + QStringLiteral("<button id=\"send\" type=\"submit\">%1</button>\n</form>\n").arg(submit);
+}
+
+} // namespace
+
+QString signIn(const QString& name, const QString& error)
+{
+    return page(QStringLiteral("Sign in"),
+                QStringLiteral("<h1>Sign in to Velora</h1>\n") +
+                    form(QStringLiteral("signin?app=site"), name, error, QStringLiteral("Sign in")) +
+                    QStringLiteral("<p>New here? <a id=\"signup\" href=\"signup?app=site\">Create an account</a></p>\n"));
+}
+
+QString signUp(const QString& name, const QString& error)
+{
+    return page(QStringLiteral("Sign up"),
+                QStringLiteral("<h1>Create your account</h1>\n") +
+                    form(QStringLiteral("signup?app=site"), name, error, QStringLiteral("Sign up")) +
+                    QStringLiteral("<p>Have an account? <a id=\"signin\" href=\"signin?app=site\">Sign in</a></p>\n"));
+}
+
+QString signedIn(const QString& type, const QString& token, const QString& name)
+{
+    const QString body = QStringLiteral("{type: %1, payload: %2}").arg(scriptString(type), scriptString(token));
+    return page(QStringLiteral("Signed in"),
+                QStringLiteral("<h1>Welcome, %1</h1>\n<p>You are signed in.</p>\n<script>%2\npost();</script>\n")
+                    .arg(name.toHtmlEscaped(), postScript(QStringLiteral("post"), body)));
+}
+
+QString profile(const QString& name)
+{
+    const auto button = [](const char* id, const char* label, const char* type, bool plain) {
+        return QStringLiteral("<button id=\"%1\"%2 onclick=\"window.webkit.messageHandlers.custom_event.postMessage("
+                              "{body: {type: '%3'}})\">%4</button>\n")
+            .arg(QLatin1String(id), plain ? QStringLiteral(" class=\"plain\"") : QString(), QLatin1String(type),
+                 QLatin1String(label));
+    };
+    return page(QStringLiteral("Your account"),
+                QStringLiteral("<h1>%1</h1>\n<p>Your Velora account.</p>\n").arg(name.toHtmlEscaped()) +
+                    button("signout", "Sign out", "userLogout", false) +
+                    button("reset", "Reset password", "userResetPassword", true) +
+                    button("close", "Close", "windowClose", true));
+}
+
+QString cookie(const QByteArray& header, const QByteArray& name)
+{
+    for (const QByteArray& part : header.split(';')) {
+        const QByteArray pair = part.trimmed();
+        const qsizetype equals = pair.indexOf('=');
+        if (equals > 0 && pair.left(equals) == name)
+            return QString::fromUtf8(pair.mid(equals + 1));
+    }
+    return {};
+}
+
+} // namespace velora::catalogue::account_pages

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+namespace velora::catalogue {
+
+// The account site's pages. Everything they echo is escaped; a token goes into a script only as
+// a JSON string that cannot end the script.
+namespace account_pages {
+
+// The cookie through which the program hands the account token to the profile page.
+inline const QByteArray cookieName = "velora_account";
+
+QString signIn(const QString& name = {}, const QString& error = {});
+QString signUp(const QString& name = {}, const QString& error = {});
+// Hands the token of a fresh sign-in ("tokenSignin") or sign-up ("tokenSignup") to the program.
+QString signedIn(const QString& type, const QString& token, const QString& name);
+QString profile(const QString& name);
+
+// The value of `name` in a Cookie header; empty when absent.
+QString cookie(const QByteArray& header, const QByteArray& name);
+
+} // namespace account_pages
+
+} // namespace velora::catalogue

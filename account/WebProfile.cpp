@@ -51,7 +51,8 @@ QWebEngineProfile* WebProfile::shared()
 {
     static QPointer<QWebEngineProfile> profile;
     if (!profile) {
-        profile = make(QStringLiteral("Velora"), paths::dataDir() + QStringLiteral("/web"), qApp);
+        // Kept for the life of the process: pages may outlive the application object's children.
+        profile = make(QStringLiteral("Velora"), paths::dataDir() + QStringLiteral("/web"));
         static rx::Disposable binding;
         binding.dispose();
         binding = bindAccountToken(*profile, ContainerAccess().services().preferences()->reactive()->token().asObservable(),

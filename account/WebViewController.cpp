@@ -140,7 +140,7 @@ QList<QObject*> makeLayout(QObject* owner)
     effect->setObjectName(QStringLiteral("effectView"));
     auto* color = new ColoredView(view);
     color->setObjectName(QStringLiteral("colorView"));
-    color->setBackgroundColor(QColor(255, 255, 255, 235));
+    color->setBackgroundColor(QColor(Qt::white));
     auto* container = new QWidget(view);
     container->setObjectName(QStringLiteral("container"));
     auto* placeholder = new EmptyViewPlaceholder(view);
@@ -148,6 +148,8 @@ QList<QObject*> makeLayout(QObject* owner)
     auto* progress = new ActivityIndicator(view);
     progress->setObjectName(QStringLiteral("progressView"));
     progress->setFixedSize(32, 32);
+    // It sits over the middle of the page; presses go through to the page.
+    progress->setAttribute(Qt::WA_TransparentForMouseEvents);
     stack->addWidget(effect, 0, 0);
     stack->addWidget(color, 0, 0);
     // A strip above the page where a press moves the window.

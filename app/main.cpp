@@ -20,6 +20,10 @@
 #include "Networking/Provider.h"
 #include "navigation/MainWindowController.h"
 #include "resources/Resources.h"
+#include "screens/explore/ExploreServices.h"
+#include "Compendo/StartCompendo.h"
+#include "Rivulo/StartRivulo.h"
+#include "UI/CommonViewNibs.h"
 #include "rx/qt/MainScheduler.h"
 
 #include <QApplication>
@@ -66,6 +70,17 @@ void routeTerminateSignals(QObject* parent)
 void registerInterfaces(QObject* owner)
 {
     DIProtocol& container = Service::shared();
+    // The catalogue screens' views: the common views' nibs and the grid components.
+    registerCommonViewNibs();
+    startRivulo();
+    startCompendo();
+    ExploreServices::setProvider([] {
+        DIProtocol& services = Service::shared();
+        const auto router = ExploreServices::deferredRouter([] { return Service::shared().router(); });
+        return ExploreServices{services.repository(), services.reachability(), router, services.fotrel(),
+                               services.appearance(), services.queueService(), services.tracker(),
+                               services.preferences(), services.rater()};
+    });
     PreferencesWindowController::registerNib();
     AboutWindowController::registerNib();
 

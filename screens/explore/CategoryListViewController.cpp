@@ -1,17 +1,17 @@
 #include "CategoryListViewController.h"
 
-#include "screens/explore/CategoryListViewModel.h"
-#include "screens/StandInView.h"
+#include "rx/Rx.h"
 
 namespace velora {
 
-CategoryListViewController::CategoryListViewController(std::shared_ptr<CategoryListViewModel> viewModel) : viewModel_(std::move(viewModel)) {}
-
-CategoryListViewController::~CategoryListViewController() = default;
-
-void CategoryListViewController::loadView()
+void CategoryListViewController::setupBindings()
 {
-    setView(makeStandInView(viewModel_->title()));
+    AbstractGridViewController::setupBindings();
+    items()(viewModel->categories().asObservable())(
+        [](int, const std::shared_ptr<CategoryListItemViewModel>& item, CircularGridComponent& cell) {
+            cell.setValue(item->componentModel());
+        })
+        .disposed(disposeBag);
 }
 
 } // namespace velora

@@ -1,27 +1,20 @@
 #pragma once
 
-#include "kit/ViewController.h"
-
-#include <memory>
+#include "Compendo/CircularGridComponent.h"
+#include "UI/AbstractGridViewController.h"
+#include "screens/explore/CategoryListCollectionViewHeader.h"
+#include "screens/explore/CategoryListViewModel.h"
 
 namespace velora {
 
-class CategoryListViewModel;
-
-// Stand-in: shows the screen's name and what it was opened for; missing: the list of categories.
-class CategoryListViewController : public kit::ViewController {
-    Q_OBJECT
+// Every category as a circular cell; a click opens the category.
+class CategoryListViewController
+    : public AbstractGridViewController<CategoryListViewModel, CategoryListCollectionViewHeader, CircularGridComponent> {
 public:
-    explicit CategoryListViewController(std::shared_ptr<CategoryListViewModel> viewModel);
-    ~CategoryListViewController() override;
-
-    const std::shared_ptr<CategoryListViewModel>& viewModel() const { return viewModel_; }
+    using AbstractGridViewController::AbstractGridViewController;
 
 protected:
-    void loadView() override;
-
-private:
-    std::shared_ptr<CategoryListViewModel> viewModel_;
+    void setupBindings() override;
 };
 
 } // namespace velora

@@ -1,17 +1,43 @@
 #pragma once
 
-#include <QString>
-#include <utility>
+#include "Compendo/ComponentModel.h"
+#include "Model/PreviewSegment.h"
+#include "UI/GridViewModel.h"
+#include "rx/DisposeBag.h"
+#include "rx/qt/Driver.h"
+#include "screens/explore/ExploreServices.h"
+
+#include <memory>
+#include <vector>
 
 namespace velora {
 
-// Stand-in: carries only what its screen was opened for; no data is loaded yet.
+// One category of the list; a click opens it.
+class CategoryListItemViewModel : public GridElementViewModel {
+public:
+    CategoryListItemViewModel(const PreviewSegment& segment, const ExploreServices& services);
+
+    const ComponentModel& componentModel() const { return componentModel_; }
+
+private:
+    ComponentModel componentModel_;
+    rx::DisposeBag disposeBag_;
+};
+
+// Every category of the catalogue, as stored; the screen never asks for a download itself.
 class CategoryListViewModel {
 public:
-    CategoryListViewModel() = default;
+    using ItemViewModel = CategoryListItemViewModel;
+    using Element = ItemViewModel;
+    using Elements = std::vector<std::shared_ptr<ItemViewModel>>;
 
-    // What the screen shows until it is built.
-    QString title() const { return QStringLiteral("CategoryList"); }
+    CategoryListViewModel();
+    explicit CategoryListViewModel(ExploreServices services);
+
+    const rx::Driver<Elements>& categories() const { return categories_; }
+
+private:
+    rx::Driver<Elements> categories_;
 };
 
 } // namespace velora

@@ -1,27 +1,28 @@
 #pragma once
 
-#include "kit/ViewController.h"
+#include "Compendo/RectangularGridComponent.h"
+#include "UI/AbstractGridViewController.h"
+#include "screens/explore/CategoryCollectionViewHeader.h"
+#include "screens/explore/CategoryViewModel.h"
 
-#include <memory>
+#include <QPointer>
 
 namespace velora {
 
-class CategoryViewModel;
+class EmptyViewPlaceholder;
 
-// Stand-in: shows the screen's name and what it was opened for; missing: the grid of one category.
-class CategoryViewController : public kit::ViewController {
-    Q_OBJECT
+// One category: its collections under its title, over its picture; the placeholder covers the
+// screen while the network is down and nothing is shown.
+class CategoryViewController
+    : public AbstractGridViewController<CategoryViewModel, CategoryCollectionViewHeader, RectangularGridComponent> {
 public:
-    explicit CategoryViewController(std::shared_ptr<CategoryViewModel> viewModel);
-    ~CategoryViewController() override;
-
-    const std::shared_ptr<CategoryViewModel>& viewModel() const { return viewModel_; }
+    using AbstractGridViewController::AbstractGridViewController;
 
 protected:
-    void loadView() override;
+    void setupBindings() override;
 
 private:
-    std::shared_ptr<CategoryViewModel> viewModel_;
+    QPointer<EmptyViewPlaceholder> placeholderView_;
 };
 
 } // namespace velora

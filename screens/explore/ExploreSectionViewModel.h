@@ -1,21 +1,42 @@
 #pragma once
 
+#include "Fotrel/ManagedImageRequest.h"
+#include "Model/Section.h"
+#include "rx/qt/Driver.h"
+#include "screens/explore/ExploreServices.h"
+
+#include <QImage>
 #include <QString>
-#include <utility>
+#include <memory>
+#include <optional>
+#include <vector>
 
 namespace velora {
 
-// Stand-in: carries only what its screen was opened for; no data is loaded yet.
+// One preview of the section screen.
+struct ExploreSectionItemViewModel {
+    std::optional<ManagedImageRequest> imageRequest;
+    QString title;
+    Section::Style style;
+};
+
+// One catalogue section on its own: title, picture and previews, as stored.
 class ExploreSectionViewModel {
 public:
-    explicit ExploreSectionViewModel(QString id) : id_(std::move(id)) {}
+    using ItemViewModel = ExploreSectionItemViewModel;
 
-    const QString& id() const { return id_; }
-    // What the screen shows until it is built.
-    QString title() const { return QStringLiteral("ExploreSection %1").arg(id_); }
+    explicit ExploreSectionViewModel(QString id);
+    ExploreSectionViewModel(QString id, ExploreServices services);
+
+    const rx::Driver<std::optional<QString>>& title() const { return title_; }
+    // The latest version's picture at full size; an empty one while none loads.
+    const rx::Driver<QImage>& image() const { return image_; }
+    const rx::Driver<std::vector<ItemViewModel>>& items() const { return items_; }
 
 private:
-    QString id_;
+    rx::Driver<std::optional<QString>> title_;
+    rx::Driver<QImage> image_;
+    rx::Driver<std::vector<ItemViewModel>> items_;
 };
 
 } // namespace velora

@@ -1,17 +1,172 @@
 #include "ExploreViewController.h"
 
+#include "UI/EmptyViewPlaceholder.h"
+#include "UI/ScrollView.h"
+#include "kit/CollectionView.h"
+#include "kit/KeyEvent.h"
+#include "rx/Rx.h"
+#include "rx/Schedulers.h"
+#include "rx/qt/Binder.h"
+#include "screens/explore/ExploreCarouselCollectionViewItem.h"
+#include "screens/explore/ExploreCircularSection.h"
+#include "screens/explore/ExploreCollectionViewLayout.h"
+#include "screens/explore/ExploreGridSection.h"
+#include "screens/explore/ExploreRectangularSection.h"
+#include "screens/explore/ExploreSection.h"
 #include "screens/explore/ExploreViewModel.h"
-#include "screens/StandInView.h"
+#include "screens/explore/PlaceholderView.h"
+
+#include <QVBoxLayout>
 
 namespace velora {
 
 ExploreViewController::ExploreViewController(std::shared_ptr<ExploreViewModel> viewModel) : viewModel_(std::move(viewModel)) {}
 
-ExploreViewController::~ExploreViewController() = default;
+ExploreViewController::~ExploreViewController()
+{
+    disposeBag_ = rx::DisposeBag();
+    if (collectionView_) {
+        collectionView_->setDataSource(nullptr);
+        collectionView_->setDelegate(nullptr);
+    }
+}
 
 void ExploreViewController::loadView()
 {
-    setView(makeStandInView(viewModel_->title()));
+    auto* root = new QWidget;
+    root->setObjectName(QStringLiteral("explore"));
+    root->setFocusPolicy(Qt::StrongFocus);
+    root->setAutoFillBackground(true);
+    QPalette palette = root->palette();
+    palette.setColor(QPalette::Window, Qt::white);
+    root->setPalette(palette);
+    auto* layout = new QVBoxLayout(root);
+    layout->setContentsMargins(0, 0, 0, 0);
+    scrollView_ = new ScrollView(root);
+    scrollView_->setObjectName(QStringLiteral("scrollView"));
+    scrollView_->setFrameShape(QFrame::NoFrame);
+    scrollView_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    collectionView_ = new kit::CollectionView;
+    collectionView_->setObjectName(QStringLiteral("collectionView"));
+    collectionView_->setSelectable(true);
+    collectionView_->setCollectionViewLayout(std::make_shared<ExploreCollectionViewLayout>());
+    scrollView_->setDocumentView(collectionView_);
+    layout->addWidget(scrollView_);
+    setView(root);
+}
+
+void ExploreViewController::viewDidLoad()
+{
+    kit::ViewController::viewDidLoad();
+    collectionView_->setDataSource(this);
+    collectionView_->setDelegate(this);
+    collectionView_->registerItem<ExploreCarouselCollectionViewItem>();
+    ExploreRectangularSection::registerIn(*collectionView_);
+    ExploreCircularSection::registerIn(*collectionView_);
+    ExploreGridSection::registerIn(*collectionView_);
+    setupBindings();
+}
+
+void ExploreViewController::setupBindings()
+{
+    QPointer<ExploreViewController> self(this);
+    viewModel_->sections()
+        .asObservable()
+        .map([builder = builder_](const std::vector<ExploreViewModel::SectionViewModel>& models) {
+            std::vector<std::shared_ptr<ExploreSection>> sections;
+            sections.reserve(models.size());
+            for (const auto& model : models)
+                sections.push_back(builder.build(model));
+            return sections;
+        })
+        .subscribe([relay = sections_](const std::vector<std::shared_ptr<ExploreSection>>& sections) { relay.accept(sections); })
+        .disposed(disposeBag_);
+    viewModel_->isPlaceholderHidden()
+        .drive(rx::Binder<bool>(this, [](ExploreViewController& controller, bool hidden) {
+            controller.placeholderView().setHidden(hidden);
+        }))
+        .disposed(disposeBag_);
+    rx::merge(rx().viewWillAppear(), refreshSubject_.asObservable())
+        .throttle(refreshThrottle, rx::Schedulers::main(), false)
+        .subscribe(viewModel_->refreshed())
+        .disposed(disposeBag_);
+    sections_.asObservable()
+        .observeOn(rx::Schedulers::main())
+        .subscribe([self](const std::vector<std::shared_ptr<ExploreSection>>&) {
+            if (self && self->collectionView_)
+                self->collectionView_->reloadData();
+        })
+        .disposed(disposeBag_);
+}
+
+EmptyViewPlaceholder& ExploreViewController::placeholderView()
+{
+    if (!placeholderView_)
+        placeholderView_ = makePlaceholder(*view(), EmptyViewPlaceholder::Mode::explore);
+    return *placeholderView_;
+}
+
+bool ExploreViewController::keyDown(const kit::KeyEvent& event)
+{
+    if (event.keyCode == kit::keycode::r && event.has(kit::modifier::command))
+        refreshSubject_.onNext({});
+    return true;
+}
+
+ExploreSection* ExploreViewController::sectionAt(int index) const
+{
+    const auto& all = sections_.value();
+    return index >= 0 && std::size_t(index) < all.size() ? all[std::size_t(index)].get() : nullptr;
+}
+
+int ExploreViewController::numberOfSections(kit::CollectionView&)
+{
+    return int(sections_.value().size());
+}
+
+int ExploreViewController::numberOfItems(kit::CollectionView&, int section)
+{
+    auto* object = sectionAt(section);
+    return object ? object->numberOfItems() : 0;
+}
+
+std::shared_ptr<kit::CollectionViewItem> ExploreViewController::itemForRepresentedObjectAt(kit::CollectionView& collectionView,
+                                                                                          const kit::IndexPath& indexPath)
+{
+    auto* object = sectionAt(indexPath.section);
+    return object ? object->itemForRepresentedObjectAt(collectionView, indexPath) : nullptr;
+}
+
+QWidget* ExploreViewController::viewForSupplementaryElementOfKind(kit::CollectionView& collectionView, const QString& kind,
+                                                                  const kit::IndexPath& indexPath)
+{
+    auto* object = sectionAt(indexPath.section);
+    return object ? object->viewForSupplementaryElementOfKind(collectionView, kind, indexPath) : nullptr;
+}
+
+void ExploreViewController::didSelectItemsAt(kit::CollectionView& collectionView, const std::set<kit::IndexPath>& indexPaths)
+{
+    collectionView.deselectItems(indexPaths);
+    if (indexPaths.empty())
+        return;
+    const kit::IndexPath first = *indexPaths.begin();
+    // Keep the section alive while it navigates: a reload may replace the list meanwhile.
+    const auto all = sections_.value();
+    if (first.section >= 0 && std::size_t(first.section) < all.size())
+        all[std::size_t(first.section)]->didSelectItemsAt(collectionView, first);
+}
+
+ExploreSectionStyle ExploreViewController::styleForSectionAt(kit::CollectionView&, ExploreCollectionViewLayout&, int section)
+{
+    auto* object = sectionAt(section);
+    return object ? object->style() : ExploreSectionStyle::grid;
+}
+
+void ExploreViewController::sectionInsets(kit::CollectionView& collectionView, ExploreCollectionViewLayout& layout,
+                                          const kit::EdgeInsets& insets)
+{
+    for (const auto& section : sections_.value())
+        section->sectionInsets(collectionView, layout, insets);
 }
 
 } // namespace velora

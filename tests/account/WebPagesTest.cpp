@@ -307,11 +307,19 @@ TEST_F(WebPages, TheTutorialShowsItsChoicesAndStartCloses)
     show(std::make_shared<TutorialWebViewModel>(TutorialWebViewModel::Services{
         preferences, loginItem, tracker, [this] { return router; }, "local", loginPath}));
     ASSERT_TRUE(waitUntil([&] { return pageShows("Welcome to Velora"); }, 20s));
+    // Start in the middle of the window, where the (stopped) activity indicator lies.
+    evaluate(page(), "var s = document.getElementById('start'); s.style.position = 'fixed';"
+                     "s.style.left = (innerWidth / 2 - 40) + 'px'; s.style.top = (innerHeight / 2 - 15) + 'px'; true");
     EXPECT_TRUE(pageShows("Start Velora when I log in"));
     EXPECT_TRUE(evaluate(page(), "getComputedStyle(document.querySelector('button')).backgroundColor").toString()
                     .contains("118"))
         << "the style sheet loads from beside the page";
-    evaluate(page(), "document.getElementById('start').click(); true");
+    const QVariantList box = evaluate(page(), "var r = document.getElementById('start').getBoundingClientRect();"
+                                              "[r.left, r.top, r.width, r.height]").toList();
+    ASSERT_EQ(box.size(), 4);
+    const QPoint inButton(int(box[0].toDouble() + box[2].toDouble() / 2), int(box[1].toDouble() + box[3].toDouble() / 2));
+    QWidget* surface = controller->webView()->focusProxy();
+    QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, surface->mapTo(window.get(), inButton));
     ASSERT_TRUE(waitUntil([&] { return router->backSteps == 1; }, 20s));
     EXPECT_TRUE(loginItem->enabled);
     EXPECT_FALSE(preferences->isFirstLaunch());

@@ -1,6 +1,8 @@
 #include "MainWindowFixture.h"
 
 #include "navigation/NavigationController/ReactiveNavigationController.h"
+#include "account/WebViewController.h"
+#include "account/WebViewModelProtocol.h"
 #include "Mivakit/Mivakit.h"
 #include "kit/ProgressIndicator.h"
 #include "rx/Schedulers.h"
@@ -62,15 +64,17 @@ TEST(MainWindowController, AFirstLaunchOpensTheTutorialAndIgnoresCancelUntilItEn
     EXPECT_EQ(shown.controller->mainViewController()->modalViewController(), nullptr);
 }
 
-TEST(MainWindowController, TheTutorialsCloseButtonEndsTheFirstLaunch)
+TEST(MainWindowController, TheTutorialsCloseMessageEndsTheFirstLaunch)
 {
     Shown shown(true);
     shown.window().makeKeyAndOrderFront();
-    auto modal = shown.controller->mainViewController()->modalViewController();
+    auto modal = std::dynamic_pointer_cast<WebViewController>(shown.controller->mainViewController()->modalViewController());
     ASSERT_NE(modal, nullptr);
-    QTest::mouseClick(modal->view()->findChild<QAbstractButton*>("close"), Qt::LeftButton);
-    shown.settle();
+    modal->viewModel()->actions().onNext(WebViewAction::receive({{"body", QVariantMap{{"type", "windowClose"}}}}));
     EXPECT_FALSE(shown.preferences->isFirstLaunch());
+    // The page steps back through the program's router; this window's own router goes back on cancel.
+    shown.controller->cancel();
+    shown.settle();
     EXPECT_EQ(shown.routes.back(), Route::explore());
 }
 

@@ -86,6 +86,7 @@ struct Screen {
     void load(const Collection& collection)
     {
         test::deliver(container, collection);
+        container.queueFake->existsSubject.onNext(false);
         advance(200ms);
     }
     template<class T = QWidget>
@@ -100,9 +101,8 @@ struct Screen {
     std::vector<QString> setDesktops() const
     {
         std::vector<QString> screens;
-        for (const auto& command : container.queueFake->commands)
-            if (command.kind == "set")
-                screens.push_back(command.screen);
+        for (const auto& request : container.queueFake->setRequests)
+            screens.push_back(request.screen);
         return screens;
     }
     const ComponentImageView& shown() const { return *controller->imageViews()[1]; }
@@ -340,14 +340,15 @@ TEST(PreviewScreen, ThePopupFollowsAddsAndDesktopsAndClosesOnTheNextStep)
     QTest::mouseClick(add, Qt::LeftButton);
     screen.advance(1ms);
     EXPECT_EQ(shown(), "Added to Roll");
-    screen.container.queueFake->inRoll.onNext(true);
+    screen.container.queueFake->existsSubject.onNext(true);
     screen.advance(1ms);
     QTest::mouseClick(add, Qt::LeftButton);
     screen.advance(1ms);
     EXPECT_EQ(shown(), "Removed from Roll");
-    ASSERT_EQ(screen.container.queueFake->commands.size(), 2u);
-    EXPECT_EQ(screen.container.queueFake->commands[0].kind, "append");
-    EXPECT_EQ(screen.container.queueFake->commands[1].kind, "remove");
+    using Command = test::FakeQueueService::Command;
+    ASSERT_EQ(screen.container.queueFake->requests.size(), 2u);
+    EXPECT_EQ(screen.container.queueFake->requests[0].command, Command::append);
+    EXPECT_EQ(screen.container.queueFake->requests[1].command, Command::remove);
 
     QTest::mouseClick(screen.find<FlatButton>("setDesktopButton"), Qt::LeftButton);
     screen.advance(1ms);

@@ -214,7 +214,8 @@ TEST(PreviewItem, FavouriteClicksWithinAThirdOfASecondCountOnce)
     preview.scheduler->advanceBy(1s);
     const auto& likes = preview.container.repositoryFake->likes;
     ASSERT_EQ(likes.size(), 2u);
-    EXPECT_EQ(likes[0], std::make_tuple(QStringLiteral("c"), QStringLiteral("i1"), true));
+    EXPECT_EQ(likes[0], std::make_pair(QStringLiteral("c/i1"), true));
+    EXPECT_EQ(likes[1], std::make_pair(QStringLiteral("c/i1"), false));
     int likeEvents = 0;
     for (const auto& event : preview.container.trackerFake->events())
         if (const auto* like = std::get_if<TrackerService::Like>(&event)) {
@@ -232,12 +233,12 @@ TEST(PreviewItem, RollAndDesktopCountSetImagesAndAskTheRater)
     auto& container = preview.container;
     const QVariantMap meta{{QStringLiteral("source"), QStringLiteral("Preview")}};
 
-    container.queueFake->inRoll.onNext(true);
+    container.queueFake->existsSubject.onNext(true);
     item->queued().onNext({});
     EXPECT_EQ(container.preferences()->numberOfSetImage(), 0);
     EXPECT_EQ(container.raterFake->prompts, 0);
 
-    container.queueFake->inRoll.onNext(false);
+    container.queueFake->existsSubject.onNext(false);
     item->queued().onNext({});
     EXPECT_EQ(container.preferences()->numberOfSetImage(), 1);
     EXPECT_EQ(container.raterFake->prompts, 1);
@@ -248,9 +249,16 @@ TEST(PreviewItem, RollAndDesktopCountSetImagesAndAskTheRater)
     EXPECT_EQ(container.raterFake->prompts, 3);
 
     using Command = test::FakeQueueService::Command;
-    EXPECT_EQ(container.queueFake->commands,
-              (std::vector<Command>{{"remove", "c", "i1", meta, {}}, {"append", "c", "i1", meta, {}},
-                                    {"set", "c", "i1", meta, "7"}, {"set", "c", "i1", meta, "8"}}));
+    const auto& requests = container.queueFake->requests;
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[0].command, Command::remove);
+    EXPECT_EQ(requests[1].command, Command::append);
+    for (const auto& request : requests) {
+        EXPECT_EQ(request.imgId, "i1");
+        EXPECT_EQ(request.meta, meta);
+    }
+    using Set = test::FakeQueueService::SetRequest;
+    EXPECT_EQ(container.queueFake->setRequests, (std::vector<Set>{{"c", "i1", meta, "7"}, {"c", "i1", meta, "8"}}));
 }
 
 TEST(PreviewItem, WhatAnItemShowsComesFromItsImage)

@@ -1,61 +1,69 @@
 #pragma once
 
 #include "player/QueueServiceProtocol.h"
-#include "rx/BehaviorSubject.h"
 #include "rx/PublishSubject.h"
+#include "rx/Rx.h"
 
+#include <QString>
+#include <QVariantMap>
 #include <vector>
 
 namespace velora::test {
 
-// Records the Roll and desktop commands pushed; every image is in the Roll while `inRoll` says so.
+// A Roll the test reports on by hand; each command is recorded with its metadata.
 class FakeQueueService final : public QueueServiceProtocol {
 public:
-    struct Command {
-        QString kind;
+    enum class Command { append, remove };
+    struct Request {
+        Command command;
+        QString clnId;
+        std::optional<QString> imgId;
+        QVariantMap meta;
+    };
+
+    // A desktop picture asked for one screen.
+    struct SetRequest {
         QString clnId;
         QString imgId;
         QVariantMap meta;
         QString screen;
-        bool operator==(const Command&) const = default;
+        bool operator==(const SetRequest&) const = default;
     };
 
-    rx::BehaviorSubject<bool> inRoll{false};
-    std::vector<Command> commands;
+    rx::PublishSubject<Existence> statusSubject;
+    rx::PublishSubject<bool> existsSubject;
+    mutable std::vector<Request> requests;
+    mutable std::vector<SetRequest> setRequests;
 
     rx::AnyObserver<QString> set(const QString& clnId, const QString& imgId, const QVariantMap& meta) const override
     {
-        auto* self = const_cast<FakeQueueService*>(this);
-        return rx::AnyObserver<QString>(std::function<void(const QString&)>([self, clnId, imgId, meta](const QString& screen) {
-            self->commands.push_back({QStringLiteral("set"), clnId, imgId, meta, screen});
-        }));
+        return rx::AnyObserver<QString>([this, clnId, imgId, meta](const QString& screen) {
+            setRequests.push_back({clnId, imgId, meta, screen});
+        });
     }
-    rx::Observable<Existence> status(const QString&, std::optional<bool>) const override { return rx::Observable<Existence>::never(); }
-    rx::AnyObserver<rx::Unit> appendLiked(const QString&, std::optional<bool>, const QVariantMap&) const override
+    rx::Observable<Existence> status(const QString&, std::optional<bool>) const override { return statusSubject.asObservable(); }
+    rx::AnyObserver<rx::Unit> appendLiked(const QString& clnId, std::optional<bool>, const QVariantMap& meta) const override
     {
-        return rx::PublishSubject<rx::Unit>().asObserver();
+        return recorder({Command::append, clnId, std::nullopt, meta});
     }
-    rx::AnyObserver<rx::Unit> removeLiked(const QString&, std::optional<bool>, const QVariantMap&) const override
+    rx::AnyObserver<rx::Unit> removeLiked(const QString& clnId, std::optional<bool>, const QVariantMap& meta) const override
     {
-        return rx::PublishSubject<rx::Unit>().asObserver();
+        return recorder({Command::remove, clnId, std::nullopt, meta});
     }
-    rx::Observable<bool> exists(const QString&, const QString&) const override { return inRoll.asObservable(); }
+    rx::Observable<bool> exists(const QString&, const QString&) const override { return existsSubject.asObservable(); }
     rx::AnyObserver<rx::Unit> appendImgId(const QString& clnId, const QString& imgId, const QVariantMap& meta) const override
     {
-        return record(QStringLiteral("append"), clnId, imgId, meta);
+        return recorder({Command::append, clnId, imgId, meta});
     }
     rx::AnyObserver<rx::Unit> removeImgId(const QString& clnId, const QString& imgId, const QVariantMap& meta) const override
     {
-        return record(QStringLiteral("remove"), clnId, imgId, meta);
+        return recorder({Command::remove, clnId, imgId, meta});
     }
 
 private:
-    rx::AnyObserver<rx::Unit> record(QString kind, QString clnId, QString imgId, QVariantMap meta) const
+    rx::AnyObserver<rx::Unit> recorder(Request request) const
     {
-        auto* self = const_cast<FakeQueueService*>(this);
-        return rx::AnyObserver<rx::Unit>(std::function<void(const rx::Unit&)>([=](const rx::Unit&) {
-            self->commands.push_back({kind, clnId, imgId, meta, {}});
-        }));
+        return rx::AnyObserver<rx::Unit>([this, request](const rx::Unit&) { requests.push_back(request); });
     }
 };
 

@@ -1,42 +1,113 @@
 #pragma once
 
+#include "Model/Category.h"
+#include "Model/Collection.h"
+#include "Model/Section.h"
 #include "data/Repository/RepositoryProtocol.h"
 #include "rx/BehaviorSubject.h"
 #include "rx/PublishSubject.h"
+#include "rx/Rx.h"
 
+#include <QString>
+#include <functional>
+#include <typeinfo>
 #include <utility>
 #include <vector>
 
 namespace velora::test {
 
-// A store holding one liked flag, which every `exists` query reads, and a record of the like
-// requests ("<collection>/<image>", value), each of which also sets the flag. Lists stay silent.
+// A repository the test feeds by hand: every read of a kind shares one subject of result
+// events, and the force signals of every read are counted. `exists` reads `collectionLiked` for
+// collections and `liked` for anything else. Each like request is recorded twice: in full in
+// `likeRequests`, and as ("<collection>/<image>", value) in `likes`, where it also sets `liked`.
 class FakeRepository final : public RepositoryProtocol {
 public:
-    rx::BehaviorSubject<bool> liked{false};
-    std::vector<std::pair<QString, bool>> likes;
+    struct Like {
+        QString clnId;
+        std::optional<QString> imgId;
+        bool value;
+    };
 
-    Events<std::vector<Section>> sections(Signal) const override { return Events<std::vector<Section>>::never(); }
-    Events<std::vector<PreviewSegment>> categories(Signal) const override { return Events<std::vector<PreviewSegment>>::never(); }
-    Events<std::vector<Collection>> favorites(Signal) const override { return Events<std::vector<Collection>>::never(); }
-    Events<Image> image(const QString&, bool, Signal) const override { return Events<Image>::never(); }
-    Events<Category> category(const QString&, bool, Signal) const override { return Events<Category>::never(); }
-    Events<Collection> collection(const QString&, bool, Signal) const override { return Events<Collection>::never(); }
-    Events<Section> section(const QString&, bool, Signal) const override { return Events<Section>::never(); }
-    rx::AnyObserver<bool> like(const QString&) const override { return rx::PublishSubject<bool>().asObserver(); }
+    rx::PublishSubject<rx::Event<std::vector<Section>>> sectionEvents;
+    rx::PublishSubject<rx::Event<std::vector<PreviewSegment>>> categoryListEvents;
+    rx::PublishSubject<rx::Event<Category>> categoryEvents;
+    rx::PublishSubject<rx::Event<Collection>> collectionEvents;
+    rx::PublishSubject<rx::Event<Section>> sectionByIdEvents;
+    rx::BehaviorSubject<bool> collectionLiked{false};
+    rx::BehaviorSubject<bool> liked{false};
+
+    int sectionsCalls = 0;
+    mutable int forces = 0;
+    mutable std::vector<Like> likeRequests;
+    mutable std::vector<std::pair<QString, bool>> likes;
+    // Runs before each like is recorded.
+    std::function<void(const Like&)> onLike;
+
+    Events<std::vector<Section>> sections(Signal force) const override
+    {
+        ++const_cast<FakeRepository*>(this)->sectionsCalls;
+        return withForce(sectionEvents.asObservable(), std::move(force));
+    }
+    Events<std::vector<PreviewSegment>> categories(Signal force) const override
+    {
+        return withForce(categoryListEvents.asObservable(), std::move(force));
+    }
+    Events<std::vector<Collection>> favorites(Signal) const override { return rx::Observable<rx::Event<std::vector<Collection>>>::never(); }
+    Events<Image> image(const QString&, bool, Signal) const override { return rx::Observable<rx::Event<Image>>::never(); }
+    Events<Category> category(const QString&, bool, Signal force) const override
+    {
+        return withForce(categoryEvents.asObservable(), std::move(force));
+    }
+    Events<Collection> collection(const QString&, bool, Signal force) const override
+    {
+        return withForce(collectionEvents.asObservable(), std::move(force));
+    }
+    Events<Section> section(const QString&, bool, Signal force) const override
+    {
+        return withForce(sectionByIdEvents.asObservable(), std::move(force));
+    }
+    rx::AnyObserver<bool> like(const QString& clnId) const override
+    {
+        return rx::AnyObserver<bool>([this, clnId](const bool& value) { record({clnId, std::nullopt, value}); });
+    }
     rx::AnyObserver<bool> like(const QString& clnId, const QString& imgId) const override
     {
-        auto* self = const_cast<FakeRepository*>(this);
-        return rx::AnyObserver<bool>(std::function<void(const bool&)>([self, key = clnId + '/' + imgId](const bool& value) {
-            self->likes.emplace_back(key, value);
-            self->liked.onNext(value);
-        }));
+        return rx::AnyObserver<bool>([this, clnId, imgId](const bool& value) { record({clnId, imgId, value}); });
     }
     rx::AnyObserver<LikeSets> likeImages(const QString&) const override { return rx::PublishSubject<LikeSets>().asObserver(); }
     rx::AnyObserver<LikeSets> like() const override { return rx::PublishSubject<LikeSets>().asObserver(); }
 
 protected:
-    rx::Observable<bool> existsOfType(const std::type_info&, const AnyQuery&) const override { return liked.asObservable(); }
+    rx::Observable<bool> existsOfType(const std::type_info& type, const AnyQuery&) const override
+    {
+        return type == typeid(Collection) ? collectionLiked.asObservable() : liked.asObservable();
+    }
+
+private:
+    // While the read is subscribed, each force signal is counted; as the real one, each read is
+    // shared among its subscribers.
+    template<class T>
+    rx::Observable<T> withForce(rx::Observable<T> source, Signal force) const
+    {
+        return rx::Observable<T>::create([this, source, force](rx::AnyObserver<T> observer) {
+            auto counting = force.subscribe([this](rx::Unit) { ++forces; });
+            auto values = source.subscribe(observer);
+            return rx::Disposable::create([counting, values]() mutable {
+                counting.dispose();
+                values.dispose();
+            });
+        }).share();
+    }
+    void record(const Like& like) const
+    {
+        if (onLike)
+            onLike(like);
+        likeRequests.push_back(like);
+        if (like.imgId) {
+            likes.emplace_back(like.clnId + '/' + *like.imgId, like.value);
+            liked.onNext(like.value);
+        }
+    }
 };
 
 } // namespace velora::test

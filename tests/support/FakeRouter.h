@@ -9,8 +9,9 @@
 
 namespace velora::test {
 
-// A router that navigates nowhere: the test publishes the routes. As the real one, lastRoute
-// gives the current route only to the subscriber that connects it.
+// A router that navigates nowhere: the test publishes the routes, and reads the steps it was
+// asked for (`nextRoutes`, `backSteps`) or hears them on `moveNext`. As the real one,
+// lastRoute gives the current route only to the subscriber that connects it.
 class FakeRouter final : public RouterProtocol {
 public:
     explicit FakeRouter(Route current = Route::explore())
@@ -30,8 +31,23 @@ public:
     rx::Observable<Route> requests() const { return next_.asObservable(); }
 
     ViewControllers controllers() const override { return stack; }
-    rx::AnyObserver<Route> moveNext() const override { return next_.asObserver(); }
-    rx::AnyObserver<rx::Unit> moveBack() const override { return back_.asObserver(); }
+    rx::AnyObserver<Route> moveNext() const override
+    {
+        return rx::AnyObserver<Route>([this](const Route& route) {
+            nextRoutes.append(route);
+            next_.onNext(route);
+        });
+    }
+    rx::AnyObserver<rx::Unit> moveBack() const override
+    {
+        return rx::AnyObserver<rx::Unit>([this](const rx::Unit& unit) {
+            ++backSteps;
+            back_.onNext(unit);
+        });
+    }
+    // What moveNext and moveBack were sent.
+    rx::Observable<Route> nextRequests() const { return next_.asObservable(); }
+    rx::Observable<rx::Unit> backRequests() const { return back_.asObservable(); }
     rx::Observable<Route> lastRoute() const override { return lastRoute_; }
     rx::Observable<Route> lastStackRoute() const override { return lastRoute_; }
     rx::Observable<bool> returnable() const override { return returnable_.asObservable(); }

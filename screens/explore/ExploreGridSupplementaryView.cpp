@@ -1,0 +1,34 @@
+#include "ExploreGridSupplementaryView.h"
+
+#include "kit/TextField.h"
+
+#include <QFont>
+
+namespace velora {
+
+ExploreGridSupplementaryView::ExploreGridSupplementaryView(QWidget* parent) : ReactiveSupplementaryView(parent)
+{
+    textField_ = kit::TextField::label({}, this);
+    textField_->setObjectName(QStringLiteral("textField"));
+    QFont font = textField_->font();
+    font.setPointSize(20);
+    font.setBold(true);
+    textField_->setFont(font);
+}
+
+void ExploreGridSupplementaryView::resizeEvent(QResizeEvent* event)
+{
+    ReactiveSupplementaryView::resizeEvent(event);
+    textField_->setGeometry(0, 10, width(), 36);
+}
+
+void ExploreGridSupplementaryView::setValue(const std::optional<ComponentModel>& model)
+{
+    value = model;
+    if (!model || !textField_)
+        return;
+    textField_->setStringValue(model->title());
+    textField_->setTextColor(Qt::black);
+}
+
+} // namespace velora

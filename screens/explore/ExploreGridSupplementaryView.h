@@ -1,0 +1,35 @@
+#pragma once
+
+#include "Compendo/ComponentModel.h"
+#include "UI/ReactiveSupplementaryView.h"
+
+#include "kit/ImageView.h"
+#include "kit/TextField.h"
+
+#include <QPointer>
+
+namespace velora {
+
+namespace kit {
+class TextField;
+}
+
+// The frame of a grid section: its title in black in the block's top strip.
+class ExploreGridSupplementaryView : public ReactiveSupplementaryView<ComponentModel> {
+    Q_OBJECT
+public:
+    explicit ExploreGridSupplementaryView(QWidget* parent = nullptr);
+
+    // Nothing keeps the title shown.
+    void setValue(const std::optional<ComponentModel>& model);
+
+    kit::TextField* textField() const { return textField_; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    QPointer<kit::TextField> textField_;
+};
+
+} // namespace velora

@@ -1,0 +1,230 @@
+#include "Compendo/RollPopupViewModel.h"
+#include "Compendo/StartCompendo.h"
+#include "ExploreFixture.h"
+#include "Rivulo/StartRivulo.h"
+#include "Tolvek/Color.h"
+#include "UI/CommonViewNibs.h"
+#include "UI/EmptyViewPlaceholder.h"
+#include "kit/SharingServicePicker.h"
+#include "kit/TextField.h"
+#include "kit/Window.h"
+#include "navigation/ControllerFactory.h"
+#include "screens/explore/CategoryListViewController.h"
+#include "screens/explore/CategoryViewController.h"
+#include "screens/explore/CollectionViewController.h"
+#include "screens/explore/ExploreSectionViewController.h"
+
+#include <QApplication>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace velora;
+using namespace std::chrono_literals;
+
+namespace {
+
+void startFrameworks()
+{
+    static const bool started = [] {
+        startRivulo();
+        startCompendo();
+        registerCommonViewNibs();
+        return true;
+    }();
+    (void)started;
+}
+
+struct CollectionShown {
+    explicit CollectionShown(bool reachable = true) : fakes(reachable)
+    {
+        startFrameworks();
+        window.setContentViewController(controller);
+        window.show();
+        settle();
+    }
+    void settle(std::chrono::milliseconds time = 1ms)
+    {
+        fakes.scheduler->advanceBy(time);
+        QApplication::processEvents();
+        controller->collectionView()->layoutSubtreeIfNeeded();
+    }
+    void deliver(const Collection& collection)
+    {
+        fakes.repository->collectionEvents.onNext(rx::Event<Collection>::next(collection));
+        settle();
+    }
+    CollectionCollectionViewHeader& header() const
+    {
+        return *controller->view()->findChild<CollectionCollectionViewHeader*>();
+    }
+    std::optional<QString> popupMessage()
+    {
+        std::optional<QString> message;
+        controller->popupViewModel()->message().drive([&](const std::optional<QString>& text) { message = text; }).dispose();
+        return message;
+    }
+
+    test::ExploreFakes fakes;
+    std::shared_ptr<CollectionViewModel> model = std::make_shared<CollectionViewModel>(QStringLiteral("c"), fakes.services());
+    std::shared_ptr<CollectionViewController> controller = std::make_shared<CollectionViewController>(model);
+    kit::Window window{QRect(0, 0, 1200, 800), kit::Window::Borderless};
+};
+
+// Opens a route's screen through the program's factory, its view models on the fakes.
+struct RouteShown {
+    explicit RouteShown(const Route& route)
+    {
+        startFrameworks();
+        ExploreServices::setProvider([services = fakes.services()] { return services; });
+        controller = ControllerFactory().create(route);
+        window.setContentViewController(controller);
+        window.show();
+        fakes.scheduler->advanceBy(1ms);
+    }
+    ~RouteShown() { ExploreServices::setProvider({}); }
+    void settle()
+    {
+        fakes.scheduler->advanceBy(1ms);
+        QApplication::processEvents();
+        if (auto* view = controller->view()->findChild<kit::CollectionView*>())
+            view->layoutSubtreeIfNeeded();
+    }
+
+    test::ExploreFakes fakes;
+    std::shared_ptr<kit::ViewController> controller;
+    kit::Window window{QRect(0, 0, 1200, 800), kit::Window::Borderless};
+};
+
+} // namespace
+
+TEST(CollectionScreen, ThePopupTellsOfLaterRollChangesOnly)
+{
+    CollectionShown screen;
+    screen.deliver(test::collection(QStringLiteral("c"), 3, QStringLiteral("slug")));
+    screen.fakes.queue->statusSubject.onNext(Existence::full);
+    screen.settle();
+    EXPECT_EQ(screen.popupMessage(), std::nullopt);
+    screen.fakes.queue->statusSubject.onNext(Existence::half);
+    screen.settle();
+    EXPECT_EQ(screen.popupMessage(), std::nullopt);
+    screen.fakes.queue->statusSubject.onNext(Existence::null);
+    screen.settle();
+    EXPECT_EQ(screen.popupMessage(), QStringLiteral("Removed from Roll"));
+    std::optional<QString> title;
+    screen.controller->popupViewModel()->title().drive([&](const std::optional<QString>& text) { title = text; }).dispose();
+    EXPECT_EQ(title, QStringLiteral("c"));
+}
+
+TEST(CollectionScreen, HeaderFollowsTheModelTheFavouriteAndReachability)
+{
+    CollectionShown screen(false);
+    auto& header = screen.header();
+    screen.deliver(test::collection(QStringLiteral("c"), 2));
+    EXPECT_EQ(header.titleLabel()->stringValue(), QStringLiteral("c"));
+    EXPECT_FALSE(header.queueButton()->isEnabled());
+    EXPECT_FALSE(header.favoriteButton()->isEnabled());
+    EXPECT_FALSE(header.shareButton()->isEnabled());
+
+    screen.fakes.repository->collectionLiked.onNext(true);
+    screen.settle();
+    EXPECT_EQ(header.favoriteButton()->backgroundColor(), gold());
+    QColor goldSecond = gold();
+    goldSecond.setAlphaF(0.8f);
+    EXPECT_EQ(header.favoriteButton()->highlightedBackgroundColor(), goldSecond);
+
+    screen.fakes.reachability->setReachable(true);
+    screen.settle();
+    EXPECT_TRUE(header.queueButton()->isEnabled());
+    EXPECT_TRUE(header.favoriteButton()->isEnabled());
+
+    header.prepareForReuse();
+    EXPECT_EQ(header.titleLabel()->stringValue(), QString());
+    EXPECT_EQ(header.queueButton()->backgroundColor().alpha(), 0);
+    EXPECT_EQ(header.favoriteButton()->backgroundColor().alpha(), 0);
+}
+
+TEST(CollectionScreen, OfflineAndEmptyThePlaceholderCoversThePopup)
+{
+    CollectionShown screen(false);
+    screen.deliver(test::collection(QStringLiteral("c"), 0));
+    auto* placeholder = screen.controller->view()->findChild<EmptyViewPlaceholder*>();
+    ASSERT_NE(placeholder, nullptr);
+    EXPECT_FALSE(placeholder->isHidden());
+    EXPECT_EQ(placeholder->mode(), EmptyViewPlaceholder::Mode::collection);
+    const auto children = screen.controller->view()->children();
+    EXPECT_EQ(children.last(), placeholder);
+}
+
+TEST(CollectionScreen, CellsShareOnlyWithASlugAndAClickOpensThePreview)
+{
+    for (const std::optional<QString>& slug : {std::optional<QString>(), std::optional<QString>(QStringLiteral("s"))}) {
+        CollectionShown screen;
+        screen.deliver(test::collection(QStringLiteral("c"), 3, slug));
+        auto cell = std::dynamic_pointer_cast<RectangularImageGridComponent>(screen.controller->collectionView()->item({0, 1}));
+        ASSERT_NE(cell, nullptr);
+        EXPECT_EQ(cell->shareButton()->isOn(), slug.has_value());
+        EXPECT_EQ(screen.header().shareButton()->isEnabled(), slug.has_value());
+        screen.controller->didSelectItemsAt(*screen.controller->collectionView(), {{0, 1}});
+        screen.settle();
+        EXPECT_EQ(screen.fakes.router->nextRoutes, QList<Route>{Route::image(QStringLiteral("c-img1"), QStringLiteral("c"))});
+    }
+}
+
+TEST(ScreensByRoute, CategoryListCategoryAndSectionOpenAndNavigate)
+{
+    {
+        RouteShown screen(Route::categories());
+        auto* list = dynamic_cast<CategoryListViewController*>(screen.controller.get());
+        ASSERT_NE(list, nullptr);
+        screen.fakes.repository->categoryListEvents.onNext(rx::Event<std::vector<PreviewSegment>>::next(
+            {test::segment("k1", SegmentType::category), test::segment("k2", SegmentType::category),
+             test::segment("k3", SegmentType::category)}));
+        screen.settle();
+        list->didSelectItemsAt(*list->collectionView(), {{0, 2}});
+        EXPECT_EQ(screen.fakes.router->nextRoutes, QList<Route>{Route::category(QStringLiteral("k3"))});
+        EXPECT_EQ(screen.controller->view()->findChild<EmptyViewPlaceholder*>(), nullptr);
+    }
+    {
+        RouteShown screen(Route::category(QStringLiteral("k")));
+        auto* category = dynamic_cast<CategoryViewController*>(screen.controller.get());
+        ASSERT_NE(category, nullptr);
+        screen.fakes.repository->categoryEvents.onNext(rx::Event<Category>::next(
+            Category(test::segment("k", SegmentType::category, std::nullopt, QStringLiteral("Nature")), {test::segment("c1")})));
+        screen.settle();
+        EXPECT_EQ(category->header()->titleLabel()->stringValue(), QStringLiteral("Nature"));
+        category->didSelectItemsAt(*category->collectionView(), {{0, 0}});
+        EXPECT_EQ(screen.fakes.router->nextRoutes, QList<Route>{Route::collection(QStringLiteral("c1"))});
+    }
+    {
+        RouteShown screen(Route::section(QStringLiteral("s")));
+        auto* section = dynamic_cast<ExploreSectionViewController*>(screen.controller.get());
+        ASSERT_NE(section, nullptr);
+        screen.fakes.repository->sectionByIdEvents.onNext(rx::Event<Section>::next(
+            test::section("s", Section::Style::circular, {test::segment("a"), test::segment("b")}, QStringLiteral("Picks"))));
+        screen.settle();
+        ASSERT_EQ(section->collectionView()->numberOfItems(0), 2);
+        const auto item = section->collectionView()->item({0, 1});
+        ASSERT_NE(item, nullptr);
+        EXPECT_EQ(item->reuseIdentifier(), ExploreSectionViewController::identifier(Section::Style::circular));
+        EXPECT_EQ(item->textField()->stringValue(), QStringLiteral("b"));
+        auto* header = section->collectionView()->supplementaryView(kit::elementKindSectionHeader, {0, 0});
+        ASSERT_NE(header, nullptr);
+        EXPECT_EQ(header->height(), 250);
+        EXPECT_EQ(header->width(), section->collectionView()->width());
+    }
+}
+
+TEST(CollectionScreen, TheShareButtonOpensThePickerOnThePress)
+{
+    CollectionShown screen;
+    screen.deliver(test::collection(QStringLiteral("c"), 1, QStringLiteral("slug")));
+    TooltipButton* share = screen.header().shareButton();
+    ASSERT_TRUE(share->isEnabled());
+    QTest::mousePress(share, Qt::LeftButton, {}, share->rect().center());
+    screen.settle();
+    auto* picker = share->findChild<kit::SharingServicePicker*>();
+    ASSERT_NE(picker, nullptr);
+    EXPECT_TRUE(picker->isShown());
+    picker->close();
+    QTest::mouseRelease(share, Qt::LeftButton, {}, share->rect().center());
+}

@@ -70,7 +70,7 @@ struct Screen {
         container.screensFake->setSnapshot(std::move(screens));
         model = std::make_shared<ImagePreviewViewModel>(std::move(id), QStringLiteral("c"), ImagePreviewMode::small, container);
         controller = std::make_shared<ImagePreviewViewController>(model);
-        container.routerFake->requests()
+        container.routerFake->nextRequests()
             .subscribe([this](const Route& route) {
                 routes.push_back(route);
                 // As the router's preview strategy does.

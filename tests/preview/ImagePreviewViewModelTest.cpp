@@ -185,7 +185,7 @@ TEST(PreviewItem, LeftAndRightRouteToTheNeighbourAndReportASlide)
     for (const auto& each : cases) {
         Preview preview(QStringLiteral("i%1").arg(each.index));
         std::vector<Route> routes;
-        preview.container.routerFake->requests().subscribe([&](const Route& route) { routes.push_back(route); }).disposed(preview.bag);
+        preview.container.routerFake->nextRequests().subscribe([&](const Route& route) { routes.push_back(route); }).disposed(preview.bag);
         preview.load(each.count);
         ASSERT_TRUE(preview.current);
         preview.current->left().onNext({});

@@ -140,7 +140,7 @@ struct Panel {
 
     Panel()
     {
-        router->requests().subscribe([this](const Route& route) { routes.push_back(route); }).disposed(bag);
+        router->nextRequests().subscribe([this](const Route& route) { routes.push_back(route); }).disposed(bag);
         window.setContentViewController(controller);
         window.show();
     }

@@ -17,18 +17,9 @@ public:
     explicit FakeRouter(Route current = Route::explore())
         : current_(std::move(current)), lastRoute_(current_.asObservable().share())
     {
-        backCounting_ = back_.asObservable().subscribe([this](const rx::Unit&) { ++backSteps; });
-        nextRecording_ = next_.asObservable().subscribe([this](const Route& route) { nextRoutes.append(route); });
-    }
-    ~FakeRouter() override
-    {
-        backCounting_.dispose();
-        nextRecording_.dispose();
     }
 
     void publish(const Route& route) { current_.onNext(route); }
-    // What was sent into moveNext.
-    rx::Observable<Route> requests() const { return next_.asObservable(); }
 
     ViewControllers controllers() const override { return stack; }
     rx::AnyObserver<Route> moveNext() const override
@@ -65,15 +56,11 @@ public:
     }
     rx::Observable<bool> exists(const Route&) const override { return rx::Observable<bool>::just(false); }
 
-    // What controllers() answers; empty unless the test sets it.
     ViewControllers stack;
-    // The steps asked for, through the streams or the calls.
-    int backSteps = 0;
-    QList<Route> nextRoutes;
+    mutable int backSteps = 0;
+    mutable QList<Route> nextRoutes;
 
 private:
-    rx::Disposable backCounting_;
-    rx::Disposable nextRecording_;
     rx::BehaviorSubject<Route> current_;
     rx::Observable<Route> lastRoute_;
     rx::PublishSubject<Route> next_;

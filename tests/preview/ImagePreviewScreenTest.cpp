@@ -86,8 +86,10 @@ struct Screen {
     void load(const Collection& collection)
     {
         test::deliver(container, collection);
-        container.queueFake->existsSubject.onNext(false);
         advance(200ms);
+        // The Roll state of the items now bound, as the player gives it on subscription.
+        container.queueFake->existsSubject.onNext(false);
+        advance(1ms);
     }
     template<class T = QWidget>
     T* find(const char* name) const

@@ -32,7 +32,7 @@ void TagViewComponent::loadView()
     text->setAttribute(Qt::WA_TransparentForMouseEvents);
     auto* chipLayout = new QHBoxLayout(background_);
     chipLayout->setContentsMargins(0, 0, 0, 0);
-    chipLayout->addWidget(text);
+    chipLayout->addWidget(text, 0, Qt::AlignCenter);
     setTextField(text);
     setView(root);
 }

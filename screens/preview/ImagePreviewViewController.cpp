@@ -295,8 +295,11 @@ void ImagePreviewViewController::setupAppearance()
     pins->addWidget(panel);
     addChildViewController(o.metaInfoViewController);
 
-    for (QWidget* area : {o.leftTrackedView.data(), o.rightTrackedView.data(), o.middleTrackedView.data()})
+    // The navigation buttons lie over the edge areas: entering an area counts under them too.
+    for (QWidget* area : {o.leftTrackedView.data(), o.rightTrackedView.data(), o.middleTrackedView.data()}) {
+        setIgnoreTopViews(*area, true);
         setTracked(*area, true);
+    }
     o.activityIndicator->setColor(Qt::black);
     o.imageContainerOffsetConstraint.setConstant(viewModel_->fullscreen() ? 0 : 37);
     o.metaInfoButton->setTooltip(kit::localized(QStringLiteral("Meta Info")), kit::RectEdge::MaxY);

@@ -20,6 +20,7 @@
 #include "kit/CollectionView.h"
 #include "kit/CollectionViewItem.h"
 #include "kit/StackView.h"
+#include "kit/ViewAlpha.h"
 #include "kit/Window.h"
 #include "navigation/MainWindowController.h"
 #include "navigation/Route.h"
@@ -114,12 +115,13 @@ TEST(PreviewOnX11, NavigatesShowsMetaInformationSearchesATagAndSetsTheDesktop)
     QTest::qWait(1500);
     shoot("preview-1-opened.png");
     QWidget& screen = *main.findChild<QWidget*>(QStringLiteral("background"));
-    auto* right = find(screen, "rightTrackedView");
-    QCursor::setPos(right->mapToGlobal(right->rect().center()));
+    // Straight onto the arrow, which lies over the right edge area.
+    auto* rightButton = find<FlatButton>(screen, "rightNavigationButton");
+    QCursor::setPos(rightButton->mapToGlobal(rightButton->rect().center()));
     QTest::qWait(1200);
     shoot("preview-2-arrows.png");
-    auto* rightButton = find<FlatButton>(screen, "rightNavigationButton");
-    EXPECT_TRUE(rightButton->isVisible());
+    EXPECT_GT(kit::alphaValue(*rightButton->parentWidget()), 0.9);
+    EXPECT_GT(kit::alphaValue(*find(screen, "leftNavigationButtonContainer")), 0.9);
     QTest::mouseClick(rightButton, Qt::LeftButton);
     QTest::qWait(1500);
     shoot("preview-3-slid.png");

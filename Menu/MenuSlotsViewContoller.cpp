@@ -63,6 +63,11 @@ MenuSlotsViewContoller::~MenuSlotsViewContoller()
         collectionView_->setDataSource(nullptr);
 }
 
+kit::CollectionView* MenuSlotsViewContoller::collectionView() const
+{
+    return collectionView_;
+}
+
 void MenuSlotsViewContoller::loadView()
 {
     auto* root = new QWidget();

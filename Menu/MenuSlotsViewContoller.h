@@ -5,6 +5,7 @@
 #include "rx/BehaviorSubject.h"
 #include "rx/DisposeBag.h"
 
+#include <QPointer>
 #include <memory>
 #include <vector>
 
@@ -37,7 +38,7 @@ public:
     // The current cell's index; starts at 0 and is replayed.
     rx::BehaviorSubject<int> currentSlotChangedSubject{0};
     const std::vector<std::shared_ptr<MenuItemViewModel>>& items() const { return slots_; }
-    kit::CollectionView* collectionView() const { return collectionView_; }
+    kit::CollectionView* collectionView() const;
     ReactiveScrollView* scrollView() const { return scrollView_; }
 
     int numberOfItems(kit::CollectionView& collectionView, int section) override;
@@ -60,7 +61,7 @@ private:
     QWidget* leftButtonContainer_ = nullptr;
     QWidget* rightButtonContainer_ = nullptr;
     ReactiveScrollView* scrollView_ = nullptr;
-    kit::CollectionView* collectionView_ = nullptr;
+    QPointer<kit::CollectionView> collectionView_;
     FlatButton* leftNavigationButton_ = nullptr;
     FlatButton* rightNavigationButton_ = nullptr;
     rx::DisposeBag bag_;

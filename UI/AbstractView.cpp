@@ -1,5 +1,7 @@
 #include "AbstractView.h"
 
+#include "CommonViewNibs.h"
+
 #include "foundation/Fatal.h"
 #include "kit/EdgePins.h"
 #include "kit/Layer.h"
@@ -10,6 +12,8 @@ namespace velora {
 
 AbstractView::AbstractView(const QMetaObject& type, QWidget* parent) : QWidget(parent)
 {
+    // The common views' nibs live in this library: whoever shows one needs them in place.
+    registerCommonViewNibs();
     commonInit(type);
 }
 

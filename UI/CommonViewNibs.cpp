@@ -83,11 +83,15 @@ QList<QObject*> warningView(QObject* owner)
 
 void registerCommonViewNibs()
 {
-    auto& registry = kit::NibRegistry::shared();
-    registry.registerNib(QStringLiteral("AbstractGridViewController"), gridScreen);
-    registry.registerNib(QStringLiteral("AbstractSectionViewController"), gridScreen);
-    registry.registerNib(QStringLiteral("EmptyViewPlaceholder"), emptyViewPlaceholder);
-    registry.registerNib(QStringLiteral("WarningView"), warningView);
+    static const bool registered = [] {
+        auto& registry = kit::NibRegistry::shared();
+        registry.registerNib(QStringLiteral("AbstractGridViewController"), gridScreen);
+        registry.registerNib(QStringLiteral("AbstractSectionViewController"), gridScreen);
+        registry.registerNib(QStringLiteral("EmptyViewPlaceholder"), emptyViewPlaceholder);
+        registry.registerNib(QStringLiteral("WarningView"), warningView);
+        return true;
+    }();
+    (void)registered;
 }
 
 } // namespace velora

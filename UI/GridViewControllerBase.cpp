@@ -1,6 +1,7 @@
 #include "GridViewControllerBase.h"
 
 #include "AbstractSectionViewLayout.h"
+#include "CommonViewNibs.h"
 #include "Compendo/ParallaxImageBackgroundView.h"
 #include "HeaderContainer.h"
 #include "Rivulo/ReactiveSinks.h"
@@ -15,6 +16,7 @@ namespace velora {
 GridViewControllerBase::GridViewControllerBase(const QString& nibName, QWidget* header)
     : kit::ViewController(nibName), header_(header)
 {
+    registerCommonViewNibs();
 }
 
 // The header is ours wherever it sits; it goes before the view that may hold it.

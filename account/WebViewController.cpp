@@ -4,7 +4,6 @@
 #include "Rivulo/Replace.h"
 #include "UI/ActivityIndicator.h"
 #include "UI/ColoredView.h"
-#include "UI/CommonViewNibs.h"
 #include "UI/DraggableEffectView.h"
 #include "UI/EmptyViewPlaceholder.h"
 #include "WebProfile.h"
@@ -205,7 +204,6 @@ WebViewController::~WebViewController()
 
 void WebViewController::registerNib()
 {
-    registerCommonViewNibs();
     kit::NibRegistry::shared().registerNib(nibName, &makeLayout);
     kit::NibRegistry::shared().registerNib(QStringLiteral("ErrorView"), &makeErrorView);
 }

@@ -20,10 +20,10 @@
 #include "Networking/Provider.h"
 #include "navigation/MainWindowController.h"
 #include "resources/Resources.h"
+#include "screens/roll/RollServices.h"
 #include "screens/explore/ExploreServices.h"
 #include "Compendo/StartCompendo.h"
 #include "Rivulo/StartRivulo.h"
-#include "UI/CommonViewNibs.h"
 #include "rx/qt/MainScheduler.h"
 
 #include <QApplication>
@@ -70,8 +70,10 @@ void routeTerminateSignals(QObject* parent)
 void registerInterfaces(QObject* owner)
 {
     DIProtocol& container = Service::shared();
-    // The catalogue screens' views: the common views' nibs and the grid components.
-    registerCommonViewNibs();
+    RollServices::setDefaults({container.queuePlayer(), container.queueService(), container.router(), container.tracker(),
+                               container.repository(), container.fotrel(), container.reachability(),
+                               container.preferences()->reactive()});
+    // The grid components of the catalogue screens.
     startRivulo();
     startCompendo();
     ExploreServices::setProvider([] {

@@ -533,7 +533,7 @@ DesktopPushService::Desktop DesktopPushService::systemDesktop()
     Desktop desktop;
     desktop.backend = desktop::makeDesktopBackend();
     desktop.monitors = &desktop::monitors;
-    if (QGuiApplication::platformName() == QLatin1String("xcb"))
+    if (desktop::overlaysAllowed())
         desktop.overlays = [](const QImage& image, const Monitor& monitor) -> std::unique_ptr<DesktopOverlay> {
             std::optional<desktop::Screen> screen;
             for (const desktop::Screen& candidate : desktop::Screen::screens())

@@ -6,7 +6,21 @@
 #include "desktop/XfceBackend.h"
 #include "foundation/DefaultsStore.h"
 
+#include <QGuiApplication>
+
 namespace velora::desktop {
+
+bool overlaysAllowed(const QString& sessionType, const QString& waylandDisplay, const QString& platform)
+{
+    return platform == QLatin1String("xcb") && sessionType.compare(QLatin1String("wayland"), Qt::CaseInsensitive) != 0 &&
+           waylandDisplay.isEmpty();
+}
+
+bool overlaysAllowed()
+{
+    return overlaysAllowed(qEnvironmentVariable("XDG_SESSION_TYPE"), qEnvironmentVariable("WAYLAND_DISPLAY"),
+                           QGuiApplication::platformName());
+}
 
 BackendKind chooseBackend(const QString& currentDesktop, const QString& setting)
 {

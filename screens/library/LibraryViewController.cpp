@@ -1,17 +1,118 @@
 #include "LibraryViewController.h"
 
-#include "screens/library/LibraryViewModel.h"
-#include "screens/StandInView.h"
+#include "LibraryIntroViewController.h"
+#include "LibraryIntroViewModel.h"
+#include "Rivulo/IsSelectable.h"
+#include "UI/EmptyViewPlaceholder.h"
+#include "UI/SolidRoundedButton.h"
+#include "StartLibraryScreens.h"
+#include "kit/EdgePins.h"
+#include "kit/Localized.h"
+#include "rx/Rx.h"
+#include "screens/explore/PlaceholderView.h"
+#include "rx/qt/Binder.h"
 
 namespace velora {
 
-LibraryViewController::LibraryViewController(std::shared_ptr<LibraryViewModel> viewModel) : viewModel_(std::move(viewModel)) {}
+using State = LibraryViewModel::LibraryState;
+
+LibraryViewController::LibraryViewController(std::shared_ptr<LibraryViewModel> viewModel) : AbstractGridViewController(std::move(viewModel))
+{
+    startLibraryScreens();
+}
 
 LibraryViewController::~LibraryViewController() = default;
 
-void LibraryViewController::loadView()
+LibraryIntroViewController& LibraryViewController::introViewController()
 {
-    setView(makeStandInView(viewModel_->title()));
+    if (!introViewController_)
+        introViewController_ = std::make_shared<LibraryIntroViewController>(std::make_shared<LibraryIntroViewModel>());
+    return *introViewController_;
+}
+
+EmptyViewPlaceholder& LibraryViewController::errorPlaceholder()
+{
+    if (!errorPlaceholder_) {
+        errorPlaceholder_ = makePlaceholder(*view(), EmptyViewPlaceholder::Mode::library);
+        errorPlaceholder_->hide();
+    }
+    return *errorPlaceholder_;
+}
+
+void LibraryViewController::cover(QWidget& overlay)
+{
+    if (overlay.parentWidget() == view() && overlay.isVisible())
+        return;
+    overlay.setParent(view());
+    kit::EdgePins::pin(overlay);
+    overlay.raise();
+    overlay.show();
+}
+
+void LibraryViewController::setupViews()
+{
+    AbstractGridViewController::setupViews();
+    items()(viewModel()->items().observeOn(rx::Schedulers::main()))(
+        [](int, const std::shared_ptr<LibraryViewModel::ItemViewModel>& item, EditableGridComponent& cell) {
+            cell.setValue(item->componentModel());
+            auto* deleteButton = cell.deleteButton();
+            deleteButton->setHidden(!item->editing());
+            deleteButton->tap().subscribe([item](rx::Unit) { item->removeAction(); }).disposed(cell.disposeBag());
+        })
+        .disposed(disposeBag);
+    backgroundViewIsHidden().onNext(true);
+    viewModel()->componentModel().subscribe(header()->componentModel()).disposed(disposeBag);
+    viewModel()->showIntroScreen()
+        .distinctUntilChanged()
+        .subscribe(rx::Binder<bool>(this, [](LibraryViewController& self, bool shown) {
+            QWidget* intro = self.introViewController().view();
+            if (shown)
+                self.cover(*intro);
+            else
+                intro->hide();
+        }))
+        .disposed(disposeBag);
+    viewModel()->isPlaceholderHidden()
+        .subscribe(rx::Binder<bool>(this, [](LibraryViewController& self, bool hidden) {
+            EmptyViewPlaceholder& placeholder = self.errorPlaceholder();
+            if (hidden)
+                placeholder.hide();
+            else
+                self.cover(placeholder);
+        }))
+        .disposed(disposeBag);
+}
+
+void LibraryViewController::setupBindings()
+{
+    AbstractGridViewController::setupBindings();
+    const auto pipe = viewModel()->libraryStatePipe();
+    rx().viewWillAppear().subscribe(viewModel()->displayed()).disposed(disposeBag);
+    header()->actionButton()->tap()
+        .withLatestFrom(pipe.out)
+        .map([](State state) { return state == State::normal ? State::editing : State::normal; })
+        .subscribe(pipe.in)
+        .disposed(disposeBag);
+    const auto reachable = viewModel()->_reachable();
+    reachable.distinctUntilChanged()
+        .subscribe(rx::Binder<bool>(header()->actionButton(), [](SolidRoundedButton& button, bool enabled) {
+            button.setEnabled(enabled);
+        }))
+        .disposed(disposeBag);
+    reachable.filter([](bool up) { return !up; })
+        .map([](bool) { return State::normal; })
+        .subscribe(pipe.in)
+        .disposed(disposeBag);
+    pipe.out.distinctUntilChanged()
+        .subscribe(rx::Binder<State>(header()->actionButton(), [](SolidRoundedButton& button, State state) {
+            button.setTitle(kit::localized(state == State::editing ? QStringLiteral("Done") : QStringLiteral("Edit")));
+        }))
+        .disposed(disposeBag);
+    if (auto* grid = collectionView())
+        pipe.out.map([](State state) { return state == State::normal; })
+            .distinctUntilChanged()
+            .subscribe(reactive::isSelectable(*grid))
+            .disposed(disposeBag);
 }
 
 } // namespace velora

@@ -1,29 +1,38 @@
 #pragma once
 
-#include "kit/ViewController.h"
-#include "rx/DisposeBag.h"
+#include "Compendo/RectangularGridComponent.h"
+#include "SearchCollectionViewHeader.h"
+#include "SearchViewModel.h"
+#include "UI/AbstractGridViewController.h"
 
 #include <memory>
 
 namespace velora {
 
-class SearchViewModel;
+class SearchIntroViewController;
 
-// Stand-in: shows the query; the result grid is missing.
-class SearchViewController : public kit::ViewController {
-    Q_OBJECT
+// The collections found for the main window's search field, under a header that repeats the
+// query; an intro covers them while a search loads, found nothing or failed.
+class SearchViewController
+    : public AbstractGridViewController<SearchViewModel, SearchCollectionViewHeader, RectangularGridComponent> {
 public:
     explicit SearchViewController(std::shared_ptr<SearchViewModel> viewModel);
     ~SearchViewController() override;
 
-    const std::shared_ptr<SearchViewModel>& viewModel() const { return viewModel_; }
+    // What the navigation hands new queries to.
+    const std::shared_ptr<SearchViewModel>& viewModel() const { return AbstractGridViewController::viewModel; }
+
+    // Made on first use with the view model's intro, then kept.
+    SearchIntroViewController& introViewController();
 
 protected:
-    void loadView() override;
+    QSizeF itemSize() const override { return {180, 180}; }
+    kit::EdgeInsets sectionInsets() const override { return {0, 80, 40, 80}; }
+
+    void setupBindings() override;
 
 private:
-    std::shared_ptr<SearchViewModel> viewModel_;
-    rx::DisposeBag bag_;
+    std::shared_ptr<SearchIntroViewController> introViewController_;
 };
 
 } // namespace velora

@@ -58,14 +58,17 @@ TEST(EmptyViewPlaceholder, EachModeShowsItsPicture)
 
 TEST(AbstractViewDeathTest, AMissingNibOrOutletStops)
 {
+    // The real nibs go in first, as a view does on first use, so the broken ones replace them.
     EXPECT_DEATH(
         {
+            registerCommonViewNibs();
             kit::NibRegistry::shared().registerNib(QStringLiteral("WarningView"), [](QObject*) { return QList<QObject*>{}; });
             WarningView view;
         },
         "connects no view");
     EXPECT_DEATH(
         {
+            registerCommonViewNibs();
             kit::NibRegistry::shared().registerNib(QStringLiteral("EmptyViewPlaceholder"), [](QObject* owner) {
                 auto* content = new QWidget;
                 qobject_cast<AbstractView*>(owner)->setOutlet(QStringLiteral("view"), content);

@@ -4,6 +4,7 @@
 
 using velora::desktop::BackendKind;
 using velora::desktop::chooseBackend;
+using velora::desktop::overlaysAllowed;
 
 TEST(DesktopBackendChoice, TheSettingWinsOverTheSessionUnlessAutomatic)
 {
@@ -25,4 +26,25 @@ TEST(DesktopBackendChoice, TheSettingWinsOverTheSessionUnlessAutomatic)
     };
     for (const auto& c : cases)
         EXPECT_EQ(chooseBackend(c.desktop, c.setting), c.expected) << c.desktop << " / " << c.setting;
+}
+
+TEST(DesktopBackendChoice, FadesRunOnlyInAnX11Session)
+{
+    const struct {
+        const char* sessionType;
+        const char* waylandDisplay;
+        const char* platform;
+        bool allowed;
+    } cases[] = {
+        {"x11", "", "xcb", true},
+        {"", "", "xcb", true},
+        {"wayland", "", "xcb", false},
+        {"Wayland", "", "xcb", false},
+        {"", "wayland-0", "xcb", false},
+        {"x11", "", "wayland", false},
+        {"x11", "", "offscreen", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(overlaysAllowed(c.sessionType, c.waylandDisplay, c.platform), c.allowed)
+            << c.sessionType << " / " << c.waylandDisplay << " / " << c.platform;
 }

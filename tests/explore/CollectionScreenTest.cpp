@@ -5,6 +5,8 @@
 #include "Tolvek/Color.h"
 #include "UI/CommonViewNibs.h"
 #include "UI/EmptyViewPlaceholder.h"
+#include "Rivulo/TooltipViewController.h"
+#include "kit/Popover.h"
 #include "kit/SharingServicePicker.h"
 #include "kit/TextField.h"
 #include "kit/Window.h"
@@ -227,4 +229,32 @@ TEST(CollectionScreen, TheShareButtonOpensThePickerOnThePress)
     EXPECT_TRUE(picker->isShown());
     picker->close();
     QTest::mouseRelease(share, Qt::LeftButton, {}, share->rect().center());
+}
+
+TEST(CollectionScreen, TooltipsFollowTheRollAndFavouriteStates)
+{
+    CollectionShown screen;
+    screen.window.makeKeyAndOrderFront();
+    ASSERT_TRUE(test::waitUntil([&] { return screen.window.isActiveWindow(); }));
+    screen.deliver(test::collection(QStringLiteral("c"), 1, QStringLiteral("slug")));
+    screen.fakes.queue->statusSubject.onNext(Existence::half);
+    screen.settle();
+    const auto tooltipOf = [&](QWidget* button) {
+        QTest::mouseMove(screen.window.windowHandle(), QPoint(1, 1));
+        screen.settle();
+        QTest::mouseMove(screen.window.windowHandle(), button->mapTo(button->window(), button->rect().center()));
+        screen.settle(600ms);
+        auto* popover = button->findChild<kit::Popover*>();
+        auto tooltip = popover ? std::dynamic_pointer_cast<TooltipViewController>(popover->contentViewController()) : nullptr;
+        return tooltip ? tooltip->infoString() : QString();
+    };
+    auto& header = screen.header();
+    EXPECT_EQ(tooltipOf(header.queueButton()), QStringLiteral("Remove from Roll"));
+    EXPECT_EQ(tooltipOf(header.favoriteButton()), QStringLiteral("Add to Favorites"));
+    EXPECT_EQ(tooltipOf(header.shareButton()), QStringLiteral("Sharing"));
+    auto cell = std::dynamic_pointer_cast<RectangularImageGridComponent>(screen.controller->collectionView()->item({0, 0}));
+    ASSERT_NE(cell, nullptr);
+    screen.fakes.queue->existsSubject.onNext(false);
+    screen.settle();
+    EXPECT_EQ(tooltipOf(cell->queueButton()), QStringLiteral("Add to Roll"));
 }

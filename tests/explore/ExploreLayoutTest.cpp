@@ -101,9 +101,11 @@ TEST(ExploreLayout, TheWorkedExampleAtTwelveHundred)
     EXPECT_EQ(laid.source.reports, (std::vector<kit::EdgeInsets>{{0, 180, 0, 180}}));
 
     // Headers sit under their items.
-    for (const auto& attributes : laid.layout->attributes())
-        if (attributes.indexPath.section == 1)
+    for (const auto& attributes : laid.layout->attributes()) {
+        if (attributes.indexPath.section == 1) {
             EXPECT_EQ(attributes.zIndex, attributes.category == LayoutAttributes::Category::Item ? (attributes.indexPath.item + 1) * 2 : 0);
+        }
+    }
 }
 
 TEST(ExploreLayout, EmptySectionsAndColumnCounts)
@@ -129,8 +131,9 @@ TEST(ExploreLayout, EmptySectionsAndColumnCounts)
     };
     for (const Case& test : cases) {
         Laid laid(test.width, test.sections);
-        if (test.lastHeader)
+        if (test.lastHeader) {
             EXPECT_EQ(laid.header(int(test.sections.size()) - 1), *test.lastHeader) << test.name;
+        }
         EXPECT_EQ(laid.layout->collectionViewContentSize().height(), test.contentHeight) << test.name;
         EXPECT_EQ(laid.source.reports.size(), test.reports) << test.name;
     }
@@ -152,8 +155,9 @@ TEST(ExploreLayout, NarrowWidthsKeepOneColumnAndRectangularBlocksNeverOverlap)
                 EXPECT_TRUE(std::isfinite(items[i].x()) && std::isfinite(items[i].y())) << test.name;
                 // Every item lies inside its block, and none overlaps the next.
                 EXPECT_TRUE(laid.header(section).contains(items[i])) << test.name << " section " << section << " item " << i;
-                if (i + 1 < items.size())
+                if (i + 1 < items.size()) {
                     EXPECT_FALSE(items[i].intersects(items[i + 1])) << test.name << " section " << section << " item " << i;
+                }
             }
         }
     }

@@ -156,3 +156,24 @@ TEST(MenuItem, TheCellFollowsTheDownloadAndTheSignInWithoutAReload)
 }
 
 } // namespace velora
+
+namespace velora {
+
+// The strip's views can die with their window before the controller goes.
+TEST(MenuItem, TheStripOutlivingItsViewsEndsQuietly)
+{
+    ItemFixture f;
+    rx::PublishSubject<std::vector<Slot>> playing;
+    auto strip = std::make_shared<MenuSlotsViewContoller>(std::make_shared<MenuSlotsViewModel>(playing.asObservable(), f.services()));
+    {
+        kit::Window window{QRect(0, 0, 220, 140)};
+        window.setContentViewController(strip);
+        window.show();
+        ASSERT_NE(strip->collectionView(), nullptr);
+        delete strip->view();
+    }
+    EXPECT_EQ(strip->collectionView(), nullptr);
+    strip.reset();
+}
+
+} // namespace velora

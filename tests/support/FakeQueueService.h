@@ -19,6 +19,8 @@ public:
         QString clnId;
         std::optional<QString> imgId;
         QVariantMap meta;
+        // Which images of a whole collection.
+        std::optional<bool> liked = std::nullopt;
     };
 
     // A desktop picture asked for one screen.
@@ -34,6 +36,8 @@ public:
     rx::PublishSubject<bool> existsSubject;
     mutable std::vector<Request> requests;
     mutable std::vector<SetRequest> setRequests;
+    // The `liked` of every status asked for.
+    mutable std::vector<std::optional<bool>> statusLiked;
 
     rx::AnyObserver<QString> set(const QString& clnId, const QString& imgId, const QVariantMap& meta) const override
     {
@@ -41,14 +45,18 @@ public:
             setRequests.push_back({clnId, imgId, meta, screen});
         });
     }
-    rx::Observable<Existence> status(const QString&, std::optional<bool>) const override { return statusSubject.asObservable(); }
-    rx::AnyObserver<rx::Unit> appendLiked(const QString& clnId, std::optional<bool>, const QVariantMap& meta) const override
+    rx::Observable<Existence> status(const QString&, std::optional<bool> liked) const override
     {
-        return recorder({Command::append, clnId, std::nullopt, meta});
+        statusLiked.push_back(liked);
+        return statusSubject.asObservable();
     }
-    rx::AnyObserver<rx::Unit> removeLiked(const QString& clnId, std::optional<bool>, const QVariantMap& meta) const override
+    rx::AnyObserver<rx::Unit> appendLiked(const QString& clnId, std::optional<bool> liked, const QVariantMap& meta) const override
     {
-        return recorder({Command::remove, clnId, std::nullopt, meta});
+        return recorder({Command::append, clnId, std::nullopt, meta, liked});
+    }
+    rx::AnyObserver<rx::Unit> removeLiked(const QString& clnId, std::optional<bool> liked, const QVariantMap& meta) const override
+    {
+        return recorder({Command::remove, clnId, std::nullopt, meta, liked});
     }
     rx::Observable<bool> exists(const QString&, const QString&) const override { return existsSubject.asObservable(); }
     rx::AnyObserver<rx::Unit> appendImgId(const QString& clnId, const QString& imgId, const QVariantMap& meta) const override

@@ -7,11 +7,11 @@ namespace velora::test {
 // Counts the prompts asked for.
 class FakeRater final : public RaterProtocol {
 public:
-    int prompts = 0;
-
-    bool canBeRated() const override { return false; }
+    bool canBeRated() const override { return true; }
     void rateOnMAS() override {}
     void promptIfAllCriteriaMet() override { ++prompts; }
+
+    int prompts = 0;
 };
 
 } // namespace velora::test

@@ -33,6 +33,7 @@ public:
     rx::PublishSubject<rx::Event<Category>> categoryEvents;
     rx::PublishSubject<rx::Event<Collection>> collectionEvents;
     rx::PublishSubject<rx::Event<Section>> sectionByIdEvents;
+    rx::PublishSubject<rx::Event<std::vector<Collection>>> favoriteEvents;
     rx::BehaviorSubject<bool> collectionLiked{false};
     rx::BehaviorSubject<bool> liked{false};
 
@@ -40,6 +41,9 @@ public:
     mutable int forces = 0;
     mutable std::vector<Like> likeRequests;
     mutable std::vector<std::pair<QString, bool>> likes;
+    // The bulk likes of collections, and of images with their collection.
+    mutable std::vector<LikeSets> collectionLikeSets;
+    mutable std::vector<std::pair<QString, LikeSets>> imageLikeSets;
     // Runs before each like is recorded.
     std::function<void(const Like&)> onLike;
 
@@ -52,7 +56,10 @@ public:
     {
         return withForce(categoryListEvents.asObservable(), std::move(force));
     }
-    Events<std::vector<Collection>> favorites(Signal) const override { return rx::Observable<rx::Event<std::vector<Collection>>>::never(); }
+    Events<std::vector<Collection>> favorites(Signal force) const override
+    {
+        return withForce(favoriteEvents.asObservable(), std::move(force));
+    }
     Events<Image> image(const QString&, bool, Signal) const override { return rx::Observable<rx::Event<Image>>::never(); }
     Events<Category> category(const QString&, bool, Signal force) const override
     {
@@ -74,8 +81,14 @@ public:
     {
         return rx::AnyObserver<bool>([this, clnId, imgId](const bool& value) { record({clnId, imgId, value}); });
     }
-    rx::AnyObserver<LikeSets> likeImages(const QString&) const override { return rx::PublishSubject<LikeSets>().asObserver(); }
-    rx::AnyObserver<LikeSets> like() const override { return rx::PublishSubject<LikeSets>().asObserver(); }
+    rx::AnyObserver<LikeSets> likeImages(const QString& clnId) const override
+    {
+        return rx::AnyObserver<LikeSets>([this, clnId](const LikeSets& sets) { imageLikeSets.push_back({clnId, sets}); });
+    }
+    rx::AnyObserver<LikeSets> like() const override
+    {
+        return rx::AnyObserver<LikeSets>([this](const LikeSets& sets) { collectionLikeSets.push_back(sets); });
+    }
 
 protected:
     rx::Observable<bool> existsOfType(const std::type_info& type, const AnyQuery&) const override

@@ -1,0 +1,7 @@
+#include "DeleteCollectionViewModel.h"
+
+namespace velora {
+
+DeleteCollectionViewModel::DeleteCollectionViewModel(const QString&) {}
+
+} // namespace velora

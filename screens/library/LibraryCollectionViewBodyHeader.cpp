@@ -1,0 +1,117 @@
+#include "LibraryCollectionViewBodyHeader.h"
+
+#include "Compendo/StatusButton.h"
+#include "Tolvek/Color.h"
+#include "UI/SolidRoundedButton.h"
+#include "UI/TooltipButton.h"
+#include "kit/Event.h"
+#include "kit/Image.h"
+#include "kit/TextField.h"
+#include "rx/qt/Binder.h"
+
+#include <QHBoxLayout>
+
+namespace velora {
+
+namespace {
+
+QColor faded(QColor color)
+{
+    color.setAlphaF(0.8f);
+    return color;
+}
+
+} // namespace
+
+LibraryCollectionViewBodyHeader::LibraryCollectionViewBodyHeader(QWidget* parent) : QWidget(parent)
+{
+    textField_ = kit::TextField::label({}, this);
+    textField_->setObjectName(QStringLiteral("textField"));
+    QFont font = textField_->font();
+    font.setPointSizeF(font.pointSizeF() * 2.4);
+    font.setBold(true);
+    textField_->setFont(font);
+    actionButton_ = new SolidRoundedButton(this);
+    actionButton_->setObjectName(QStringLiteral("actionButton"));
+    queueButton_ = new StatusButton(this);
+    queueButton_->setObjectName(QStringLiteral("queueButton"));
+    favoriteButton_ = new TooltipButton(this);
+    favoriteButton_->setObjectName(QStringLiteral("favoriteButton"));
+    favoriteButton_->setTitle(QStringLiteral("♥"));
+    shareButton_ = new TooltipButton(this);
+    shareButton_->setObjectName(QStringLiteral("shareButton"));
+    shareButton_->setImage(kit::imageNamed(QStringLiteral("Share")));
+    shareButton_->sendActionOn(kit::Event::LeftMouseDown);
+    for (auto* button : {static_cast<QWidget*>(queueButton_.data()), static_cast<QWidget*>(favoriteButton_.data()),
+                         static_cast<QWidget*>(shareButton_.data())})
+        button->setMinimumSize(36, 36);
+
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(65, 0, 65, 24);
+    layout->setSpacing(12);
+    layout->addWidget(textField_, 0, Qt::AlignBottom);
+    layout->addStretch();
+    layout->addWidget(queueButton_, 0, Qt::AlignBottom);
+    layout->addWidget(favoriteButton_, 0, Qt::AlignBottom);
+    layout->addWidget(shareButton_, 0, Qt::AlignBottom);
+    layout->addWidget(actionButton_, 0, Qt::AlignBottom);
+    setup();
+}
+
+kit::TextField* LibraryCollectionViewBodyHeader::textField() const
+{
+    return textField_;
+}
+
+SolidRoundedButton* LibraryCollectionViewBodyHeader::actionButton() const
+{
+    return actionButton_;
+}
+
+StatusButton* LibraryCollectionViewBodyHeader::queueButton() const
+{
+    return queueButton_;
+}
+
+TooltipButton* LibraryCollectionViewBodyHeader::favoriteButton() const
+{
+    return favoriteButton_;
+}
+
+TooltipButton* LibraryCollectionViewBodyHeader::shareButton() const
+{
+    return shareButton_;
+}
+
+rx::AnyObserver<ComponentModel> LibraryCollectionViewBodyHeader::componentModel()
+{
+    return rx::Binder<ComponentModel>(this, [](LibraryCollectionViewBodyHeader& header, const ComponentModel& model) {
+        header.model_ = model;
+        header.setup();
+    });
+}
+
+rx::AnyObserver<bool> LibraryCollectionViewBodyHeader::favoriteState()
+{
+    return rx::Binder<bool>(this, [](LibraryCollectionViewBodyHeader& header, bool favorited) {
+        header.favorited_ = favorited;
+        header.setup();
+    });
+}
+
+void LibraryCollectionViewBodyHeader::setup()
+{
+    const QColor main = model_ ? model_->dominantColor() : QColor(Qt::transparent);
+    const QColor second = model_ && main.alpha() > 0 ? faded(main) : QColor(Qt::transparent);
+    textField_->setTextColor(main);
+    textField_->setStringValue(model_ ? model_->title() : QString());
+    actionButton_->setColor(main);
+    for (TooltipButton* button : {static_cast<TooltipButton*>(queueButton_.data()), shareButton_.data()}) {
+        button->setMainColor(main);
+        button->setSecondColor(second);
+    }
+    favoriteButton_->setMainColor(favorited_ ? gold() : main);
+    favoriteButton_->setSecondColor(favorited_ ? faded(gold()) : second);
+}
+
+} // namespace velora

@@ -1,0 +1,86 @@
+#include "SearchIntroViewController.h"
+
+#include "kit/Localized.h"
+#include "kit/TextField.h"
+#include "rx/qt/Binder.h"
+
+#include <QVBoxLayout>
+
+namespace velora {
+
+SearchIntroViewController::SearchIntroViewController(SearchViewModel::IntroViewModel viewModel)
+    : viewModel_(std::move(viewModel))
+{
+}
+
+SearchIntroViewController::~SearchIntroViewController() = default;
+
+QString SearchIntroViewController::description(SearchViewModel::SearchStatus status)
+{
+    switch (status) {
+    case SearchViewModel::SearchStatus::loading:
+        return kit::localized(QStringLiteral("Loading..."));
+    case SearchViewModel::SearchStatus::notFound:
+        return kit::localized(QStringLiteral("No Result Found. Try a different search."));
+    case SearchViewModel::SearchStatus::failed:
+        return kit::localized(QStringLiteral("Search failed. Try again."));
+    case SearchViewModel::SearchStatus::success:
+        break;
+    }
+    return {};
+}
+
+void SearchIntroViewController::loadView()
+{
+    auto* root = new QWidget;
+    root->setAutoFillBackground(true);
+    QPalette palette = root->palette();
+    palette.setColor(QPalette::Window, Qt::white);
+    root->setPalette(palette);
+    modifiableTitleLabel_ = kit::TextField::label({}, root);
+    modifiableTitleLabel_->setObjectName(QStringLiteral("modifiableTitleLabel"));
+    modifiableTitleLabel_->setTextColor(QColor(48, 49, 51));
+    QFont font = modifiableTitleLabel_->font();
+    font.setPointSizeF(font.pointSizeF() * 2);
+    font.setBold(true);
+    modifiableTitleLabel_->setFont(font);
+    descriptionTitleLabel_ = kit::TextField::label({}, root);
+    descriptionTitleLabel_->setObjectName(QStringLiteral("descriptionTitleLabel"));
+    descriptionTitleLabel_->setTextColor(QColor(0x8a, 0x8d, 0x91));
+    auto* layout = new QVBoxLayout(root);
+    layout->addStretch();
+    layout->addWidget(modifiableTitleLabel_, 0, Qt::AlignHCenter);
+    layout->addSpacing(8);
+    layout->addWidget(descriptionTitleLabel_, 0, Qt::AlignHCenter);
+    layout->addStretch();
+    setView(root);
+}
+
+void SearchIntroViewController::viewDidLoad()
+{
+    kit::ViewController::viewDidLoad();
+    const QString format = kit::localized(QStringLiteral("Search: %@"));
+    viewModel_.searchQuery
+        .subscribe(rx::Binder<QString>(modifiableTitleLabel_.data(), [format](kit::TextField& label, const QString& query) {
+            QString title = format;
+            label.setStringValue(title.replace(QStringLiteral("%@"), query));
+        }))
+        .disposed(disposeBag_);
+    viewModel_.searchStatus
+        .subscribe(rx::Binder<SearchViewModel::SearchStatus>(
+            descriptionTitleLabel_.data(),
+            [](kit::TextField& label, SearchViewModel::SearchStatus status) { label.setStringValue(description(status)); }))
+        .disposed(disposeBag_);
+}
+
+kit::TextField* SearchIntroViewController::modifiableTitleLabel() const
+{
+    return modifiableTitleLabel_;
+}
+
+kit::TextField* SearchIntroViewController::descriptionTitleLabel() const
+{
+    return descriptionTitleLabel_;
+}
+
+} // namespace velora

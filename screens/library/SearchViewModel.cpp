@@ -1,0 +1,111 @@
+#include "SearchViewModel.h"
+
+#include "Analytics/TrackerServiceProtocol.h"
+#include "Model/SearchResult.h"
+#include "Networking/Map.h"
+#include "Networking/Provider.h"
+#include "UI/Appearance.h"
+#include "kit/Image.h"
+#include "navigation/RouterProtocol.h"
+#include "rx/Rx.h"
+#include "rx/Schedulers.h"
+#include "screens/explore/ComponentModels.h"
+
+namespace velora {
+
+SearchViewModel::ItemViewModel::ItemViewModel(PreviewSegment segment, const ScreenServices& services)
+    : segment_(std::move(segment)), fotrel_(services.fotrel)
+{
+    if (!services.router)
+        return;
+    selected()
+        .asObservable()
+        .map([segment = segment_](rx::Unit) {
+            return segment.type() == SegmentType::collection ? Route::collection(segment.id())
+                                                             : Route::category(segment.id());
+        })
+        .subscribe(services.router->moveNext())
+        .disposed(disposeBag_);
+}
+
+const ComponentModel& SearchViewModel::ItemViewModel::componentModel() const
+{
+    if (!componentModel_)
+        componentModel_ = velora::componentModel(segment_, fotrel_);
+    return *componentModel_;
+}
+
+SearchViewModel::SearchViewModel(QString searchQuery) : SearchViewModel(std::move(searchQuery), ScreenServices::container()) {}
+
+SearchViewModel::SearchViewModel(QString searchQuery, ScreenServices services)
+    : SearchViewModel(std::move(searchQuery), services,
+                      services.api ? Requester([api = services.api](const Velora& target) { return api->request(target); })
+                                   : Requester())
+{
+}
+
+SearchViewModel::SearchViewModel(QString searchQuery, ScreenServices services, Requester request)
+    : services_(std::move(services))
+    , searchQuery_(std::move(searchQuery))
+    , intro_{searchQuery_.asObservable(), status_.asObservable()}
+{
+    if (!request || !services_.tracker || !services_.appearance)
+        return;
+
+    const auto settled = searchQuery_.asObservable().debounce(settleTime, rx::Schedulers::main()).share();
+
+    settled.filter([](const QString& text) { return !text.isEmpty(); })
+        .debounce(trackingTime, rx::Schedulers::main())
+        .subscribe([tracker = services_.tracker](const QString& text) { tracker->send(TrackerService::Search{text}); })
+        .disposed(disposeBag_);
+
+    // Loading comes before the request starts, so an answer given at once is not overwritten.
+    settled.subscribe([status = status_](const QString&) { status.onNext(SearchStatus::loading); })
+        .disposed(disposeBag_);
+
+    // Each request fails on its own: the failure becomes a status and later queries still search.
+    using Answer = std::optional<std::vector<PreviewSegment>>;
+    settled
+        .flatMapLatest([request = std::move(request)](const QString& text) {
+            return map<SearchResult>(request(Velora::search(text)))
+                .map([](const SearchResult& result) { return Answer(result.segments()); })
+                .catchErrorJustReturn(Answer());
+        })
+        .subscribe([segments = segments_, status = status_](const Answer& answer) {
+            if (answer)
+                segments.onNext(*answer);
+            else
+                status.onNext(SearchStatus::failed);
+        })
+        .disposed(disposeBag_);
+
+    segments_.asObservable()
+        .subscribe([status = status_](const std::vector<PreviewSegment>& found) {
+            status.onNext(found.empty() ? SearchStatus::notFound : SearchStatus::success);
+        })
+        .disposed(disposeBag_);
+
+    const QIcon close = kit::imageNamed(QStringLiteral("Close"));
+    const auto backImage = services_.appearance->backImage();
+    backImage.accept(close);
+    displayed_.asObservable()
+        .subscribe([backImage, close](rx::Unit) { backImage.accept(close); })
+        .disposed(disposeBag_);
+}
+
+rx::Observable<bool> SearchViewModel::introHidden() const
+{
+    return status_.asObservable().map([](SearchStatus status) { return status == SearchStatus::success; });
+}
+
+rx::Observable<SearchViewModel::Items> SearchViewModel::items() const
+{
+    return segments_.asObservable().map([services = services_](const std::vector<PreviewSegment>& found) {
+        Items items;
+        for (const auto& segment : found)
+            items.push_back(std::make_shared<ItemViewModel>(segment, services));
+        return items;
+    });
+}
+
+} // namespace velora

@@ -1,0 +1,148 @@
+#include "RollCollectionViewHeader.h"
+
+#include "UI/FlatButton.h"
+#include "foundation/NotificationCenter.h"
+#include "kit/Font.h"
+#include "kit/Image.h"
+#include "kit/Localized.h"
+#include "kit/Notifications.h"
+#include "rx/Rx.h"
+#include "screens/roll/RollButtonColors.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+
+namespace velora {
+
+namespace {
+
+QLabel* label(QWidget* parent, const QString& name, const QFont& font)
+{
+    auto* label = new QLabel(parent);
+    label->setObjectName(name);
+    label->setTextFormat(Qt::PlainText);
+    label->setFont(font);
+    return label;
+}
+
+FlatButton* button(QWidget* parent, const QString& name, const QSize& size)
+{
+    auto* button = new FlatButton(parent);
+    button->setObjectName(name);
+    button->setFixedSize(size);
+    button->setCornerRadius(size.height() / 2.0);
+    return button;
+}
+
+} // namespace
+
+RollCollectionViewHeader::RollCollectionViewHeader(QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("RollCollectionViewHeader"));
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(16);
+    titleLabel_ = label(this, QStringLiteral("titleLabel"), kit::systemFont(30, kit::FontWeight::Bold));
+    row->addWidget(titleLabel_);
+
+    remainingTimeContainer_ = new QWidget(this);
+    remainingTimeContainer_->setObjectName(QStringLiteral("remainingTimeContainer"));
+    auto* remaining = new QHBoxLayout(remainingTimeContainer_);
+    remaining->setContentsMargins(0, 0, 0, 0);
+    remainingTimeLabel_ = label(remainingTimeContainer_, QStringLiteral("remainingTimeLabel"), kit::systemFont(15, kit::FontWeight::Semibold));
+    remaining->addWidget(remainingTimeLabel_);
+    row->addWidget(remainingTimeContainer_);
+    totalTimeLabel_ = label(this, QStringLiteral("totalTimeLabel"), kit::systemFont(15));
+    row->addWidget(totalTimeLabel_);
+    row->addSpacing(24);
+
+    actionButton_ = button(this, QStringLiteral("actionButton"), QSize(36, 36));
+    actionButton_->setImage(kit::imageNamed(QStringLiteral("Play")));
+    row->addWidget(actionButton_);
+    nextButton_ = button(this, QStringLiteral("nextButton"), QSize(72, 36));
+    nextButton_->setTitle(kit::localized(QStringLiteral("Next")));
+    row->addWidget(nextButton_);
+    settingsButtonContainer_ = new QWidget(this);
+    settingsButtonContainer_->setObjectName(QStringLiteral("settingsButtonContainer"));
+    settingsButtonContainer_->setFixedSize(36, 36);
+    settingsButton_ = button(settingsButtonContainer_, QStringLiteral("settingsButton"), QSize(36, 36));
+    settingsButton_->setImage(kit::imageNamed(QStringLiteral("RollSettings")));
+    row->addWidget(settingsButtonContainer_);
+    row->addStretch(1);
+
+    for (QLabel* text : {remainingTimeLabel_, totalTimeLabel_}) {
+        QPalette palette = text->palette();
+        palette.setColor(QPalette::WindowText, rollColors::text);
+        text->setPalette(palette);
+    }
+    setup();
+    setupBindings();
+}
+
+RollCollectionViewHeader::~RollCollectionViewHeader() = default;
+
+rx::Binder<ComponentModel> RollCollectionViewHeader::componentModel()
+{
+    return rx::Binder<ComponentModel>(this, [](RollCollectionViewHeader& view, const ComponentModel& model) {
+        view.model_ = model;
+        view.setup();
+    });
+}
+
+rx::Binder<bool> RollCollectionViewHeader::settingsButtonAppearance()
+{
+    return rx::Binder<bool>(settingsButton_, [](FlatButton& button, bool flat) { setAppearance(button, flat); });
+}
+
+QRectF RollCollectionViewHeader::settingsButtonFrame() const
+{
+    return settingsButtonContainer_ ? QRectF(settingsButtonContainer_->geometry()) : QRectF();
+}
+
+rx::DisposeBag& RollCollectionViewHeader::renewUseBag()
+{
+    useBag_ = rx::DisposeBag();
+    return useBag_;
+}
+
+void RollCollectionViewHeader::prepareForReuse()
+{
+    useBag_ = rx::DisposeBag();
+    model_.reset();
+    setup();
+}
+
+void RollCollectionViewHeader::setup()
+{
+    QPalette palette = titleLabel_->palette();
+    palette.setColor(QPalette::WindowText, rollColors::text);
+    titleLabel_->setPalette(palette);
+    titleLabel_->setText(model_ ? model_->title() : QString());
+    nextButton_->setBackgroundColor(Qt::transparent);
+    nextButton_->setHighlightedBackgroundColor(rollColors::accent);
+    nextButton_->setTitleColor(rollColors::text);
+    nextButton_->setHighlightedTitleColor(Qt::white);
+    setRestingColors(*actionButton_);
+    setRestingColors(*settingsButton_);
+}
+
+void RollCollectionViewHeader::setupBindings()
+{
+    isQueuePlayingOut()
+        .map([](bool playing) { return kit::imageNamed(playing ? QStringLiteral("Pause") : QStringLiteral("Play")); })
+        .subscribe(rx::Binder<QIcon>(actionButton_, [](FlatButton& button, const QIcon& image) { button.setImage(image); }))
+        .disposed(disposeBag_);
+    isQueuePlayingOut()
+        .map([](bool playing) { return !playing; })
+        .subscribe(rx::Binder<bool>(remainingTimeContainer_.data(), [](QWidget& view, bool hidden) { view.setHidden(hidden); }))
+        .disposed(disposeBag_);
+    NotificationCenter::defaultCenter()
+        .notifications(kit::notification::windowDidResize)
+        .subscribe([self = QPointer<RollCollectionViewHeader>(this)](const Notification&) {
+            if (self)
+                self->resizedSubject_.onNext(self->settingsButtonFrame());
+        })
+        .disposed(disposeBag_);
+}
+
+} // namespace velora

@@ -1,0 +1,78 @@
+#include "RollCollectionViewLayout.h"
+
+#include "UI/RowGrouping.h"
+#include "kit/CollectionView.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace velora {
+
+std::vector<kit::LayoutAttributes> RollCollectionViewLayout::layoutAttributesForElements(const QRectF& rect) const
+{
+    kit::CollectionView* view = collectionView();
+    if (!view)
+        return {};
+    const QRectF request(rect.x(), std::max(rect.y(), 0.0), rect.width(), rect.height());
+    std::vector<kit::LayoutAttributes> all = FlowLayout::layoutAttributesForElements(request);
+
+    std::vector<kit::LayoutAttributes*> items;
+    std::vector<kit::LayoutAttributes*> headers;
+    for (kit::LayoutAttributes& attributes : all)
+        (attributes.category == kit::LayoutAttributes::Category::Item ? items : headers).push_back(&attributes);
+
+    auto rows = groupLayoutAttributesByRow(items);
+    double blockWidth = minimumBlockWidth;
+    for (auto& row : rows) {
+        std::stable_sort(row.begin(), row.end(), [](const kit::LayoutAttributes* a, const kit::LayoutAttributes* b) {
+            return a->frame.left() < b->frame.left();
+        });
+        row.front()->frame.moveLeft(0);
+        for (std::size_t i = 1; i < row.size(); ++i)
+            row[i]->frame.moveLeft(row[i - 1]->frame.right() + minimumInteritemSpacing());
+        double minX = std::numeric_limits<double>::max();
+        double maxX = std::numeric_limits<double>::lowest();
+        for (const kit::LayoutAttributes* attributes : row) {
+            minX = std::min(minX, attributes->frame.left());
+            maxX = std::max(maxX, attributes->frame.right());
+        }
+        blockWidth = std::max(blockWidth, maxX - minX);
+    }
+    if (!rows.empty()) {
+        const double shift = std::floor((collectionViewContentSize().width() - blockWidth) * 0.5);
+        for (auto& row : rows)
+            for (kit::LayoutAttributes* attributes : row)
+                attributes->frame.translate(shift, 0);
+    }
+
+    auto* delegate = dynamic_cast<RollCollectionViewDelegateFlowLayout*>(view->delegate());
+    if (!delegate)
+        return all;
+    auto& self = const_cast<RollCollectionViewLayout&>(*this);
+    std::vector<double> offsets;
+    for (const kit::LayoutAttributes* header : headers)
+        offsets.push_back(delegate->headerOffsetForSectionAt(*view, self, header->indexPath.section));
+    std::vector<double> tops;
+    for (const kit::LayoutAttributes* header : headers) {
+        const auto insets = delegate->insetForSectionAt(*view, self, header->indexPath.section);
+        tops.push_back(insets ? insets->top : sectionInset().top);
+    }
+
+    double leftEdge = defaultLeftEdge;
+    if (!items.empty()) {
+        leftEdge = std::numeric_limits<double>::max();
+        for (const auto& row : rows)
+            for (const kit::LayoutAttributes* attributes : row)
+                leftEdge = std::min(leftEdge, attributes->frame.left());
+    }
+    for (std::size_t i = 0; i < headers.size(); ++i) {
+        QRectF& frame = headers[i]->frame;
+        frame.moveLeft(leftEdge + offsets[i]);
+        frame.translate(0, tops[i]);
+        frame.setWidth(blockWidth - offsets[i]);
+    }
+    return all;
+}
+
+} // namespace velora

@@ -1,0 +1,156 @@
+#include "RollServices.h"
+
+#include "Analytics/TrackerServiceProtocol.h"
+#include "Preferences/RxPreferences.h"
+#include "data/Repository/RepositoryProtocol.h"
+#include "foundation/Reachability.h"
+#include "navigation/RouterProtocol.h"
+#include "player/QueuePlayerProtocol.h"
+#include "player/QueueServiceProtocol.h"
+#include "rx/Rx.h"
+
+#include <optional>
+
+namespace velora {
+
+namespace {
+
+// What a Roll screen reaches before the program has set its services: nothing plays, nothing
+// is stored, the network is away and every request goes nowhere.
+template<class T>
+rx::Observable<T> silent()
+{
+    return rx::Observable<T>::never();
+}
+
+template<class T>
+rx::AnyObserver<T> nowhere()
+{
+    return rx::AnyObserver<T>(std::function<void(const T&)>([](const T&) {}));
+}
+
+template<class T>
+rx::ControlProperty<T> still()
+{
+    return rx::ControlProperty<T>(silent<T>(), nowhere<T>());
+}
+
+class DetachedPlayer final : public QueuePlayerProtocol, public QueueServiceProtocol {
+public:
+    rx::Observable<RollChanges> changes() const override { return rx::Observable<RollChanges>::just(RollChanges{}); }
+    rx::Observable<QList<DesktopEntry>> desktops() const override { return silent<QList<DesktopEntry>>(); }
+    rx::Observable<PlayerStatus> playerStatus() const override { return rx::Observable<PlayerStatus>::just(PlayerStatus::defaultValue()); }
+    rx::Observable<double> totalDuration() const override { return rx::Observable<double>::just(0); }
+    rx::Observable<rx::Unit> wallpaperSet() const override { return silent<rx::Unit>(); }
+    rx::ControlProperty<double> interval() const override { return still<double>(); }
+    rx::ControlProperty<PlayerMode> playerMode() const override { return still<PlayerMode>(); }
+    rx::ControlProperty<RotateMode> rotateMode() const override { return still<RotateMode>(); }
+    rx::Observable<PaperState> paperState(const QString&, const QString&) const override
+    {
+        return rx::Observable<PaperState>::just(PaperState::notInRoll);
+    }
+    rx::AnyObserver<rx::Unit> next(const QVariantMap&) const override { return nowhere<rx::Unit>(); }
+    rx::AnyObserver<rx::Unit> toggle(const QVariantMap&) const override { return nowhere<rx::Unit>(); }
+
+    rx::AnyObserver<QString> set(const QString&, const QString&, const QVariantMap&) const override { return nowhere<QString>(); }
+    rx::Observable<Existence> status(const QString&, std::optional<bool>) const override { return silent<Existence>(); }
+    rx::AnyObserver<rx::Unit> appendLiked(const QString&, std::optional<bool>, const QVariantMap&) const override { return nowhere<rx::Unit>(); }
+    rx::AnyObserver<rx::Unit> removeLiked(const QString&, std::optional<bool>, const QVariantMap&) const override { return nowhere<rx::Unit>(); }
+    rx::Observable<bool> exists(const QString&, const QString&) const override { return rx::Observable<bool>::just(false); }
+    rx::AnyObserver<rx::Unit> appendImgId(const QString&, const QString&, const QVariantMap&) const override { return nowhere<rx::Unit>(); }
+    rx::AnyObserver<rx::Unit> removeImgId(const QString&, const QString&, const QVariantMap&) const override { return nowhere<rx::Unit>(); }
+};
+
+class DetachedRouter final : public RouterProtocol {
+public:
+    ViewControllers controllers() const override { return {}; }
+    rx::AnyObserver<Route> moveNext() const override { return nowhere<Route>(); }
+    rx::AnyObserver<rx::Unit> moveBack() const override { return nowhere<rx::Unit>(); }
+    rx::Observable<Route> lastRoute() const override { return silent<Route>(); }
+    rx::Observable<Route> lastStackRoute() const override { return silent<Route>(); }
+    rx::Observable<bool> returnable() const override { return silent<bool>(); }
+    rx::Observable<NavigationOutput> output() override { return silent<NavigationOutput>(); }
+    NavigationOutput next(const Route&) override { return {{}, Transition::none}; }
+    NavigationOutput back() override { return {{}, Transition::none}; }
+    rx::Observable<bool> exists(const Route&) const override { return rx::Observable<bool>::just(false); }
+};
+
+class DetachedTracker final : public TrackerServiceProtocol {
+public:
+    void send(const TrackerService::Event&) noexcept override {}
+};
+
+class DetachedRepository final : public RepositoryProtocol {
+public:
+    Events<std::vector<Section>> sections(Signal) const override { return silent<rx::Event<std::vector<Section>>>(); }
+    Events<std::vector<PreviewSegment>> categories(Signal) const override { return silent<rx::Event<std::vector<PreviewSegment>>>(); }
+    Events<std::vector<Collection>> favorites(Signal) const override { return silent<rx::Event<std::vector<Collection>>>(); }
+    Events<Image> image(const QString&, bool, Signal) const override { return silent<rx::Event<Image>>(); }
+    Events<Category> category(const QString&, bool, Signal) const override { return silent<rx::Event<Category>>(); }
+    Events<Collection> collection(const QString&, bool, Signal) const override { return silent<rx::Event<Collection>>(); }
+    Events<Section> section(const QString&, bool, Signal) const override { return silent<rx::Event<Section>>(); }
+    rx::AnyObserver<bool> like(const QString&) const override { return nowhere<bool>(); }
+    rx::AnyObserver<bool> like(const QString&, const QString&) const override { return nowhere<bool>(); }
+    rx::AnyObserver<LikeSets> likeImages(const QString&) const override { return nowhere<LikeSets>(); }
+    rx::AnyObserver<LikeSets> like() const override { return nowhere<LikeSets>(); }
+
+protected:
+    rx::Observable<bool> existsOfType(const std::type_info&, const AnyQuery&) const override
+    {
+        return rx::Observable<bool>::just(false);
+    }
+};
+
+class DetachedReachability final : public Reachability {
+public:
+    bool isReachable() const override { return false; }
+    rx::Observable<bool> changes() const override { return silent<bool>(); }
+};
+
+class DetachedPreferences final : public RxPreferences {
+public:
+    rx::ControlProperty<std::optional<QString>> token() const override { return still<std::optional<QString>>(); }
+    rx::ControlProperty<std::optional<QString>> version() const override { return still<std::optional<QString>>(); }
+    rx::ControlProperty<bool> menuEnabled() const override { return still<bool>(); }
+    rx::ControlProperty<bool> shouldAskToKeepMenuApp() const override { return still<bool>(); }
+    rx::ControlProperty<std::optional<bool>> closeMenuApp() const override { return still<std::optional<bool>>(); }
+    rx::ControlProperty<bool> supportAllDesktops() const override { return still<bool>(); }
+    rx::ControlProperty<bool> notificationEnabled() const override { return still<bool>(); }
+    rx::ControlProperty<bool> isFirstLaunch() const override { return still<bool>(); }
+};
+
+RollServices detached()
+{
+    auto player = std::make_shared<DetachedPlayer>();
+    RollServices services;
+    services.player = player;
+    services.queueService = player;
+    services.router = std::make_shared<DetachedRouter>();
+    services.tracker = std::make_shared<DetachedTracker>();
+    services.repository = std::make_shared<DetachedRepository>();
+    services.reachability = std::make_shared<DetachedReachability>();
+    services.preferences = std::make_shared<DetachedPreferences>();
+    return services;
+}
+
+std::optional<RollServices>& stored()
+{
+    static std::optional<RollServices> services;
+    return services;
+}
+
+} // namespace
+
+const RollServices& RollServices::defaults()
+{
+    if (!stored())
+        stored() = detached();
+    return *stored();
+}
+
+void RollServices::setDefaults(RollServices services)
+{
+    stored() = std::move(services);
+}
+
+} // namespace velora

@@ -1,0 +1,141 @@
+#include "RollViewControllerSettings.h"
+
+#include "kit/Button.h"
+#include "kit/Font.h"
+#include "kit/Localized.h"
+#include "kit/Slider.h"
+#include "kit/StackView.h"
+#include "rx/Rx.h"
+#include "rx/Schedulers.h"
+#include "rx/qt/Binder.h"
+#include "screens/roll/RollSettingsView.h"
+#include "screens/roll/RollViewModelSettings.h"
+
+#include <QLabel>
+
+namespace velora {
+
+using namespace std::chrono_literals;
+
+namespace {
+
+kit::Button* radio(const QString& name, const QString& title, int tag)
+{
+    auto* button = new kit::Button(kit::Button::Type::Radio, kit::localized(title));
+    button->setObjectName(name);
+    button->setTag(tag);
+    return button;
+}
+
+} // namespace
+
+RollViewControllerSettings::RollViewControllerSettings(std::shared_ptr<RollViewModelSettings> viewModel)
+    : viewModel_(std::move(viewModel))
+{
+}
+
+RollViewControllerSettings::~RollViewControllerSettings() = default;
+
+void RollViewControllerSettings::loadView()
+{
+    auto* view = new RollSettingsView;
+    auto* stack = view->mainStackView();
+    auto* title = new QLabel(kit::localized(QStringLiteral("Change pictures every")));
+    title->setFont(kit::systemFont(13, kit::FontWeight::Semibold));
+    stack->addArrangedSubview(title);
+    slider_ = new kit::Slider(Qt::Horizontal);
+    slider_->setObjectName(QStringLiteral("slider"));
+    slider_->setMinValue(0);
+    slider_->setMaxValue(7);
+    slider_->setFixedWidth(260);
+    stack->addArrangedSubview(slider_);
+    sameRadioButton_ = radio(QStringLiteral("sameRadioButton"), QStringLiteral("Same picture on every screen"), 0);
+    fewAtTimeRadioButton_ = radio(QStringLiteral("fewAtTimeRadioButton"), QStringLiteral("New pictures on every screen"), 1);
+    oneAtTimeRadioButton_ = radio(QStringLiteral("oneAtTimeRadioButton"), QStringLiteral("One new picture at a time"), 2);
+    for (kit::Button* button : {sameRadioButton_, oneAtTimeRadioButton_, fewAtTimeRadioButton_}) {
+        stack->addArrangedSubview(button);
+        QObject::connect(button, &kit::Button::activated, this, [this, button] { selectRotateMode(button->tag()); });
+    }
+    supportAllDesktopsCheckbox_ = new kit::Button(kit::Button::Type::Checkbox, kit::localized(QStringLiteral("Show on all workspaces")));
+    supportAllDesktopsCheckbox_->setObjectName(QStringLiteral("supportAllDesktopsCheckbox"));
+    stack->addArrangedSubview(supportAllDesktopsCheckbox_);
+    stack->resize(stack->sizeHint());
+    setView(view);
+}
+
+void RollViewControllerSettings::viewDidLoad()
+{
+    kit::ViewController::viewDidLoad();
+    setupBindings();
+}
+
+void RollViewControllerSettings::selectRotateMode(int tag)
+{
+    switch (tag) {
+    case 0: radioButtonRotateModeSubject_.onNext(RotateMode::same()); break;
+    case 1: radioButtonRotateModeSubject_.onNext(RotateMode::fewAtTime()); break;
+    case 2: radioButtonRotateModeSubject_.onNext(RotateMode::oneAtTime()); break;
+    default: break;
+    }
+}
+
+void RollViewControllerSettings::set(const RotateMode& mode)
+{
+    switch (mode.value()) {
+    case RotateMode::Case::same: sameRadioButton_->setState(kit::Button::on); break;
+    case RotateMode::Case::oneAtTime: oneAtTimeRadioButton_->setState(kit::Button::on); break;
+    case RotateMode::Case::fewAtTime: fewAtTimeRadioButton_->setState(kit::Button::on); break;
+    case RotateMode::Case::forced: break;
+    }
+}
+
+void RollViewControllerSettings::setupBindings()
+{
+    // The slider's values start with its current one, which no user chose.
+    slider_->valueProperty()
+        .asObservable()
+        .map(&rotateIntervalFromValue)
+        .filter([](const std::optional<RotateInterval>& interval) { return interval.has_value(); })
+        .map([](const std::optional<RotateInterval>& interval) { return *interval; })
+        .skip(1)
+        .filter([](const RotateInterval& interval) { return interval.rawValue() > 0; })
+        .debounce(200ms, rx::Schedulers::main())
+        .distinctUntilChanged()
+        .subscribe(viewModel_->rotateDelay().asObserver())
+        .disposed(disposeBag_);
+
+    viewModel_->rotateDelay()
+        .asObservable()
+        .distinctUntilChanged()
+        .subscribe(rx::Binder<RotateInterval>(slider_, [](kit::Slider& slider, const RotateInterval& interval) {
+            slider.setDoubleValue(sliderValueOf(interval));
+        }))
+        .disposed(disposeBag_);
+
+    viewModel_->rotateMode()
+        .asObservable()
+        .subscribe(rx::Binder<RotateMode>(view(), [this](QWidget&, const RotateMode& mode) {
+            const bool forced = mode.value() == RotateMode::Case::forced;
+            set(mode.plain());
+            for (kit::Button* button : {sameRadioButton_, oneAtTimeRadioButton_, fewAtTimeRadioButton_})
+                button->setEnabled(!forced);
+        }))
+        .disposed(disposeBag_);
+
+    radioButtonRotateModeSubject_.asObservable().subscribe(rotateModeSubject_.asObserver()).disposed(disposeBag_);
+    rotateModeSubject_.asObservable().subscribe(viewModel_->rotateMode().asObserver()).disposed(disposeBag_);
+
+    viewModel_->supportAllDesktops()
+        .asObservable()
+        .distinctUntilChanged()
+        .subscribe(rx::Binder<bool>(supportAllDesktopsCheckbox_, [](kit::Button& box, bool on) {
+            box.setState(on ? kit::Button::on : kit::Button::off);
+        }))
+        .disposed(disposeBag_);
+    supportAllDesktopsCheckbox_->controlEvent()
+        .map([box = supportAllDesktopsCheckbox_](const rx::Unit&) { return box && box->state() == kit::Button::on; })
+        .subscribe(viewModel_->supportAllDesktops().asObserver())
+        .disposed(disposeBag_);
+}
+
+} // namespace velora

@@ -1,0 +1,117 @@
+#include "Compendo/EditableImageGridComponent.h"
+#include "Compendo/RollPopupViewModel.h"
+#include "Compendo/StartCompendo.h"
+#include "Compendo/StatusButton.h"
+#include "LibraryFixture.h"
+#include "UI/CommonViewNibs.h"
+#include "UI/EmptyViewPlaceholder.h"
+#include "UI/SolidRoundedButton.h"
+#include "UI/TooltipButton.h"
+#include "kit/TextField.h"
+#include "kit/Window.h"
+#include "screens/library/LibraryCollectionViewController.h"
+#include "screens/library/LibraryCollectionViewSectionHeader.h"
+
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace velora;
+using namespace std::chrono_literals;
+using test::makeCollection;
+
+namespace {
+
+struct Screen : test::LibraryFixture {
+    Screen()
+    {
+        registerCommonViewNibs();
+        startCompendo();
+    }
+    void show(const Collection& collection)
+    {
+        window.setContentViewController(controller);
+        window.show();
+        repository->collectionEvents.onNext(rx::Event<Collection>::next(collection));
+        settle();
+    }
+    void settle() { scheduler->advanceBy(1ms); }
+    LibraryCollectionViewBodyHeader& header() { return *controller->header(); }
+    EditableImageGridComponent& cell(int section, int item)
+    {
+        return dynamic_cast<EditableImageGridComponent&>(*controller->collectionView()->item({section, item}));
+    }
+
+    std::shared_ptr<LibraryCollectionViewModel> model =
+        std::make_shared<LibraryCollectionViewModel>(QStringLiteral("c"), services());
+    std::shared_ptr<LibraryCollectionViewController> controller = std::make_shared<LibraryCollectionViewController>(model);
+    kit::Window window{QRect(0, 0, 1000, 800), kit::Window::Borderless};
+};
+
+} // namespace
+
+TEST(LibraryCollectionScreen, EditModeShowsDeleteOnLikedAndAddOnTheRestAndDisablesTheHeader)
+{
+    Screen screen;
+    screen.show(makeCollection("c", {true, false, false}, QStringLiteral("slug")));
+    screen.repository->collectionLiked.onNext(true);
+    screen.settle();
+    auto& grid = *screen.controller->collectionView();
+    ASSERT_EQ(grid.numberOfSections(), 2);
+    EXPECT_EQ(grid.numberOfItems(0), 1);
+    EXPECT_EQ(grid.numberOfItems(1), 2);
+    EXPECT_EQ(screen.cell(0, 0).view()->size(), QSize(210, 155));
+    auto* title = qobject_cast<LibraryCollectionViewSectionHeader*>(grid.supplementaryView(kit::elementKindSectionHeader, {1, 0}));
+    ASSERT_TRUE(title);
+    EXPECT_EQ(title->textField()->stringValue(), "More wallpapers in this collection");
+    EXPECT_TRUE(screen.cell(0, 0).deleteButton()->isHidden());
+    EXPECT_TRUE(screen.header().favoriteButton()->isEnabled());
+    EXPECT_TRUE(screen.header().shareButton()->isEnabled());
+    EXPECT_TRUE(screen.header().queueButton()->isEnabled());
+
+    QTest::mouseClick(screen.header().actionButton(), Qt::LeftButton);
+    screen.settle();
+    EXPECT_EQ(screen.header().actionButton()->title(), "Done");
+    EXPECT_FALSE(grid.isSelectable());
+    for (QWidget* button : {static_cast<QWidget*>(screen.header().queueButton()),
+                            static_cast<QWidget*>(screen.header().favoriteButton()),
+                            static_cast<QWidget*>(screen.header().shareButton())})
+        EXPECT_FALSE(button->isEnabled()) << button->objectName().toStdString();
+    EXPECT_FALSE(screen.cell(0, 0).deleteButton()->isHidden());
+    EXPECT_TRUE(screen.cell(0, 0).addButton()->isHidden());
+    EXPECT_FALSE(screen.cell(1, 1).addButton()->isHidden());
+    EXPECT_TRUE(screen.cell(1, 1).deleteButton()->isHidden());
+    QTest::mouseClick(screen.cell(1, 1).addButton(), Qt::LeftButton);
+    using Sets = RepositoryProtocol::LikeSets;
+    EXPECT_EQ(screen.repository->imageLikeSets, (std::vector<std::pair<QString, Sets>>{{"c", Sets({"i2"}, {})}}));
+
+    // Losing the network in edit mode goes back to normal.
+    screen.reachability->setReachable(false);
+    screen.settle();
+    EXPECT_EQ(screen.header().actionButton()->title(), "Edit");
+    EXPECT_FALSE(screen.header().actionButton()->isEnabled());
+    EXPECT_FALSE(screen.header().favoriteButton()->isEnabled());
+    EXPECT_TRUE(grid.isSelectable());
+}
+
+TEST(LibraryCollectionScreen, EmptySectionsAreDroppedAndThePopupHearsOnlyLaterRollStates)
+{
+    Screen screen;
+    std::vector<std::optional<QString>> messages;
+    rx::DisposeBag bag;
+    screen.show(makeCollection("c", {true, true}));
+    screen.queue->statusSubject.onNext(Existence::full);
+    screen.controller->popupViewModel()->message().drive([&](const std::optional<QString>& m) { messages.push_back(m); }).disposed(bag);
+    screen.settle();
+    EXPECT_EQ(screen.controller->collectionView()->numberOfSections(), 1);
+    const auto shown = messages;
+    screen.queue->statusSubject.onNext(Existence::null);
+    screen.settle();
+    EXPECT_NE(messages, shown) << "a removal is announced";
+
+    screen.reachability->setReachable(false);
+    screen.repository->collectionEvents.onNext(rx::Event<Collection>::next(makeCollection("c")));
+    screen.settle();
+    ASSERT_NE(screen.controller->placeholderView(), nullptr);
+    EXPECT_TRUE(screen.controller->placeholderView()->isVisible());
+    EXPECT_EQ(screen.controller->placeholderView()->mode(), EmptyViewPlaceholder::Mode::collection);
+}

@@ -1,0 +1,264 @@
+#include "RollFixture.h"
+
+#include "Compendo/RollGridComponent.h"
+#include "Compendo/StartCompendo.h"
+#include "Rivulo/StartRivulo.h"
+#include "UI/EmptyViewPlaceholder.h"
+#include "UI/FlatButton.h"
+#include "UI/ReactiveCollectionView.h"
+#include "kit/CollectionView.h"
+#include "kit/LayoutAttributes.h"
+#include "kit/Notifications.h"
+#include "kit/TextField.h"
+#include "screens/roll/RollViewModelHeader.h"
+#include "kit/Window.h"
+#include "screens/roll/RollCollectionViewHeader.h"
+#include "screens/roll/RollIntroView.h"
+#include "screens/roll/RollSectionHeader.h"
+#include "screens/roll/RollSectionIntro.h"
+#include "screens/roll/RollSectionMainContent.h"
+#include "screens/roll/RollSectionTopContent.h"
+#include "screens/roll/RollSettingsContainer.h"
+#include "screens/roll/RollViewController.h"
+#include "screens/roll/RollViewControllerSettings.h"
+#include "screens/roll/RollViewModelImpl.h"
+
+#include <QLabel>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace velora {
+
+using namespace std::chrono_literals;
+using test::changesOf;
+
+namespace {
+
+struct Screen {
+    Screen()
+    {
+        static const bool started = (startRivulo(), startCompendo(), true);
+        (void)started;
+        window.setContentViewController(controller);
+        window.show();
+        f.scheduler->advanceBy(1ms);
+    }
+    void publish(const RollChanges& changes, rx::Duration settle = 10ms)
+    {
+        f.player->changesSubject.onNext(changes);
+        f.scheduler->advanceBy(settle);
+    }
+    kit::CollectionView& list() const { return *controller->collectionView(); }
+    RollCollectionViewHeader* header() const
+    {
+        return dynamic_cast<RollCollectionViewHeader*>(list().supplementaryView(kit::elementKindSectionHeader, {0, 0}));
+    }
+    void click(FlatButton* button, rx::Duration settle = 1ms)
+    {
+        QTest::mouseClick(button, Qt::LeftButton);
+        f.scheduler->advanceBy(settle);
+    }
+    QRect panel() const { return controller->settingsContainer()->geometry(); }
+
+    test::RollFixture f;
+    std::shared_ptr<RollViewModelImpl> model = std::make_shared<RollViewModelImpl>(f.services());
+    std::shared_ptr<RollViewController> controller = std::make_shared<RollViewController>(model);
+    kit::Window window{QRect(0, 0, 1200, 800)};
+};
+
+QStringList positions(const kit::CollectionView& list, int count)
+{
+    QStringList shown;
+    for (int i = 0; i < count; ++i) {
+        auto cell = list.item({1, i});
+        auto* label = cell ? cell->view()->findChild<QLabel*>(QStringLiteral("position")) : nullptr;
+        shown << (label && !label->isHidden() ? label->text() : QStringLiteral("-"));
+    }
+    return shown;
+}
+
+} // namespace
+
+TEST(RollScreen, SectionsFollowTheRollAndTheIntroShowsWhileNothingPlays)
+{
+    Screen s;
+    s.publish(changesOf({}, {}));
+    EXPECT_EQ(s.controller->sections().size(), 4u) << "nothing waits: the intro section follows";
+    EXPECT_NE(dynamic_cast<RollSectionIntro*>(s.controller->sections().back().get()), nullptr);
+    EXPECT_FALSE(s.controller->introView()->isHidden());
+    EXPECT_EQ(s.controller->sections()[2]->insets().bottom, 0);
+
+    s.publish(changesOf({QStringLiteral("a")}, {QStringLiteral("w")}));
+    EXPECT_EQ(s.controller->sections().size(), 3u);
+    EXPECT_TRUE(s.controller->introView()->isHidden());
+    EXPECT_EQ(s.controller->sections()[2]->insets().bottom, 80);
+    EXPECT_EQ(s.list().numberOfItems(1), 1);
+    EXPECT_EQ(s.list().numberOfItems(2), 1);
+}
+
+TEST(RollScreen, CellsOnTheDesktopsAreNumberedUnlessThereIsOne)
+{
+    Screen s;
+    s.publish(changesOf({QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}, {}));
+    EXPECT_EQ(positions(s.list(), 3), (QStringList{QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3")}));
+    s.publish(changesOf({QStringLiteral("a")}, {}));
+    EXPECT_EQ(positions(s.list(), 1), QStringList{QStringLiteral("-")});
+}
+
+TEST(RollScreen, NextClicksWithinAThrottleWindowCountOnce)
+{
+    Screen s;
+    s.publish(changesOf({QStringLiteral("a")}, {}));
+    s.f.scheduler->advanceBy(1s);
+    s.click(s.header()->nextButton(), 100ms);
+    s.click(s.header()->nextButton(), 300ms);
+    EXPECT_EQ(s.f.player->nexts->size(), 1u) << "0.1 s apart: one";
+    s.click(s.header()->nextButton(), 1ms);
+    EXPECT_EQ(s.f.player->nexts->size(), 2u) << "0.4 s after the first: another";
+}
+
+TEST(RollScreen, AHeaderBoundAgainAfterReloadsSendsOneRequestPerClick)
+{
+    Screen s;
+    for (int i = 0; i < 5; ++i)
+        s.publish(changesOf({QStringLiteral("a")}, {QString::number(i)}), 200ms);
+    s.click(s.header()->nextButton(), 1ms);
+    s.click(s.header()->actionButton(), 1ms);
+    EXPECT_EQ(s.f.player->nexts->size(), 1u);
+    EXPECT_EQ(s.f.player->toggles->size(), 1u);
+}
+
+TEST(RollScreen, TheSettingsPanelOpensUnderItsButtonAndAnimates)
+{
+    Screen s;
+    s.publish(changesOf({QStringLiteral("a")}, {QStringLiteral("w")}));
+    EXPECT_EQ(s.panel().size(), QSize(0, 0)) << "closed at first";
+
+    s.click(s.header()->settingsButton(), 0ms);
+    const QPoint button = s.header()->settingsButtonContainer()->mapTo(&s.list(), QPoint(0, 0));
+    EXPECT_EQ(s.panel().size(), QSize(0, 0)) << "at 0 s the panel has not grown yet";
+    s.f.scheduler->advanceBy(800ms);
+    const QSize natural = s.controller->settingsViewController()->view()->sizeHint();
+    EXPECT_EQ(s.panel(), QRect(button + QPoint(0, 15), natural));
+    EXPECT_FALSE(s.header()->settingsButton()->backgroundColor() == QColor(Qt::transparent)) << "filled while open";
+
+    s.click(s.header()->settingsButton(), 800ms);
+    EXPECT_EQ(s.panel().size(), QSize(0, 0)) << "the button toggles";
+}
+
+TEST(RollScreen, NextPlayAListClickAndLeavingTheTabCloseThePanel)
+{
+    Screen s;
+    s.publish(changesOf({QStringLiteral("a")}, {QStringLiteral("w")}));
+    const std::function<void()> closers[] = {
+        [&] { s.click(s.header()->nextButton()); },
+        [&] { s.click(s.header()->actionButton()); },
+        [&] { QTest::mouseClick(&s.list(), Qt::LeftButton, {}, QPoint(5, 700)); },
+        [&] { s.f.router->publish(Route::collection(QStringLiteral("c1"))); },
+        [&] { s.publish(changesOf({QStringLiteral("b")}, {})); },
+    };
+    int index = 0;
+    for (const auto& close : closers) {
+        s.f.scheduler->advanceBy(1s);
+        s.click(s.header()->settingsButton(), 800ms);
+        ASSERT_NE(s.panel().size(), QSize(0, 0)) << index;
+        close();
+        s.f.scheduler->advanceBy(800ms);
+        EXPECT_EQ(s.panel().size(), QSize(0, 0)) << "closer " << index;
+        ++index;
+    }
+}
+
+TEST(RollScreen, ThePanelFollowsItsButtonWhenAWindowResizes)
+{
+    Screen s;
+    s.publish(changesOf({QStringLiteral("a")}, {QStringLiteral("w")}));
+    s.click(s.header()->settingsButton(), 800ms);
+    s.window.resize(1000, 800);
+    QCoreApplication::processEvents();
+    s.list().layoutSubtreeIfNeeded();
+    s.f.scheduler->advanceBy(10ms);
+    kit::postNotification(kit::notification::windowDidResize, &s.window);
+    s.f.scheduler->advanceBy(10ms);
+    QCoreApplication::processEvents();
+    const QPoint button = s.header()->settingsButtonContainer()->mapTo(&s.list(), QPoint(0, 0));
+    EXPECT_EQ(s.panel().topLeft(), button + QPoint(0, 15));
+}
+
+TEST(RollScreen, AShownListReadsAtOnceAndAShrinkingListReadsNoStaleSection)
+{
+    Screen s;
+    s.publish(changesOf({}, {}), 1ms);
+    EXPECT_EQ(s.list().numberOfSections(), 4) << "the shown list read its data at once";
+
+    s.f.player->changesSubject.onNext(changesOf({}, {QStringLiteral("w")}));
+    s.f.scheduler->advanceBy(1ms);
+    ASSERT_EQ(s.controller->sections().size(), 3u);
+    kit::CollectionViewLayout& layout = *s.list().collectionViewLayout();
+    EXPECT_EQ(s.controller->headerOffsetForSectionAt(s.list(), layout, 3), 0);
+    EXPECT_FALSE(s.controller->insetForSectionAt(s.list(), layout, 3).has_value());
+}
+
+TEST(RollScreen, ThePlaceholderCoversTheScreenOfflineWithNothingPlaying)
+{
+    Screen s;
+    s.f.reachability->setReachable(false);
+    s.publish(changesOf({}, {}));
+    auto* placeholder = s.controller->view()->findChild<EmptyViewPlaceholder*>(QStringLiteral("placeholderView"));
+    ASSERT_NE(placeholder, nullptr);
+    EXPECT_FALSE(placeholder->isHidden());
+    EXPECT_EQ(placeholder->mode(), EmptyViewPlaceholder::Mode::roll);
+    s.f.reachability->setReachable(true);
+    s.f.scheduler->advanceBy(1ms);
+    EXPECT_TRUE(placeholder->isHidden());
+}
+
+TEST(RollScreen, OnlyAPictureWithASharingSourceOffersItsShareButton)
+{
+    Screen s;
+    RollChanges changes = changesOf({QStringLiteral("a")}, {});
+    changes.playing.push_back(Slot(QStringLiteral("1"), test::segment(QStringLiteral("b"), QStringLiteral("c2"), QStringLiteral("slug"))));
+    s.publish(changes);
+    auto share = [&](int item) {
+        return std::dynamic_pointer_cast<RollGridComponent>(s.list().item({1, item}))->shareButton();
+    };
+    EXPECT_TRUE(share(0)->isHidden()) << "no slug, nothing to share by";
+    EXPECT_FALSE(share(1)->isHidden());
+    QTest::mouseClick(share(0), Qt::LeftButton);
+}
+
+TEST(RollScreen, BadInputIsShownAsItIsOrIgnored)
+{
+    Screen s;
+    s.publish(changesOf({QStringLiteral("<b>a</b>"), QStringLiteral("b")}, {QStringLiteral("w")}));
+    auto* title = s.list().item({1, 0})->view()->findChild<kit::TextField*>(QStringLiteral("title"));
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->stringValue(), QStringLiteral("<b>a</b>")) << "an image id is plain text";
+    EXPECT_FALSE(title->attributedStringValue().isStyled());
+
+    s.click(s.header()->settingsButton(), 800ms);
+    const QRect open = s.panel();
+    auto gone = std::make_unique<QWidget>();
+    Specification specification{QRectF(5, 5, 10, 10), gone.get()};
+    gone.reset();
+    s.model->header()->settingsButtonResizedSpecification().in.onNext(specification);
+    s.f.scheduler->advanceBy(10ms);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(s.panel(), open) << "a gone superview is ignored";
+}
+
+using RollScreenDeathTest = ::testing::Test;
+
+TEST(RollScreenDeathTest, SectionsWithoutItemsRefuseItemQuestionsAndForeignKinds)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    kit::CollectionView list;
+    RollSectionIntro intro(rollSectionMetrics::introHeaderSize, 0);
+    EXPECT_DEATH(intro.item(list, {0, 0}), "Unimplemented");
+    EXPECT_DEATH(intro.supplementary(list, kit::elementKindSectionFooter, {0, 0}), "Unimplemented");
+    RollSectionHeader header(rollSectionMetrics::headerSize, -60, nullptr);
+    EXPECT_DEATH(header.item(list, {0, 0}), "Unimplemented");
+    EXPECT_DEATH(header.supplementary(list, kit::elementKindSectionFooter, {0, 0}), "Unimplemented");
+}
+
+} // namespace velora

@@ -70,9 +70,6 @@ void routeTerminateSignals(QObject* parent)
 void registerInterfaces(QObject* owner)
 {
     DIProtocol& container = Service::shared();
-    RollServices::setDefaults({container.queuePlayer(), container.queueService(), container.router(), container.tracker(),
-                               container.repository(), container.fotrel(), container.reachability(),
-                               container.preferences()->reactive()});
     // The grid components of the catalogue screens.
     startRivulo();
     startCompendo();
@@ -83,6 +80,11 @@ void registerInterfaces(QObject* owner)
                                services.appearance(), services.queueService(), services.tracker(),
                                services.preferences(), services.rater()};
     });
+    // Reading the router builds it, and its first step builds the Explore screen: the catalogue
+    // screens' services must be in place by then.
+    RollServices::setDefaults({container.queuePlayer(), container.queueService(), container.router(), container.tracker(),
+                               container.repository(), container.fotrel(), container.reachability(),
+                               container.preferences()->reactive()});
     PreferencesWindowController::registerNib();
     AboutWindowController::registerNib();
 

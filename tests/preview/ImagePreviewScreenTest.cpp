@@ -3,6 +3,7 @@
 #include "PreviewFixture.h"
 #include "UI/ColoredView.h"
 #include "UI/FlatButton.h"
+#include "UI/Palette.h"
 #include "UI/TooltipButton.h"
 #include "animation/Engine.h"
 #include "kit/StackView.h"
@@ -259,6 +260,24 @@ TEST(PreviewScreen, SharingNeedsACollectionSlug)
         screen.load(test::previewCollection(2, slug));
         EXPECT_EQ(screen.find<FlatButton>("shareButton")->isEnabled(), slug.has_value());
     }
+}
+
+TEST(PreviewScreen, TheFavouriteButtonIsGoldWhileTheImageIsAFavourite)
+{
+    Screen screen;
+    screen.load(test::previewCollection(2));
+    auto* favourite = screen.find<TooltipButton>("favoriteButton");
+    EXPECT_EQ(favourite->imageColor(), QColor(0x29, 0x2e, 0x33));
+    screen.container.repositoryFake->liked.onNext(true);
+    screen.advance(1ms);
+    EXPECT_EQ(favourite->imageColor(), ui::goldColor());
+    QColor pressed = ui::goldColor();
+    pressed.setAlphaF(0.8f);
+    EXPECT_EQ(favourite->highlightedImageColor(), pressed);
+    EXPECT_TRUE(favourite->isHidden()) << "no account token";
+    screen.container.preferences()->setToken(QStringLiteral("t"));
+    screen.advance(1ms);
+    EXPECT_FALSE(favourite->isHidden());
 }
 
 TEST(PreviewScreen, RequestsDuringASlideAreDropped)

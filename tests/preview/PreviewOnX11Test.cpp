@@ -25,7 +25,10 @@
 #include "navigation/MainWindowController.h"
 #include "navigation/Route.h"
 #include "navigation/RouterProtocol.h"
+#include "navigation/MainViewController.h"
+#include "navigation/NavigationController/ReactiveNavigationController.h"
 #include "screens/preview/ImagePreviewViewController.h"
+#include "screens/preview/OverlayWindowManager.h"
 #include "desktop/X11Probe.h"
 #include "support/TestSupport.h"
 
@@ -172,6 +175,28 @@ TEST(PreviewOnX11, NavigatesShowsMetaInformationSearchesATagAndSetsTheDesktop)
     shoot("preview-7-desktop-set.png");
     main.hide();
     shoot("preview-8-root-window.png");
+
+    // The full-screen mode no control reaches: one overlay panel per screen, gone on Escape.
+    main.show();
+    auto* shown = dynamic_cast<ImagePreviewViewController*>(
+        window->mainViewController()->navigationController()->topViewController().get());
+    ASSERT_TRUE(shown);
+    ImagePreviewViewModel::ItemPtr item;
+    shown->viewModel()->currentItem().asObservable().take(1).subscribe([&](const ImagePreviewViewModel::ItemPtr& value) {
+        item = value;
+    });
+    ASSERT_TRUE(item);
+    item->expand().onNext({});
+    const auto& panels = container.overlayManager()->windows();
+    ASSERT_EQ(panels.size(), std::size_t(QGuiApplication::screens().size()));
+    for (std::size_t i = 0; i < panels.size(); ++i) {
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(panels[i].get()));
+        EXPECT_EQ(panels[i]->frame(), desktop::Screen::screens()[qsizetype(i)].frame());
+    }
+    QTest::qWait(1500);
+    shoot("preview-9-full-screen.png");
+    QTest::keyClick(panels.back().get(), Qt::Key_Escape);
+    EXPECT_FALSE(container.overlayManager()->isOpen());
     watch.dispose();
     for (const auto& worker : container.workers())
         worker->stop();

@@ -42,8 +42,10 @@ std::shared_ptr<kit::ViewController> ControllerFactory::create(const Route& rout
     case Kind::favoritesCollection:
         return std::make_shared<LibraryCollectionViewController>(std::make_shared<LibraryCollectionViewModel>(route.id));
     case Kind::image:
+        if (!services_)
+            fatal(QStringLiteral("The image preview needs the container"));
         return std::make_shared<ImagePreviewViewController>(std::make_shared<ImagePreviewViewModel>(
-            route.id, route.collectionID, ImagePreviewViewModel::Mode::small));
+            route.id, route.collectionID, ImagePreviewViewModel::Mode::small, *services_));
     case Kind::search:
         return std::make_shared<SearchViewController>(std::make_shared<SearchViewModel>(route.query));
     case Kind::auth:

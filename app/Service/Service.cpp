@@ -82,15 +82,18 @@ QString Service::sessionCachesFolder()
     return folder;
 }
 
-std::shared_ptr<RouterProtocol> Service::makeRouter(std::shared_ptr<TrackerServiceProtocol> tracker)
+std::shared_ptr<RouterProtocol> Service::makeRouter(std::shared_ptr<TrackerServiceProtocol> tracker, DIProtocol* services)
 {
-    auto router = std::make_shared<Router>(std::make_shared<ControllerFactory>(), std::make_shared<StrategyFactory>());
+    auto router = std::make_shared<Router>(std::make_shared<ControllerFactory>(nullptr, services ? services : &Service::shared()),
+                                           std::make_shared<StrategyFactory>());
     return std::make_shared<AnalyticsRouterDecorator>(std::move(router), std::move(tracker));
 }
 
 Service::Service(Environment environment)
-    : makeRouter_(environment.makeRouter ? std::move(environment.makeRouter) : &Service::makeRouter)
+    : makeRouter_(std::move(environment.makeRouter))
 {
+    if (!makeRouter_)
+        makeRouter_ = [this](std::shared_ptr<TrackerServiceProtocol> tracker) { return makeRouter(std::move(tracker), this); };
     // Step 1, the router slot, starts empty.
     auto http = environment.http ? environment.http : std::make_shared<HttpClient>(rx::Schedulers::main());
     auto defaults = environment.defaults ? environment.defaults : UserDefaults::veloraDefaults();

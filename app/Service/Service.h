@@ -44,8 +44,10 @@ public:
     Service(const Service&) = delete;
     Service& operator=(const Service&) = delete;
 
-    // The analytics router over a new navigation core.
-    static std::shared_ptr<RouterProtocol> makeRouter(std::shared_ptr<TrackerServiceProtocol> tracker);
+    // The analytics router over a new navigation core whose screens act through `services`
+    // (the process's container when none).
+    static std::shared_ptr<RouterProtocol> makeRouter(std::shared_ptr<TrackerServiceProtocol> tracker,
+                                                      DIProtocol* services = nullptr);
     // Where the picture cache goes when the user has no caches folder: a folder only the user
     // can enter, under the runtime folder, left for the session.
     static QString sessionCachesFolder();

@@ -16,6 +16,8 @@ public:
     ~ComponentImageView() override;
 
     rx::Binder<ComponentModel> componentModel();
+    // The model on show; none before the first.
+    const std::optional<ComponentModel>& model() const { return model_; }
 
 protected:
     // A view that had no size when its model came loads the picture once it has one.

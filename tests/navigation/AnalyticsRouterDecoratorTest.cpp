@@ -1,3 +1,4 @@
+#include "support/FakeContainer.h"
 #include "navigation/AnalyticsRouterDecorator.h"
 #include "navigation/ControllerFactory.h"
 #include "navigation/Router.h"
@@ -94,7 +95,7 @@ TEST(AnalyticsRouterDecorator, PassesEveryMemberThroughUnchanged)
 {
     auto scheduler = rx::TestScheduler::create();
     rx::TestSchedulerScope scope(scheduler);
-    auto router = std::make_shared<Router>(std::make_shared<ControllerFactory>(), std::make_shared<StrategyFactory>());
+    auto router = std::make_shared<Router>(std::make_shared<ControllerFactory>(nullptr, &test::sharedFakeContainer()), std::make_shared<StrategyFactory>());
     auto tracker = std::make_shared<test::FakeTrackerService>();
     AnalyticsRouterDecorator decorator(router, tracker);
     EXPECT_EQ(decorator.controllers(), router->controllers());

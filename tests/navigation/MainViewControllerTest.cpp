@@ -1,3 +1,4 @@
+#include "support/FakeContainer.h"
 #include "navigation/AnalyticsRouterDecorator.h"
 #include "navigation/ControllerFactory.h"
 #include "navigation/MainViewController.h"
@@ -29,7 +30,7 @@ struct MainScreen {
     explicit MainScreen(bool reachable = true, bool decorated = false)
         : reachability(std::make_shared<test::FakeReachability>(reachable))
     {
-        auto core = std::make_shared<Router>(std::make_shared<ControllerFactory>(), std::make_shared<StrategyFactory>());
+        auto core = std::make_shared<Router>(std::make_shared<ControllerFactory>(nullptr, &test::sharedFakeContainer()), std::make_shared<StrategyFactory>());
         router = core;
         if (decorated)
             router = std::make_shared<AnalyticsRouterDecorator>(core, std::make_shared<test::FakeTrackerService>());

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "support/FakeContainer.h"
 #include "Preferences/UserDefaults.h"
 #include "Rate/UI/MockRater.h"
 #include "UI/Appearance.h"
@@ -51,7 +52,7 @@ struct MainWindowFixture {
     std::shared_ptr<UserDefaults> preferences = UserDefaults::create(
         std::make_shared<DefaultsStore>(dir.filePath(QStringLiteral("defaults.json"))), std::make_shared<MemorySecretStore>());
     std::shared_ptr<Router> router =
-        std::make_shared<Router>(std::make_shared<ControllerFactory>(preferences), std::make_shared<StrategyFactory>());
+        std::make_shared<Router>(std::make_shared<ControllerFactory>(preferences, &test::sharedFakeContainer()), std::make_shared<StrategyFactory>());
     std::shared_ptr<FakeTrackerService> tracker = std::make_shared<FakeTrackerService>();
     rx::PublishSubject<bool> activity;
     std::shared_ptr<FakeReachability> reachability = std::make_shared<FakeReachability>(true);

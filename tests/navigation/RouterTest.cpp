@@ -1,4 +1,5 @@
 #include "Service/Service.h"
+#include "support/FakeContainer.h"
 #include "navigation/ControllerFactory.h"
 #include "navigation/Router.h"
 #include "navigation/StrategyFactory.h"
@@ -31,10 +32,10 @@ public:
         return factory.create(route);
     }
     mutable int built = 0;
-    ControllerFactory factory;
+    ControllerFactory factory{nullptr, &test::sharedFakeContainer()};
 };
 
-std::shared_ptr<Router> makeRouter(std::shared_ptr<ControllerFactoryProtocol> factory = std::make_shared<ControllerFactory>())
+std::shared_ptr<Router> makeRouter(std::shared_ptr<ControllerFactoryProtocol> factory = std::make_shared<ControllerFactory>(nullptr, &test::sharedFakeContainer()))
 {
     return std::make_shared<Router>(std::move(factory), std::make_shared<StrategyFactory>());
 }
@@ -292,7 +293,7 @@ TEST(StrategyFactory, HandsOutOneInstancePerKindAndNeverABareStackStrategy)
 
 TEST(ControllerFactory, BuildsANewScreenWithItsPayloadOnEveryCall)
 {
-    ControllerFactory factory;
+    ControllerFactory factory(nullptr, &test::sharedFakeContainer());
     const auto first = factory.create(Route::collection("c"));
     const auto second = factory.create(Route::collection("c"));
     EXPECT_NE(first, second);

@@ -1,3 +1,4 @@
+#include "support/FakeContainer.h"
 #include "Shell/MainWindowService.h"
 
 #include "Application/VeloraApplication.h"
@@ -10,6 +11,7 @@
 #include "kit/Window.h"
 #include "navigation/ControllerFactory.h"
 #include "navigation/MainWindowController.h"
+#include "navigation/ControllerFactory.h"
 #include "navigation/Router.h"
 #include "navigation/ControllerFactory.h"
 #include "navigation/StrategyFactory.h"
@@ -112,7 +114,7 @@ protected:
                              std::make_shared<test::FakeSecretStore>());
     std::shared_ptr<test::FakeTrackerService> tracker = std::make_shared<test::FakeTrackerService>();
     std::shared_ptr<Router> router =
-        std::make_shared<Router>(std::make_shared<ControllerFactory>(), std::make_shared<StrategyFactory>());
+        std::make_shared<Router>(std::make_shared<ControllerFactory>(nullptr, &test::sharedFakeContainer()), std::make_shared<StrategyFactory>());
     VeloraApplication application;
     QStringList badges;
     DockTile dockTile{[this](int count, bool shown) { badges.push_back(shown ? QString::number(count) : QString()); }};

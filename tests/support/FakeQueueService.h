@@ -23,15 +23,27 @@ public:
         std::optional<bool> liked = std::nullopt;
     };
 
+    // A desktop picture asked for one screen.
+    struct SetRequest {
+        QString clnId;
+        QString imgId;
+        QVariantMap meta;
+        QString screen;
+        bool operator==(const SetRequest&) const = default;
+    };
+
     rx::PublishSubject<Existence> statusSubject;
     rx::PublishSubject<bool> existsSubject;
     mutable std::vector<Request> requests;
+    mutable std::vector<SetRequest> setRequests;
     // The `liked` of every status asked for.
     mutable std::vector<std::optional<bool>> statusLiked;
 
-    rx::AnyObserver<QString> set(const QString&, const QString&, const QVariantMap&) const override
+    rx::AnyObserver<QString> set(const QString& clnId, const QString& imgId, const QVariantMap& meta) const override
     {
-        return rx::PublishSubject<QString>().asObserver();
+        return rx::AnyObserver<QString>([this, clnId, imgId, meta](const QString& screen) {
+            setRequests.push_back({clnId, imgId, meta, screen});
+        });
     }
     rx::Observable<Existence> status(const QString&, std::optional<bool> liked) const override
     {

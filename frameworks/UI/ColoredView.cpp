@@ -1,7 +1,8 @@
 #include "ColoredView.h"
 
+#include "RoundedFill.h"
+
 #include <QPainter>
-#include <QPainterPath>
 
 namespace velora {
 
@@ -29,10 +30,7 @@ void ColoredView::paintEvent(QPaintEvent*)
     if (!backgroundColor_ || backgroundColor_->alpha() == 0)
         return;
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(*backgroundColor_);
-    painter.drawRoundedRect(QRectF(rect()), cornerRadius_, cornerRadius_);
+    fillRoundedRect(painter, rect(), cornerRadius_, *backgroundColor_);
 }
 
 } // namespace velora

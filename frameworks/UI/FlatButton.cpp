@@ -1,5 +1,6 @@
 #include "FlatButton.h"
 
+#include "RoundedFill.h"
 #include "Rivulo/MouseTracking.h"
 #include "kit/Image.h"
 
@@ -110,10 +111,8 @@ QSize FlatButton::sizeHint() const
 void FlatButton::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
+    fillRoundedRect(painter, rect(), cornerRadius_, currentBackgroundColor());
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(currentBackgroundColor());
-    painter.drawRoundedRect(QRectF(rect()), cornerRadius_, cornerRadius_);
 
     const QFontMetrics metrics(font());
     const QSize icon = image().isNull() ? QSize() : iconSize().boundedTo(size());

@@ -1,5 +1,6 @@
 #include "SolidRoundedButton.h"
 
+#include "RoundedFill.h"
 #include "kit/Image.h"
 #include "kit/Layer.h"
 
@@ -39,10 +40,7 @@ void SolidRoundedButton::paintEvent(QPaintEvent*)
     QColor fill = color_;
     if (isDown())
         fill = fill.darker(120);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(fill);
-    const double radius = std::min(width(), height()) / 2.0;
-    painter.drawRoundedRect(QRectF(rect()), radius, radius);
+    fillRoundedRect(painter, rect(), std::min(width(), height()) / 2.0, fill);
     if (!image().isNull()) {
         const QSize icon = iconSize().boundedTo(size());
         kit::tinted(image(), Qt::white)

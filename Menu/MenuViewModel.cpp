@@ -5,6 +5,7 @@
 #include "Menu/RemainingTime.h"
 #include "kit/Localized.h"
 #include "navigation/RouterProtocol.h"
+#include "player/PlayerCountdown.h"
 #include "player/QueuePlayerProtocol.h"
 #include "rx/Rx.h"
 #include "rx/Schedulers.h"
@@ -17,28 +18,9 @@ using namespace std::chrono_literals;
 
 namespace {
 
-bool isPlaying(const PlayerStatus& status)
-{
-    if (status.as<PlayerStatus::Playing>())
-        return true;
-    if (const auto* suspended = status.as<PlayerStatus::Suspended>())
-        return suspended->state == PlayerStatus::State::wasPlaying;
-    return false;
-}
-
-// Only a playing status ticks; the others show their remaining time once.
 rx::Observable<QString> countdown(const PlayerStatus& status, const std::function<Date()>& now)
 {
-    if (const auto* playing = status.as<PlayerStatus::Playing>()) {
-        const Date fireDate = playing->fireDate;
-        return rx::Observable<std::int64_t>::timer(rx::Duration::zero(), 1s, rx::Schedulers::main())
-            .map([fireDate, now](std::int64_t) {
-                return remainingTimeText(double(fireDate.microseconds() - now().microseconds()) / 1e6);
-            });
-    }
-    if (const auto* paused = status.as<PlayerStatus::Paused>())
-        return rx::Observable<QString>::just(remainingTimeText(paused->remaining));
-    return rx::Observable<QString>::just(remainingTimeText(status.as<PlayerStatus::Suspended>()->remaining));
+    return remainingSeconds(status, now).map([](double seconds) { return remainingTimeText(seconds); });
 }
 
 void raiseMainWindow()

@@ -22,21 +22,7 @@ std::vector<kit::LayoutAttributes> AbstractGridViewLayout::layoutAttributesForEl
     auto rows = groupLayoutAttributesByRow(items);
     double blockWidth = minimumBlockWidth;
     if (!rows.empty()) {
-        for (auto& row : rows) {
-            std::stable_sort(row.begin(), row.end(), [](const kit::LayoutAttributes* a, const kit::LayoutAttributes* b) {
-                return a->frame.left() < b->frame.left();
-            });
-            row.front()->frame.moveLeft(0);
-            for (std::size_t i = 1; i < row.size(); ++i)
-                row[i]->frame.moveLeft(row[i - 1]->frame.right() + minimumInteritemSpacing());
-            double minX = std::numeric_limits<double>::max();
-            double maxX = std::numeric_limits<double>::min();
-            for (const kit::LayoutAttributes* attributes : row) {
-                minX = std::min(minX, attributes->frame.left());
-                maxX = std::max(maxX, attributes->frame.right());
-            }
-            blockWidth = std::max(blockWidth, maxX - minX + layoutOffset_);
-        }
+        blockWidth = std::max(blockWidth, packRowsFromTheLeft(rows, minimumInteritemSpacing()) + layoutOffset_);
         const double leftInset = std::floor((collectionViewContentSize().width() - blockWidth) * 0.5);
         for (auto& row : rows)
             for (kit::LayoutAttributes* attributes : row)

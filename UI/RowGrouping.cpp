@@ -1,6 +1,7 @@
 #include "RowGrouping.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace velora {
 
@@ -42,6 +43,27 @@ std::vector<std::vector<kit::LayoutAttributes*>> groupLayoutAttributesByRow(
         remaining = std::move(rest);
     }
     return rows;
+}
+
+double packRowsFromTheLeft(std::vector<std::vector<kit::LayoutAttributes*>>& rows, double spacing)
+{
+    double widest = 0;
+    for (auto& row : rows) {
+        std::stable_sort(row.begin(), row.end(), [](const kit::LayoutAttributes* a, const kit::LayoutAttributes* b) {
+            return a->frame.left() < b->frame.left();
+        });
+        row.front()->frame.moveLeft(0);
+        for (std::size_t i = 1; i < row.size(); ++i)
+            row[i]->frame.moveLeft(row[i - 1]->frame.right() + spacing);
+        double minX = std::numeric_limits<double>::max();
+        double maxX = std::numeric_limits<double>::lowest();
+        for (const kit::LayoutAttributes* attributes : row) {
+            minX = std::min(minX, attributes->frame.left());
+            maxX = std::max(maxX, attributes->frame.right());
+        }
+        widest = std::max(widest, maxX - minX);
+    }
+    return widest;
 }
 
 } // namespace velora

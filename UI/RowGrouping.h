@@ -22,4 +22,8 @@ RowAttributes rowAttributesOfAttributesSameRowAs(const kit::LayoutAttributes& at
 std::vector<std::vector<kit::LayoutAttributes*>> groupLayoutAttributesByRow(
     const std::vector<kit::LayoutAttributes*>& attributes);
 
+// Lines each row's items up from x = 0, left to right, `spacing` apart; the width of the widest
+// row, 0 without rows.
+double packRowsFromTheLeft(std::vector<std::vector<kit::LayoutAttributes*>>& rows, double spacing);
+
 } // namespace velora

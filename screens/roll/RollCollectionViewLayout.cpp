@@ -24,21 +24,7 @@ std::vector<kit::LayoutAttributes> RollCollectionViewLayout::layoutAttributesFor
 
     auto rows = groupLayoutAttributesByRow(items);
     double blockWidth = minimumBlockWidth;
-    for (auto& row : rows) {
-        std::stable_sort(row.begin(), row.end(), [](const kit::LayoutAttributes* a, const kit::LayoutAttributes* b) {
-            return a->frame.left() < b->frame.left();
-        });
-        row.front()->frame.moveLeft(0);
-        for (std::size_t i = 1; i < row.size(); ++i)
-            row[i]->frame.moveLeft(row[i - 1]->frame.right() + minimumInteritemSpacing());
-        double minX = std::numeric_limits<double>::max();
-        double maxX = std::numeric_limits<double>::lowest();
-        for (const kit::LayoutAttributes* attributes : row) {
-            minX = std::min(minX, attributes->frame.left());
-            maxX = std::max(maxX, attributes->frame.right());
-        }
-        blockWidth = std::max(blockWidth, maxX - minX);
-    }
+    blockWidth = std::max(blockWidth, packRowsFromTheLeft(rows, minimumInteritemSpacing()));
     if (!rows.empty()) {
         const double shift = std::floor((collectionViewContentSize().width() - blockWidth) * 0.5);
         for (auto& row : rows)

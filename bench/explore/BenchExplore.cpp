@@ -16,6 +16,8 @@
 #include "support/FakeRepository.h"
 #include "support/FakeRouter.h"
 
+#include "ScrollFrames.h"
+
 #include <QApplication>
 #include <QListView>
 #include <QPainter>
@@ -30,7 +32,6 @@
 namespace {
 
 using namespace velora;
-using Clock = std::chrono::steady_clock;
 
 constexpr int kCollections = 500;
 constexpr int kImages = 300;
@@ -49,21 +50,6 @@ PreviewSegment preview(int i)
 {
     return PreviewSegment(QStringLiteral("c%1").arg(i), QStringLiteral("Collection %1").arg(i), std::nullopt,
                           SegmentType::collection);
-}
-
-void runFrames(benchmark::State& state, QWidget& window, const std::function<void(int)>& scroll, std::vector<double>& seconds)
-{
-    QImage frame(kWindow, QImage::Format_ARGB32_Premultiplied);
-    int offset = 0;
-    for (auto _ : state) {
-        const auto start = Clock::now();
-        offset += kStep;
-        scroll(offset);
-        window.render(&frame);
-        const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
-        state.SetIterationTime(elapsed);
-        seconds.push_back(elapsed);
-    }
 }
 
 kit::ScrollView* enclosing(kit::CollectionView* view)
@@ -93,7 +79,7 @@ void BM_ExploreTab(benchmark::State& state)
         QApplication::processEvents();
     controller->collectionView()->layoutSubtreeIfNeeded();
     auto* scroll = enclosing(controller->collectionView());
-    runFrames(state, window, [scroll](int offset) { scroll->scroll({0, double(offset)}); }, exploreSeconds);
+    bench::runScrollFrames(state, window, kWindow, kStep, [scroll](int offset) { scroll->scroll({0, double(offset)}); }, exploreSeconds);
 }
 
 void BM_CollectionScreen(benchmark::State& state)
@@ -117,7 +103,7 @@ void BM_CollectionScreen(benchmark::State& state)
         QApplication::processEvents();
     controller->collectionView()->layoutSubtreeIfNeeded();
     auto* scroll = enclosing(controller->collectionView());
-    runFrames(state, window, [scroll](int offset) { scroll->scroll({0, double(offset)}); }, collectionSeconds);
+    bench::runScrollFrames(state, window, kWindow, kStep, [scroll](int offset) { scroll->scroll({0, double(offset)}); }, collectionSeconds);
 }
 
 // The reference: a list in icon mode with `count` titled entries.
@@ -146,7 +132,7 @@ void runList(benchmark::State& state, int count, QSize grid, std::vector<double>
     window.show();
     list->doItemsLayout();
     QApplication::processEvents();
-    runFrames(state, window, [list](int offset) { list->verticalScrollBar()->setValue(offset); }, seconds);
+    bench::runScrollFrames(state, window, kWindow, kStep, [list](int offset) { list->verticalScrollBar()->setValue(offset); }, seconds);
 }
 
 void BM_ExploreList(benchmark::State& state) { runList(state, kCollections, QSize(220, 220), exploreListSeconds); }

@@ -12,6 +12,8 @@
 #include "kit/ScrollView.h"
 #include "rx/qt/MainScheduler.h"
 
+#include "ScrollFrames.h"
+
 #include <QApplication>
 #include <QImage>
 #include <QIcon>
@@ -31,7 +33,6 @@
 namespace {
 
 using namespace velora;
-using Clock = std::chrono::steady_clock;
 
 constexpr int kTiles = 10000;
 constexpr int kFrames = 1000;
@@ -111,22 +112,6 @@ public:
     }
 };
 
-template<class Scroll>
-void runFrames(benchmark::State& state, QWidget& window, Scroll scroll, std::vector<double>& seconds)
-{
-    QImage frame(kWindow, QImage::Format_ARGB32_Premultiplied);
-    int offset = 0;
-    for (auto _ : state) {
-        const auto start = Clock::now();
-        offset += kStep;
-        scroll(offset);
-        window.render(&frame);
-        const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
-        state.SetIterationTime(elapsed);
-        seconds.push_back(elapsed);
-    }
-}
-
 void BM_CollectionView(benchmark::State& state)
 {
     QWidget window;
@@ -147,7 +132,7 @@ void BM_CollectionView(benchmark::State& state)
     window.show();
     grid->layoutSubtreeIfNeeded();
     QApplication::processEvents();
-    runFrames(state, window, [scrollView](int offset) { scrollView->scroll({0, double(offset)}); }, gridSeconds);
+    bench::runScrollFrames(state, window, kWindow, kStep, [scrollView](int offset) { scrollView->scroll({0, double(offset)}); }, gridSeconds);
     liveItemWidgets = grid->findChildren<QWidget*>(Qt::FindDirectChildrenOnly).size();
 }
 
@@ -199,7 +184,7 @@ void BM_GridScreen(benchmark::State& state)
     window.show();
     screen->collectionView()->layoutSubtreeIfNeeded();
     QApplication::processEvents();
-    runFrames(state, window, [&screen](int offset) { screen->scrollView()->scroll({0, double(offset)}); }, screenSeconds);
+    bench::runScrollFrames(state, window, kWindow, kStep, [&screen](int offset) { screen->scrollView()->scroll({0, double(offset)}); }, screenSeconds);
     const auto shown = screen->collectionView()->indexPathsForVisibleItems();
     if (shown.empty() || shown.front().item < kFrames * kStep / 220 * 5 - 25)
         state.SkipWithError("the grid screen did not scroll its tiles");
@@ -228,19 +213,7 @@ void BM_ListViewIconMode(benchmark::State& state)
     window.show();
     list->doItemsLayout();
     QApplication::processEvents();
-    runFrames(state, window, [list](int offset) { list->verticalScrollBar()->setValue(offset); }, listSeconds);
-}
-
-struct Figures {
-    double mean;
-    double p95;
-};
-
-Figures figures(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return {std::accumulate(values.begin(), values.end(), 0.0) / double(values.size()),
-            values[std::min(values.size() - 1, values.size() * 95 / 100)]};
+    bench::runScrollFrames(state, window, kWindow, kStep, [list](int offset) { list->verticalScrollBar()->setValue(offset); }, listSeconds);
 }
 
 } // namespace
@@ -259,8 +232,8 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     if (!gridSeconds.empty() && !listSeconds.empty()) {
-        const Figures grid = figures(gridSeconds);
-        const Figures list = figures(listSeconds);
+        const bench::FrameFigures grid = bench::frameFigures(gridSeconds);
+        const bench::FrameFigures list = bench::frameFigures(listSeconds);
         std::printf("%d tiles, %d frames of %d px in %dx%d: collection view mean %.2f ms, p95 %.2f ms; QListView "
                     "icon mode mean %.2f ms, p95 %.2f ms; ratio mean %.2f, p95 %.2f (goal: within 2x); live item "
                     "widgets %lld\n",
@@ -269,8 +242,8 @@ int main(int argc, char** argv)
                     static_cast<long long>(liveItemWidgets));
     }
     if (!gridSeconds.empty() && !screenSeconds.empty()) {
-        const Figures flow = figures(gridSeconds);
-        const Figures screen = figures(screenSeconds);
+        const bench::FrameFigures flow = bench::frameFigures(gridSeconds);
+        const bench::FrameFigures screen = bench::frameFigures(screenSeconds);
         std::printf("grid screen base mean %.2f ms, p95 %.2f ms against the plain flow layout grid: ratio mean %.2f, "
                     "p95 %.2f (goal: within 1.3x)\n",
                     screen.mean * 1e3, screen.p95 * 1e3, screen.mean / flow.mean, screen.p95 / flow.p95);

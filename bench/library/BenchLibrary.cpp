@@ -16,6 +16,8 @@
 #include "support/FakeRouter.h"
 #include "support/FakeTrackerService.h"
 
+#include "ScrollFrames.h"
+
 #include <QApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -60,22 +62,6 @@ void pump(std::chrono::milliseconds time)
     }
 }
 
-template<class Scroll>
-void runFrames(benchmark::State& state, QWidget& window, Scroll scroll, std::vector<double>& seconds)
-{
-    QImage frame(kWindow, QImage::Format_ARGB32_Premultiplied);
-    int offset = 0;
-    for (auto _ : state) {
-        const auto start = Clock::now();
-        offset += kStep;
-        scroll(offset);
-        window.render(&frame);
-        const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
-        state.SetIterationTime(elapsed);
-        seconds.push_back(elapsed);
-    }
-}
-
 struct Services {
     QTemporaryDir dir;
     ScreenServices services{std::make_shared<test::FakeRepository>(),
@@ -108,7 +94,7 @@ void scrollScreen(benchmark::State& state, const std::shared_ptr<Controller>& sc
     if (screen->collectionView()->numberOfItems(0) != kCollections)
         state.SkipWithError("the screen did not show its collections");
     auto* scroller = view->findChild<ScrollView*>(QStringLiteral("scrollView"));
-    runFrames(state, window, [scroller](int offset) { scroller->scroll({0, double(offset)}); }, seconds);
+    bench::runScrollFrames(state, window, kWindow, kStep, [scroller](int offset) { scroller->scroll({0, double(offset)}); }, seconds);
     const auto shown = screen->collectionView()->indexPathsForVisibleItems();
     if (shown.empty() || shown.front().item < 300)
         state.SkipWithError("the screen did not scroll its collections");
@@ -165,19 +151,7 @@ void BM_ListViewIconMode(benchmark::State& state)
     window.show();
     list->doItemsLayout();
     QApplication::processEvents();
-    runFrames(state, window, [list](int offset) { list->verticalScrollBar()->setValue(offset); }, listSeconds);
-}
-
-struct Figures {
-    double mean;
-    double p95;
-};
-
-Figures figures(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return {std::accumulate(values.begin(), values.end(), 0.0) / double(values.size()),
-            values[std::min(values.size() - 1, values.size() * 95 / 100)]};
+    bench::runScrollFrames(state, window, kWindow, kStep, [list](int offset) { list->verticalScrollBar()->setValue(offset); }, listSeconds);
 }
 
 } // namespace
@@ -197,11 +171,11 @@ int main(int argc, char** argv)
     benchmark::Shutdown();
     if (listSeconds.empty())
         return 0;
-    const Figures list = figures(listSeconds);
+    const bench::FrameFigures list = bench::frameFigures(listSeconds);
     for (const auto& [name, seconds] : {std::pair{"Favorites", &favoritesSeconds}, std::pair{"search results", &searchSeconds}}) {
         if (seconds->empty())
             continue;
-        const Figures screen = figures(*seconds);
+        const bench::FrameFigures screen = bench::frameFigures(*seconds);
         std::printf("%s, %d collections, %d frames of %d px in %dx%d: mean %.2f ms, p95 %.2f ms; QListView icon mode "
                     "mean %.2f ms, p95 %.2f ms; ratio mean %.2f, p95 %.2f (goal: within 2x)\n",
                     name, kCollections, kFrames, kStep, kWindow.width(), kWindow.height(), screen.mean * 1e3,

@@ -19,9 +19,7 @@
 #include "ScrollFrames.h"
 
 #include <QApplication>
-#include <QListView>
 #include <QPainter>
-#include <QScrollBar>
 #include <QStandardItemModel>
 #include <benchmark/benchmark.h>
 #include <algorithm>
@@ -117,22 +115,7 @@ void runList(benchmark::State& state, int count, QSize grid, std::vector<double>
         item->setEditable(false);
         model.appendRow(item);
     }
-    QWidget window;
-    window.resize(kWindow);
-    auto* list = new QListView(&window);
-    list->setGeometry(QRect(QPoint(), kWindow));
-    list->setViewMode(QListView::IconMode);
-    list->setMovement(QListView::Static);
-    list->setResizeMode(QListView::Adjust);
-    list->setUniformItemSizes(true);
-    list->setIconSize(QSize(160, 120));
-    list->setGridSize(grid);
-    list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    list->setModel(&model);
-    window.show();
-    list->doItemsLayout();
-    QApplication::processEvents();
-    bench::runScrollFrames(state, window, kWindow, kStep, [list](int offset) { list->verticalScrollBar()->setValue(offset); }, seconds);
+    bench::runIconModeList(state, model, kWindow, kStep, grid, QSize(160, 120), seconds);
 }
 
 void BM_ExploreList(benchmark::State& state) { runList(state, kCollections, QSize(220, 220), exploreListSeconds); }

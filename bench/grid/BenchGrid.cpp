@@ -18,9 +18,7 @@
 #include <QImage>
 #include <QIcon>
 #include <QLinearGradient>
-#include <QListView>
 #include <QPainter>
-#include <QScrollBar>
 #include <QStandardItemModel>
 #include <QVBoxLayout>
 #include <benchmark/benchmark.h>
@@ -198,22 +196,7 @@ void BM_ListViewIconMode(benchmark::State& state)
         item->setEditable(false);
         model.appendRow(item);
     }
-    QWidget window;
-    window.resize(kWindow);
-    auto* list = new QListView(&window);
-    list->setGeometry(QRect(QPoint(), kWindow));
-    list->setViewMode(QListView::IconMode);
-    list->setMovement(QListView::Static);
-    list->setResizeMode(QListView::Adjust);
-    list->setUniformItemSizes(true);
-    list->setIconSize(kPicture);
-    list->setGridSize(QSize(220, 220));
-    list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    list->setModel(&model);
-    window.show();
-    list->doItemsLayout();
-    QApplication::processEvents();
-    bench::runScrollFrames(state, window, kWindow, kStep, [list](int offset) { list->verticalScrollBar()->setValue(offset); }, listSeconds);
+    bench::runIconModeList(state, model, kWindow, kStep, QSize(220, 220), kPicture, listSeconds);
 }
 
 } // namespace

@@ -1,6 +1,10 @@
 #include "ScrollFrames.h"
 
+#include <QApplication>
 #include <QImage>
+#include <QListView>
+#include <QScrollBar>
+#include <QStandardItemModel>
 #include <QWidget>
 #include <algorithm>
 #include <benchmark/benchmark.h>
@@ -24,6 +28,28 @@ void runScrollFrames(benchmark::State& state, QWidget& window, QSize size, int s
         state.SetIterationTime(elapsed);
         seconds.push_back(elapsed);
     }
+}
+
+void runIconModeList(benchmark::State& state, QStandardItemModel& model, QSize size, int step, QSize grid,
+                     QSize iconSize, std::vector<double>& seconds)
+{
+    QWidget window;
+    window.resize(size);
+    auto* list = new QListView(&window);
+    list->setGeometry(QRect(QPoint(), size));
+    list->setViewMode(QListView::IconMode);
+    list->setMovement(QListView::Static);
+    list->setResizeMode(QListView::Adjust);
+    list->setUniformItemSizes(true);
+    if (iconSize.isValid())
+        list->setIconSize(iconSize);
+    list->setGridSize(grid);
+    list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    list->setModel(&model);
+    window.show();
+    list->doItemsLayout();
+    QApplication::processEvents();
+    runScrollFrames(state, window, size, step, [list](int offset) { list->verticalScrollBar()->setValue(offset); }, seconds);
 }
 
 FrameFigures frameFigures(std::vector<double> seconds)

@@ -25,7 +25,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <numeric>
 
 namespace {
 
@@ -121,11 +120,6 @@ void runList(benchmark::State& state, int count, QSize grid, std::vector<double>
 void BM_ExploreList(benchmark::State& state) { runList(state, kCollections, QSize(220, 220), exploreListSeconds); }
 void BM_CollectionList(benchmark::State& state) { runList(state, kImages, QSize(220, 160), collectionListSeconds); }
 
-double mean(const std::vector<double>& values)
-{
-    return std::accumulate(values.begin(), values.end(), 0.0) / double(std::max<std::size_t>(1, values.size()));
-}
-
 } // namespace
 
 // The grid of 500 is about 125 rows of 220 px, the collection's 300 about 75 rows of 160 px.
@@ -146,13 +140,15 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    const double explore = bench::frameFigures(exploreSeconds).mean;
+    const double exploreList = bench::frameFigures(exploreListSeconds).mean;
+    const double collection = bench::frameFigures(collectionSeconds).mean;
+    const double collectionList = bench::frameFigures(collectionListSeconds).mean;
     std::printf("Explore tab of %d collections: mean %.2f ms a frame against QListView icon mode %.2f ms: ratio %.2f "
                 "(goal: within 2x)\n",
-                kCollections, mean(exploreSeconds) * 1e3, mean(exploreListSeconds) * 1e3,
-                mean(exploreSeconds) / mean(exploreListSeconds));
+                kCollections, explore * 1e3, exploreList * 1e3, explore / exploreList);
     std::printf("Collection screen of %d images: mean %.2f ms a frame against QListView icon mode %.2f ms: ratio %.2f "
                 "(goal: within 2x)\n",
-                kImages, mean(collectionSeconds) * 1e3, mean(collectionListSeconds) * 1e3,
-                mean(collectionSeconds) / mean(collectionListSeconds));
+                kImages, collection * 1e3, collectionList * 1e3, collection / collectionList);
     return 0;
 }

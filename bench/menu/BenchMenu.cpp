@@ -12,13 +12,14 @@
 #include "rx/qt/MainScheduler.h"
 #include "support/FakeQueuePlayer.h"
 
+#include "ScrollFrames.h"
+
 #include <QApplication>
 #include <QLabel>
 #include <benchmark/benchmark.h>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <numeric>
 #include <vector>
 
 namespace {
@@ -103,17 +104,6 @@ void BM_PlainWidget(benchmark::State& state)
     }
 }
 
-double mean(const std::vector<double>& values)
-{
-    return std::accumulate(values.begin(), values.end(), 0.0) / double(values.size());
-}
-
-double p95(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[std::min(values.size() - 1, values.size() * 95 / 100)];
-}
-
 } // namespace
 
 BENCHMARK(BM_MenuPanel)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(kOpenings);
@@ -131,11 +121,13 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    if (!panelSeconds.empty() && !plainSeconds.empty())
+    if (!panelSeconds.empty() && !plainSeconds.empty()) {
+        const bench::FrameFigures panel = bench::frameFigures(panelSeconds);
+        const bench::FrameFigures plain = bench::frameFigures(plainSeconds);
         std::printf("%d openings, %dx%d, %d child widgets: panel mean %.3f ms, p95 %.3f ms; plain widget mean %.3f ms, "
                     "p95 %.3f ms; ratio mean %.2f, p95 %.2f (goal: within 1.5x)\n",
-                    kOpenings, panelSize.width(), panelSize.height(), childCount, mean(panelSeconds) * 1e3,
-                    p95(panelSeconds) * 1e3, mean(plainSeconds) * 1e3, p95(plainSeconds) * 1e3,
-                    mean(panelSeconds) / mean(plainSeconds), p95(panelSeconds) / p95(plainSeconds));
+                    kOpenings, panelSize.width(), panelSize.height(), childCount, panel.mean * 1e3, panel.p95 * 1e3,
+                    plain.mean * 1e3, plain.p95 * 1e3, panel.mean / plain.mean, panel.p95 / plain.p95);
+    }
     return 0;
 }

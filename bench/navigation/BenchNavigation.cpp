@@ -7,6 +7,8 @@
 #include "rx/TestScheduler.h"
 #include "rx/qt/MainScheduler.h"
 
+#include "ScrollFrames.h"
+
 #include <QApplication>
 #include <QGridLayout>
 #include <QImage>
@@ -15,7 +17,6 @@
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <cstdio>
-#include <numeric>
 #include <vector>
 
 namespace {
@@ -103,11 +104,6 @@ void BM_PlainRepaint(benchmark::State& state)
 BENCHMARK(BM_AnimatedReplace)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(40);
 BENCHMARK(BM_PlainRepaint)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(760);
 
-double mean(const std::vector<double>& values)
-{
-    return values.empty() ? 0 : std::accumulate(values.begin(), values.end(), 0.0) / double(values.size());
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -119,8 +115,8 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    const double replace = mean(replaceSeconds) * 1000;
-    const double plain = mean(plainSeconds) * 1000;
+    const double replace = bench::frameFigures(replaceSeconds).mean * 1000;
+    const double plain = bench::frameFigures(plainSeconds).mean * 1000;
     std::printf("animated replace of two 60-widget %dx%d screens: mean frame %.2f ms; plain repaint of the incoming "
                 "screen: mean %.2f ms; ratio %.2f (goal: within 2x)\n",
                 kWindow.width(), kWindow.height(), replace, plain, plain > 0 ? replace / plain : 0);

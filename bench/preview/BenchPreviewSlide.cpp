@@ -4,6 +4,8 @@
 #include "Compendo/ComponentImageView.h"
 #include "rx/qt/MainScheduler.h"
 
+#include "ScrollFrames.h"
+
 #include <QApplication>
 #include <QLinearGradient>
 #include <QPainter>
@@ -11,7 +13,6 @@
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <cstdio>
-#include <numeric>
 #include <vector>
 
 namespace {
@@ -116,11 +117,6 @@ void BM_PrescaledFrame(benchmark::State& state)
 BENCHMARK(BM_SlideFrame)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(200);
 BENCHMARK(BM_PrescaledFrame)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(200);
 
-double mean(const std::vector<double>& values)
-{
-    return values.empty() ? 0 : std::accumulate(values.begin(), values.end(), 0.0) / double(values.size());
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -134,8 +130,8 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    const double slide = mean(slideSeconds) * 1000;
-    const double reference = mean(referenceSeconds) * 1000;
+    const double slide = bench::frameFigures(slideSeconds).mean * 1000;
+    const double reference = bench::frameFigures(referenceSeconds).mean * 1000;
     std::printf("slide frame with three %dx%d pictures in a %dx%d container: mean %.2f ms; three pre-scaled pixmaps: "
                 "mean %.2f ms; ratio %.2f (goal: at most 1.5x)\n",
                 kPicture.width(), kPicture.height(), kContainer.width(), kContainer.height(), slide, reference,

@@ -1,7 +1,7 @@
 #include "desktop/GnomeBackend.h"
 #include "desktop/Tool.h"
 #include "support/TestSupport.h"
-#include "X11Probe.h"
+#include "support/X11Probe.h"
 
 #include <QDir>
 #include <QFile>

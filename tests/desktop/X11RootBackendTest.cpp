@@ -2,7 +2,7 @@
 #include "rx/Rx.h"
 #include "support/PictureHeaders.h"
 #include "support/TestSupport.h"
-#include "X11Probe.h"
+#include "support/X11Probe.h"
 
 #include <QFile>
 #include <unistd.h>

@@ -15,7 +15,7 @@
 #include "support/FakeQueuePlayer.h"
 #include "support/TestSupport.h"
 
-#include "../desktop/X11Probe.h"
+#include "support/X11Probe.h"
 
 #include <QApplication>
 #include <QWindow>

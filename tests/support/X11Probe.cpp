@@ -1,7 +1,9 @@
-#include "X11Probe.h"
+#include "support/X11Probe.h"
 
 #include <QDir>
 #include <QPainter>
+
+#include <algorithm>
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -84,17 +86,127 @@ QColor X11Probe::rootColour(QPoint at) const
     return pixmapColour(DefaultRootWindow(d->display), at);
 }
 
-QImage X11Probe::root() const
+namespace {
+QImage imageOf(Display* display, Drawable drawable, int width, int height)
 {
-    const int width = DisplayWidth(d->display, DefaultScreen(d->display));
-    const int height = DisplayHeight(d->display, DefaultScreen(d->display));
-    XImage* image = XGetImage(d->display, DefaultRootWindow(d->display), 0, 0, width, height, AllPlanes, ZPixmap);
+    XImage* image = XGetImage(display, drawable, 0, 0, width, height, AllPlanes, ZPixmap);
+    if (!image)
+        return {};
     QImage result(width, height, QImage::Format_RGB32);
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)
             result.setPixel(x, y, XGetPixel(image, x, y) | 0xff000000u);
     XDestroyImage(image);
     return result;
+}
+} // namespace
+
+QImage X11Probe::root() const
+{
+    return imageOf(d->display, DefaultRootWindow(d->display), DisplayWidth(d->display, DefaultScreen(d->display)),
+                   DisplayHeight(d->display, DefaultScreen(d->display)));
+}
+
+QImage X11Probe::background() const
+{
+    const unsigned long pixmap = property("_XROOTPMAP_ID");
+    if (!pixmap || !pixmapExists(pixmap))
+        return {};
+    ::Window root;
+    int x, y;
+    unsigned int width, height, border, depth;
+    XGetGeometry(d->display, pixmap, &root, &x, &y, &width, &height, &border, &depth);
+    return imageOf(d->display, pixmap, int(width), int(height));
+}
+
+QImage X11Probe::window(unsigned long window) const
+{
+    XWindowAttributes attributes;
+    if (!XGetWindowAttributes(d->display, window, &attributes))
+        return {};
+    return imageOf(d->display, window, attributes.width, attributes.height);
+}
+
+unsigned long X11Probe::selectionOwner(const QByteArray& selection) const
+{
+    return XGetSelectionOwner(d->display, XInternAtom(d->display, selection.constData(), False));
+}
+
+unsigned long X11Probe::systemTrayOwner() const
+{
+    return selectionOwner("_NET_SYSTEM_TRAY_S" + QByteArray::number(DefaultScreen(d->display)));
+}
+
+QList<unsigned long> X11Probe::children(unsigned long window) const
+{
+    ::Window root = 0, parent = 0, *children = nullptr;
+    unsigned count = 0;
+    QList<unsigned long> result;
+    if (!XQueryTree(d->display, window ? window : DefaultRootWindow(d->display), &root, &parent, &children, &count))
+        return result;
+    for (unsigned i = 0; i < count; ++i)
+        result.append(children[i]);
+    if (children)
+        XFree(children);
+    return result;
+}
+
+unsigned long X11Probe::embeddedIcon() const
+{
+    const ::Window root = DefaultRootWindow(d->display);
+    const Atom info = XInternAtom(d->display, "_XEMBED_INFO", False);
+    // Breadth first below the top-level windows, whose own children are what a tray embeds.
+    QList<unsigned long> pending;
+    for (unsigned long top : children(root))
+        pending += children(top);
+    while (!pending.isEmpty()) {
+        const unsigned long window = pending.takeFirst();
+        int count = 0;
+        Atom* atoms = XListProperties(d->display, window, &count);
+        const bool embedded = atoms && std::find(atoms, atoms + count, info) != atoms + count;
+        if (atoms)
+            XFree(atoms);
+        if (embedded && isViewable(window))
+            return window;
+        pending += children(window);
+    }
+    return 0;
+}
+
+bool X11Probe::isViewable(unsigned long window) const
+{
+    XWindowAttributes attributes;
+    return XGetWindowAttributes(d->display, window, &attributes) && attributes.map_state == IsViewable;
+}
+
+QString X11Probe::title(unsigned long window) const
+{
+    char* name = nullptr;
+    QString result;
+    if (XFetchName(d->display, window, &name) && name)
+        result = QString::fromUtf8(name);
+    if (name)
+        XFree(name);
+    return result;
+}
+
+void X11Probe::raise(unsigned long window)
+{
+    XRaiseWindow(d->display, window);
+    XSync(d->display, False);
+}
+
+void X11Probe::close(unsigned long window)
+{
+    XEvent event = {};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(d->display, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = long(XInternAtom(d->display, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(d->display, window, False, NoEventMask, &event);
+    XSync(d->display, False);
 }
 
 unsigned long X11Probe::setForeignBackground(QColor colour)

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QColor>
+#include <QByteArray>
 #include <QImage>
+#include <QList>
 #include <QPoint>
 #include <QString>
 
@@ -18,7 +20,23 @@ public:
     bool pixmapExists(unsigned long pixmap) const;
     QColor pixmapColour(unsigned long pixmap, QPoint at) const;
     QColor rootColour(QPoint at) const;
+    // What the screen shows, windows included.
     QImage root() const;
+    // The desktop picture: the pixmap the root names in _XROOTPMAP_ID; null without one.
+    QImage background() const;
+    QImage window(unsigned long window) const;
+    unsigned long selectionOwner(const QByteArray& selection) const;
+    // The XEmbed tray's window on this screen, 0 without a tray.
+    unsigned long systemTrayOwner() const;
+    // Children of `window` (of the root for 0), bottom first.
+    QList<unsigned long> children(unsigned long window = 0) const;
+    // A viewable window that speaks XEmbed inside another top-level (a tray's), 0 without one.
+    unsigned long embeddedIcon() const;
+    bool isViewable(unsigned long window) const;
+    QString title(unsigned long window) const;
+    void raise(unsigned long window);
+    // Asks the window to close, as a window manager's close button does.
+    void close(unsigned long window);
     // Names a pixmap of another setter as the background, as a second program would.
     unsigned long setForeignBackground(QColor colour);
     void setProperty32(const char* name, unsigned long value, bool cardinal);

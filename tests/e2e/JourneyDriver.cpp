@@ -1,0 +1,331 @@
+#include "JourneyDriver.h"
+
+#include "Program/Program.h"
+#include "screens/explore/CollectionCollectionViewHeader.h"
+#include "kit/CollectionView.h"
+#include "kit/TextField.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPointer>
+#include <QSocketNotifier>
+#include <QTest>
+#include <QTimer>
+#include <QWebEngineView>
+#include <QWidget>
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <unistd.h>
+#include <vector>
+
+namespace velora::e2e {
+
+namespace {
+
+QString script;
+
+void report(const QString& line)
+{
+    std::fprintf(stdout, "e2e: %s\n", line.toUtf8().constData());
+    std::fflush(stdout);
+}
+
+QWidget* mainWindow()
+{
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (top->objectName() == QLatin1String("mainWindow") && top->isVisible())
+            return top;
+    return nullptr;
+}
+
+template<class T = QWidget>
+std::vector<T*> shown(const QString& name = {})
+{
+    std::vector<T*> result;
+    QWidget* window = mainWindow();
+    if (!window)
+        return result;
+    for (T* widget : window->findChildren<T*>(name))
+        if (widget->isVisible())
+            result.push_back(widget);
+    return result;
+}
+
+template<class T = QWidget>
+T* first(const QString& name = {})
+{
+    const auto all = shown<T>(name);
+    return all.empty() ? nullptr : all.front();
+}
+
+// A press and release where a user would click: on whatever is on top at the centre of `target`.
+void click(QWidget* target, std::optional<QPoint> at = std::nullopt)
+{
+    const QPoint global = target->mapToGlobal(at.value_or(target->rect().center()));
+    QWidget* receiver = QApplication::widgetAt(global);
+    if (!receiver || receiver->window() != target->window())
+        receiver = target;
+    QTest::mouseClick(receiver, Qt::LeftButton, {}, receiver->mapFromGlobal(global));
+}
+
+kit::TextField* textShown(const QString& text)
+{
+    for (auto* field : shown<kit::TextField>())
+        if (field->stringValue() == text)
+            return field;
+    return nullptr;
+}
+
+// The tabs from the left: Explore, Roll, Favorites.
+QAbstractButton* tab(int index)
+{
+    QWidget* tabs = first(QStringLiteral("tabs"));
+    if (!tabs)
+        return nullptr;
+    auto buttons = tabs->findChildren<QAbstractButton*>();
+    std::sort(buttons.begin(), buttons.end(), [](QWidget* a, QWidget* b) { return a->x() < b->x(); });
+    return index < buttons.size() ? buttons[index] : nullptr;
+}
+
+int exploreSections()
+{
+    QWidget* explore = first(QStringLiteral("explore"));
+    auto* view = explore ? explore->findChild<kit::CollectionView*>() : nullptr;
+    return view && view->isVisible() ? view->numberOfSections() : 0;
+}
+
+// Only the Roll is up: the screen it replaced has gone.
+bool rollSettled()
+{
+    return !first(QStringLiteral("explore")) && !first<CollectionCollectionViewHeader>();
+}
+
+QString rollSections()
+{
+    QWidget* roll = first(QStringLiteral("RollViewController"));
+    auto* view = roll ? roll->findChild<kit::CollectionView*>(QStringLiteral("collectionView")) : nullptr;
+    QStringList counts;
+    for (int section = 0; view && section < view->numberOfSections(); ++section)
+        counts << QString::number(view->numberOfItems(section));
+    return counts.join(QLatin1Char(','));
+}
+
+int rollItems()
+{
+    QWidget* roll = first(QStringLiteral("RollViewController"));
+    auto* view = roll ? roll->findChild<kit::CollectionView*>(QStringLiteral("collectionView")) : nullptr;
+    if (!view || !view->isVisible())
+        return 0;
+    int items = 0;
+    for (int section = 0; section < view->numberOfSections(); ++section)
+        items += view->numberOfItems(section);
+    return items;
+}
+
+// The steps of a script, each awaited by polling its condition, with a bound.
+class Driver : public QObject {
+public:
+    struct Step {
+        QString name;
+        std::function<bool()> ready;
+        std::function<void()> act;
+    };
+
+    explicit Driver(std::vector<Step> steps) : steps_(std::move(steps))
+    {
+        auto* input = new QSocketNotifier(STDIN_FILENO, QSocketNotifier::Read, this);
+        connect(input, &QSocketNotifier::activated, this, [this, input] {
+            char buffer[64];
+            const auto count = ::read(STDIN_FILENO, buffer, sizeof buffer);
+            if (count <= 0)
+                input->setEnabled(false);
+            for (ssize_t i = 0; i < count; ++i)
+                goAheads_ += buffer[i] == '\n';
+        });
+        connect(&timer_, &QTimer::timeout, this, &Driver::poll);
+        timer_.start(25);
+        since_.start();
+    }
+
+    // A step that waits for the test's go-ahead.
+    static Step await(const QString& name, std::function<QString()> describe = {})
+    {
+        auto reported = std::make_shared<bool>(false);
+        return {QStringLiteral("at-") + name, [name, describe, reported] {
+                    if (!*reported) {
+                        report(name + (describe ? QLatin1Char(' ') + describe() : QString()));
+                        *reported = true;
+                    }
+                    return instance->goAheads_ > instance->used_;
+                },
+                [] { ++instance->used_; }};
+    }
+
+    static inline Driver* instance = nullptr;
+
+private:
+    void poll()
+    {
+        if (next_ >= steps_.size()) {
+            timer_.stop();
+            return;
+        }
+        Step& step = steps_[next_];
+        if (step.ready()) {
+            if (step.act)
+                step.act();
+            ++next_;
+            since_.restart();
+            return;
+        }
+        // The test's own bound covers the waits for it.
+        if (since_.elapsed() > 90'000 && !step.name.startsWith(QLatin1String("at-"))) {
+            report(QStringLiteral("failed ") + step.name);
+            QCoreApplication::exit(3);
+            timer_.stop();
+        }
+    }
+
+    std::vector<Step> steps_;
+    size_t next_ = 0;
+    QTimer timer_;
+    QElapsedTimer since_;
+    int goAheads_ = 0;
+    int used_ = 0;
+};
+
+QPoint startButtonCentre;
+bool startButtonFound = false;
+
+QWebEngineView* welcomePage()
+{
+    return first<QWebEngineView>();
+}
+
+std::vector<Driver::Step> quitSteps()
+{
+    auto menuOpen = std::make_shared<QPointer<QMenu>>();
+    return {
+        {QStringLiteral("menu bar"), [] { return first<QMenuBar>() != nullptr; },
+         [] {
+             auto* bar = first<QMenuBar>();
+             click(bar, bar->actionGeometry(bar->actions().value(0)).center());
+         }},
+        {QStringLiteral("menu"),
+         [menuOpen] {
+             for (QWidget* top : QApplication::topLevelWidgets())
+                 if (auto* menu = qobject_cast<QMenu*>(top); menu && menu->isVisible())
+                     *menuOpen = menu;
+             return !menuOpen->isNull();
+         },
+         [menuOpen] {
+             QMenu* menu = *menuOpen;
+             for (QAction* action : menu->actions())
+                 if (action->text().remove(QLatin1Char('&')) == QLatin1String("Quit Velora"))
+                     QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
+         }},
+        {QStringLiteral("ask to keep"), [] { return first(QStringLiteral("declineButton")) != nullptr; },
+         [] {
+             report(QStringLiteral("ask-to-keep"));
+             click(first(QStringLiteral("declineButton")));
+         }},
+    };
+}
+
+std::vector<Driver::Step> firstRun()
+{
+    std::vector<Driver::Step> steps{
+        {QStringLiteral("main window"), [] { return mainWindow() != nullptr; }, {}},
+        // A new user meets the welcome page first and presses its Start button.
+        {QStringLiteral("welcome page"),
+         [] {
+             QWebEngineView* page = welcomePage();
+             if (!page)
+                 return false;
+             page->page()->runJavaScript(
+                 QStringLiteral("(function(){var b=document.getElementById('start');"
+                                "if(!b)return null;var r=b.getBoundingClientRect();return [r.x+r.width/2,r.y+r.height/2];})()"),
+                 [](const QVariant& result) {
+                     const QVariantList centre = result.toList();
+                     if (centre.size() == 2) {
+                         startButtonCentre = QPoint(int(centre[0].toDouble()), int(centre[1].toDouble()));
+                         startButtonFound = true;
+                     }
+                 });
+             return startButtonFound;
+         },
+         [] {
+             report(QStringLiteral("welcome"));
+             QWebEngineView* page = welcomePage();
+             QWidget* surface = page->focusProxy() ? page->focusProxy() : page;
+             QTest::mouseClick(surface, Qt::LeftButton, {}, startButtonCentre);
+         }},
+        {QStringLiteral("welcome closed"), [] { return !welcomePage() && exploreSections() > 0; }, {}},
+        Driver::await(QStringLiteral("explore"),
+                      [] {
+                          return QStringLiteral("sections=%1 featured=%2")
+                              .arg(exploreSections())
+                              .arg(textShown(QStringLiteral("Mountain Mornings")) ? 1 : 0);
+                      }),
+        {QStringLiteral("collection card"), [] { return textShown(QStringLiteral("Mountain Mornings")) != nullptr; },
+         [] { click(textShown(QStringLiteral("Mountain Mornings"))); }},
+        {QStringLiteral("collection"),
+         [] {
+             auto* header = first<CollectionCollectionViewHeader>();
+             return header && header->queueButton() && header->queueButton()->isVisible();
+         },
+         {}},
+        Driver::await(QStringLiteral("collection")),
+        {QStringLiteral("roll button"), [] { return true; },
+         [] {
+             click(first<CollectionCollectionViewHeader>()->queueButton());
+             click(tab(1));
+         }},
+        {QStringLiteral("roll"), [] { return rollItems() >= 4 && rollSettled(); }, {}},
+        Driver::await(QStringLiteral("roll"),
+                      [] { return QStringLiteral("items=%1 sections=%2").arg(rollItems()).arg(rollSections()); }),
+    };
+    for (auto& step : quitSteps())
+        steps.push_back(std::move(step));
+    return steps;
+}
+
+std::vector<Driver::Step> nextRun()
+{
+    std::vector<Driver::Step> steps{
+        {QStringLiteral("explore"), [] { return exploreSections() > 0 && textShown(QStringLiteral("Mountain Mornings")); }, {}},
+        Driver::await(QStringLiteral("explore"), [] { return QStringLiteral("sections=%1").arg(exploreSections()); }),
+        {QStringLiteral("roll tab"), [] { return tab(1) != nullptr; }, [] { click(tab(1)); }},
+        {QStringLiteral("roll"), [] { return rollItems() >= 4 && rollSettled(); }, {}},
+        Driver::await(QStringLiteral("roll"),
+                      [] { return QStringLiteral("items=%1 sections=%2").arg(rollItems()).arg(rollSections()); }),
+    };
+    for (auto& step : quitSteps())
+        steps.push_back(std::move(step));
+    return steps;
+}
+
+void startDriver()
+{
+    // Called while the application object is being built: the steps start once its loop runs.
+    auto* driver = new Driver(script == QLatin1String("first") ? firstRun() : nextRun());
+    driver->setParent(QCoreApplication::instance());
+    Driver::instance = driver;
+}
+
+} // namespace
+
+int runJourneyChild(const QString& which, int& argc, char** argv)
+{
+    script = which;
+    qAddPreRoutine(startDriver);
+    const int status = runProgram(argc, argv);
+    report(QStringLiteral("exit status=%1").arg(status));
+    return status;
+}
+
+} // namespace velora::e2e

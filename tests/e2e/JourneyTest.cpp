@@ -1,0 +1,457 @@
+#include "support/TestSupport.h"
+#include "support/X11Probe.h"
+
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusInterface>
+#include <QDBusReply>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <map>
+
+namespace velora {
+namespace {
+
+using namespace std::chrono_literals;
+
+const QString kWatcher = QStringLiteral("org.kde.StatusNotifierWatcher");
+const QString kProgramBus = QStringLiteral("com.oxlune.Velora");
+
+// Saved where VELORA_E2E_SHOTS names a folder.
+void shot(const QImage& image, const QString& name)
+{
+    const QString folder = qEnvironmentVariable("VELORA_E2E_SHOTS");
+    if (folder.isEmpty())
+        return;
+    QDir().mkpath(folder);
+    image.save(folder + QLatin1Char('/') + name);
+}
+
+void stop(QProcess& process)
+{
+    if (process.state() == QProcess::NotRunning)
+        return;
+    process.terminate();
+    if (!process.waitForFinished(10000)) {
+        process.kill();
+        process.waitForFinished(5000);
+    }
+}
+
+// A home of its own: HOME, the XDG folders and a private runtime folder, and the settings file
+// the program reads at start.
+struct Home {
+    Home()
+    {
+        for (const char* folder : {"home", "config", "data", "cache", "state", "runtime"})
+            QDir().mkpath(dir.filePath(QLatin1String(folder)));
+        QFile::setPermissions(dir.filePath(QStringLiteral("runtime")),
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
+
+    QProcessEnvironment environment(const QUrl& catalogue) const
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("HOME"), dir.filePath(QStringLiteral("home")));
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath(QStringLiteral("config")));
+        env.insert(QStringLiteral("XDG_DATA_HOME"), dir.filePath(QStringLiteral("data")));
+        env.insert(QStringLiteral("XDG_CACHE_HOME"), dir.filePath(QStringLiteral("cache")));
+        env.insert(QStringLiteral("XDG_STATE_HOME"), dir.filePath(QStringLiteral("state")));
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir.filePath(QStringLiteral("runtime")));
+        env.insert(QStringLiteral("VELORA_CATALOGUE_URL"), catalogue.toString());
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        return env;
+    }
+
+    // Values as the settings file keeps them: each with its type.
+    void setSettings(const std::map<QString, QJsonValue>& values) const
+    {
+        const QString path = dir.filePath(QStringLiteral("config/Velora/defaults.json"));
+        QDir().mkpath(QFileInfo(path).path());
+        QFile file(path);
+        QJsonObject root;
+        if (file.open(QIODevice::ReadOnly))
+            root = QJsonDocument::fromJson(file.readAll()).object();
+        file.close();
+        QJsonObject stored = root.value(QStringLiteral("values")).toObject();
+        for (const auto& [key, value] : values) {
+            const char* type = value.isBool() ? "bool" : "double";
+            stored.insert(key, QJsonObject{{QStringLiteral("type"), QLatin1String(type)}, {QStringLiteral("value"), value}});
+        }
+        root.insert(QStringLiteral("format"), 1);
+        root.insert(QStringLiteral("values"), stored);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(QJsonDocument(root).toJson());
+    }
+
+    QTemporaryDir dir;
+};
+
+// The catalogue server over a catalogue it generates, on a free port.
+struct CatalogueServer {
+    CatalogueServer() : catalogue(folder.filePath(QStringLiteral("catalogue"))) {}
+
+    void start(bool generate)
+    {
+        process.setProcessChannelMode(QProcess::MergedChannels);
+        QStringList arguments{QStringLiteral("--root"), catalogue, QStringLiteral("--port"), QStringLiteral("0")};
+        if (generate)
+            arguments << QStringLiteral("--generate");
+        process.start(QStringLiteral(VELORA_CATALOGUE_SERVER), arguments);
+        static const QRegularExpression serving(QStringLiteral("serving .* at (http://\\S+)"));
+        QString output;
+        ASSERT_TRUE(test::waitUntil(
+            [&] {
+                output += QString::fromUtf8(process.readAll());
+                const auto match = serving.match(output);
+                if (match.hasMatch())
+                    url = QUrl(match.captured(1));
+                return !url.isEmpty() || process.state() == QProcess::NotRunning;
+            },
+            60s));
+        ASSERT_FALSE(url.isEmpty()) << output.toStdString();
+    }
+    ~CatalogueServer() { stop(process); }
+
+    // The pictures of the collection titled `title`, by id, as the desktop gets them.
+    std::map<QString, QImage> pictures(const QString& title) const
+    {
+        QFile file(catalogue + QStringLiteral("/catalogue.json"));
+        file.open(QIODevice::ReadOnly);
+        const QJsonObject document = QJsonDocument::fromJson(file.readAll()).object();
+        std::map<QString, QImage> result;
+        for (const QJsonValue& collection : document.value(QStringLiteral("collections")).toArray())
+            if (collection[QStringLiteral("title")].toString() == title)
+                for (const QJsonValue& id : collection[QStringLiteral("images")].toArray())
+                    result[id.toString()] =
+                        QImage(catalogue + QStringLiteral("/pictures/%1/original.jpg").arg(id.toString()));
+        return result;
+    }
+
+    QTemporaryDir folder;
+    QString catalogue;
+    QProcess process;
+    QUrl url;
+};
+
+// The small picture the comparison is made on.
+QImage thumbnail(const QImage& image)
+{
+    return image.convertToFormat(QImage::Format_RGB32).scaled(32, 18, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
+// The picture as it fills a screen of `size`: scaled to cover it, the overflow cut evenly.
+QImage aspectFilled(const QImage& picture, QSize size)
+{
+    const QImage scaled = picture.scaled(size, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+    return scaled.copy((scaled.width() - size.width()) / 2, (scaled.height() - size.height()) / 2, size.width(), size.height());
+}
+
+double meanDifference(const QImage& a, const QImage& b)
+{
+    double sum = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+            sum += std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) + std::abs(qBlue(p) - qBlue(q));
+        }
+    return sum / (3.0 * a.width() * a.height());
+}
+
+// Which of the pictures the image shows, within a tolerance; empty for none.
+QString pictureShown(const QImage& image, const std::map<QString, QImage>& pictures)
+{
+    if (image.isNull())
+        return {};
+    const QImage small = thumbnail(image);
+    QString best;
+    double bestDifference = 12;
+    for (const auto& [id, picture] : pictures) {
+        const double difference = meanDifference(small, thumbnail(aspectFilled(picture, image.size())));
+        if (difference < bestDifference) {
+            bestDifference = difference;
+            best = id;
+        }
+    }
+    return best;
+}
+
+// The program's process running a scripted user (see JourneyDriver.h).
+struct Child {
+    void start(const QString& script, const QProcessEnvironment& environment)
+    {
+        QProcessEnvironment env = environment;
+        // The welcome page is a web page, whose engine refuses its sandbox as root.
+        env.insert(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX"), QStringLiteral("1"));
+        env.insert(QStringLiteral("QTWEBENGINE_CHROMIUM_FLAGS"), QStringLiteral("--disable-gpu"));
+        process.setProcessEnvironment(env);
+        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--journey-child"), script});
+    }
+    ~Child() { stop(process); }
+
+    // Waits for the stage's line; its "key=value" words land in `values`.
+    bool reached(const QString& stage, std::chrono::milliseconds bound = 90s)
+    {
+        return test::waitUntil(
+            [&] {
+                while (process.canReadLine()) {
+                    const QString line = QString::fromUtf8(process.readLine()).trimmed();
+                    std::fprintf(stderr, "child: %s\n", line.toUtf8().constData());
+                    if (line.startsWith(QLatin1String("e2e: ")))
+                        lines << line.mid(5);
+                }
+                for (const QString& line : lines)
+                    if (line.section(QLatin1Char(' '), 0, 0) == stage) {
+                        values.clear();
+                        for (const QString& word : line.split(QLatin1Char(' ')).mid(1))
+                            values[word.section(QLatin1Char('='), 0, 0)] = word.section(QLatin1Char('='), 1);
+                        lines.removeOne(line);
+                        return true;
+                    }
+                return process.state() == QProcess::NotRunning && !process.canReadLine();
+            },
+            bound) && process.state() != QProcess::NotRunning;
+    }
+    void goAhead() { process.write("\n"); }
+    bool exited(std::chrono::milliseconds bound = 60s)
+    {
+        return test::waitUntil([&] { return process.state() == QProcess::NotRunning; }, bound);
+    }
+
+    QProcess process;
+    QStringList lines;
+    std::map<QString, QString> values;
+};
+
+bool busNameTaken(const QString& name)
+{
+    return QDBusConnection::sessionBus().interface()->isServiceRegistered(name).value();
+}
+
+QVariant watcherProperty(const char* name)
+{
+    QDBusInterface watcher(kWatcher, QStringLiteral("/StatusNotifierWatcher"), kWatcher);
+    return watcher.property(name);
+}
+
+// The standalone tray's own top-level window.
+unsigned long trayWindow(const test::X11Probe& probe)
+{
+    for (unsigned long window : probe.children())
+        if (probe.title(window) == QLatin1String("gtk-sni-tray-standalone") && probe.isViewable(window) &&
+            probe.window(window).width() > 100)
+            return window;
+    return 0;
+}
+
+// Something other than the bar's plain colour is drawn in it: an icon.
+bool showsAnIcon(const QImage& bar)
+{
+    if (bar.isNull())
+        return false;
+    int drawn = 0;
+    const QRgb plain = bar.pixel(bar.width() - 1, bar.height() / 2);
+    for (int y = 0; y < bar.height(); ++y)
+        for (int x = 0; x < bar.width(); ++x)
+            drawn += bar.pixel(x, y) != plain;
+    return drawn > 40;
+}
+
+unsigned long topLevelTitled(const test::X11Probe& probe, const QString& title)
+{
+    for (unsigned long window : probe.children())
+        if (probe.title(window) == title && probe.isViewable(window) && probe.window(window).width() > 100)
+            return window;
+    return 0;
+}
+
+// A desktop's StatusNotifierItem host on the session bus: the watcher and a standalone tray.
+struct StatusNotifierHost {
+    StatusNotifierHost()
+    {
+        watcher.start(QStringLiteral("status-notifier-watcher"), {});
+        tray.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        tray.setStandardOutputFile(QProcess::nullDevice());
+    }
+    bool ready()
+    {
+        if (!test::waitUntil([] { return busNameTaken(kWatcher); }, 30s))
+            return false;
+        tray.start(QStringLiteral("gtk-sni-tray-standalone"), {});
+        return test::waitUntil([] { return watcherProperty("IsStatusNotifierHostRegistered").toBool(); }, 30s);
+    }
+    ~StatusNotifierHost()
+    {
+        stop(tray);
+        stop(watcher);
+        test::waitUntil([] { return !busNameTaken(kWatcher); }, 10s);
+    }
+    QProcess watcher;
+    QProcess tray;
+};
+
+class Journey : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(QDBusConnection::sessionBus().isConnected());
+        ASSERT_FALSE(busNameTaken(kProgramBus)) << "Velora already runs on this bus";
+    }
+
+    // Waits until the desktop shows one of the pictures other than `previous`; its id.
+    QString awaitPicture(const std::map<QString, QImage>& pictures, const QString& previous = {})
+    {
+        QString shown;
+        test::waitUntil(
+            [&] {
+                shown = pictureShown(probe.background(), pictures);
+                return !shown.isEmpty() && shown != previous;
+            },
+            60s);
+        std::fprintf(stderr, "desktop: %s after %s\n", qPrintable(shown), qPrintable(previous));
+        return shown != previous ? shown : QString();
+    }
+
+    test::X11Probe probe;
+    Home home;
+};
+
+TEST_F(Journey, ANewUserFillsTheRollAndQuitsThenTheProgramComesBackOffline)
+{
+    StatusNotifierHost host;
+    ASSERT_TRUE(host.ready()) << "the watcher reports no host";
+    CatalogueServer server;
+    server.start(true);
+    const auto pictures = server.pictures(QStringLiteral("Mountain Mornings"));
+    ASSERT_EQ(pictures.size(), 4u);
+    home.setSettings({{QStringLiteral("rotateInterval"), 4.0}});
+
+    QString lastShown;
+    {
+        Child child;
+        child.start(QStringLiteral("first"), home.environment(server.url));
+        ASSERT_TRUE(child.reached(QStringLiteral("welcome")));
+        ASSERT_TRUE(child.reached(QStringLiteral("explore")));
+        EXPECT_EQ(child.values[QStringLiteral("sections")], QStringLiteral("4")) << "the server's four sections";
+        EXPECT_EQ(child.values[QStringLiteral("featured")], QStringLiteral("1"));
+        ASSERT_TRUE(test::waitUntil(
+            [] {
+                const QStringList items = watcherProperty("RegisteredStatusNotifierItems").toStringList();
+                return !items.isEmpty();
+            },
+            30s))
+            << "the watcher lists no item";
+        ASSERT_NE(trayWindow(probe), 0ul);
+        probe.raise(trayWindow(probe));
+        EXPECT_TRUE(test::waitUntil([&] { return showsAnIcon(probe.window(trayWindow(probe))); }, 30s))
+            << "the tray shows no icon";
+        const unsigned long window = topLevelTitled(probe, QStringLiteral("Velora"));
+        EXPECT_NE(window, 0ul) << "no main window mapped";
+        shot(probe.root(), QStringLiteral("1-explore.png"));
+        child.goAhead();
+
+        ASSERT_TRUE(child.reached(QStringLiteral("collection")));
+        shot(probe.root(), QStringLiteral("2-collection.png"));
+        child.goAhead();
+
+        ASSERT_TRUE(child.reached(QStringLiteral("roll")));
+        EXPECT_EQ(child.values[QStringLiteral("items")], QStringLiteral("4"));
+        shot(probe.root(), QStringLiteral("3-roll.png"));
+        const QString first = awaitPicture(pictures);
+        ASSERT_FALSE(first.isEmpty()) << "no picture of the collection on the desktop";
+        const QString second = awaitPicture(pictures, first);
+        ASSERT_FALSE(second.isEmpty()) << "the tick set no other picture";
+        shot(probe.background(), QStringLiteral("4-desktop-after-tick.png"));
+        child.goAhead();
+
+        ASSERT_TRUE(child.reached(QStringLiteral("ask-to-keep")));
+        ASSERT_TRUE(child.exited());
+        EXPECT_EQ(child.process.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(child.process.exitCode(), 0);
+        lastShown = pictureShown(probe.background(), pictures);
+        EXPECT_FALSE(lastShown.isEmpty()) << "the picture left the desktop with the program";
+        EXPECT_EQ(pictureShown(probe.root(), pictures), lastShown) << "the screen shows the picture";
+        shot(probe.root(), QStringLiteral("5-after-quit.png"));
+    }
+
+    // Offline, over a plain desktop: the last picture comes back, and a later tick takes the next
+    // one from the cache.
+    stop(server.process);
+    probe.setForeignBackground(QColor(0x20, 0x40, 0x60));
+    ASSERT_TRUE(pictureShown(probe.background(), pictures).isEmpty());
+    home.setSettings({{QStringLiteral("rotateInterval"), 8.0}});
+    Child again;
+    again.start(QStringLiteral("again"), home.environment(server.url));
+    EXPECT_EQ(awaitPicture(pictures), lastShown) << "the desktop was not restored";
+    ASSERT_TRUE(again.reached(QStringLiteral("explore")));
+    EXPECT_EQ(again.values[QStringLiteral("sections")], QStringLiteral("4")) << "the stored catalogue";
+    probe.raise(trayWindow(probe));
+    shot(probe.root(), QStringLiteral("6-offline.png"));
+    again.goAhead();
+    ASSERT_TRUE(again.reached(QStringLiteral("roll")));
+    EXPECT_EQ(again.values[QStringLiteral("items")], QStringLiteral("4"));
+    EXPECT_FALSE(awaitPicture(pictures, lastShown).isEmpty()) << "no cached picture at the tick";
+    again.goAhead();
+    ASSERT_TRUE(again.exited());
+    EXPECT_EQ(again.process.exitCode(), 0);
+}
+
+// The shipped binary in an XEmbed tray alone: no watcher on the bus.
+TEST_F(Journey, TheProgramInAnXEmbedTrayComesBackForASecondStartAndEndsOnATerminateSignal)
+{
+    ASSERT_FALSE(busNameTaken(kWatcher));
+    ASSERT_EQ(probe.systemTrayOwner(), 0ul) << "another tray runs on this display";
+    QProcess trayer;
+    trayer.start(QStringLiteral("trayer"), {QStringLiteral("--edge"), QStringLiteral("top"), QStringLiteral("--align"),
+                                            QStringLiteral("right"), QStringLiteral("--height"), QStringLiteral("32")});
+    ASSERT_TRUE(test::waitUntil([&] { return probe.systemTrayOwner() != 0; }, 30s));
+    // A returning user who keeps Velora running when its window closes.
+    home.setSettings({{QStringLiteral("isFirstLaunch"), false}, {QStringLiteral("shouldAskToKeepMenuApp"), false},
+                      {QStringLiteral("closeMenuApp"), false}});
+    const QProcessEnvironment environment = home.environment(QUrl(QStringLiteral("http://127.0.0.1:9/")));
+    auto start = [&](QProcess& process) {
+        process.setProcessEnvironment(environment);
+        process.setProcessChannelMode(QProcess::ForwardedChannels);
+        process.start(QStringLiteral(VELORA_PROGRAM), {});
+    };
+
+    QProcess first;
+    start(first);
+    unsigned long window = 0;
+    ASSERT_TRUE(test::waitUntil([&] { return (window = topLevelTitled(probe, QStringLiteral("Velora"))) != 0; }, 60s));
+    EXPECT_TRUE(test::waitUntil([&] { return probe.embeddedIcon() != 0; }, 30s)) << "no icon embedded in the tray";
+    shot(probe.root(), QStringLiteral("7-xembed-tray.png"));
+
+    probe.close(window);
+    ASSERT_TRUE(test::waitUntil([&] { return !probe.isViewable(window); }, 30s));
+    QProcess second;
+    start(second);
+    ASSERT_TRUE(test::waitUntil([&] { return second.state() == QProcess::NotRunning; }, 60s));
+    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second.exitCode(), 0);
+    EXPECT_TRUE(test::waitUntil([&] { return topLevelTitled(probe, QStringLiteral("Velora")) != 0; }, 30s))
+        << "the window did not come back";
+
+    ASSERT_EQ(first.state(), QProcess::Running);
+    ASSERT_GT(first.processId(), 0);
+    ::kill(pid_t(first.processId()), SIGTERM);
+    ASSERT_TRUE(test::waitUntil([&] { return first.state() == QProcess::NotRunning; }, 60s));
+    EXPECT_EQ(first.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(first.exitCode(), 0);
+    stop(trayer);
+}
+
+} // namespace
+} // namespace velora

@@ -14,6 +14,7 @@
 #include "kit/Layer.h"
 #include "kit/LayoutConstraint.h"
 #include "kit/Localized.h"
+#include "kit/ViewAlpha.h"
 #include "kit/Window.h"
 #include "navigation/NavigationController/ReactiveNavigationController.h"
 #include "rx/Rx.h"
@@ -65,6 +66,9 @@ void MainViewController::loadView()
     backButton_->setTitle(kit::localized(QStringLiteral("Back")));
     buttonLayout->addWidget(backButton_);
     kit::EdgePins::pin(*buttonContainer_, {}, Qt::TopEdge | Qt::LeftEdge);
+    // The first screen has nothing to go back to: the button fades in only once there is.
+    kit::setAlphaValue(*buttonContainer_, 0.0);
+    buttonContainer_->hide();
 
     issuesView_ = new ColoredView(view);
     issuesView_->setObjectName(QStringLiteral("issuesView"));

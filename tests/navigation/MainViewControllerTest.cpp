@@ -129,6 +129,16 @@ TEST(MainViewController, TheBackButtonShowsWhenExactlyOneOfReturnableAndBackVisi
     }
 }
 
+TEST(MainViewController, OnTheFirstScreenTheBackButtonNeverShows)
+{
+    MainScreen screen;
+    auto* container = screen.child("buttonContainer");
+    for (const auto step : {0ms, 100ms, 300ms}) {
+        screen.scheduler->advanceBy(step);
+        EXPECT_TRUE(container->isHidden() || kit::alphaValue(*container) == 0) << "after " << step.count() << " ms";
+    }
+}
+
 TEST(MainViewController, TheBannerSpringsInWhenTheNetworkGoes)
 {
     MainScreen screen(true);

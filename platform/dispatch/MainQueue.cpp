@@ -5,24 +5,60 @@
 #include <QCoreApplication>
 #include <QThread>
 #include <QTimer>
+#include <mutex>
 
 namespace velora::dispatch {
 
 namespace {
 
-QCoreApplication* application()
+// Whether the application that took work has ended: work posted from then on (a worker thread
+// finishing while the program exits) has no loop left to run on and is dropped. Posting and the
+// end are serialised, so no post reaches an application being destroyed.
+struct Lifetime {
+    std::mutex mutex;
+    bool watching = false;
+    bool ended = false;
+};
+
+Lifetime& lifetime()
 {
+    static Lifetime state;
+    return state;
+}
+
+void applicationEnds()
+{
+    Lifetime& state = lifetime();
+    const std::lock_guard lock(state.mutex);
+    state.ended = true;
+    state.watching = false;
+}
+
+// Runs `post` with the live application, or drops it once the application has ended.
+template<class Post>
+void withApplication(Post post)
+{
+    Lifetime& state = lifetime();
+    const std::lock_guard lock(state.mutex);
     auto* app = QCoreApplication::instance();
-    if (!app)
+    if (!app) {
+        if (state.ended)
+            return;
         fatal("The main queue was used without a QCoreApplication");
-    return app;
+    }
+    if (!state.watching) {
+        qAddPostRoutine(applicationEnds);
+        state.watching = true;
+        state.ended = false;
+    }
+    post(app);
 }
 
 } // namespace
 
 void MainQueue::async(std::function<void()> work)
 {
-    QMetaObject::invokeMethod(application(), std::move(work), Qt::QueuedConnection);
+    withApplication([&](QCoreApplication* app) { QMetaObject::invokeMethod(app, std::move(work), Qt::QueuedConnection); });
 }
 
 void MainQueue::asyncAfter(Clock::duration delay, std::function<void()> work)
@@ -30,7 +66,7 @@ void MainQueue::asyncAfter(Clock::duration delay, std::function<void()> work)
     // Rounded up: a timer must never fire early.
     const auto interval = std::max(std::chrono::ceil<std::chrono::milliseconds>(delay), std::chrono::milliseconds(0));
     auto arm = [interval, work = std::move(work)] {
-        QTimer::singleShot(interval, Qt::PreciseTimer, application(), work);
+        withApplication([&](QCoreApplication* app) { QTimer::singleShot(interval, Qt::PreciseTimer, app, work); });
     };
     if (isMainThread())
         arm();

@@ -6,7 +6,8 @@
 
 namespace velora::dispatch {
 
-// The Qt GUI thread's event loop; needs the QCoreApplication to exist.
+// The Qt GUI thread's event loop; needs the QCoreApplication to exist. Once it has ended, work
+// posted to it is dropped.
 struct MainQueue {
     // Always posts, even from the main thread.
     static void async(std::function<void()> work);

@@ -1,6 +1,7 @@
 #include "dispatch/MainQueue.h"
 #include "support/TestSupport.h"
 
+#include <QProcess>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -43,6 +44,16 @@ TEST(MainQueue, AsyncPostsEvenFromTheMainThread)
     MainQueue::async([&] { ran = true; });
     EXPECT_FALSE(ran);
     EXPECT_TRUE(waitUntil([&] { return ran; }));
+}
+
+TEST(MainQueue, WorkPostedAfterTheApplicationEndedIsDropped)
+{
+    QProcess probe;
+    probe.setProcessChannelMode(QProcess::ForwardedChannels);
+    probe.start(QStringLiteral(MAIN_QUEUE_PROBE), {});
+    ASSERT_TRUE(probe.waitForFinished(20000));
+    EXPECT_EQ(probe.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(probe.exitCode(), 0);
 }
 
 } // namespace

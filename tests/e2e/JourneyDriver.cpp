@@ -244,7 +244,8 @@ std::vector<Driver::Step> firstRun()
         {QStringLiteral("welcome page"),
          [] {
              QWebEngineView* page = welcomePage();
-             if (!page)
+             // Input reaches the page through its focus proxy, which comes with the first frame.
+             if (!page || !page->focusProxy())
                  return false;
              page->page()->runJavaScript(
                  QStringLiteral("(function(){var b=document.getElementById('start');"
@@ -260,9 +261,7 @@ std::vector<Driver::Step> firstRun()
          },
          [] {
              report(QStringLiteral("welcome"));
-             QWebEngineView* page = welcomePage();
-             QWidget* surface = page->focusProxy() ? page->focusProxy() : page;
-             QTest::mouseClick(surface, Qt::LeftButton, {}, startButtonCentre);
+             QTest::mouseClick(welcomePage()->focusProxy(), Qt::LeftButton, {}, startButtonCentre);
          }},
         {QStringLiteral("welcome closed"), [] { return !welcomePage() && exploreSections() > 0; }, {}},
         Driver::await(QStringLiteral("explore"),

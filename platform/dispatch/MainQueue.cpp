@@ -34,6 +34,24 @@ void applicationEnds()
     state.watching = false;
 }
 
+void watch(Lifetime& state)
+{
+    if (state.watching)
+        return;
+    qAddPostRoutine(applicationEnds);
+    state.watching = true;
+    state.ended = false;
+}
+
+// Every application is watched from its start, whether or not work was posted yet.
+void applicationStarts()
+{
+    Lifetime& state = lifetime();
+    const std::lock_guard lock(state.mutex);
+    watch(state);
+}
+Q_COREAPP_STARTUP_FUNCTION(applicationStarts)
+
 // Runs `post` with the live application, or drops it once the application has ended.
 template<class Post>
 void withApplication(Post post)
@@ -46,11 +64,7 @@ void withApplication(Post post)
             return;
         fatal("The main queue was used without a QCoreApplication");
     }
-    if (!state.watching) {
-        qAddPostRoutine(applicationEnds);
-        state.watching = true;
-        state.ended = false;
-    }
+    watch(state);
     post(app);
 }
 

@@ -128,9 +128,12 @@ void RollCollectionViewHeader::setup()
 
 void RollCollectionViewHeader::setupBindings()
 {
+    // The state comes from the player's queue: the image is made where the binder lands, on the
+    // main thread, never on the queue (which may still report while the program ends).
     isQueuePlayingOut()
-        .map([](bool playing) { return kit::imageNamed(playing ? QStringLiteral("Pause") : QStringLiteral("Play")); })
-        .subscribe(rx::Binder<QIcon>(actionButton_, [](FlatButton& button, const QIcon& image) { button.setImage(image); }))
+        .subscribe(rx::Binder<bool>(actionButton_, [](FlatButton& button, bool playing) {
+            button.setImage(kit::imageNamed(playing ? QStringLiteral("Pause") : QStringLiteral("Play")));
+        }))
         .disposed(disposeBag_);
     isQueuePlayingOut()
         .map([](bool playing) { return !playing; })

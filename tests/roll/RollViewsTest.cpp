@@ -16,6 +16,7 @@
 #include "screens/roll/RollViewModelSettingsImpl.h"
 
 #include <QLabel>
+#include <QProcess>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -72,6 +73,16 @@ TEST(RollHeaderViews, PlayStateImageAndRemainingTime)
         EXPECT_EQ(picture(header.actionButton()->image()), picture(kit::imageNamed(QLatin1String(c.image)))) << c.image;
         EXPECT_EQ(header.remainingTimeContainer()->isHidden(), !c.playing);
     }
+}
+
+TEST(RollHeaderViews, APlayStateArrivingFromThePlayersQueueAsTheProgramEndsGoesByQuietly)
+{
+    QProcess probe;
+    probe.setProcessChannelMode(QProcess::ForwardedChannels);
+    probe.start(QStringLiteral(ROLL_HEADER_PROBE), {});
+    ASSERT_TRUE(probe.waitForFinished(20000));
+    EXPECT_EQ(probe.exitStatus(), QProcess::NormalExit) << "the image was made off the main thread";
+    EXPECT_EQ(probe.exitCode(), 0);
 }
 
 TEST(RollHeaderViews, ReuseEmptiesTheTitleAndRestoresTheColours)

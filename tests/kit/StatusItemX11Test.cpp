@@ -1,6 +1,7 @@
 #include "kit/StatusItem.h"
 #include "rx/DisposeBag.h"
 #include "support/TestSupport.h"
+#include "support/X11Probe.h"
 
 #include <QApplication>
 #include <QProcess>
@@ -23,8 +24,7 @@ Display* display()
 
 bool trayOwned()
 {
-    const QByteArray name = "_NET_SYSTEM_TRAY_S" + QByteArray::number(DefaultScreen(display()));
-    return XGetSelectionOwner(display(), XInternAtom(display(), name.constData(), False)) != 0;
+    return test::X11Probe().systemTrayOwner() != 0;
 }
 
 // The X window Qt made for the tray icon, found by its widget class.

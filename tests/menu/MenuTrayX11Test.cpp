@@ -17,6 +17,7 @@
 #include "support/FakeStatusNotifierWatcher.h"
 #include "support/FakeTrackerService.h"
 #include "support/TestSupport.h"
+#include "support/X11Probe.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -181,9 +182,8 @@ TEST(MenuTrayOnX11, InAnXEmbedTrayThePanelHangsUnderTheIcon)
 {
     static const bool started = (resources::load(), startRivulo(), startCompendo(), true);
     (void)started;
-    Display* display = XOpenDisplay(nullptr);
-    const QByteArray selection = "_NET_SYSTEM_TRAY_S" + QByteArray::number(DefaultScreen(display));
-    auto trayOwned = [&] { return XGetSelectionOwner(display, XInternAtom(display, selection.constData(), False)) != 0; };
+    test::X11Probe probe;
+    auto trayOwned = [&] { return probe.systemTrayOwner() != 0; };
     ASSERT_FALSE(trayOwned()) << "another tray runs on this display";
     QProcess tray;
     tray.start(QStringLiteral("trayer"), {QStringLiteral("--edge"), QStringLiteral("top"), QStringLiteral("--align"),
@@ -209,7 +209,6 @@ TEST(MenuTrayOnX11, InAnXEmbedTrayThePanelHangsUnderTheIcon)
     controller.reset();
     tray.terminate();
     tray.waitForFinished(5000);
-    XCloseDisplay(display);
 }
 
 TEST(MenuTrayOnX11, TheKeepDialog)

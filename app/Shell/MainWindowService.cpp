@@ -172,6 +172,7 @@ void MainWindowService::quit()
 void MainWindowService::setActive(bool active)
 {
     std::weak_ptr<MainWindowService> weak = weak_from_this();
+    pendingClose_ = rx::DisposeBag();
     if (active) {
         windowObservers_ = rx::DisposeBag();
         const NotificationCenter& center = NotificationCenter::defaultCenter();
@@ -206,7 +207,7 @@ void MainWindowService::setActive(bool active)
         if (self->windowController_)
             self->windowController_->close();
         self->dockIconController_.setVisible(false);
-    });
+    }).disposed(pendingClose_);
     isVisibleSubject.onNext(false);
 }
 

@@ -90,6 +90,8 @@ private:
     DockIconController dockIconController_;
     // The two window observers, held while the main window is shown.
     rx::DisposeBag windowObservers_;
+    // The delayed close after a hide; a show before it runs cancels it.
+    rx::DisposeBag pendingClose_;
     rx::DisposeBag disposeBag_;
 };
 

@@ -295,6 +295,19 @@ TEST_F(MainWindowServiceTest, AReopenOrALaunchRequestBringsTheSameWindowBackAtOn
     EXPECT_EQ(visible, (std::vector<bool>{true, false, true, true, true}));
 }
 
+TEST_F(MainWindowServiceTest, AReopenRightAfterTheCloseKeepsTheWindowShown)
+{
+    auto service = make();
+    service->applicationDidFinishLaunching();
+    controller()->window()->close();
+    scheduler->advanceBy(100ms);
+    EXPECT_FALSE(service->applicationShouldHandleReopen(false));
+    scheduler->advanceBy(1s);
+    EXPECT_EQ(controller()->closes, 0) << "the close due from before the reopen";
+    EXPECT_TRUE(controller()->window()->isVisible());
+    EXPECT_EQ(dockIcon, (std::vector<bool>{true, true}));
+}
+
 TEST_F(MainWindowServiceTest, AWindowBecomingKeyClearsTheBadgeOnlyWhileShown)
 {
     auto service = make();

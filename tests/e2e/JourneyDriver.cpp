@@ -182,8 +182,8 @@ private:
             since_.restart();
             return;
         }
-        // The test's own bound covers the waits for it.
-        if (since_.elapsed() > 90'000 && !step.name.startsWith(QLatin1String("at-"))) {
+        // The test's own, longer bound covers the waits for it.
+        if (since_.elapsed() > 60'000 && !step.name.startsWith(QLatin1String("at-"))) {
             report(QStringLiteral("failed ") + step.name);
             QCoreApplication::exit(3);
             timer_.stop();
@@ -199,6 +199,7 @@ private:
 };
 
 QPoint startButtonCentre;
+QElapsedTimer clicked;
 bool startButtonFound = false;
 
 QWebEngineView* welcomePage()
@@ -247,8 +248,10 @@ std::vector<Driver::Step> firstRun()
              // Input reaches the page through its focus proxy, which comes with the first frame.
              if (!page || !page->focusProxy())
                  return false;
+             // The button's place once the page has drawn a frame: input before that is lost.
              page->page()->runJavaScript(
-                 QStringLiteral("(function(){var b=document.getElementById('start');"
+                 QStringLiteral("(function(){if(!window.drawn){requestAnimationFrame(function(){window.drawn=true;});return null;}"
+                                "var b=document.getElementById('start');"
                                 "if(!b)return null;var r=b.getBoundingClientRect();return [r.x+r.width/2,r.y+r.height/2];})()"),
                  [](const QVariant& result) {
                      const QVariantList centre = result.toList();
@@ -262,8 +265,18 @@ std::vector<Driver::Step> firstRun()
          [] {
              report(QStringLiteral("welcome"));
              QTest::mouseClick(welcomePage()->focusProxy(), Qt::LeftButton, {}, startButtonCentre);
+             clicked.start();
          }},
-        {QStringLiteral("welcome closed"), [] { return !welcomePage() && exploreSections() > 0; }, {}},
+        // A press the page missed is pressed again, as a user would.
+        {QStringLiteral("welcome closed"),
+         [] {
+             if (QWebEngineView* page = welcomePage(); page && clicked.elapsed() > 2000) {
+                 QTest::mouseClick(page->focusProxy(), Qt::LeftButton, {}, startButtonCentre);
+                 clicked.restart();
+             }
+             return !welcomePage() && exploreSections() > 0;
+         },
+         {}},
         Driver::await(QStringLiteral("explore"),
                       [] {
                           return QStringLiteral("sections=%1 featured=%2")

@@ -204,6 +204,13 @@ struct Child {
     // Waits for the stage's line; its "key=value" words land in `values`.
     bool reached(const QString& stage, std::chrono::milliseconds bound = 90s)
     {
+        const bool ok = awaitLine(stage, bound);
+        if (!ok)
+            shot(test::X11Probe().root(), QStringLiteral("failed-%1.png").arg(stage));
+        return ok;
+    }
+    bool awaitLine(const QString& stage, std::chrono::milliseconds bound)
+    {
         return test::waitUntil(
             [&] {
                 while (process.canReadLine()) {

@@ -439,6 +439,9 @@ TEST_F(Journey, TheProgramInAnXEmbedTrayComesBackForASecondStartAndEndsOnATermin
     unsigned long window = 0;
     ASSERT_TRUE(test::waitUntil([&] { return (window = topLevelTitled(probe, QStringLiteral("Velora"))) != 0; }, 60s));
     EXPECT_TRUE(test::waitUntil([&] { return probe.embeddedIcon() != 0; }, 30s)) << "no icon embedded in the tray";
+    // Once drawn, the window covers the desktop picture.
+    if (const QImage desktop = thumbnail(probe.background()); !desktop.isNull())
+        test::waitUntil([&] { return meanDifference(thumbnail(probe.root()), desktop) > 20; }, 30s);
     shot(probe.root(), QStringLiteral("7-xembed-tray.png"));
 
     probe.close(window);

@@ -29,7 +29,7 @@
 #include "navigation/NavigationController/ReactiveNavigationController.h"
 #include "screens/preview/ImagePreviewViewController.h"
 #include "screens/preview/OverlayWindowManager.h"
-#include "desktop/X11Probe.h"
+#include "support/X11Probe.h"
 #include "support/TestSupport.h"
 
 #include <QCursor>

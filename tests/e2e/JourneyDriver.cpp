@@ -104,25 +104,27 @@ bool rollSettled()
     return !first(QStringLiteral("explore")) && !first<CollectionCollectionViewHeader>();
 }
 
-QString rollSections()
+kit::CollectionView* rollView()
 {
     QWidget* roll = first(QStringLiteral("RollViewController"));
     auto* view = roll ? roll->findChild<kit::CollectionView*>(QStringLiteral("collectionView")) : nullptr;
+    return view && view->isVisible() ? view : nullptr;
+}
+
+// The pictures in each of the Roll's sections, as "0,1,3".
+QString rollSections()
+{
     QStringList counts;
-    for (int section = 0; view && section < view->numberOfSections(); ++section)
-        counts << QString::number(view->numberOfItems(section));
+    for (int section = 0, sections = rollView() ? rollView()->numberOfSections() : 0; section < sections; ++section)
+        counts << QString::number(rollView()->numberOfItems(section));
     return counts.join(QLatin1Char(','));
 }
 
 int rollItems()
 {
-    QWidget* roll = first(QStringLiteral("RollViewController"));
-    auto* view = roll ? roll->findChild<kit::CollectionView*>(QStringLiteral("collectionView")) : nullptr;
-    if (!view || !view->isVisible())
-        return 0;
     int items = 0;
-    for (int section = 0; section < view->numberOfSections(); ++section)
-        items += view->numberOfItems(section);
+    for (int section = 0, sections = rollView() ? rollView()->numberOfSections() : 0; section < sections; ++section)
+        items += rollView()->numberOfItems(section);
     return items;
 }
 
@@ -182,7 +184,7 @@ private:
             since_.restart();
             return;
         }
-        // The test's own, longer bound covers the waits for it.
+        // A wait for the test's go-ahead is bounded by the test.
         if (since_.elapsed() > 60'000 && !step.name.startsWith(QLatin1String("at-"))) {
             report(QStringLiteral("failed ") + step.name);
             QCoreApplication::exit(3);

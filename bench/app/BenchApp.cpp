@@ -43,6 +43,7 @@
 #include <optional>
 #include <pwd.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -80,10 +81,13 @@ double median(std::vector<double> values)
     return values[values.size() / 2];
 }
 
+// Set by SIGINT or SIGTERM: every wait ends, and the run stops, stopping its children.
+std::atomic<bool> interrupted{false};
+
 void pump(const std::function<bool()>& done, double limit)
 {
     const double end = now() + limit;
-    while (!done() && now() < end) {
+    while (!interrupted && !done() && now() < end) {
         QCoreApplication::processEvents(QEventLoop::AllEvents);
         std::this_thread::sleep_for(2ms);
     }
@@ -315,9 +319,11 @@ IdleFigures idle(qint64 pid, double changedAt)
 // Children that are always stopped: politely, then for good, newest first.
 class Children {
 public:
+    // Ended by the kernel too should the benchmark die without cleaning up.
     QProcess& add()
     {
         processes_.push_back(std::make_unique<QProcess>());
+        processes_.back()->setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
         return *processes_.back();
     }
     static void stop(QProcess& process)
@@ -381,9 +387,10 @@ struct User {
     void start(QProcess& process, const QString& program, const QStringList& arguments, const QStringList& environment) const
     {
         QStringList line;
+        // A change of user clears the parent-death signal: setpriv sets it again after it.
         if (switched)
             line << QStringLiteral("--reuid=%1").arg(uid) << QStringLiteral("--regid=%1").arg(gid)
-                 << QStringLiteral("--clear-groups") << QStringLiteral("env");
+                 << QStringLiteral("--clear-groups") << QStringLiteral("--pdeathsig=SIGTERM") << QStringLiteral("env");
         line << QStringLiteral("-i") << environment << program << arguments;
         if (switched)
             process.start(QStringLiteral("setpriv"), line);
@@ -527,6 +534,10 @@ struct StartFigures {
 
 int main(int argc, char** argv)
 {
+    struct sigaction action = {};
+    action.sa_handler = [](int) { interrupted = true; };
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
     Children children;
     // A server of our own at a free display, so nothing else draws on the root.
     QProcess& xvfb = children.add();
@@ -668,6 +679,8 @@ int main(int argc, char** argv)
         }
     }
     const IdleFigures veloraIdle = idle(lastVelora->processId(), ours.lastChange);
+    if (interrupted)
+        return 1;
     Children::stop(*lastVelora);
 
     // Variety, as the unprivileged user, with a session bus and runtime folder of its own.
@@ -725,6 +738,8 @@ int main(int argc, char** argv)
             lastVariety = &process;
     }
     const IdleFigures varietyIdle = idle(lastVariety->processId(), theirs.lastChange);
+    if (interrupted)
+        return 1;
     Children::stop(*lastVariety);
 
     const auto ms = [](double seconds) { return seconds * 1e3; };

@@ -22,6 +22,7 @@
 #include "support/FakeTrackerService.h"
 
 #include "Photograph.h"
+#include "RootWatcher.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -68,9 +69,7 @@ const QColor kPlain(32, 64, 96);
 
 double now()
 {
-    timespec t{};
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+    return bench::monotonicSeconds();
 }
 
 double median(std::vector<double> values)
@@ -92,100 +91,6 @@ void pump(const std::function<bool()>& done, double limit)
         std::this_thread::sleep_for(2ms);
     }
 }
-
-// Sample points across the screen, away from the edges.
-const QPoint kSamples[] = {{400, 300}, {1920, 1080}, {3400, 1900}, {1000, 1700}};
-
-bool near(QRgb a, QRgb b)
-{
-    return std::abs(qRed(a) - qRed(b)) < 12 && std::abs(qGreen(a) - qGreen(b)) < 12 && std::abs(qBlue(a) - qBlue(b)) < 12;
-}
-
-// Watches the root on a connection and thread of its own: the time _XROOTPMAP_ID first names a
-// pixmap showing one of the pictures, and which.
-class RootWatcher {
-public:
-    explicit RootWatcher(std::vector<QImage> pictures) : pictures_(std::move(pictures))
-    {
-        thread_ = std::thread([this] { run(); });
-    }
-    ~RootWatcher()
-    {
-        stop_ = true;
-        thread_.join();
-    }
-    void reset()
-    {
-        const std::lock_guard lock(mutex_);
-        seen_.reset();
-    }
-    std::optional<std::pair<double, int>> seen() const
-    {
-        const std::lock_guard lock(mutex_);
-        return seen_;
-    }
-
-private:
-    void run()
-    {
-        Display* display = XOpenDisplay(nullptr);
-        const ::Window root = DefaultRootWindow(display);
-        const Atom rootPixmap = XInternAtom(display, "_XROOTPMAP_ID", False);
-        XSelectInput(display, root, PropertyChangeMask);
-        XSync(display, False);
-        while (!stop_) {
-            if (XPending(display) == 0) {
-                std::this_thread::sleep_for(1ms);
-                continue;
-            }
-            XEvent event;
-            XNextEvent(display, &event);
-            if (event.type != PropertyNotify || event.xproperty.atom != rootPixmap || event.xproperty.state != PropertyNewValue)
-                continue;
-            const double at = now();
-            Atom type;
-            int format;
-            unsigned long count, remaining;
-            unsigned char* data = nullptr;
-            if (XGetWindowProperty(display, root, rootPixmap, 0, 1, False, XA_PIXMAP, &type, &format, &count, &remaining,
-                                   &data) != Success || count != 1) {
-                if (data)
-                    XFree(data);
-                continue;
-            }
-            const Pixmap pixmap = *reinterpret_cast<Pixmap*>(data);
-            XFree(data);
-            QRgb shown[std::size(kSamples)];
-            bool read = true;
-            for (size_t i = 0; i < std::size(kSamples); ++i) {
-                XImage* pixel = XGetImage(display, pixmap, kSamples[i].x(), kSamples[i].y(), 1, 1, AllPlanes, ZPixmap);
-                if (!pixel) {
-                    read = false;
-                    break;
-                }
-                shown[i] = QRgb(XGetPixel(pixel, 0, 0));
-                XDestroyImage(pixel);
-            }
-            for (size_t p = 0; read && p < pictures_.size(); ++p) {
-                bool matches = true;
-                for (size_t i = 0; i < std::size(kSamples); ++i)
-                    matches = matches && near(shown[i], pictures_[p].pixel(kSamples[i]));
-                if (matches) {
-                    const std::lock_guard lock(mutex_);
-                    if (!seen_)
-                        seen_ = std::pair(at, int(p));
-                }
-            }
-        }
-        XCloseDisplay(display);
-    }
-
-    std::vector<QImage> pictures_;
-    mutable std::mutex mutex_;
-    std::optional<std::pair<double, int>> seen_;
-    std::atomic<bool> stop_{false};
-    std::thread thread_;
-};
 
 // The root back to a plain colour, with no picture named: what a fresh session shows.
 void plainRoot(Display* display)
@@ -582,7 +487,7 @@ int main(int argc, char** argv)
         bench::photograph(kScreen, 11 + i, colours[i][0], colours[i][1]).save(pictures.last(), "JPEG", 90);
         decoded.push_back(QImage(pictures.last()).convertToFormat(QImage::Format_RGB32));
     }
-    RootWatcher root(decoded);
+    bench::RootWatcher root(decoded);
 
     // A tray host, as a small desktop runs one.
     QProcess& trayer = children.add();
@@ -645,18 +550,24 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "velora did not start\n");
             return 1;
         }
+        // The first start may set either picture; the later ones must bring back that one.
+        const auto restored = [&]() -> std::optional<std::pair<double, int>> {
+            if (run == 0)
+                return root.seenAny();
+            if (const auto at = root.seen(veloraPicture))
+                return std::pair(*at, veloraPicture);
+            return std::nullopt;
+        };
         std::optional<double> embedded;
         pump([&] {
             if (!embedded && embeddedIcon(x, process.processId()))
                 embedded = now();
-            const auto seen = root.seen();
-            return embedded && seen && (run == 0 || seen->second == veloraPicture);
+            return embedded && restored();
         }, 30);
-        const auto seen = root.seen();
-        if (!embedded || !seen || (run > 0 && seen->second != veloraPicture)) {
+        const auto seen = restored();
+        if (!embedded || !seen) {
             std::fprintf(stderr, "Velora start %d: %s\n", run,
-                         !seen ? "the picture never reached the root"
-                               : !embedded ? "the tray icon was never embedded" : "another picture was restored");
+                         !seen ? "the picture never reached the root" : "the tray icon was never embedded");
             return 1;
         }
         if (run == 0) {
@@ -723,8 +634,8 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "Variety did not start\n");
             return 1;
         }
-        pump([&] { return root.seen().has_value(); }, 30);
-        const auto seen = root.seen();
+        pump([&] { return root.seenAny().has_value(); }, 30);
+        const auto seen = root.seenAny();
         if (!seen) {
             std::fprintf(stderr, "Variety start %d: the root never changed (see %s)\n", run,
                          qPrintable(home + QStringLiteral("/variety-%1.err").arg(run)));

@@ -203,4 +203,10 @@ void MenuViewController::viewDidAppear()
     viewModel_->appeared().onNext({});
 }
 
+void MenuViewController::viewDidDisappear()
+{
+    kit::ViewController::viewDidDisappear();
+    viewModel_->disappeared().onNext({});
+}
+
 } // namespace velora

@@ -46,6 +46,7 @@ protected:
     void loadView() override;
     void viewDidLoad() override;
     void viewDidAppear() override;
+    void viewDidDisappear() override;
 
 private:
     std::shared_ptr<MenuViewModel> viewModel_;

@@ -47,9 +47,16 @@ MenuViewModel::MenuViewModel(std::shared_ptr<QueuePlayerProtocol> player, std::s
                                                       [](bool playing, bool has) { return !playing || !has; })
                                         .distinctUntilChanged(),
                                     true)),
-      remaining_(rx::asDriver(player->playerStatus().flatMapLatest([now](const PlayerStatus& status) {
-                                  return countdown(status, now);
-                              }),
+      // Ticks only while the panel shows: a hidden label wakes nobody.
+      remaining_(rx::asDriver(rx::combineLatest(player->playerStatus(),
+                                                rx::merge(appeared_.asObservable().map([](rx::Unit) { return true; }),
+                                                          disappeared_.asObservable().map([](rx::Unit) { return false; }))
+                                                    .startWith(false)
+                                                    .distinctUntilChanged(),
+                                                [](const PlayerStatus& status, bool shown) { return std::pair(status, shown); })
+                                  .flatMapLatest([now](const std::pair<PlayerStatus, bool>& state) {
+                                      return state.second ? countdown(state.first, now) : rx::Observable<QString>::empty();
+                                  }),
                               QString()))
 {
     const QVariantMap meta = TrackerService::Source(TrackerService::Source::menuApp).meta();

@@ -45,6 +45,8 @@ public:
     rx::AnyObserver<rx::Unit> openApp() const { return openApp_.asObserver(); }
     // Each showing of the panel.
     rx::AnyObserver<rx::Unit> appeared() const { return appeared_.asObserver(); }
+    // Each hiding of the panel; the countdown stands still until it shows again.
+    rx::AnyObserver<rx::Unit> disappeared() const { return disappeared_.asObserver(); }
 
 private:
     rx::PublishRelay<rx::Unit> next_;
@@ -52,6 +54,7 @@ private:
     rx::PublishRelay<rx::Unit> openExplore_;
     rx::PublishRelay<rx::Unit> openApp_;
     rx::PublishRelay<rx::Unit> appeared_;
+    rx::PublishRelay<rx::Unit> disappeared_;
     rx::Observable<std::vector<Slot>> slots_;
     rx::Driver<bool> isEmpty_;
     rx::Driver<bool> hasSlots_;

@@ -9,6 +9,7 @@
 #include "desktop/Screen.h"
 #include "dispatch/MainQueue.h"
 #include "foundation/Date.h"
+#include "foundation/Milestone.h"
 #include "player/DesktopImageWindow.h"
 #include "player/DesktopOverlay.h"
 #include "player/FullScreenController.h"
@@ -477,9 +478,19 @@ private:
 
     // Sets the picture 0.2 seconds from now unless overtaken by then, and records a set the
     // desktop confirmed; a refused one is forgotten, so that the next request tries again.
+    // Without a set made ready by a fade, the decode queue prepares one meanwhile.
     void callSystemDesktopSet(const Monitor& monitor, const QUrl& picture, ShouldContinue shouldContinue,
                               std::shared_ptr<PreparedSet> prepared = nullptr)
     {
+        milestone("set-delay");
+        if (!prepared) {
+            prepared = std::make_shared<PreparedSet>();
+            decompressQueue_->schedule([weak = weak_from_this(), monitor, picture, shouldContinue, prepared] {
+                auto self = weak.lock();
+                if (self && shouldContinue())
+                    prepared->offer(self->desktop_.backend->preparePicture(monitor, picture.toLocalFile(), nullptr));
+            });
+        }
         rx::Schedulers::main()->scheduleAfter(setDelay, [weak = weak_from_this(), monitor, picture, shouldContinue,
                                                          prepared] {
             auto self = weak.lock();
@@ -492,6 +503,7 @@ private:
                 self->restore(monitor.key, picture, std::nullopt);
                 return;
             }
+            milestone("set");
             self->setDesktopPictureWithDisplay(monitor, file);
             self->preferences_->setLastWallpaperChangeDate(Date::now());
         });

@@ -25,6 +25,7 @@
 #include "Compendo/StartCompendo.h"
 #include "Rivulo/StartRivulo.h"
 #include "rx/qt/MainScheduler.h"
+#include "foundation/Milestone.h"
 
 #include <QApplication>
 #include <QSocketNotifier>
@@ -72,6 +73,7 @@ void registerInterfaces(QObject* owner)
     // Built first: it registers itself, and the screens reach it from there.
     DIProtocol& container = Service::shared();
     container.router();
+    milestone("container");
     // The grid components of the catalogue screens.
     startRivulo();
     startCompendo();
@@ -100,6 +102,7 @@ void registerInterfaces(QObject* owner)
 
 int runProgram(int& argc, char** argv)
 {
+    milestone("main");
     preferX11Platform();
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Velora"));

@@ -29,6 +29,7 @@
 #include "support/FakeTrackerService.h"
 
 #include "Photograph.h"
+#include "RootWatcher.h"
 
 #include <QApplication>
 #include <QDir>
@@ -45,12 +46,8 @@
 #include <atomic>
 #include <cstdio>
 #include <mutex>
-#include <thread>
 #include <unistd.h>
 
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
 
 namespace {
 
@@ -92,99 +89,6 @@ Environment& environment()
     return instance;
 }
 
-// Sample points across the screen, away from the edges.
-const QPoint kSamples[] = {{400, 300}, {1920, 1080}, {3400, 1900}, {1000, 1700}};
-
-// Watches the root on a connection and thread of its own: the time _XROOTPMAP_ID first names a
-// pixmap whose samples match the expected picture.
-class RootWatcher {
-public:
-    void expect(const QImage& picture)
-    {
-        const std::lock_guard lock(mutex_);
-        expected_ = picture;
-        seen_.reset();
-    }
-    std::optional<Date> seen() const
-    {
-        const std::lock_guard lock(mutex_);
-        return seen_;
-    }
-    void start()
-    {
-        thread_ = std::thread([this] { run(); });
-    }
-    ~RootWatcher()
-    {
-        stop_ = true;
-        if (thread_.joinable())
-            thread_.join();
-    }
-
-private:
-    void run()
-    {
-        Display* display = XOpenDisplay(nullptr);
-        const ::Window root = DefaultRootWindow(display);
-        const Atom rootPixmap = XInternAtom(display, "_XROOTPMAP_ID", False);
-        XSelectInput(display, root, PropertyChangeMask);
-        XSync(display, False);
-        while (!stop_) {
-            if (XPending(display) == 0) {
-                std::this_thread::sleep_for(1ms);
-                continue;
-            }
-            XEvent event;
-            XNextEvent(display, &event);
-            if (event.type != PropertyNotify || event.xproperty.atom != rootPixmap)
-                continue;
-            Atom type;
-            int format;
-            unsigned long count, remaining;
-            unsigned char* data = nullptr;
-            if (XGetWindowProperty(display, root, rootPixmap, 0, 1, False, XA_PIXMAP, &type, &format, &count, &remaining,
-                                   &data) != Success || count != 1) {
-                if (data)
-                    XFree(data);
-                continue;
-            }
-            const Pixmap pixmap = *reinterpret_cast<Pixmap*>(data);
-            XFree(data);
-            QImage expected;
-            {
-                const std::lock_guard lock(mutex_);
-                expected = expected_;
-            }
-            if (expected.isNull())
-                continue;
-            bool matches = true;
-            for (const QPoint& at : kSamples) {
-                XImage* pixel = XGetImage(display, pixmap, at.x(), at.y(), 1, 1, AllPlanes, ZPixmap);
-                if (!pixel) {
-                    matches = false;
-                    break;
-                }
-                const QRgb shown = QRgb(XGetPixel(pixel, 0, 0));
-                XDestroyImage(pixel);
-                const QRgb wanted = expected.pixel(at);
-                matches = matches && std::abs(qRed(shown) - qRed(wanted)) < 12 && std::abs(qGreen(shown) - qGreen(wanted)) < 12 &&
-                          std::abs(qBlue(shown) - qBlue(wanted)) < 12;
-            }
-            if (matches) {
-                const std::lock_guard lock(mutex_);
-                seen_ = Date::now();
-            }
-        }
-        XCloseDisplay(display);
-    }
-
-    mutable std::mutex mutex_;
-    QImage expected_;
-    std::optional<Date> seen_;
-    std::atomic<bool> stop_{false};
-    std::thread thread_;
-};
-
 void pump(const std::function<bool()>& done, std::chrono::seconds limit)
 {
     QElapsedTimer timer;
@@ -218,7 +122,7 @@ struct Player {
     std::shared_ptr<Cachory> cachory;
     std::shared_ptr<QueueWorker> worker;
     std::unique_ptr<DesktopPushService> service;
-    RootWatcher root;
+    bench::RootWatcher root{{environment().decoded[0], environment().decoded[1]}};
     std::mutex mutex;
     std::vector<Date> fireDates;
     std::optional<Date> fadeEnd;
@@ -274,7 +178,6 @@ struct Player {
             })
             .disposed(bag);
         service = std::make_unique<DesktopPushService>(worker, cachory, settings);
-        root.start();
         worker->start();
         worker->appendLiked(QStringLiteral("c"), std::nullopt, {}).onNext(rx::Unit{});
     }
@@ -304,18 +207,20 @@ void BM_VeloraTickToRoot(benchmark::State& state)
         // The picture the tick will show: the other one.
         const auto shown = desktop::X11RootBackend().currentPicture(desktop::monitorOf(*desktop::Screen::main()));
         const int next = shown && shown->endsWith(QStringLiteral("/a/original")) ? 1 : 0;
-        player.root.expect(environment().decoded[next]);
-        pump([&] { return player.root.seen().has_value(); }, 20s);
+        player.root.reset();
+        pump([&] { return player.root.seen(next).has_value(); }, 20s);
         pump([&] {
             const std::lock_guard lock(player.mutex);
             return player.fadeEnd.has_value();
         }, 10s);
-        const auto seen = player.root.seen();
-        if (!seen) {
+        const auto seenAt = player.root.seen(next);
+        if (!seenAt) {
             state.SkipWithError("the new picture never reached the root");
             return;
         }
-        const double net = seen->timeIntervalSince(*fire) - kSetDelay;
+        // The sighting on the watcher's clock, moved onto the player's.
+        const Date seen = Date::now().addingSeconds(*seenAt - bench::monotonicSeconds());
+        const double net = seen.timeIntervalSince(*fire) - kSetDelay;
         state.SetIterationTime(std::max(net, 0.0));
         netSeconds.push_back(net);
         const std::lock_guard lock(player.mutex);

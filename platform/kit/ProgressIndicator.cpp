@@ -28,13 +28,32 @@ void ProgressIndicator::startAnimation()
     if (animating_)
         return;
     animating_ = true;
+    if (isVisible())
+        startTicks();
+    update();
+}
+
+// Turns only while it can be seen: a spinner left running in a closed window wakes nobody.
+void ProgressIndicator::startTicks()
+{
+    ticks_.dispose();
     ticks_ = rx::schedulePeriodic(rx::Schedulers::main(), kTick, kTick, [self = QPointer<ProgressIndicator>(this)] {
         if (!self)
             return;
         self->phase_ = (self->phase_ + 1) % kSpokes;
         self->update();
     });
-    update();
+}
+
+void ProgressIndicator::showEvent(QShowEvent*)
+{
+    if (animating_)
+        startTicks();
+}
+
+void ProgressIndicator::hideEvent(QHideEvent*)
+{
+    ticks_.dispose();
 }
 
 void ProgressIndicator::stopAnimation()

@@ -27,8 +27,12 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
+    void startTicks();
+
     bool animating_ = false;
     bool displayedWhenStopped_ = false;
     int phase_ = 0;

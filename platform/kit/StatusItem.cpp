@@ -1,6 +1,7 @@
 #include "StatusItem.h"
 
 #include "foundation/Console.h"
+#include "foundation/Milestone.h"
 #include "kit/EventTime.h"
 #include "kit/StatusNotifierItem.h"
 
@@ -51,6 +52,7 @@ StatusItem::StatusItem(QObject* parent) : QObject(parent)
             bus, [this](const QPoint& point) { send(StatusItemEvent::Type::Activate, point); });
         if (notifierItem_->isRegistered()) {
             backend_ = Backend::StatusNotifier;
+            milestone("tray");
             return;
         }
         notifierItem_.reset();
@@ -63,6 +65,7 @@ StatusItem::StatusItem(QObject* parent) : QObject(parent)
                 send(StatusItemEvent::Type::LeftMouseDown, QCursor::pos());
         });
         trayIcon_->show();
+        milestone("tray");
         return;
     }
     console(QStringLiteral("Status item: no tray host on this desktop, the item is not shown"));

@@ -105,6 +105,18 @@ void RollViewController::setupCollectionView()
     collectionView_->registerItem<RollGridComponent>(QStringLiteral("RollGridComponent"));
 }
 
+void RollViewController::viewDidAppear()
+{
+    kit::ViewController::viewDidAppear();
+    viewModel_->header()->isShown().onNext(true);
+}
+
+void RollViewController::viewDidDisappear()
+{
+    kit::ViewController::viewDidDisappear();
+    viewModel_->header()->isShown().onNext(false);
+}
+
 void RollViewController::setupBindings()
 {
     const auto header = viewModel_->header();

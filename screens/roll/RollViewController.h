@@ -55,6 +55,8 @@ public:
 protected:
     void loadView() override;
     void viewDidLoad() override;
+    void viewDidAppear() override;
+    void viewDidDisappear() override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:

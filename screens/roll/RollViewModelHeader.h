@@ -47,6 +47,8 @@ public:
     virtual rx::AnyObserver<rx::Unit> togglePlayPause() const = 0;
     // On the player's thread.
     virtual rx::Observable<bool> isQueuePlaying() const = 0;
+    // Whether the screen shows: the time left ticks only while it does.
+    virtual rx::AnyObserver<bool> isShown() const = 0;
     // On the main thread.
     virtual rx::Observable<QString> remainigTime() const = 0;
     virtual rx::Observable<QString> totalTime() const = 0;

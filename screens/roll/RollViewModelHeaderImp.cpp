@@ -23,8 +23,11 @@ rx::Observable<QString> countdown(const PlayerStatus& status, const std::functio
 RollViewModelHeaderImp::RollViewModelHeaderImp(ComponentModel component, const RollServices& services)
     : componentModel_(rx::Observable<ComponentModel>::just(std::move(component))),
       isQueuePlaying_(services.player->playerStatus().map(&isPlaying)),
-      remainigTime_(services.player->playerStatus()
-                        .flatMapLatest([now = services.now](const PlayerStatus& status) { return countdown(status, now); })
+      remainigTime_(rx::combineLatest(services.player->playerStatus(), shown_.asObservable().distinctUntilChanged(),
+                                      [](const PlayerStatus& status, bool shown) { return std::pair(status, shown); })
+                        .flatMapLatest([now = services.now](const std::pair<PlayerStatus, bool>& state) {
+                            return state.second ? countdown(state.first, now) : rx::Observable<QString>::empty();
+                        })
                         .observeOn(rx::Schedulers::main())),
       totalTime_(services.player->totalDuration().map(&rollTotalTimeText).observeOn(rx::Schedulers::main()))
 {

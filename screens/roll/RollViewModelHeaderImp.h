@@ -2,6 +2,7 @@
 
 #include "screens/roll/RollServices.h"
 #include "screens/roll/RollViewModelHeader.h"
+#include "rx/BehaviorSubject.h"
 #include "rx/DisposeBag.h"
 
 namespace velora {
@@ -18,6 +19,7 @@ public:
     rx::AnyObserver<rx::Unit> nextSetOfItems() const override { return next_.asObserver(); }
     rx::AnyObserver<rx::Unit> togglePlayPause() const override { return toggle_.asObserver(); }
     rx::Observable<bool> isQueuePlaying() const override { return isQueuePlaying_; }
+    rx::AnyObserver<bool> isShown() const override { return shown_.asObserver(); }
     rx::Observable<QString> remainigTime() const override { return remainigTime_; }
     rx::Observable<QString> totalTime() const override { return totalTime_; }
 
@@ -28,6 +30,7 @@ private:
     RollRelay<bool> settingsViewCompressed_;
     RollRelay<Specification> resized_;
     RollRelay<Specification> compressed_;
+    rx::BehaviorSubject<bool> shown_{false};
     rx::Observable<ComponentModel> componentModel_;
     rx::Observable<bool> isQueuePlaying_;
     rx::Observable<QString> remainigTime_;

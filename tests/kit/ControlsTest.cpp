@@ -147,6 +147,7 @@ TEST(ProgressIndicator, TurnsOnVirtualTimeWhileAnimating)
     auto scheduler = rx::TestScheduler::create();
     const rx::TestSchedulerScope scope(scheduler);
     ProgressIndicator spinner;
+    spinner.show();
     spinner.startAnimation();
     spinner.startAnimation();   // one clock, however often started
     scheduler->advanceBy(250ms);
@@ -156,6 +157,28 @@ TEST(ProgressIndicator, TurnsOnVirtualTimeWhileAnimating)
     scheduler->advanceBy(1s);
     EXPECT_FALSE(spinner.isAnimating());
     EXPECT_EQ(spinner.phase(), 3);
+}
+
+TEST(ProgressIndicator, RestsWhileItsWindowIsHidden)
+{
+    auto scheduler = rx::TestScheduler::create();
+    const rx::TestSchedulerScope scope(scheduler);
+    QWidget window;
+    auto* spinner = new ProgressIndicator(&window);
+    spinner->startAnimation();
+    scheduler->advanceBy(500ms);
+    EXPECT_EQ(spinner->phase(), 0) << "turned before it was shown";
+
+    window.show();
+    scheduler->advanceBy(250ms);
+    EXPECT_EQ(spinner->phase(), 3);
+    window.hide();
+    scheduler->advanceBy(500ms);
+    EXPECT_EQ(spinner->phase(), 3) << "turned while hidden";
+    EXPECT_TRUE(spinner->isAnimating());
+    window.show();
+    scheduler->advanceBy(250ms);
+    EXPECT_EQ(spinner->phase(), 6);
 }
 
 TEST(StackView, PlacesGravityAreasWithSpacingAndInsets)

@@ -69,6 +69,7 @@ TEST(MenuContent, TheCountdownStaysHiddenWhilePausedWhenTheSlotsChange)
     ContentFixture f;
     auto hidden = record(f.model.isRemainingTimeHidden().asObservable(), f.bag);
     auto text = record(f.model.remainingTimeText().asObservable(), f.bag);
+    f.model.appeared().onNext({});
     f.player->statusSubject.onNext(PlayerStatus::paused(3600));
     f.player->changesSubject.onNext(RollChanges{{slot(QStringLiteral("i1"))}, {}});
     f.scheduler->advanceBy(10ms);
@@ -87,6 +88,7 @@ TEST(MenuContent, OnlyAPlayingStatusTicks)
 {
     ContentFixture f;
     auto text = record(f.model.remainingTimeText().asObservable(), f.bag);
+    f.model.appeared().onNext({});
     f.player->statusSubject.onNext(PlayerStatus::playing(Date::fromSeconds(1090)));
     f.scheduler->advanceBy(1ms);
     EXPECT_EQ(text->back(), QStringLiteral("1m Remaining"));
@@ -98,6 +100,32 @@ TEST(MenuContent, OnlyAPlayingStatusTicks)
     f.scheduler->advanceBy(5s);
     EXPECT_EQ(text->size(), count);
     EXPECT_EQ(text->back(), QStringLiteral("45s Remaining"));
+}
+
+TEST(MenuContent, TheCountdownTicksOnlyWhileThePanelShows)
+{
+    ContentFixture f;
+    auto text = record(f.model.remainingTimeText().asObservable(), f.bag);
+    f.player->changesSubject.onNext(RollChanges{{slot(QStringLiteral("i1"))}, {}});
+    f.player->statusSubject.onNext(PlayerStatus::playing(Date::fromSeconds(1090)));
+    const auto before = text->size();
+    f.scheduler->advanceBy(20s);
+    EXPECT_EQ(text->size(), before) << "ticked before the panel showed";
+
+    f.model.appeared().onNext({});
+    f.scheduler->advanceBy(1ms);
+    EXPECT_EQ(text->back(), QStringLiteral("1m Remaining"));
+    f.scheduler->advanceBy(21s);
+    EXPECT_EQ(text->back(), QStringLiteral("49s Remaining"));
+
+    f.model.disappeared().onNext({});
+    const auto hidden = text->size();
+    f.scheduler->advanceBy(30s);
+    EXPECT_EQ(text->size(), hidden) << "ticked while hidden";
+
+    f.model.appeared().onNext({});
+    f.scheduler->advanceBy(1ms);
+    EXPECT_EQ(text->back(), QStringLiteral("19s Remaining"));
 }
 
 TEST(MenuContent, EachClickSendsOneRequestFromTheMenuApp)

@@ -135,6 +135,17 @@ TEST_F(DesktopPush, EntriesAndFirstPicturesWithoutAFade)
     EXPECT_EQ(takeLog(), toStd({"set 2 " + name(blue), "all 2 " + name(blue)}));
 }
 
+TEST_F(DesktopPush, AFirstPictureIsMadeReadyWhileTheSetWaits)
+{
+    backend->logPrepares = true;
+    start();
+    publish("1", picture(green));
+    advance(1ms);
+    EXPECT_EQ(takeLog(), toStd({"prepare 1 " + name(green)}));
+    advance(199ms);
+    EXPECT_EQ(takeLog(), toStd({"set 1 " + name(green), "all 1 " + name(green)}));
+}
+
 TEST_F(DesktopPush, AnOvertakenChangeIsNeitherSetNorRecorded)
 {
     showOnDesktop("1", red);

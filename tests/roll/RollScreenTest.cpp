@@ -169,6 +169,26 @@ TEST(RollScreen, NextPlayAListClickAndLeavingTheTabCloseThePanel)
     }
 }
 
+TEST(RollScreen, TheTimeLeftTicksOnlyWhileTheScreenShows)
+{
+    Screen s;
+    s.publish(changesOf({QStringLiteral("a")}, {QStringLiteral("w")}));
+    s.f.player->statusSubject.onNext(PlayerStatus::playing(Date::fromSeconds(630)));
+    s.f.scheduler->advanceBy(10ms);
+    QLabel* label = s.header()->remainingTimeLabel();
+    EXPECT_EQ(label->text(), QStringLiteral("10m"));
+
+    s.window.hide();
+    s.f.scheduler->advanceBy(10ms);
+    const QString hidden = label->text();
+    s.f.scheduler->advanceBy(200s);
+    EXPECT_EQ(label->text(), hidden) << "ticked while hidden";
+
+    s.window.show();
+    s.f.scheduler->advanceBy(10ms);
+    EXPECT_EQ(label->text(), QStringLiteral("7m"));
+}
+
 TEST(RollScreen, ThePanelFollowsItsButtonWhenAWindowResizes)
 {
     Screen s;

@@ -256,6 +256,7 @@ TEST(RollHeader, PlayingStateAndTimes)
     RollFixture f;
     RollViewModelImpl model(f.services());
     auto header = model.header();
+    header->isShown().onNext(true);
     auto playing = record(header->isQueuePlaying(), f.bag);
     auto remaining = record(header->remainigTime(), f.bag);
     auto total = record(header->totalTime(), f.bag);

@@ -15,6 +15,8 @@ public:
     QHash<QString, QString> shown;
     QStringList log;
     bool refuse = false;
+    // Logs "prepare <key> <file name>" when a set is made ready ahead.
+    bool logPrepares = false;
     rx::PublishSubject<rx::Unit> workspaces;
 
     std::optional<QString> currentPicture(const desktop::Monitor& monitor) const override
@@ -30,6 +32,12 @@ public:
             return false;
         shown.insert(monitor.key, file);
         return true;
+    }
+    Prepared preparePicture(const desktop::Monitor& monitor, const QString& file, const QImage* decoded) override
+    {
+        if (logPrepares)
+            log.append(QStringLiteral("prepare %1 %2").arg(monitor.key, fileName(file)));
+        return DesktopBackend::preparePicture(monitor, file, decoded);
     }
     void setOnAllWorkspaces(const desktop::Monitor& monitor, const QString& file) override
     {

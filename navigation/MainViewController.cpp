@@ -175,8 +175,11 @@ void MainViewController::closeModal()
         return;
     const auto modal = std::exchange(modalViewController_, nullptr);
     if (modal->isViewLoaded()) {
+        // The overlay is no container's child, so its page hears of leaving the screen from here.
+        modal->beginAppearanceTransition(false);
         modal->view()->hide();
         modal->view()->setParent(nullptr);
+        modal->endAppearanceTransition();
     }
 }
 
@@ -204,11 +207,14 @@ void MainViewController::show(const std::shared_ptr<kit::ViewController>& contro
 {
     modalViewController_ = controller;
     QWidget* overlay = controller->view();
+    // Pages set the back button as they appear (the account pages make it "Close").
+    controller->beginAppearanceTransition(true);
     overlay->setParent(view());
     overlay->stackUnder(buttonContainer_);
     kit::EdgePins::pin(*overlay);
     overlay->setGeometry(view()->rect());
     overlay->show();
+    controller->endAppearanceTransition();
     if (transition == Transition::none)
         return;
     navigationController_->setViewControllers(navigationController_->viewControllers(),

@@ -11,6 +11,7 @@
 #include "animation/SpringAnimation.h"
 #include "foundation/Reachability.h"
 #include "kit/EdgePins.h"
+#include "kit/Image.h"
 #include "kit/Layer.h"
 #include "kit/LayoutConstraint.h"
 #include "kit/Localized.h"
@@ -120,7 +121,12 @@ void MainViewController::setupBindings()
 
     services_.appearance->backImage().asObservable()
         .distinctUntilChanged([](const QIcon& left, const QIcon& right) { return left.cacheKey() == right.cacheKey(); })
-        .subscribe(rx::Binder<QIcon>(backButton_.data(), [](FlatButton& button, const QIcon& image) { button.setImage(image); }))
+        .subscribe(rx::Binder<QIcon>(backButton_.data(), [](FlatButton& button, const QIcon& image) {
+            button.setImage(image);
+            // The title says what the picture shows: "Back", or "Close" over a page that closes.
+            const QString name = kit::imageName(image);
+            button.setTitle(kit::localized(name.isEmpty() ? QStringLiteral("Back") : name));
+        }))
         .disposed(disposeBag_);
 
     const bool reachableNow = services_.reachability->isReachable();

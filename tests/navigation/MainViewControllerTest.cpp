@@ -8,6 +8,7 @@
 
 #include "Service/Service.h"
 #include "UI/Appearance.h"
+#include "UI/FlatButton.h"
 #include "animation/Engine.h"
 #include "kit/Layer.h"
 #include "kit/Image.h"
@@ -120,6 +121,9 @@ TEST(MainViewController, AModalPageAppearsAndDisappearsSoAnAccountPageMakesTheBa
     ASSERT_NE(modal, nullptr);
     EXPECT_EQ(modal->appearance(), kit::ViewController::Appearance::Appeared);
     EXPECT_EQ(pictureOf(backImage.value()), pictureOf(kit::imageNamed("Close")));
+    screen.appearance->backImage().accept(backImage.value());
+    screen.scheduler->advanceBy(1ms);
+    EXPECT_EQ(screen.controller->view()->findChild<FlatButton*>("backButton")->title(), "Close");
 
     screen.router->moveBack().onNext({});
     EXPECT_EQ(screen.controller->modalViewController(), nullptr);

@@ -6,10 +6,12 @@
 #include "rx/Schedulers.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryFile>
 #include <cerrno>
 #include <cstdio>
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
@@ -24,7 +26,34 @@ namespace {
 
 const QString kUsedAfterDeinit = QStringLiteral("Warning: Cachory used after deinit");
 
+// How far from the end a format's end mark is looked for: some writers pad after it.
+constexpr qint64 kTailSize = 1024;
+
 } // namespace
+
+bool Cachory::isCompletePicture(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.size() == 0)
+        return false;
+    const qint64 size = file.size();
+    const QByteArray head = file.read(12);
+    if (!file.seek(std::max<qint64>(0, size - kTailSize)))
+        return false;
+    const QByteArray tail = file.readAll();
+    if (head.startsWith("\xFF\xD8\xFF"))
+        return tail.contains("\xFF\xD9");
+    if (head.startsWith("\x89PNG\r\n\x1A\n"))
+        return tail.contains("IEND");
+    if (head.startsWith("GIF8"))
+        return tail.endsWith('\x3B');
+    if (head.startsWith("RIFF") && head.mid(8, 4) == "WEBP") {
+        const auto* bytes = reinterpret_cast<const uchar*>(head.constData());
+        const qint64 declared = qint64(bytes[4]) | qint64(bytes[5]) << 8 | qint64(bytes[6]) << 16 | qint64(bytes[7]) << 24;
+        return declared + 8 <= size;
+    }
+    return true;
+}
 
 std::shared_ptr<Cachory> Cachory::create()
 {
@@ -103,7 +132,7 @@ std::optional<QUrl> Cachory::existingPicture(const QString& id, PictureType of) 
     if (!folder)
         return std::nullopt;
     const QString path = *folder + QLatin1Char('/') + toString(of);
-    if (!QFileInfo(path).isFile())
+    if (!QFileInfo(path).isFile() || !isCompletePicture(path))
         return std::nullopt;
     return QUrl::fromLocalFile(path);
 }

@@ -29,6 +29,10 @@ public:
 
     Cachory(Passkey, const QString& cachesFolder);
 
+    // Whether the file at `path` is there and, for the formats that mark their end (JPEG, PNG,
+    // GIF, WebP), holds that end: a picture cut short is to be fetched again, not shown.
+    static bool isCompletePicture(const QString& path);
+
     rx::Observable<std::optional<QUrl>> url(const QString& id, PictureType of) const override;
     rx::Observable<QUrl> add(const QByteArray& data, const QString& forId, PictureType of) const override;
     void clear(const QSet<QString>& exceptIds) const override;

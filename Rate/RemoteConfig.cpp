@@ -36,6 +36,14 @@ void reject(const QString& key, const char* reason)
     report(QStringLiteral("ignored \"%1\": %2").arg(printable(key), QLatin1String(reason)));
 }
 
+// Names under the reserved "example" domain never resolve: the built-in endpoint is one until a
+// real address is configured, and asking for it would only print the same failure at every start.
+bool isPlaceholder(const QUrl& url)
+{
+    const QString host = url.host();
+    return host.isEmpty() || host == QLatin1String("example") || host.endsWith(QLatin1String(".example"));
+}
+
 } // namespace
 
 const QString RemoteConfig::debugModeKey = QStringLiteral("RemoteConfigDebugMode");
@@ -81,6 +89,10 @@ void RemoteConfig::updateConfigurationFile(std::function<void(bool)> completion)
         if (completion)
             completion(applied);
     };
+    if (isPlaceholder(request.url)) {
+        finish(false);
+        return;
+    }
     client_->request(std::move(request))
         .observeOn(rx::Schedulers::main())
         .subscribe(

@@ -11,6 +11,7 @@
 #include "animation/SpringAnimation.h"
 #include "foundation/Reachability.h"
 #include "kit/EdgePins.h"
+#include "kit/Image.h"
 #include "kit/Layer.h"
 #include "kit/LayoutConstraint.h"
 #include "kit/Localized.h"
@@ -124,7 +125,12 @@ void MainViewController::setupBindings()
 
     services_.appearance->backImage().asObservable()
         .distinctUntilChanged([](const QIcon& left, const QIcon& right) { return left.cacheKey() == right.cacheKey(); })
-        .subscribe(rx::Binder<QIcon>(backButton_.data(), [](FlatButton& button, const QIcon& image) { button.setImage(image); }))
+        .subscribe(rx::Binder<QIcon>(backButton_.data(), [](FlatButton& button, const QIcon& image) {
+            button.setImage(image);
+            // The title says what the picture shows: "Back", or "Close" over a page that closes.
+            const QString name = kit::imageName(image);
+            button.setTitle(kit::localized(name.isEmpty() ? QStringLiteral("Back") : name));
+        }))
         .disposed(disposeBag_);
 
     const bool reachableNow = services_.reachability->isReachable();
@@ -179,8 +185,11 @@ void MainViewController::closeModal()
         return;
     const auto modal = std::exchange(modalViewController_, nullptr);
     if (modal->isViewLoaded()) {
+        // The overlay is no container's child, so its page hears of leaving the screen from here.
+        modal->beginAppearanceTransition(false);
         modal->view()->hide();
         modal->view()->setParent(nullptr);
+        modal->endAppearanceTransition();
     }
 }
 
@@ -208,11 +217,14 @@ void MainViewController::show(const std::shared_ptr<kit::ViewController>& contro
 {
     modalViewController_ = controller;
     QWidget* overlay = controller->view();
+    // Pages set the back button as they appear (the account pages make it "Close").
+    controller->beginAppearanceTransition(true);
     overlay->setParent(view());
     overlay->stackUnder(buttonContainer_);
     kit::EdgePins::pin(*overlay);
     overlay->setGeometry(view()->rect());
     overlay->show();
+    controller->endAppearanceTransition();
     if (transition == Transition::none)
         return;
     navigationController_->setViewControllers(navigationController_->viewControllers(),

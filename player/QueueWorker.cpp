@@ -276,6 +276,8 @@ void QueueWorker::restore()
         writePlayerStatus(*next);
     // Without a screen the consistency run would fail and take the thawed status with it; the
     // screens' return runs it instead.
+    // A picture file lost or cut short while the program was away is fetched again, not shown broken.
+    forgetBrokenOriginals();
     if (!screens().isEmpty() && achieveConsistency())
         return;
     updateChanges();

@@ -182,6 +182,8 @@ private:
 
     // Picture loading.
     void loadIfNeed(bool retry = false);
+    // Forgets the stored picture of each slot whose file is gone or cut short, so that it loads again.
+    void forgetBrokenOriginals();
     void handleFinishDownload(const Result<LoadedPicture>& result);
     void handleUpdateInternetStatus();
     void keepLoad(const rx::Observable<Result<LoadedPicture>>& load, bool reportResult);

@@ -2,6 +2,7 @@
 
 #include "player/QueueWorker.h"
 
+#include "Cachory/Cachory.h"
 #include "foundation/Console.h"
 
 namespace velora {
@@ -84,6 +85,22 @@ void QueueWorker::handleFinishDownload(const Result<LoadedPicture>& result)
         }
         updateDesktop();
         emitLater([this] { wallpaperSetSubject_.onNext(rx::Unit{}); });
+    }
+}
+
+void QueueWorker::forgetBrokenOriginals()
+{
+    for (const auto& slot : sortedSlots()) {
+        const auto original = slot.original();
+        if (!original || Cachory::isCompletePicture(original->toLocalFile()))
+            continue;
+        if (auto wallpaper = storage_->select<Wallpaper>(slot.wallpaper().id())) {
+            auto list = wallpaper->slotList();
+            for (auto& s : list)
+                if (s.id() == slot.id())
+                    s = s.original(std::nullopt);
+            storage_->create(wallpaper->slotList(std::move(list)), true);
+        }
     }
 }
 

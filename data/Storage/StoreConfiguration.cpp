@@ -1,5 +1,8 @@
 #include "data/Storage/StoreConfiguration.h"
 
+#include "foundation/Console.h"
+#include "foundation/Error.h"
+
 #include <mutex>
 
 namespace velora {
@@ -10,6 +13,8 @@ struct DefaultStore {
     std::mutex mutex;
     store::Configuration configuration;
     std::shared_ptr<store::Database> database;
+    // Whether the failure to open this configuration's file was told already.
+    bool failureReported = false;
 };
 
 DefaultStore& defaults()
@@ -26,6 +31,7 @@ void setDefaultStoreConfiguration(store::Configuration configuration)
     std::lock_guard lock(state.mutex);
     state.configuration = std::move(configuration);
     state.database.reset();
+    state.failureReported = false;
 }
 
 store::Configuration defaultStoreConfiguration()
@@ -39,8 +45,19 @@ std::shared_ptr<store::Database> defaultStore()
 {
     auto& state = defaults();
     std::lock_guard lock(state.mutex);
-    if (!state.database)
-        state.database = store::Database::open(state.configuration);
+    if (!state.database) {
+        try {
+            state.database = store::Database::open(state.configuration);
+        } catch (...) {
+            // Every use tries again and fails the same way: one line says it, the file is never
+            // deleted or rewritten, and each use reports the failure to its caller.
+            if (!std::exchange(state.failureReported, true))
+                console(QStringLiteral("The store %1 cannot be used and is left as it is (%2); nothing is stored "
+                                       "until it is moved away")
+                            .arg(store::Database::filePath(state.configuration), describe(std::current_exception())));
+            throw;
+        }
+    }
     return state.database;
 }
 

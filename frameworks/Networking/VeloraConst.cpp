@@ -1,6 +1,27 @@
 #include "VeloraConst.h"
 
+#include "foundation/Console.h"
+
+#include <QMutex>
+
 namespace velora {
+
+namespace {
+
+// The address is read at every use; an unusable one is reported once, not at every read.
+void reportUnusable(const QString& value, const QUrl& fallback)
+{
+    static QMutex mutex;
+    static QString reported;
+    const QMutexLocker lock(&mutex);
+    if (value == reported)
+        return;
+    reported = value;
+    console(QStringLiteral("VELORA_CATALOGUE_URL is not an http or https URL; the catalogue at %1 is used")
+                .arg(fallback.toString()));
+}
+
+} // namespace
 
 QUrl VeloraConst::defaultBaseUrl()
 {
@@ -9,11 +30,15 @@ QUrl VeloraConst::defaultBaseUrl()
 
 ApiTarget VeloraConst::target()
 {
-    QUrl base = QUrl(qEnvironmentVariable("VELORA_CATALOGUE_URL"), QUrl::StrictMode);
+    const QString value = qEnvironmentVariable("VELORA_CATALOGUE_URL");
+    QUrl base = QUrl(value, QUrl::StrictMode);
     const bool custom = base.isValid() && !base.host().isEmpty() &&
                         (base.scheme() == QLatin1String("http") || base.scheme() == QLatin1String("https"));
-    if (!custom)
+    if (!custom) {
         base = defaultBaseUrl();
+        if (!value.isEmpty())
+            reportUnusable(value, base);
+    }
     if (!base.path().endsWith(QLatin1Char('/')))
         base.setPath(base.path() + QLatin1Char('/'));
     const QString text = base.toString();

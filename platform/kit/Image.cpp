@@ -3,6 +3,8 @@
 #include "resources/Resources.h"
 
 #include <QFile>
+#include <QHash>
+#include <QMutex>
 #include <QIconEngine>
 #include <QImageReader>
 #include <QPainter>
@@ -77,14 +79,20 @@ QIcon fromDrawing(const QString& path)
     return icon;
 }
 
-} // namespace
+struct NamedImages {
+    QMutex mutex;
+    QHash<QString, QIcon> byName;
+};
 
-QIcon imageNamed(const QString& name)
+NamedImages& namedImages()
+{
+    static NamedImages images;
+    return images;
+}
+
+QIcon readImage(const QString& name)
 {
     resources::load();
-    // A name is a plain file name: no path may step out of the images.
-    if (name.isEmpty() || name.contains(QLatin1Char('/')))
-        return {};
     const QString base = QStringLiteral(":/images/") + name;
     if (QFile::exists(base + QStringLiteral(".svg")))
         return fromDrawing(base + QStringLiteral(".svg"));
@@ -94,6 +102,36 @@ QIcon imageNamed(const QString& name)
     if (QFile::exists(base + QStringLiteral("@2x.png")))
         icon.addFile(base + QStringLiteral("@2x.png"));
     return icon;
+}
+
+} // namespace
+
+QIcon imageNamed(const QString& name)
+{
+    // A name is a plain file name: no path may step out of the images.
+    if (name.isEmpty() || name.contains(QLatin1Char('/')))
+        return {};
+    NamedImages& images = namedImages();
+    const QMutexLocker lock(&images.mutex);
+    const auto found = images.byName.constFind(name);
+    if (found != images.byName.cend())
+        return *found;
+    QIcon icon = readImage(name);
+    if (!icon.isNull())
+        images.byName.insert(name, icon);
+    return icon;
+}
+
+QString imageName(const QIcon& image)
+{
+    if (image.isNull())
+        return {};
+    NamedImages& images = namedImages();
+    const QMutexLocker lock(&images.mutex);
+    for (auto it = images.byName.cbegin(); it != images.byName.cend(); ++it)
+        if (it->cacheKey() == image.cacheKey())
+            return it.key();
+    return {};
 }
 
 QIcon tinted(const QIcon& stencil, const QColor& color)

@@ -47,10 +47,15 @@ namespace {
 thread_local ThreadConnections threadConnections;
 }
 
+QString Database::filePath(const Configuration& configuration)
+{
+    return QFileInfo(configuration.path.isEmpty() ? paths::dataDir() + QStringLiteral("/store.sqlite") : configuration.path)
+        .absoluteFilePath();
+}
+
 std::shared_ptr<Database> Database::open(const Configuration& configuration)
 {
-    const QString path = QFileInfo(configuration.path.isEmpty() ? paths::dataDir() + QStringLiteral("/store.sqlite")
-                                                                : configuration.path).absoluteFilePath();
+    const QString path = filePath(configuration);
     auto shared = std::make_shared<detail::Shared>(path, configuration.schema);
     std::lock_guard lock(registryMutex);
     if (const auto existing = registry().value(path).lock()) {

@@ -26,6 +26,8 @@ public:
     // StoreError when the file is not a store, was written by a newer schema version, or holds
     // tables that do not match the schema.
     static std::shared_ptr<Database> open(const Configuration& configuration);
+    // The absolute path of the file `configuration` names.
+    static QString filePath(const Configuration& configuration);
     ~Database();
     Database(const Database&) = delete;
     Database& operator=(const Database&) = delete;

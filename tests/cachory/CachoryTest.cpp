@@ -4,7 +4,9 @@
 #include "rx/TestScheduler.h"
 #include "support/TestSupport.h"
 
+#include <QBuffer>
 #include <QDir>
+#include <QImage>
 #include <QFile>
 #include <QTemporaryDir>
 #include <csignal>
@@ -223,6 +225,32 @@ TEST_F(CachoryTest, AnInterruptedWriteKeepsThePreviousPicture)
     EXPECT_TRUE(console.contains(QStringLiteral("[Cachory] catch error ")));
     EXPECT_EQ(contents(root() + QStringLiteral("/img/medium")), "previous");
     EXPECT_EQ(entries(root() + QStringLiteral("/img")), QStringList{"medium"}) << "no temporary file is left";
+}
+
+TEST_F(CachoryTest, APictureCutShortIsNotFoundSoItIsFetchedAgain)
+{
+    QImage picture(64, 48, QImage::Format_RGB32);
+    picture.fill(Qt::darkCyan);
+    for (const char* format : {"JPEG", "PNG", "GIF", "WEBP"}) {
+        QByteArray encoded;
+        QBuffer buffer(&encoded);
+        buffer.open(QIODevice::WriteOnly);
+        if (!picture.save(&buffer, format))
+            continue; // no writer for it here
+        SCOPED_TRACE(format);
+        const QUrl whole = add(encoded, QStringLiteral("whole"), PictureType::original);
+        EXPECT_EQ(lookup(QStringLiteral("whole"), PictureType::original), whole);
+        EXPECT_TRUE(Cachory::isCompletePicture(whole.toLocalFile()));
+
+        const QUrl cut = add(encoded.left(encoded.size() * 2 / 3), QStringLiteral("cut"), PictureType::original);
+        EXPECT_EQ(lookup(QStringLiteral("cut"), PictureType::original), std::nullopt);
+        EXPECT_FALSE(Cachory::isCompletePicture(cut.toLocalFile()));
+    }
+    // Formats without an end mark, and empty or missing files.
+    EXPECT_TRUE(Cachory::isCompletePicture(add("BM plain", QStringLiteral("bmp"), PictureType::small).toLocalFile()));
+    writeFile(root() + QStringLiteral("/empty/small"), {});
+    EXPECT_EQ(lookup(QStringLiteral("empty"), PictureType::small), std::nullopt);
+    EXPECT_FALSE(Cachory::isCompletePicture(root() + QStringLiteral("/none/small")));
 }
 
 TEST_F(CachoryTest, StreamsOutlivingTheCacheEndEmpty)

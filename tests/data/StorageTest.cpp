@@ -183,6 +183,7 @@ TEST_F(StorageTest, AStoreThatCannotBeOpenedFailsReadsStreamsAndJobs)
     file.write(QByteArray(4096, 'x'));
     file.close();
     setDefaultStoreConfiguration(store::Configuration{path, defaultStoreConfiguration().schema});
+    test::ConsoleCapture capture;
 
     EXPECT_THROW(service->select<Image>(), store::StoreError);
 
@@ -195,6 +196,12 @@ TEST_F(StorageTest, AStoreThatCannotBeOpenedFailsReadsStreamsAndJobs)
     const rx::Disposable errorSubscription = errors.subscribe([&](const std::exception_ptr& error) { failures(describe(error)); });
     sink.onNext(true);
     EXPECT_TRUE(waitUntil([&] { return failures.size() == 1; }));
+
+    // Said once, naming the file, which stays as it was.
+    ASSERT_EQ(capture.lines().size(), 1) << capture.lines().join('|').toStdString();
+    EXPECT_TRUE(capture.lines().front().startsWith("The store " + path + " cannot be used")) << capture.lines().front().toStdString();
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray(4096, 'x'));
 }
 
 } // namespace

@@ -6,9 +6,12 @@
 #include "navigation/Router.h"
 #include "navigation/StrategyFactory.h"
 
+#include "Service/Service.h"
 #include "UI/Appearance.h"
+#include "UI/FlatButton.h"
 #include "animation/Engine.h"
 #include "kit/Layer.h"
+#include "kit/Image.h"
 #include "kit/ViewAlpha.h"
 #include "kit/Window.h"
 #include "rx/Rx.h"
@@ -104,6 +107,27 @@ TEST(MainViewController, AModalScreenLiesOverTheContentUntilTheNextStep)
     EXPECT_EQ(screen.controller->modalViewController(), nullptr);
     EXPECT_EQ(modal->view()->parentWidget(), nullptr);
     EXPECT_FALSE(screen.controller->navigationController()->canNavigate()) << "then the push animates";
+}
+
+TEST(MainViewController, AModalPageAppearsAndDisappearsSoAnAccountPageMakesTheBackButtonClose)
+{
+    MainScreen screen;
+    const auto pictureOf = [](const QIcon& icon) { return icon.pixmap(16, 16).toImage(); };
+    // The page sets the appearance of the container, which it reaches once one is built.
+    const auto& backImage = Service::shared().appearance()->backImage();
+    ASSERT_NE(pictureOf(kit::imageNamed("Close")), pictureOf(backImage.value()));
+    screen.router->moveNext().onNext(Route::auth(AuthRoute::signIn));
+    const auto modal = screen.controller->modalViewController();
+    ASSERT_NE(modal, nullptr);
+    EXPECT_EQ(modal->appearance(), kit::ViewController::Appearance::Appeared);
+    EXPECT_EQ(pictureOf(backImage.value()), pictureOf(kit::imageNamed("Close")));
+    screen.appearance->backImage().accept(backImage.value());
+    screen.scheduler->advanceBy(1ms);
+    EXPECT_EQ(screen.controller->view()->findChild<FlatButton*>("backButton")->title(), "Close");
+
+    screen.router->moveBack().onNext({});
+    EXPECT_EQ(screen.controller->modalViewController(), nullptr);
+    EXPECT_EQ(modal->appearance(), kit::ViewController::Appearance::Disappeared);
 }
 
 TEST(MainViewController, TheBackButtonShowsWhenExactlyOneOfReturnableAndBackVisibilityHolds)

@@ -1,6 +1,7 @@
 #include "support/StreamAwait.h"
 #include "NetworkingSupport.h"
 #include "support/FixtureServer.h"
+#include "support/TestSupport.h"
 
 #include "Model/Collection.h"
 #include "Model/Section.h"
@@ -174,8 +175,19 @@ TEST(VeloraConst, BaseUrlComesFromTheEnvironmentOrTheLocalServer)
     EXPECT_EQ(Velora::sections().url(custom.baseUrl), QUrl("https://catalogue.example/v2/api/v1/sections"));
     EXPECT_EQ(custom.sharePath, "https://catalogue.example/v2/share");
 
-    qputenv("VELORA_CATALOGUE_URL", "file:///tmp/catalogue");
-    EXPECT_EQ(VeloraConst::target().rawValue, "local");
+    // Anything but an http or https URL: the local server, and one line however often it is read.
+    for (const char* unusable : {"file:///tmp/catalogue", "not a url", "http://", "ftp://127.0.0.1/x", "http://[::1"}) {
+        SCOPED_TRACE(unusable);
+        qputenv("VELORA_CATALOGUE_URL", unusable);
+        test::ConsoleCapture capture;
+        for (int read = 0; read < 3; ++read) {
+            const ApiTarget fallback = VeloraConst::target();
+            EXPECT_EQ(fallback.rawValue, "local");
+            EXPECT_EQ(fallback.baseUrl, VeloraConst::defaultBaseUrl());
+        }
+        EXPECT_EQ(capture.lines(), QStringList{"VELORA_CATALOGUE_URL is not an http or https URL; the catalogue at "
+                                               "http://127.0.0.1:8470/ is used"});
+    }
     if (saved.isNull())
         qunsetenv("VELORA_CATALOGUE_URL");
     else

@@ -1,5 +1,10 @@
 #include "player/QueueWorkerFixture.h"
 
+#include <QFile>
+#include <QImage>
+#include <QTemporaryDir>
+#include <functional>
+
 namespace velora::test {
 namespace {
 
@@ -113,6 +118,42 @@ TEST_F(QueueWorkerLoading, AWakeLoadsAPictureRefusedWhileAsleep)
     loader->succeed(QStringLiteral("A"), file(QStringLiteral("A")));
     settle();
     EXPECT_TRUE(storedSlots()[0].original());
+}
+
+TEST_F(QueueWorkerLoading, APictureLostOrCutShortWhileAwayLoadsAgainAtTheNextRestore)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("A.jpg"));
+    QImage picture(32, 24, QImage::Format_RGB32);
+    picture.fill(Qt::darkRed);
+    ASSERT_TRUE(picture.save(path, "JPEG"));
+    const auto cutShort = [&] {
+        QFile file(path);
+        ASSERT_TRUE(file.resize(file.size() / 2));
+    };
+    const auto removed = [&] { ASSERT_TRUE(QFile::remove(path)); };
+    for (const auto& breakIt : {std::function<void()>(cutShort), std::function<void()>(removed)}) {
+        ASSERT_TRUE(picture.save(path, "JPEG"));
+        startWithRoll({"A", "B"}, 1);
+        loader->succeed(QStringLiteral("A"), QUrl::fromLocalFile(path));
+        settle();
+        ASSERT_EQ(storedSlots()[0].original(), QUrl::fromLocalFile(path));
+        const auto restore = [&] {
+            loader->clearRequests();
+            sleep->setAsleep(true);
+            settle();
+            sleep->setAsleep(false);
+            settle();
+        };
+        restore();
+        EXPECT_FALSE(loader->requested().contains(QStringLiteral("A"))) << "a whole picture stays";
+        EXPECT_TRUE(storedSlots()[0].original());
+
+        breakIt();
+        restore();
+        EXPECT_TRUE(loader->requested().contains(QStringLiteral("A")));
+        EXPECT_FALSE(storedSlots()[0].original());
+    }
 }
 
 TEST_F(QueueWorkerLoading, FinishedAndAbandonedLoadsAreLetGo)

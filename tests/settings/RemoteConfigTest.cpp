@@ -87,6 +87,22 @@ TEST_F(RemoteConfigTest, TheBuiltInEndpointIsHttps)
     EXPECT_FALSE(RemoteConfig::defaultBaseUrl.host().isEmpty());
 }
 
+TEST_F(RemoteConfigTest, AnEndpointUnderTheReservedExampleNameIsNotAskedAndNothingIsSaid)
+{
+    ASSERT_TRUE(RemoteConfig::defaultBaseUrl.host().endsWith(".example")) << "the built-in endpoint is a placeholder";
+    for (const std::optional<QString>& base : {std::optional<QString>(), std::optional<QString>("https://config.other.example")}) {
+        if (base)
+            store->setObject(RemoteConfig::baseUrlKey, *base);
+        else
+            store->removeObject(RemoteConfig::baseUrlKey);
+        test::ConsoleCapture capture;
+        std::optional<bool> result;
+        config.updateConfigurationFile([&result](bool applied) { result = applied; });
+        EXPECT_EQ(result, false) << "told at once";
+        EXPECT_TRUE(capture.lines().isEmpty()) << capture.lines().join('|').toStdString();
+    }
+}
+
 TEST_F(RemoteConfigTest, AFailedRefreshChangesNothingAndSaysWhy)
 {
     struct Case {

@@ -1,0 +1,122 @@
+#include "TutorialViewController.h"
+
+#include "account/TutorialWebViewModel.h"
+#include "kit/Button.h"
+#include "kit/Localized.h"
+
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace velora {
+
+namespace {
+
+QLabel* label(const QString& objectName, const QString& text, QWidget* parent)
+{
+    auto* result = new QLabel(text, parent);
+    result->setObjectName(objectName);
+    result->setAlignment(Qt::AlignCenter);
+    return result;
+}
+
+} // namespace
+
+TutorialViewController::TutorialViewController(std::shared_ptr<TutorialWebViewModel> viewModel)
+    : viewModel_(std::move(viewModel))
+{
+}
+
+TutorialViewController::~TutorialViewController() = default;
+
+void TutorialViewController::loadView()
+{
+    auto* root = new QWidget();
+    root->setObjectName(QStringLiteral("tutorialView"));
+    root->setFocusPolicy(Qt::StrongFocus);
+    root->setAutoFillBackground(true);
+    setView(root);
+}
+
+void TutorialViewController::viewDidLoad()
+{
+    QWidget* root = view();
+    auto* outer = new QVBoxLayout(root);
+    // The texts are set in lines of their own, in a column of fixed width.
+    auto* content = new QWidget(root);
+    content->setFixedWidth(480);
+    auto* column = new QVBoxLayout(content);
+    column->setSpacing(14);
+    column->setContentsMargins(0, 0, 0, 0);
+    outer->addStretch(1);
+    outer->addWidget(content, 0, Qt::AlignHCenter);
+    outer->addStretch(2);
+    root = content;
+
+    auto* title = label(QStringLiteral("titleLabel"), kit::localized(QStringLiteral("Welcome to Velora")), root);
+    title->setTextFormat(Qt::PlainText);
+    QFont font = title->font();
+    font.setPointSizeF(font.pointSizeF() * 1.8);
+    font.setBold(true);
+    title->setFont(font);
+    column->addWidget(title);
+    auto* lead = label(QStringLiteral("leadLabel"),
+                       kit::localized(QStringLiteral("Fresh wallpapers for every screen. Pick pictures from the collections,\n"
+                                                     "add them to your Roll, and Velora takes turns showing them on your desktop.")),
+                       root);
+    lead->setTextFormat(Qt::PlainText);
+    column->addWidget(lead);
+    const QString steps[] = {
+        kit::localized(QStringLiteral("<b>Explore</b> the collections and open any picture to see it large.")),
+        kit::localized(QStringLiteral("<b>Add</b> what you like to the Roll, or set it on one screen right away.")),
+        kit::localized(QStringLiteral("<b>Relax</b>: the Roll changes your desktop by itself.")),
+    };
+    for (int i = 0; i < 3; ++i) {
+        auto* step = label(QStringLiteral("step%1Label").arg(i + 1), QStringLiteral("%1. %2").arg(i + 1).arg(steps[i]), root);
+        step->setTextFormat(Qt::RichText);
+        step->setAlignment(Qt::AlignLeft);
+        step->setContentsMargins(20, 0, 0, 0);
+        column->addWidget(step);
+    }
+
+    const TutorialWebViewModel::Facts& facts = viewModel_->facts();
+    auto* startup = new kit::Button(kit::Button::Type::Checkbox, kit::localized(QStringLiteral("Start Velora when I log in")), root);
+    startup->setObjectName(QStringLiteral("startupBox"));
+    startup->setState(kit::Button::on);
+    startup->setVisible(facts.showStartup);
+    column->addWidget(startup, 0, Qt::AlignHCenter);
+
+    auto* signUp = label(QStringLiteral("signUpLabel"),
+                         kit::localized(QStringLiteral("Keep your favourites wherever you use Velora: "
+                                                       "<a href=\"signup\">create a free account</a>.")),
+                         root);
+    signUp->setTextFormat(Qt::RichText);
+    signUp->setVisible(viewModel_->offersSignUp());
+    column->addWidget(signUp);
+
+    auto* start = new kit::Button(kit::Button::Type::Momentary, kit::localized(QStringLiteral("Start")), root);
+    start->setObjectName(QStringLiteral("startButton"));
+    column->addWidget(start, 0, Qt::AlignHCenter);
+
+    const std::weak_ptr<TutorialWebViewModel> model = viewModel_;
+    connect(signUp, &QLabel::linkActivated, this, [model](const QString&) {
+        if (const auto self = model.lock())
+            self->signUp();
+    });
+    connect(start, &QAbstractButton::clicked, this, [model, startup, showStartup = facts.showStartup] {
+        const auto self = model.lock();
+        if (!self)
+            return;
+        QVariantMap body{{QStringLiteral("type"), QStringLiteral("windowClose")}};
+        if (showStartup)
+            body.insert(QStringLiteral("payload"), startup->state() == kit::Button::on);
+        self->actions().onNext(WebViewAction::receive({{QStringLiteral("body"), body}}));
+    });
+}
+
+void TutorialViewController::viewDidAppear()
+{
+    kit::ViewController::viewDidAppear();
+    view()->setFocus(Qt::OtherFocusReason);
+}
+
+} // namespace velora

@@ -15,6 +15,7 @@ QLabel* label(const QString& objectName, const QString& text, QWidget* parent)
 {
     auto* result = new QLabel(text, parent);
     result->setObjectName(objectName);
+    result->setWordWrap(true);
     result->setAlignment(Qt::AlignCenter);
     return result;
 }
@@ -41,16 +42,13 @@ void TutorialViewController::viewDidLoad()
 {
     QWidget* root = view();
     auto* outer = new QVBoxLayout(root);
-    // The texts are set in lines of their own, in a column of fixed width.
-    auto* content = new QWidget(root);
-    content->setFixedWidth(480);
-    auto* column = new QVBoxLayout(content);
-    column->setSpacing(14);
-    column->setContentsMargins(0, 0, 0, 0);
     outer->addStretch(1);
-    outer->addWidget(content, 0, Qt::AlignHCenter);
+    auto* column = new QVBoxLayout();
+    column->setSpacing(14);
+    column->setContentsMargins(24, 0, 24, 0);
+    outer->addLayout(column);
     outer->addStretch(2);
-    root = content;
+    outer->setAlignment(column, Qt::AlignHCenter);
 
     auto* title = label(QStringLiteral("titleLabel"), kit::localized(QStringLiteral("Welcome to Velora")), root);
     title->setTextFormat(Qt::PlainText);
@@ -60,23 +58,22 @@ void TutorialViewController::viewDidLoad()
     title->setFont(font);
     column->addWidget(title);
     auto* lead = label(QStringLiteral("leadLabel"),
-                       kit::localized(QStringLiteral("Fresh wallpapers for every screen. Pick pictures from the collections,\n"
+                       kit::localized(QStringLiteral("Fresh wallpapers for every screen. Pick pictures from the collections, "
                                                      "add them to your Roll, and Velora takes turns showing them on your desktop.")),
                        root);
     lead->setTextFormat(Qt::PlainText);
-    column->addWidget(lead);
-    const QString steps[] = {
-        kit::localized(QStringLiteral("<b>Explore</b> the collections and open any picture to see it large.")),
-        kit::localized(QStringLiteral("<b>Add</b> what you like to the Roll, or set it on one screen right away.")),
-        kit::localized(QStringLiteral("<b>Relax</b>: the Roll changes your desktop by itself.")),
-    };
-    for (int i = 0; i < 3; ++i) {
-        auto* step = label(QStringLiteral("step%1Label").arg(i + 1), QStringLiteral("%1. %2").arg(i + 1).arg(steps[i]), root);
-        step->setTextFormat(Qt::RichText);
-        step->setAlignment(Qt::AlignLeft);
-        step->setContentsMargins(20, 0, 0, 0);
-        column->addWidget(step);
-    }
+    lead->setMaximumWidth(520);
+    column->addWidget(lead, 0, Qt::AlignHCenter);
+    auto* steps = label(QStringLiteral("stepsLabel"),
+                        QStringLiteral("<ol><li>%1</li><li>%2</li><li>%3</li></ol>")
+                            .arg(kit::localized(QStringLiteral("<b>Explore</b> the collections and open any picture to see it large.")),
+                                 kit::localized(QStringLiteral("<b>Add</b> what you like to the Roll, or set it on one screen right away.")),
+                                 kit::localized(QStringLiteral("<b>Relax</b>: the Roll changes your desktop by itself."))),
+                        root);
+    steps->setTextFormat(Qt::RichText);
+    steps->setAlignment(Qt::AlignLeft);
+    steps->setMaximumWidth(440);
+    column->addWidget(steps, 0, Qt::AlignHCenter);
 
     const TutorialWebViewModel::Facts& facts = viewModel_->facts();
     auto* startup = new kit::Button(kit::Button::Type::Checkbox, kit::localized(QStringLiteral("Start Velora when I log in")), root);

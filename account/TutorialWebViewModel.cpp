@@ -5,7 +5,6 @@
 #include "Networking/VeloraConst.h"
 #include "Preferences/Preferences.h"
 #include "foundation/Console.h"
-#include "navigation/Route.h"
 #include "navigation/RouterProtocol.h"
 #include "resources/Resources.h"
 
@@ -54,10 +53,10 @@ TutorialWebViewModel::TutorialWebViewModel(std::shared_ptr<Preferences> preferen
 
 TutorialWebViewModel::TutorialWebViewModel(Services services, const QString& pageTemplate)
     : services_(std::move(services))
-    , facts_{services_.preferences->isFirstLaunch(), services_.targetRawValue, !services_.loginItem->enable()}
 {
     QString html = readTemplate(pageTemplate);
-    html.replace(QStringLiteral("%@"), inputs(facts_.showSignUp, facts_.target, facts_.showStartup));
+    html.replace(QStringLiteral("%@"), inputs(services_.preferences->isFirstLaunch(), services_.targetRawValue,
+                                              !services_.loginItem->enable()));
     html.replace(QStringLiteral("velora_subscription"), QStringLiteral("velora_app-site"));
     page_ = {html, stylesFolder};
 }
@@ -77,12 +76,6 @@ rx::AnyObserver<WebViewAction> TutorialWebViewModel::actions()
                 self->handle(action.message);
         });
     return *actions_;
-}
-
-void TutorialWebViewModel::signUp()
-{
-    if (const auto router = services_.router())
-        router->moveNext().onNext(Route::auth(AuthRoute::signUp));
 }
 
 void TutorialWebViewModel::handle(const QVariantMap& message)

@@ -49,23 +49,10 @@ public:
     // The three hidden inputs as the page receives them.
     static QString inputs(bool showSignUp, const QString& target, bool showStartup);
 
-    // The same three facts for a page drawn without the web engine, read once at construction.
-    struct Facts {
-        bool showSignUp = false;
-        QString target;
-        bool showStartup = false;
-    };
-    const Facts& facts() const { return facts_; }
-    // Only the local catalogue's account site is known to the page.
-    bool offersSignUp() const { return facts_.showSignUp && facts_.target == QLatin1String("local"); }
-    // Opens the account site's sign-up page, which stores the new account's token itself.
-    void signUp();
-
 private:
     void handle(const QVariantMap& message);
 
     Services services_;
-    Facts facts_;
     HtmlPage page_;
     std::optional<rx::AnyObserver<WebViewAction>> actions_;
 };

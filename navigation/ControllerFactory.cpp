@@ -3,7 +3,6 @@
 #include "Menu/AskToKeepMenuAppViewController.h"
 #include "Menu/AskToKeepMenuAppViewModel.h"
 #include "account/AuthWebViewModel.h"
-#include "account/TutorialViewController.h"
 #include "account/TutorialWebViewModel.h"
 #include "account/WebViewController.h"
 #include "foundation/Fatal.h"
@@ -65,10 +64,8 @@ std::shared_ptr<kit::ViewController> ControllerFactory::create(const Route& rout
         // No screen of its own: the account profile page, as auth(profile) shows it.
         return std::make_shared<WebViewController>(std::make_shared<AuthWebViewModel>(AuthRoute::profile));
     case Kind::tutorial:
-        // Drawn with widgets: on a first launch it is the first screen, and the web engine waits
-        // for an account page.
-        return std::make_shared<TutorialViewController>(preferences_ ? std::make_shared<TutorialWebViewModel>(preferences_)
-                                                                      : std::make_shared<TutorialWebViewModel>());
+        return std::make_shared<WebViewController>(preferences_ ? std::make_shared<TutorialWebViewModel>(preferences_)
+                                                                 : std::make_shared<TutorialWebViewModel>());
     case Kind::askToKeepMenuApp:
         return std::make_shared<AskToKeepMenuAppViewController>(std::make_shared<AskToKeepMenuAppViewModel>());
     }

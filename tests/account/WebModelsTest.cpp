@@ -1,5 +1,4 @@
 #include "account/AuthWebViewModel.h"
-#include "account/TutorialViewController.h"
 #include "account/TutorialWebViewModel.h"
 
 #include "LoginItem/LoginItemProtocol.h"
@@ -15,10 +14,7 @@
 #include "support/FakeTrackerService.h"
 #include "support/TestSupport.h"
 
-#include <QAbstractButton>
-#include <QLabel>
 #include <QTemporaryFile>
-#include <QTest>
 #include <gtest/gtest.h>
 
 using namespace velora;
@@ -372,45 +368,6 @@ TEST_F(Tutorial, SignUpStoresAStringTokenAndEscapeDoesNothing)
     send(model, WebViewAction::receive(message({{"type", "WindowClose"}})));
     EXPECT_EQ(router->backSteps, 0);
     setConsoleSink(previous);
-}
-
-TEST_F(Tutorial, TheWidgetPageOffersWhatTheFactsSayAndStartSendsTheChoice)
-{
-    struct Case {
-        const char* name;
-        bool firstLaunch, loginItemOn, untick;
-        bool boxShown, signUpShown, loginItemAfter;
-    };
-    const Case cases[] = {
-        {"first launch, ticked", true, false, false, true, true, true},
-        {"first launch, unticked", true, false, true, true, true, false},
-        {"later, already on", false, true, false, false, false, true},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        preferences->setIsFirstLaunch(c.firstLaunch);
-        loginItem->enabled = c.loginItemOn;
-        TutorialViewController page(tutorial());
-        auto* box = page.view()->findChild<QAbstractButton*>("startupBox");
-        auto* signUp = page.view()->findChild<QLabel*>("signUpLabel");
-        auto* start = page.view()->findChild<QAbstractButton*>("startButton");
-        ASSERT_TRUE(box && signUp && start);
-        EXPECT_EQ(!box->isHidden(), c.boxShown);
-        EXPECT_EQ(!signUp->isHidden(), c.signUpShown);
-        if (c.untick)
-            QTest::mouseClick(box, Qt::LeftButton);
-        const int back = router->backSteps;
-        QTest::mouseClick(start, Qt::LeftButton);
-        EXPECT_EQ(loginItem->enabled, c.loginItemAfter);
-        EXPECT_FALSE(preferences->isFirstLaunch());
-        EXPECT_EQ(router->backSteps, back + 1);
-    }
-
-    preferences->setIsFirstLaunch(true);
-    TutorialViewController page(tutorial());
-    emit page.view()->findChild<QLabel*>("signUpLabel")->linkActivated("signup");
-    ASSERT_FALSE(router->nextRoutes.isEmpty());
-    EXPECT_EQ(router->nextRoutes.back(), Route::auth(AuthRoute::signUp));
 }
 
 } // namespace

@@ -1,7 +1,7 @@
 #include "MainWindowFixture.h"
 
 #include "navigation/NavigationController/ReactiveNavigationController.h"
-#include "account/TutorialViewController.h"
+#include "account/WebViewController.h"
 #include "account/WebViewModelProtocol.h"
 #include "Mivakit/Mivakit.h"
 #include "kit/ProgressIndicator.h"
@@ -68,11 +68,9 @@ TEST(MainWindowController, TheTutorialsCloseMessageEndsTheFirstLaunch)
 {
     Shown shown(true);
     shown.window().makeKeyAndOrderFront();
-    auto modal = std::dynamic_pointer_cast<TutorialViewController>(shown.controller->mainViewController()->modalViewController());
+    auto modal = std::dynamic_pointer_cast<WebViewController>(shown.controller->mainViewController()->modalViewController());
     ASSERT_NE(modal, nullptr);
-    auto* start = modal->view()->findChild<QAbstractButton*>("startButton");
-    ASSERT_NE(start, nullptr);
-    QTest::mouseClick(start, Qt::LeftButton);
+    modal->viewModel()->actions().onNext(WebViewAction::receive({{"body", QVariantMap{{"type", "windowClose"}}}}));
     EXPECT_FALSE(shown.preferences->isFirstLaunch());
     // The page steps back through the program's router; this window's own router goes back on cancel.
     shown.controller->cancel();

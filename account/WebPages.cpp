@@ -6,9 +6,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
+#include <QOpenGLContext>
 #include <QShortcut>
 #include <QVBoxLayout>
-#include <QOpenGLContext>
 #include <dlfcn.h>
 
 // QtGui's setter of the context all others share with: exported, though not in its public headers.

@@ -29,9 +29,11 @@ QNetworkCookie accountCookie(const QUrl& loginPath, const QString& token)
 struct ContainerAccess : ServiceInjectable {};
 
 // The web engine shares its GL contexts with the widgets, which must be asked before the
-// application object exists: this runs when the library loads, ahead of main().
+// application object exists. Linked into a binary this runs ahead of main(); loaded with the
+// first page the application exists already, and asking then only warns.
 const bool sharesContexts = [] {
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    if (!QCoreApplication::instance())
+        QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     return true;
 }();
 

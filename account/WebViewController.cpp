@@ -7,6 +7,7 @@
 #include "UI/DraggableEffectView.h"
 #include "UI/EmptyViewPlaceholder.h"
 #include "WebProfile.h"
+#include "WebPages.h"
 #include "WebView.h"
 #include "WebViewHandler.h"
 #include "WebViewModelProtocol.h"
@@ -330,3 +331,10 @@ void WebViewController::updateProgress(bool hidden)
 }
 
 } // namespace velora
+
+extern "C" __attribute__((visibility("default"))) velora::kit::ViewController*
+velora_make_web_view_controller(std::shared_ptr<velora::WebViewModelProtocol> viewModel)
+{
+    return new velora::WebViewController(std::move(viewModel));
+}
+static_assert(std::is_same_v<decltype(&velora_make_web_view_controller), velora::WebViewControllerMaker>);

@@ -4,7 +4,7 @@
 #include "Menu/AskToKeepMenuAppViewModel.h"
 #include "account/AuthWebViewModel.h"
 #include "account/TutorialWebViewModel.h"
-#include "account/WebViewController.h"
+#include "account/WebPages.h"
 #include "foundation/Fatal.h"
 #include "screens/explore/CategoryListViewController.h"
 #include "screens/explore/CategoryListViewModel.h"
@@ -49,7 +49,7 @@ std::shared_ptr<kit::ViewController> ControllerFactory::create(const Route& rout
     case Kind::search:
         return std::make_shared<SearchViewController>(std::make_shared<SearchViewModel>(route.query));
     case Kind::auth:
-        return std::make_shared<WebViewController>(std::make_shared<AuthWebViewModel>(route.authRoute));
+        return makeWebViewController(std::make_shared<AuthWebViewModel>(route.authRoute));
     case Kind::explore:
         return std::make_shared<ExploreViewController>(std::make_shared<ExploreViewModel>());
     case Kind::roll:
@@ -62,9 +62,9 @@ std::shared_ptr<kit::ViewController> ControllerFactory::create(const Route& rout
         return std::make_shared<CategoryListViewController>(std::make_shared<CategoryListViewModel>());
     case Kind::profile:
         // No screen of its own: the account profile page, as auth(profile) shows it.
-        return std::make_shared<WebViewController>(std::make_shared<AuthWebViewModel>(AuthRoute::profile));
+        return makeWebViewController(std::make_shared<AuthWebViewModel>(AuthRoute::profile));
     case Kind::tutorial:
-        return std::make_shared<WebViewController>(preferences_ ? std::make_shared<TutorialWebViewModel>(preferences_)
+        return makeWebViewController(preferences_ ? std::make_shared<TutorialWebViewModel>(preferences_)
                                                                  : std::make_shared<TutorialWebViewModel>());
     case Kind::askToKeepMenuApp:
         return std::make_shared<AskToKeepMenuAppViewController>(std::make_shared<AskToKeepMenuAppViewModel>());

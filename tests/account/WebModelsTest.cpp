@@ -1,5 +1,6 @@
 #include "account/AuthWebViewModel.h"
 #include "account/TutorialWebViewModel.h"
+#include "account/WebPages.h"
 
 #include "LoginItem/LoginItemProtocol.h"
 #include "Preferences/UserDefaults.h"
@@ -14,7 +15,10 @@
 #include "support/FakeTrackerService.h"
 #include "support/TestSupport.h"
 
+#include <QApplication>
+#include <QLabel>
 #include <QTemporaryFile>
+#include <QTest>
 #include <gtest/gtest.h>
 
 using namespace velora;
@@ -368,6 +372,27 @@ TEST_F(Tutorial, SignUpStoresAStringTokenAndEscapeDoesNothing)
     send(model, WebViewAction::receive(message({{"type", "WindowClose"}})));
     EXPECT_EQ(router->backSteps, 0);
     setConsoleSink(previous);
+}
+
+TEST_F(WebModels, WithoutTheWebEngineLibraryAPageSaysItCannotBeShownAndEscapeStillCloses)
+{
+    QStringList lines;
+    const ConsoleSink previous = setConsoleSink([&](const QString& line) { lines << line; });
+    EXPECT_EQ(loadWebViewControllerMaker("libvelora_no_such_engine.so"), nullptr);
+    setConsoleSink(previous);
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_TRUE(lines[0].startsWith("Cannot load the web engine library libvelora_no_such_engine.so: ")) << lines[0].toStdString();
+
+    auto page = makeUnavailableWebPage(auth(AuthRoute::signIn));
+    QWidget* view = page->view();
+    auto* label = view->findChild<QLabel*>();
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->text(), "This page cannot be shown.");
+    view->show();
+    QApplication::setActiveWindow(view);
+    page->initialFirstResponder()->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_EQ(router->backSteps, 1);
 }
 
 } // namespace

@@ -63,10 +63,14 @@ function(velora_precompile_headers)
   endif()
   _velora_pch_targets(${CMAKE_SOURCE_DIR} targets)
 
-  # ccache caches compiles that use a PCH only with this sloppiness.
+  # ccache caches compiles that use a PCH only with this sloppiness, and hashes the PCH's
+  # checksum file, which the PCH's own compile writes, rather than the whole PCH.
   set(launcher)
+  set(pch_launcher)
   if(CMAKE_CXX_COMPILER_LAUNCHER MATCHES "ccache")
-    set(launcher env CCACHE_SLOPPINESS=pch_defines,time_macros ${CMAKE_CXX_COMPILER_LAUNCHER})
+    set(launcher env CCACHE_SLOPPINESS=pch_defines,time_macros CCACHE_PCH_EXTSUM=1
+        ${CMAKE_CXX_COMPILER_LAUNCHER})
+    set(pch_launcher ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/pch-launcher.sh ${launcher})
   endif()
 
   set(empty ${CMAKE_BINARY_DIR}/velora_pch/empty.cpp)
@@ -75,8 +79,8 @@ function(velora_precompile_headers)
     add_library(velora_pch_${kind} OBJECT ${empty})
     set_target_properties(velora_pch_${kind} PROPERTIES AUTOMOC OFF)
     target_precompile_headers(velora_pch_${kind} PRIVATE ${_velora_pch_${kind}})
-    if(launcher)
-      set_target_properties(velora_pch_${kind} PROPERTIES CXX_COMPILER_LAUNCHER "${launcher}")
+    if(pch_launcher)
+      set_target_properties(velora_pch_${kind} PROPERTIES CXX_COMPILER_LAUNCHER "${pch_launcher}")
     endif()
   endforeach()
   target_link_libraries(velora_pch_core PRIVATE velora_rx Qt6::Core)

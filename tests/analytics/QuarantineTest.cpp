@@ -92,7 +92,7 @@ QString touch(const QTemporaryDir& dir, const QString& name)
 TEST(QBQuarantine, ReadsIdentifierTimeAndUrlColumnsByName)
 {
     QTemporaryDir dir;
-    const QString store = makeStore(dir, (std::string(kTable) + R"(
+    const QString store = makeStore(dir, (QByteArray(kTable) + R"(
         INSERT INTO LSQuarantineEvent VALUES (300.5, 'Browser', 'https://a.example/velora.AppImage', 's', 'A');
         INSERT INTO LSQuarantineEvent VALUES (100, 'Browser', 'https://b.example/b', 's', NULL);
         INSERT INTO LSQuarantineEvent VALUES (200, 'Browser', NULL, 's', 'C');
@@ -100,7 +100,7 @@ TEST(QBQuarantine, ReadsIdentifierTimeAndUrlColumnsByName)
         INSERT INTO LSQuarantineEvent VALUES (5, 'Browser', CAST(X'68C328' AS TEXT), 's', 'E');
         INSERT INTO LSQuarantineEvent VALUES (6, 'Browser', 'https://f.example/f', 's', CAST(X'C328' AS TEXT));
         INSERT INTO LSQuarantineEvent VALUES (7, 'Browser', X'68747470', 's', 'G');
-    )").c_str());
+    )").constData());
     const std::vector<Row> expected{
         {QStringLiteral("A"), 300.5, QStringLiteral("https://a.example/velora.AppImage")},
         {QString(), 100, QStringLiteral("https://b.example/b")},

@@ -20,6 +20,7 @@
 #include "support/FakeScreenMonitor.h"
 #include "support/FakeSleepMonitor.h"
 #include "support/FakeTrackerService.h"
+#include "support/StopProcess.h"
 
 #include "Photograph.h"
 #include "RootWatcher.h"
@@ -231,16 +232,7 @@ public:
         processes_.back()->setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
         return *processes_.back();
     }
-    static void stop(QProcess& process)
-    {
-        if (process.state() == QProcess::NotRunning)
-            return;
-        process.terminate();
-        if (!process.waitForFinished(10000)) {
-            process.kill();
-            process.waitForFinished(5000);
-        }
-    }
+    static void stop(QProcess& process) { test::stopProcess(process); }
     ~Children()
     {
         for (auto it = processes_.rbegin(); it != processes_.rend(); ++it)

@@ -239,6 +239,17 @@ std::vector<Driver::Step> quitSteps()
     };
 }
 
+// The Roll screen listing the collection's pictures, then Quit.
+void appendRollAndQuit(std::vector<Driver::Step>& steps)
+{
+    steps.push_back({QStringLiteral("roll"), [] { return rollItems() >= 4 && rollSettled(); }, {}});
+    steps.push_back(Driver::await(QStringLiteral("roll"), [] {
+        return QStringLiteral("items=%1 sections=%2").arg(rollItems()).arg(rollSections());
+    }));
+    for (auto& step : quitSteps())
+        steps.push_back(std::move(step));
+}
+
 std::vector<Driver::Step> firstRun()
 {
     std::vector<Driver::Step> steps{
@@ -299,12 +310,8 @@ std::vector<Driver::Step> firstRun()
              click(first<CollectionCollectionViewHeader>()->queueButton());
              click(tab(1));
          }},
-        {QStringLiteral("roll"), [] { return rollItems() >= 4 && rollSettled(); }, {}},
-        Driver::await(QStringLiteral("roll"),
-                      [] { return QStringLiteral("items=%1 sections=%2").arg(rollItems()).arg(rollSections()); }),
     };
-    for (auto& step : quitSteps())
-        steps.push_back(std::move(step));
+    appendRollAndQuit(steps);
     return steps;
 }
 
@@ -314,12 +321,8 @@ std::vector<Driver::Step> nextRun()
         {QStringLiteral("explore"), [] { return exploreSections() > 0 && textShown(QStringLiteral("Mountain Mornings")); }, {}},
         Driver::await(QStringLiteral("explore"), [] { return QStringLiteral("sections=%1").arg(exploreSections()); }),
         {QStringLiteral("roll tab"), [] { return tab(1) != nullptr; }, [] { click(tab(1)); }},
-        {QStringLiteral("roll"), [] { return rollItems() >= 4 && rollSettled(); }, {}},
-        Driver::await(QStringLiteral("roll"),
-                      [] { return QStringLiteral("items=%1 sections=%2").arg(rollItems()).arg(rollSections()); }),
     };
-    for (auto& step : quitSteps())
-        steps.push_back(std::move(step));
+    appendRollAndQuit(steps);
     return steps;
 }
 

@@ -1,4 +1,5 @@
 #include "support/TestSupport.h"
+#include "support/StopProcess.h"
 #include "support/X11Probe.h"
 
 #include <QCoreApplication>
@@ -34,17 +35,6 @@ void shot(const QImage& image, const QString& name)
         return;
     QDir().mkpath(folder);
     image.save(folder + QLatin1Char('/') + name);
-}
-
-void stop(QProcess& process)
-{
-    if (process.state() == QProcess::NotRunning)
-        return;
-    process.terminate();
-    if (!process.waitForFinished(10000)) {
-        process.kill();
-        process.waitForFinished(5000);
-    }
 }
 
 // A home of its own: HOME, the XDG folders and a private runtime folder, and the settings file
@@ -120,7 +110,7 @@ struct CatalogueServer {
             60s));
         ASSERT_FALSE(url.isEmpty()) << output.toStdString();
     }
-    ~CatalogueServer() { stop(process); }
+    ~CatalogueServer() { test::stopProcess(process); }
 
     // The pictures of the collection titled `title`, by id, as the desktop gets them.
     std::map<QString, QImage> pictures(const QString& title) const
@@ -197,7 +187,7 @@ struct Child {
         process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         process.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--journey-child"), script});
     }
-    ~Child() { stop(process); }
+    ~Child() { test::stopProcess(process); }
 
     // Waits for the stage's line; its "key=value" words land in `values`.
     bool reached(const QString& stage, std::chrono::milliseconds bound = 90s)
@@ -299,8 +289,8 @@ struct StatusNotifierHost {
     }
     ~StatusNotifierHost()
     {
-        stop(tray);
-        stop(watcher);
+        test::stopProcess(tray);
+        test::stopProcess(watcher);
         test::waitUntil([] { return !busNameTaken(kWatcher); }, 10s);
     }
     QProcess watcher;
@@ -393,7 +383,7 @@ TEST_F(Journey, ANewUserFillsTheRollAndQuitsThenTheProgramComesBackOffline)
 
     // Offline, over a plain desktop: the last picture comes back, and a later tick takes the next
     // one from the cache.
-    stop(server.process);
+    test::stopProcess(server.process);
     probe.setForeignBackground(QColor(0x20, 0x40, 0x60));
     ASSERT_TRUE(pictureShown(probe.background(), pictures).isEmpty());
     home.setSettings({{QStringLiteral("rotateInterval"), 8.0}});
@@ -458,7 +448,7 @@ TEST_F(Journey, TheProgramInAnXEmbedTrayComesBackForASecondStartAndEndsOnATermin
     ASSERT_TRUE(test::waitUntil([&] { return first.state() == QProcess::NotRunning; }, 60s));
     EXPECT_EQ(first.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(first.exitCode(), 0);
-    stop(trayer);
+    test::stopProcess(trayer);
 }
 
 } // namespace

@@ -34,7 +34,7 @@ xcb_atom_t atom(xcb_connection_t* connection, const char* name)
         return found->second;
     xcb_intern_atom_reply_t* reply =
         xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, std::uint16_t(std::strlen(name)), name), nullptr);
-    const xcb_atom_t result = reply ? reply->atom : XCB_ATOM_NONE;
+    const xcb_atom_t result = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
     std::free(reply);
     if (result != XCB_ATOM_NONE)
         known.emplace(name, result);

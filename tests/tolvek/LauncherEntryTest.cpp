@@ -23,7 +23,9 @@ public slots:
 
 TEST(LauncherEntry, BroadcastsTheCountToListeners)
 {
-    auto bus = QDBusConnection::sessionBus();
+    // A connection of its own, as a dock in another process has: the program's own connection
+    // may hand its signals back to itself out of order.
+    auto bus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("launcher-entry-listener"));
     ASSERT_TRUE(bus.isConnected()) << "needs a session bus";
     Listener listener;
     ASSERT_TRUE(bus.connect({}, {}, "com.canonical.Unity.LauncherEntry", "Update", &listener,

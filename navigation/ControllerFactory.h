@@ -12,7 +12,7 @@ class Preferences;
 // Builds the screen of every route: a new view model and view controller per call.
 class ControllerFactory final : public ControllerFactoryProtocol {
 public:
-    // The tutorial stand-in ends the first launch in `preferences`; the process's when none.
+    // The tutorial page ends the first launch in `preferences`; the process's when none.
     // The image preview acts through `services`, which it needs.
     explicit ControllerFactory(std::shared_ptr<Preferences> preferences = nullptr, DIProtocol* services = nullptr)
         : preferences_(std::move(preferences)), services_(services)

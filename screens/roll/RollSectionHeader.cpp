@@ -79,13 +79,13 @@ QWidget* RollSectionHeader::supplementary(kit::CollectionView& collectionView, c
     const QPointer<QObject> superview(view);
     compressed
         .map([view = QPointer<RollCollectionViewHeader>(view), superview](bool) {
-            return Specification{view ? view->settingsButtonFrame() : QRectF(), superview};
+            return Placement{view ? view->settingsButtonFrame() : QRectF(), superview};
         })
-        .subscribe(header.settingsButtonCompressedSpecification().in)
+        .subscribe(header.settingsButtonCompressedPlacement().in)
         .disposed(bag);
     view->settingsButtonResizedFrame()
-        .map([superview](const QRectF& frame) { return Specification{frame, superview}; })
-        .subscribe(header.settingsButtonResizedSpecification().in)
+        .map([superview](const QRectF& frame) { return Placement{frame, superview}; })
+        .subscribe(header.settingsButtonResizedPlacement().in)
         .disposed(bag);
     nextTaps.throttle(throttleTime, rx::Schedulers::main(), false).subscribe(header.nextSetOfItems()).disposed(bag);
     actionTaps.throttle(throttleTime, rx::Schedulers::main(), false).subscribe(header.togglePlayPause()).disposed(bag);

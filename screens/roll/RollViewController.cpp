@@ -122,15 +122,15 @@ void RollViewController::setupBindings()
     const auto header = viewModel_->header();
     const QPointer<RollViewController> self(this);
 
-    rx::zip(header->settingsViewCompressed().out, header->settingsButtonCompressedSpecification().out)
-        .subscribe(rx::Binder<std::tuple<bool, Specification>>(this, [](RollViewController& controller,
-                                                                          const std::tuple<bool, Specification>& value) {
+    rx::zip(header->settingsViewCompressed().out, header->settingsButtonCompressedPlacement().out)
+        .subscribe(rx::Binder<std::tuple<bool, Placement>>(this, [](RollViewController& controller,
+                                                                          const std::tuple<bool, Placement>& value) {
             controller.settingsViewCompressed(std::get<0>(value), std::get<1>(value));
         }))
         .disposed(disposeBag_);
-    header->settingsButtonResizedSpecification()
-        .out.subscribe(rx::Binder<Specification>(this, [](RollViewController& controller, const Specification& specification) {
-            controller.placeSettings(specification);
+    header->settingsButtonResizedPlacement()
+        .out.subscribe(rx::Binder<Placement>(this, [](RollViewController& controller, const Placement& placement) {
+            controller.placeSettings(placement);
         }))
         .disposed(disposeBag_);
     viewModel_->isEmpty()
@@ -182,12 +182,12 @@ void RollViewController::reloadCollectionView()
     collectionView_->reloadData();
 }
 
-void RollViewController::placeSettings(const Specification& specification)
+void RollViewController::placeSettings(const Placement& placement)
 {
-    auto* superview = qobject_cast<QWidget*>(specification.superview.data());
+    auto* superview = qobject_cast<QWidget*>(placement.superview.data());
     if (!superview || !collectionView_)
         return;
-    const QPoint origin = specification.frame.topLeft().toPoint();
+    const QPoint origin = placement.frame.topLeft().toPoint();
     const QPoint p = collectionView_->isAncestorOf(superview)
                          ? superview->mapTo(collectionView_, origin)
                          : collectionView_->mapFromGlobal(superview->mapToGlobal(origin));
@@ -195,9 +195,9 @@ void RollViewController::placeSettings(const Specification& specification)
     settingsContainer_->topConstraint().setConstant(p.y() + 15);
 }
 
-void RollViewController::settingsViewCompressed(bool compressed, const Specification& specification)
+void RollViewController::settingsViewCompressed(bool compressed, const Placement& placement)
 {
-    placeSettings(specification);
+    placeSettings(placement);
     settingsContainer_->widthConstraint().setActive(compressed);
     settingsContainer_->heightConstraint().setActive(compressed);
     settingsContainer_->raise();

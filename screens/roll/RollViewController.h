@@ -19,7 +19,7 @@ class RollSettingsContainer;
 class RollViewControllerSettings;
 class RollViewModel;
 class ScrollView;
-struct Specification;
+struct Placement;
 
 // The Roll tab: the header, the pictures on the desktops and those waiting, in one list; the
 // settings panel that opens under the header's settings button; the explanation shown while
@@ -64,8 +64,8 @@ private:
     void setupCollectionView();
     void setupBindings();
     void reloadCollectionView();
-    void placeSettings(const Specification& specification);
-    void settingsViewCompressed(bool compressed, const Specification& specification);
+    void placeSettings(const Placement& placement);
+    void settingsViewCompressed(bool compressed, const Placement& placement);
     EmptyViewPlaceholder* placeholderView();
     // The section at `index`, or none past the end of a list that shrank.
     RollSection* section(int index) const;

@@ -15,7 +15,7 @@ namespace velora {
 
 // Where a view sits: a frame in the coordinates of `superview`, which may be gone by the time
 // the value is read.
-struct Specification {
+struct Placement {
     QRectF frame;
     QPointer<QObject> superview;
 };
@@ -41,8 +41,8 @@ public:
     virtual rx::Observable<ComponentModel> componentModel() const = 0;
     virtual const RollRelay<bool>& compressSettings() const = 0;
     virtual const RollRelay<bool>& settingsViewCompressed() const = 0;
-    virtual const RollRelay<Specification>& settingsButtonResizedSpecification() const = 0;
-    virtual const RollRelay<Specification>& settingsButtonCompressedSpecification() const = 0;
+    virtual const RollRelay<Placement>& settingsButtonResizedPlacement() const = 0;
+    virtual const RollRelay<Placement>& settingsButtonCompressedPlacement() const = 0;
     virtual rx::AnyObserver<rx::Unit> nextSetOfItems() const = 0;
     virtual rx::AnyObserver<rx::Unit> togglePlayPause() const = 0;
     // On the player's thread.

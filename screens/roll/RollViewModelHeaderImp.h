@@ -14,8 +14,8 @@ public:
     rx::Observable<ComponentModel> componentModel() const override { return componentModel_; }
     const RollRelay<bool>& compressSettings() const override { return compressSettings_; }
     const RollRelay<bool>& settingsViewCompressed() const override { return settingsViewCompressed_; }
-    const RollRelay<Specification>& settingsButtonResizedSpecification() const override { return resized_; }
-    const RollRelay<Specification>& settingsButtonCompressedSpecification() const override { return compressed_; }
+    const RollRelay<Placement>& settingsButtonResizedPlacement() const override { return resized_; }
+    const RollRelay<Placement>& settingsButtonCompressedPlacement() const override { return compressed_; }
     rx::AnyObserver<rx::Unit> nextSetOfItems() const override { return next_.asObserver(); }
     rx::AnyObserver<rx::Unit> togglePlayPause() const override { return toggle_.asObserver(); }
     rx::Observable<bool> isQueuePlaying() const override { return isQueuePlaying_; }
@@ -28,8 +28,8 @@ private:
     rx::PublishSubject<rx::Unit> toggle_;
     RollRelay<bool> compressSettings_;
     RollRelay<bool> settingsViewCompressed_;
-    RollRelay<Specification> resized_;
-    RollRelay<Specification> compressed_;
+    RollRelay<Placement> resized_;
+    RollRelay<Placement> compressed_;
     rx::BehaviorSubject<bool> shown_{false};
     rx::Observable<ComponentModel> componentModel_;
     rx::Observable<bool> isQueuePlaying_;

@@ -259,9 +259,9 @@ TEST(RollScreen, BadInputIsShownAsItIsOrIgnored)
     s.click(s.header()->settingsButton(), 800ms);
     const QRect open = s.panel();
     auto gone = std::make_unique<QWidget>();
-    Specification specification{QRectF(5, 5, 10, 10), gone.get()};
+    Placement placement{QRectF(5, 5, 10, 10), gone.get()};
     gone.reset();
-    s.model->header()->settingsButtonResizedSpecification().in.onNext(specification);
+    s.model->header()->settingsButtonResizedPlacement().in.onNext(placement);
     s.f.scheduler->advanceBy(10ms);
     QCoreApplication::processEvents();
     EXPECT_EQ(s.panel(), open) << "a gone superview is ignored";

@@ -3,13 +3,12 @@
 #include "Preferences/Preferences.h"
 #include "Service/ServiceInjectable.h"
 
-#include "data/Repository/RepositoryProtocol.h"
 #include "foundation/Console.h"
-#include "foundation/Reachability.h"
 #include "navigation/DeferredRouter.h"
 #include "navigation/RouterProtocol.h"
 #include "player/QueueServiceProtocol.h"
 #include "rx/Rx.h"
+#include "screens/DetachedServices.h"
 
 #include <QString>
 
@@ -17,61 +16,12 @@ namespace velora {
 
 namespace {
 
-// What a screen made before the program provided its services reads: a catalogue that never
-// answers, a network that is never reachable, and inputs that go nowhere.
+// Inputs of a screen made before the program provided its services: they go nowhere.
 template<class T>
 rx::AnyObserver<T> nowhere()
 {
     return rx::PublishSubject<T>().asObserver();
 }
-
-class OfflineRepository final : public RepositoryProtocol {
-public:
-    Events<std::vector<Section>> sections(Signal) const override { return never<std::vector<Section>>(); }
-    Events<std::vector<PreviewSegment>> categories(Signal) const override { return never<std::vector<PreviewSegment>>(); }
-    Events<std::vector<Collection>> favorites(Signal) const override { return never<std::vector<Collection>>(); }
-    Events<Image> image(const QString&, bool, Signal) const override { return never<Image>(); }
-    Events<Category> category(const QString&, bool, Signal) const override { return never<Category>(); }
-    Events<Collection> collection(const QString&, bool, Signal) const override { return never<Collection>(); }
-    Events<Section> section(const QString&, bool, Signal) const override { return never<Section>(); }
-    rx::AnyObserver<bool> like(const QString&) const override { return nowhere<bool>(); }
-    rx::AnyObserver<bool> like(const QString&, const QString&) const override { return nowhere<bool>(); }
-    rx::AnyObserver<LikeSets> likeImages(const QString&) const override { return nowhere<LikeSets>(); }
-    rx::AnyObserver<LikeSets> like() const override { return nowhere<LikeSets>(); }
-
-protected:
-    rx::Observable<bool> existsOfType(const std::type_info&, const AnyQuery&) const override
-    {
-        return rx::Observable<bool>::just(false);
-    }
-
-private:
-    template<class T>
-    static Events<T> never()
-    {
-        return rx::Observable<rx::Event<T>>::never();
-    }
-};
-
-class OfflineReachability final : public Reachability {
-public:
-    bool isReachable() const override { return false; }
-    rx::Observable<bool> changes() const override { return rx::Observable<bool>::never(); }
-};
-
-class OfflineRouter final : public RouterProtocol {
-public:
-    ViewControllers controllers() const override { return {}; }
-    rx::AnyObserver<Route> moveNext() const override { return nowhere<Route>(); }
-    rx::AnyObserver<rx::Unit> moveBack() const override { return nowhere<rx::Unit>(); }
-    rx::Observable<Route> lastRoute() const override { return rx::Observable<Route>::never(); }
-    rx::Observable<Route> lastStackRoute() const override { return rx::Observable<Route>::never(); }
-    rx::Observable<bool> returnable() const override { return rx::Observable<bool>::never(); }
-    rx::Observable<NavigationOutput> output() override { return rx::Observable<NavigationOutput>::never(); }
-    NavigationOutput next(const Route&) override { return {{}, Transition::none}; }
-    NavigationOutput back() override { return {{}, Transition::none}; }
-    rx::Observable<bool> exists(const Route&) const override { return rx::Observable<bool>::just(false); }
-};
 
 class OfflineQueueService final : public QueueServiceProtocol {
 public:
@@ -108,9 +58,8 @@ std::function<ExploreServices()>& provider()
 ExploreServices offline()
 {
     console(QStringLiteral("Catalogue screens: no services were provided; they show nothing"));
-    return ExploreServices{std::make_shared<OfflineRepository>(), std::make_shared<OfflineReachability>(),
-                           std::make_shared<OfflineRouter>(), nullptr, nullptr, std::make_shared<OfflineQueueService>(),
-                           nullptr, nullptr, nullptr};
+    return ExploreServices{detachedRepository(), detachedReachability(), detachedRouter(), nullptr, nullptr,
+                           std::make_shared<OfflineQueueService>(), nullptr, nullptr, nullptr};
 }
 
 } // namespace

@@ -61,6 +61,46 @@ TEST(QueueWorkerValues, EqualityIgnoresCountsAndCommandsAndErrorsCountByPosition
     EXPECT_EQ(Command(command::Set{}).index(), 0u);
 }
 
+// A job that holds the store's queue until opened; once it is reached, every job queued before
+// it has ended. Opens when it goes, so that a failing test does not leave the queue held.
+class StoreGate {
+public:
+    explicit StoreGate(const StorageServiceProtocol& storage)
+    {
+        storage.perform<bool>([state = state_](const bool&) {
+            std::unique_lock lock(state->mutex);
+            state->reached = true;
+            state->released.wait(lock, [&] { return state->open; });
+        }).second.onNext(true);
+    }
+    ~StoreGate() { open(); }
+    StoreGate(const StoreGate&) = delete;
+    StoreGate& operator=(const StoreGate&) = delete;
+
+    bool reached() const
+    {
+        const std::lock_guard lock(state_->mutex);
+        return state_->reached;
+    }
+    void open()
+    {
+        {
+            const std::lock_guard lock(state_->mutex);
+            state_->open = true;
+        }
+        state_->released.notify_all();
+    }
+
+private:
+    struct State {
+        std::mutex mutex;
+        std::condition_variable released;
+        bool reached = false;
+        bool open = false;
+    };
+    std::shared_ptr<State> state_ = std::make_shared<State>();
+};
+
 class QueueWorkerMachine : public QueueWorkerTest {
 protected:
     void SetUp() override
@@ -72,6 +112,7 @@ protected:
     void startPlaying()
     {
         start();
+        ASSERT_EQ(worker->machineState().value(), Case::working);
         // Adding to an empty Roll resumes the paused player with its full interval.
         push(worker->appendLiked(QStringLiteral("c"), std::nullopt, {}));
         ASSERT_TRUE(settings->playerStatus().as<PlayerStatus::Playing>());
@@ -126,25 +167,21 @@ TEST_F(QueueWorkerMachine, RunsTwoCommandsPushedTogetherOneAfterTheOther)
 TEST_F(QueueWorkerMachine, AnApplyFromBeforeASleepDoesNotEndTheNextRestore)
 {
     startPlaying();
-    // Hold the store's queue so that a command accepted before the sleep runs after the wake.
-    std::mutex mutex;
-    std::condition_variable released;
-    bool open = false;
-    service->perform<bool>([&](const bool&) {
-        std::unique_lock lock(mutex);
-        released.wait(lock, [&] { return open; });
-    }).second.onNext(true);
+    // A command accepted before the sleep runs after the wake, and the machine decides its
+    // answer before the restore's job has run.
+    StoreGate beforeCommand(*service);
     worker->toggle(source(QStringLiteral("Roll"))).onNext(rx::Unit{});
     scheduler->advanceBy(std::chrono::seconds(0));
+    StoreGate betweenJobs(*service);
     worker->stop();
     scheduler->advanceBy(std::chrono::seconds(0));
     worker->start();
     scheduler->advanceBy(std::chrono::seconds(0));
-    {
-        const std::lock_guard lock(mutex);
-        open = true;
-    }
-    released.notify_all();
+    beforeCommand.open();
+    ASSERT_TRUE(waitUntil([&] { return betweenJobs.reached(); }));
+    scheduler->advanceBy(std::chrono::seconds(0));
+    EXPECT_EQ(worker->machineState().value(), Case::preparing) << "the restore is still to run";
+    betweenJobs.open();
     settle();
     EXPECT_EQ(worker->machineState().value(), Case::working);
     ASSERT_TRUE(settings->playerStatus().as<PlayerStatus::Playing>());

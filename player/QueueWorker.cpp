@@ -326,9 +326,11 @@ void QueueWorker::writeRotateMode(const RotateMode& mode)
 void QueueWorker::writeRotateInterval(double seconds)
 {
     job_->rotateInterval = seconds;
-    emitLater([this, seconds] {
+    // A refused value is stored as given but read as the default: the stream shows what counts.
+    const double inForce = rotateIntervalSetting();
+    emitLater([this, seconds, inForce] {
         settingKeeper_->setRotateInterval(seconds);
-        rotateIntervalSubject_.onNext(seconds);
+        rotateIntervalSubject_.onNext(inForce);
     });
 }
 

@@ -205,9 +205,10 @@ void QueueWorker::finishJob(std::unique_ptr<Job> job, std::exception_ptr failure
     {
         const std::lock_guard lock(runMutex_);
         if (epoch == epoch_) {
-            if (!failure && job) {
+            if (job) {
                 for (const auto& effect : job->effects)
-                    effect(observer);
+                    if (!failure || effect.lasting == Lasting::evenOnRollback)
+                        effect.run(observer);
             }
             observer.onNext(MachineInput::apply());
         }
@@ -272,10 +273,10 @@ void QueueWorker::restore()
     } else if (status.as<PlayerStatus::Playing>()) {
         next = PlayerStatus::playing(now.addingSeconds(rotateIntervalSetting()));
     }
+    // The thawed status stands even if the rest fails: a suspended one would leave no timer.
     if (next)
-        writePlayerStatus(*next);
-    // Without a screen the consistency run would fail and take the thawed status with it; the
-    // screens' return runs it instead.
+        writePlayerStatus(*next, Lasting::evenOnRollback);
+    // Without a screen the consistency run would fail; the screens' return runs it instead.
     // A picture file lost or cut short while the program was away is fetched again, not shown broken.
     forgetBrokenOriginals();
     if (!screens().isEmpty() && achieveConsistency())
@@ -334,13 +335,15 @@ void QueueWorker::writeRotateInterval(double seconds)
     });
 }
 
-void QueueWorker::writePlayerStatus(const PlayerStatus& status)
+void QueueWorker::writePlayerStatus(const PlayerStatus& status, Lasting lasting)
 {
     job_->playerStatus = status;
-    emitLater([this, status] {
-        settingKeeper_->setPlayerStatus(status);
-        playerStatusSubject_.onNext(status);
-    });
+    emitLater(
+        [this, status] {
+            settingKeeper_->setPlayerStatus(status);
+            playerStatusSubject_.onNext(status);
+        },
+        lasting);
 }
 
 void QueueWorker::writePlayerMode(const PlayerMode& mode)
@@ -352,14 +355,14 @@ void QueueWorker::writePlayerMode(const PlayerMode& mode)
     });
 }
 
-void QueueWorker::emitLater(std::function<void()> emission)
+void QueueWorker::emitLater(std::function<void()> emission, Lasting lasting)
 {
-    job_->effects.push_back([emission = std::move(emission)](const rx::AnyObserver<MachineInput>&) { emission(); });
+    job_->effects.push_back({[emission = std::move(emission)](const rx::AnyObserver<MachineInput>&) { emission(); }, lasting});
 }
 
 void QueueWorker::emitInput(MachineInput input)
 {
-    job_->effects.push_back([input = std::move(input)](const rx::AnyObserver<MachineInput>& observer) { observer.onNext(input); });
+    job_->effects.push_back({[input = std::move(input)](const rx::AnyObserver<MachineInput>& observer) { observer.onNext(input); }});
 }
 
 void QueueWorker::track(const TrackerService::Event& event) const

@@ -101,6 +101,40 @@ private:
     std::shared_ptr<State> state_ = std::make_shared<State>();
 };
 
+// Screens that can vanish right after the next look, as when a monitor goes during a wake.
+class VanishingScreens final : public ScreenMonitorProtocol {
+public:
+    explicit VanishingScreens(QList<ScreenSnapshot> screens) : screens_(std::move(screens)) {}
+
+    QList<desktop::Screen> screens() const override { return {}; }
+    rx::Observable<QList<desktop::Screen>> screensChanges() const override { return rx::Observable<QList<desktop::Screen>>::never(); }
+    QList<ScreenSnapshot> snapshot() const override
+    {
+        const std::lock_guard lock(mutex_);
+        if (looksLeft_ == 0)
+            return {};
+        if (looksLeft_ > 0)
+            --looksLeft_;
+        return screens_;
+    }
+
+    void vanishAfterNextLook()
+    {
+        const std::lock_guard lock(mutex_);
+        looksLeft_ = 1;
+    }
+    void comeBack()
+    {
+        const std::lock_guard lock(mutex_);
+        looksLeft_ = -1;
+    }
+
+private:
+    mutable std::mutex mutex_;
+    mutable int looksLeft_ = -1;
+    QList<ScreenSnapshot> screens_;
+};
+
 class QueueWorkerMachine : public QueueWorkerTest {
 protected:
     void SetUp() override
@@ -267,6 +301,53 @@ TEST_F(QueueWorkerMachine, AWakeWithoutScreensStillThawsThePlayer)
     EXPECT_EQ(shown(), QStringList{QStringLiteral("a")});
     advance(301);
     EXPECT_EQ(autoSkips(), 1u);
+}
+
+TEST_F(QueueWorkerMachine, AWakeWhoseRestoreFailsLeavesThePlayerAsBeforeTheSleep)
+{
+    const auto vanishing = std::make_shared<VanishingScreens>(QList<ScreenSnapshot>{screen(1, true)});
+    struct Row {
+        const char* name;
+        bool fullDisk;
+        bool playing;
+    };
+    const std::vector<Row> rows{
+        {"the store cannot be written, playing", true, true},
+        {"the store cannot be written, paused", true, false},
+        {"the screens go between the check and the read, playing", false, true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        if (worker)
+            endWorker(worker, *service, [this] { scheduler->advanceBy(std::chrono::seconds(0)); });
+        job([&] {
+            service->remove<Slot>();
+            service->remove<Wallpaper>();
+            service->remove<Package>();
+        });
+        vanishing->comeBack();
+        worker = QueueWorker::create(disk, sleep, vanishing, settings, loader, tracker, nullptr, reachability, nullptr,
+                                     [this] { return now(); });
+        startPlaying();
+        const std::size_t skipsBefore = autoSkips();
+        settings->setPlayerStatus(row.playing ? PlayerStatus::playing(now().addingSeconds(300)) : PlayerStatus::paused(300));
+        worker->stop();
+        settle();
+        row.fullDisk ? disk->setFull(true) : vanishing->vanishAfterNextLook();
+        worker->start();
+        settle();
+        disk->setFull(false);
+        vanishing->comeBack();
+        EXPECT_EQ(worker->machineState().value(), Case::working);
+        const PlayerStatus thawed = settings->playerStatus();
+        EXPECT_EQ(thawed.as<PlayerStatus::Playing>() != nullptr, row.playing);
+        EXPECT_EQ(thawed.as<PlayerStatus::Paused>() != nullptr, !row.playing);
+        EXPECT_NEAR(remaining(thawed), 300, 2);
+        advance(301);
+        EXPECT_EQ(autoSkips(), skipsBefore + (row.playing ? 1 : 0)) << "the timer runs only while playing";
+        push(worker->toggle(source(QStringLiteral("Roll"))));
+        EXPECT_EQ(settings->playerStatus().as<PlayerStatus::Playing>() != nullptr, !row.playing) << "a toggle plays or pauses";
+    }
 }
 
 TEST_F(QueueWorkerMachine, StartRestartsAStoredPlayingStatusAndLeavesStateTwoAlone)

@@ -8,6 +8,7 @@
 #include "rx/Schedulers.h"
 
 #include <cmath>
+#include <utility>
 
 namespace velora {
 
@@ -202,6 +203,7 @@ rx::Observable<MachineInput> QueueWorker::transition(Body body)
 void QueueWorker::finishJob(std::unique_ptr<Job> job, std::exception_ptr failure, std::uint64_t epoch,
                             const rx::AnyObserver<MachineInput>& observer)
 {
+    reportStoreFailure(failure);
     {
         const std::lock_guard lock(runMutex_);
         if (epoch == epoch_) {
@@ -214,6 +216,25 @@ void QueueWorker::finishJob(std::unique_ptr<Job> job, std::exception_ptr failure
         }
     }
     observer.onCompleted();
+}
+
+// A store that cannot be written, a full disk mostly, stops every rotation until it can: said
+// once, and again only after a job has committed since. A command's own refusal is no failure.
+void QueueWorker::reportStoreFailure(const std::exception_ptr& failure)
+{
+    if (!failure) {
+        storeFailureTold_ = false;
+        return;
+    }
+    try {
+        std::rethrow_exception(failure);
+    } catch (const QueueWorkerError&) {
+        return;
+    } catch (...) {
+    }
+    if (!std::exchange(storeFailureTold_, true))
+        console(QStringLiteral("The player cannot save its changes, the pictures stay as they are until it can: ") +
+                describe(failure));
 }
 
 void QueueWorker::handleChangeReply(const Machine::ReplyType& reply)

@@ -37,8 +37,8 @@ namespace velora {
 //
 // A job's settings writes and emissions are collected while it runs (its own reads see them)
 // and take effect, in order, only once its transaction has committed; a job that rolls back
-// leaves nothing behind but the analytics events it sent and the status a wake thawed, so
-// that the player keeps its timer. Either way the job answers `apply`, unless a
+// leaves nothing behind but the analytics events it sent and the timing of a wake or a
+// rotation, so that the player keeps its timer. Either way the job answers `apply`, unless a
 // sleep came in between: that answer belongs to a machine run that has ended.
 class QueueWorker final : public WorkerProtocol,
                           public QueuePlayerProtocol,
@@ -130,6 +130,7 @@ private:
     rx::Observable<MachineInput> transition(Body body);
     void finishJob(std::unique_ptr<Job> job, std::exception_ptr failure, std::uint64_t epoch,
                    const rx::AnyObserver<MachineInput>& observer);
+    void reportStoreFailure(const std::exception_ptr& failure);
     void handleChangeReply(const Machine::ReplyType& reply);
     rx::Observable<MachineInput> handleChangeFireTime(std::optional<double> seconds) const;
     void send(MachineInput input) const;
@@ -222,6 +223,8 @@ private:
     rx::BehaviorSubject<RotateMode> rotateModeSubject_;
     // Touched only by jobs, on the storage service's working queue.
     int downloadRetryCount_ = 0;
+    // Set once a failure of the store has been told, cleared by the next job that commits.
+    bool storeFailureTold_ = false;
     std::unique_ptr<Job> job_;
     std::function<std::uint32_t(std::uint32_t)> uniform_;
     // A sleep ends a machine run: jobs of an earlier run answer nothing. Held while a job's

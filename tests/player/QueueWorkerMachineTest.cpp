@@ -350,6 +350,41 @@ TEST_F(QueueWorkerMachine, AWakeWhoseRestoreFailsLeavesThePlayerAsBeforeTheSleep
     }
 }
 
+TEST_F(QueueWorkerMachine, AFullDiskKeepsThePictureSaysSoOnceAndTriesAgainAtEachTick)
+{
+    makeWorker(disk);
+    startPlaying();
+    ConsoleCapture console;
+    const auto fullDiskLines = [&] {
+        const auto lines = console.lines();
+        return std::count_if(lines.begin(), lines.end(), [](const QString& line) { return line.contains(QStringLiteral("disk is full")); });
+    };
+    disk->setFull(true);
+    advance(3601);
+    EXPECT_EQ(shown(), QStringList{QStringLiteral("a")});
+    EXPECT_EQ(autoSkips(), 1u) << "one try, not one after another";
+    EXPECT_EQ(fullDiskLines(), 1);
+    ASSERT_TRUE(settings->playerStatus().as<PlayerStatus::Playing>());
+    EXPECT_NEAR(remaining(settings->playerStatus()), 3600, 2) << "the next try is a tick away";
+
+    advance(3600);
+    EXPECT_EQ(autoSkips(), 2u);
+    EXPECT_EQ(shown(), QStringList{QStringLiteral("a")});
+    EXPECT_EQ(fullDiskLines(), 1) << "said once while it lasts";
+
+    disk->setFull(false);
+    advance(3600);
+    EXPECT_EQ(autoSkips(), 3u);
+    EXPECT_EQ(shown(), QStringList{QStringLiteral("b")}) << "space freed: the next tick rotates";
+    EXPECT_EQ(fullDiskLines(), 1);
+
+    disk->setFull(true);
+    advance(3600);
+    EXPECT_EQ(shown(), QStringList{QStringLiteral("b")});
+    EXPECT_EQ(fullDiskLines(), 2) << "said again after a recovery";
+    disk->setFull(false);
+}
+
 TEST_F(QueueWorkerMachine, StartRestartsAStoredPlayingStatusAndLeavesStateTwoAlone)
 {
     startPlaying();

@@ -8,6 +8,7 @@
 #include "rx/Schedulers.h"
 
 #include <cmath>
+#include <utility>
 
 namespace velora {
 
@@ -202,17 +203,38 @@ rx::Observable<MachineInput> QueueWorker::transition(Body body)
 void QueueWorker::finishJob(std::unique_ptr<Job> job, std::exception_ptr failure, std::uint64_t epoch,
                             const rx::AnyObserver<MachineInput>& observer)
 {
+    reportStoreFailure(failure);
     {
         const std::lock_guard lock(runMutex_);
         if (epoch == epoch_) {
-            if (!failure && job) {
+            if (job) {
                 for (const auto& effect : job->effects)
-                    effect(observer);
+                    if (!failure || effect.lasting == Lasting::evenOnRollback)
+                        effect.run(observer);
             }
             observer.onNext(MachineInput::apply());
         }
     }
     observer.onCompleted();
+}
+
+// A store that cannot be written, a full disk mostly, stops every rotation until it can: said
+// once, and again only after a job has committed since. A command's own refusal is no failure.
+void QueueWorker::reportStoreFailure(const std::exception_ptr& failure)
+{
+    if (!failure) {
+        storeFailureTold_ = false;
+        return;
+    }
+    try {
+        std::rethrow_exception(failure);
+    } catch (const QueueWorkerError&) {
+        return;
+    } catch (...) {
+    }
+    if (!std::exchange(storeFailureTold_, true))
+        console(QStringLiteral("The player cannot save its changes, the pictures stay as they are until it can: ") +
+                describe(failure));
 }
 
 void QueueWorker::handleChangeReply(const Machine::ReplyType& reply)
@@ -272,10 +294,10 @@ void QueueWorker::restore()
     } else if (status.as<PlayerStatus::Playing>()) {
         next = PlayerStatus::playing(now.addingSeconds(rotateIntervalSetting()));
     }
+    // The thawed status stands even if the rest fails: a suspended one would leave no timer.
     if (next)
-        writePlayerStatus(*next);
-    // Without a screen the consistency run would fail and take the thawed status with it; the
-    // screens' return runs it instead.
+        writePlayerStatus(*next, Lasting::evenOnRollback);
+    // Without a screen the consistency run would fail; the screens' return runs it instead.
     // A picture file lost or cut short while the program was away is fetched again, not shown broken.
     forgetBrokenOriginals();
     if (!screens().isEmpty() && achieveConsistency())
@@ -326,19 +348,23 @@ void QueueWorker::writeRotateMode(const RotateMode& mode)
 void QueueWorker::writeRotateInterval(double seconds)
 {
     job_->rotateInterval = seconds;
-    emitLater([this, seconds] {
+    // A refused value is stored as given but read as the default: the stream shows what counts.
+    const double inForce = rotateIntervalSetting();
+    emitLater([this, seconds, inForce] {
         settingKeeper_->setRotateInterval(seconds);
-        rotateIntervalSubject_.onNext(seconds);
+        rotateIntervalSubject_.onNext(inForce);
     });
 }
 
-void QueueWorker::writePlayerStatus(const PlayerStatus& status)
+void QueueWorker::writePlayerStatus(const PlayerStatus& status, Lasting lasting)
 {
     job_->playerStatus = status;
-    emitLater([this, status] {
-        settingKeeper_->setPlayerStatus(status);
-        playerStatusSubject_.onNext(status);
-    });
+    emitLater(
+        [this, status] {
+            settingKeeper_->setPlayerStatus(status);
+            playerStatusSubject_.onNext(status);
+        },
+        lasting);
 }
 
 void QueueWorker::writePlayerMode(const PlayerMode& mode)
@@ -350,14 +376,14 @@ void QueueWorker::writePlayerMode(const PlayerMode& mode)
     });
 }
 
-void QueueWorker::emitLater(std::function<void()> emission)
+void QueueWorker::emitLater(std::function<void()> emission, Lasting lasting)
 {
-    job_->effects.push_back([emission = std::move(emission)](const rx::AnyObserver<MachineInput>&) { emission(); });
+    job_->effects.push_back({[emission = std::move(emission)](const rx::AnyObserver<MachineInput>&) { emission(); }, lasting});
 }
 
 void QueueWorker::emitInput(MachineInput input)
 {
-    job_->effects.push_back([input = std::move(input)](const rx::AnyObserver<MachineInput>& observer) { observer.onNext(input); });
+    job_->effects.push_back({[input = std::move(input)](const rx::AnyObserver<MachineInput>& observer) { observer.onNext(input); }});
 }
 
 void QueueWorker::track(const TrackerService::Event& event) const

@@ -37,8 +37,9 @@ namespace velora {
 //
 // A job's settings writes and emissions are collected while it runs (its own reads see them)
 // and take effect, in order, only once its transaction has committed; a job that rolls back
-// leaves nothing behind but the analytics events it sent. Either way the job answers `apply`,
-// unless a sleep came in between: that answer belongs to a machine run that has ended.
+// leaves nothing behind but the analytics events it sent and the timing of a wake or a
+// rotation, so that the player keeps its timer. Either way the job answers `apply`, unless a
+// sleep came in between: that answer belongs to a machine run that has ended.
 class QueueWorker final : public WorkerProtocol,
                           public QueuePlayerProtocol,
                           public QueueServiceProtocol,
@@ -99,14 +100,19 @@ public:
     static constexpr int retryBound = 3;
 
 private:
+    enum class Lasting { onCommit, evenOnRollback };
+    struct Effect {
+        std::function<void(const rx::AnyObserver<MachineInput>&)> run;
+        Lasting lasting = Lasting::onCommit;
+    };
     // What one write job leaves behind once it commits: settings writes, emissions and further
-    // inputs, in the order the handler made them.
+    // inputs, in the order the handler made them; those lasting even on rollback also if not.
     struct Job {
         std::optional<RotateMode> rotateMode;
         std::optional<double> rotateInterval;
         std::optional<PlayerStatus> playerStatus;
         std::optional<PlayerMode> playerMode;
-        std::vector<std::function<void(const rx::AnyObserver<MachineInput>&)>> effects;
+        std::vector<Effect> effects;
     };
     using Body = std::function<void(QueueWorker&)>;
 
@@ -124,6 +130,7 @@ private:
     rx::Observable<MachineInput> transition(Body body);
     void finishJob(std::unique_ptr<Job> job, std::exception_ptr failure, std::uint64_t epoch,
                    const rx::AnyObserver<MachineInput>& observer);
+    void reportStoreFailure(const std::exception_ptr& failure);
     void handleChangeReply(const Machine::ReplyType& reply);
     rx::Observable<MachineInput> handleChangeFireTime(std::optional<double> seconds) const;
     void send(MachineInput input) const;
@@ -137,9 +144,9 @@ private:
     PlayerMode playerModeSetting() const;
     void writeRotateMode(const RotateMode& mode);
     void writeRotateInterval(double seconds);
-    void writePlayerStatus(const PlayerStatus& status);
+    void writePlayerStatus(const PlayerStatus& status, Lasting lasting = Lasting::onCommit);
     void writePlayerMode(const PlayerMode& mode);
-    void emitLater(std::function<void()> emission);
+    void emitLater(std::function<void()> emission, Lasting lasting = Lasting::onCommit);
     void emitInput(MachineInput input);
     void track(const TrackerService::Event& event) const;
     QList<ScreenSnapshot> screens() const;
@@ -216,6 +223,8 @@ private:
     rx::BehaviorSubject<RotateMode> rotateModeSubject_;
     // Touched only by jobs, on the storage service's working queue.
     int downloadRetryCount_ = 0;
+    // Set once a failure of the store has been told, cleared by the next job that commits.
+    bool storeFailureTold_ = false;
     std::unique_ptr<Job> job_;
     std::function<std::uint32_t(std::uint32_t)> uniform_;
     // A sleep ends a machine run: jobs of an earlier run answer nothing. Held while a job's

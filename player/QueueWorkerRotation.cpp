@@ -29,6 +29,17 @@ void QueueWorker::handleNextSetOfImages(const QVariantMap& meta)
                                        rotate, interval});
     }
 
+    // The next tick is due an interval from now even if the store cannot take this rotation:
+    // an overdue status would try again at once, and again.
+    const double interval = rotateIntervalSetting();
+    const PlayerStatus status = playerStatusSetting();
+    if (status.as<PlayerStatus::Playing>())
+        writePlayerStatus(PlayerStatus::playing(now_().addingSeconds(interval)), Lasting::evenOnRollback);
+    else if (status.as<PlayerStatus::Paused>())
+        writePlayerStatus(PlayerStatus::paused(interval), Lasting::evenOnRollback);
+    else if (const auto* suspended = status.as<PlayerStatus::Suspended>())
+        writePlayerStatus(PlayerStatus::suspended(suspended->state, interval), Lasting::evenOnRollback);
+
     RotateMode mode = rotateModeSetting();
     const bool spread = mode == RotateMode::oneAtTime() || mode == RotateMode::fewAtTime();
     // The forced value normally rules this out; a plain mode over too few pictures rotates as same.
@@ -57,15 +68,6 @@ void QueueWorker::handleNextSetOfImages(const QVariantMap& meta)
             assigned.push_back(slot.wallpaper(first.segment()).original(std::nullopt));
         storage_->create(first.slotList(std::move(assigned)), true);
     }
-
-    const double interval = rotateIntervalSetting();
-    const PlayerStatus status = playerStatusSetting();
-    if (status.as<PlayerStatus::Playing>())
-        writePlayerStatus(PlayerStatus::playing(now_().addingSeconds(interval)));
-    else if (status.as<PlayerStatus::Paused>())
-        writePlayerStatus(PlayerStatus::paused(interval));
-    else if (const auto* suspended = status.as<PlayerStatus::Suspended>())
-        writePlayerStatus(PlayerStatus::suspended(suspended->state, interval));
 
     loadIfNeed();
     updateChanges();

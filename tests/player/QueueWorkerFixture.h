@@ -13,6 +13,7 @@
 #include "support/FakeReachability.h"
 #include "support/FakeScreenMonitor.h"
 #include "support/FakeSleepMonitor.h"
+#include "support/FakeStorageService.h"
 #include "support/FakeTrackerService.h"
 
 #include <gtest/gtest.h>
@@ -95,6 +96,8 @@ protected:
     std::shared_ptr<FakePictureLoader> loader = std::make_shared<FakePictureLoader>();
     std::shared_ptr<FakeTrackerService> tracker = std::make_shared<FakeTrackerService>();
     std::shared_ptr<FakeReachability> reachability = std::make_shared<FakeReachability>(true);
+    // The store with a disk that the test can fill; a worker uses it when made over it.
+    std::shared_ptr<FakeStorageService> disk = std::make_shared<FakeStorageService>(service);
     std::shared_ptr<QueueWorker> worker;
     const Date epoch = Date::now();
 
@@ -103,9 +106,9 @@ protected:
         endWorker(worker, *service, [this] { scheduler->advanceBy(std::chrono::seconds(0)); });
     }
 
-    void makeWorker()
+    void makeWorker(std::shared_ptr<StorageServiceProtocol> storage = nullptr)
     {
-        worker = QueueWorker::create(service, sleep, screens, settings, loader, tracker, nullptr, reachability, nullptr,
+        worker = QueueWorker::create(storage ? std::move(storage) : service, sleep, screens, settings, loader, tracker, nullptr, reachability, nullptr,
                                      [this] { return now(); });
     }
 

@@ -61,6 +61,80 @@ TEST(QueueWorkerValues, EqualityIgnoresCountsAndCommandsAndErrorsCountByPosition
     EXPECT_EQ(Command(command::Set{}).index(), 0u);
 }
 
+// A job that holds the store's queue until opened; once it is reached, every job queued before
+// it has ended. Opens when it goes, so that a failing test does not leave the queue held.
+class StoreGate {
+public:
+    explicit StoreGate(const StorageServiceProtocol& storage)
+    {
+        storage.perform<bool>([state = state_](const bool&) {
+            std::unique_lock lock(state->mutex);
+            state->reached = true;
+            state->released.wait(lock, [&] { return state->open; });
+        }).second.onNext(true);
+    }
+    ~StoreGate() { open(); }
+    StoreGate(const StoreGate&) = delete;
+    StoreGate& operator=(const StoreGate&) = delete;
+
+    bool reached() const
+    {
+        const std::lock_guard lock(state_->mutex);
+        return state_->reached;
+    }
+    void open()
+    {
+        {
+            const std::lock_guard lock(state_->mutex);
+            state_->open = true;
+        }
+        state_->released.notify_all();
+    }
+
+private:
+    struct State {
+        std::mutex mutex;
+        std::condition_variable released;
+        bool reached = false;
+        bool open = false;
+    };
+    std::shared_ptr<State> state_ = std::make_shared<State>();
+};
+
+// Screens that can vanish right after the next look, as when a monitor goes during a wake.
+class VanishingScreens final : public ScreenMonitorProtocol {
+public:
+    explicit VanishingScreens(QList<ScreenSnapshot> screens) : screens_(std::move(screens)) {}
+
+    QList<desktop::Screen> screens() const override { return {}; }
+    rx::Observable<QList<desktop::Screen>> screensChanges() const override { return rx::Observable<QList<desktop::Screen>>::never(); }
+    QList<ScreenSnapshot> snapshot() const override
+    {
+        const std::lock_guard lock(mutex_);
+        if (looksLeft_ == 0)
+            return {};
+        if (looksLeft_ > 0)
+            --looksLeft_;
+        return screens_;
+    }
+
+    void vanishAfterNextLook()
+    {
+        const std::lock_guard lock(mutex_);
+        looksLeft_ = 1;
+    }
+    void comeBack()
+    {
+        const std::lock_guard lock(mutex_);
+        looksLeft_ = -1;
+    }
+
+private:
+    mutable std::mutex mutex_;
+    mutable int looksLeft_ = -1;
+    QList<ScreenSnapshot> screens_;
+};
+
 class QueueWorkerMachine : public QueueWorkerTest {
 protected:
     void SetUp() override
@@ -72,6 +146,7 @@ protected:
     void startPlaying()
     {
         start();
+        ASSERT_EQ(worker->machineState().value(), Case::working);
         // Adding to an empty Roll resumes the paused player with its full interval.
         push(worker->appendLiked(QStringLiteral("c"), std::nullopt, {}));
         ASSERT_TRUE(settings->playerStatus().as<PlayerStatus::Playing>());
@@ -126,25 +201,21 @@ TEST_F(QueueWorkerMachine, RunsTwoCommandsPushedTogetherOneAfterTheOther)
 TEST_F(QueueWorkerMachine, AnApplyFromBeforeASleepDoesNotEndTheNextRestore)
 {
     startPlaying();
-    // Hold the store's queue so that a command accepted before the sleep runs after the wake.
-    std::mutex mutex;
-    std::condition_variable released;
-    bool open = false;
-    service->perform<bool>([&](const bool&) {
-        std::unique_lock lock(mutex);
-        released.wait(lock, [&] { return open; });
-    }).second.onNext(true);
+    // A command accepted before the sleep runs after the wake, and the machine decides its
+    // answer before the restore's job has run.
+    StoreGate beforeCommand(*service);
     worker->toggle(source(QStringLiteral("Roll"))).onNext(rx::Unit{});
     scheduler->advanceBy(std::chrono::seconds(0));
+    StoreGate betweenJobs(*service);
     worker->stop();
     scheduler->advanceBy(std::chrono::seconds(0));
     worker->start();
     scheduler->advanceBy(std::chrono::seconds(0));
-    {
-        const std::lock_guard lock(mutex);
-        open = true;
-    }
-    released.notify_all();
+    beforeCommand.open();
+    ASSERT_TRUE(waitUntil([&] { return betweenJobs.reached(); }));
+    scheduler->advanceBy(std::chrono::seconds(0));
+    EXPECT_EQ(worker->machineState().value(), Case::preparing) << "the restore is still to run";
+    betweenJobs.open();
     settle();
     EXPECT_EQ(worker->machineState().value(), Case::working);
     ASSERT_TRUE(settings->playerStatus().as<PlayerStatus::Playing>());
@@ -230,6 +301,88 @@ TEST_F(QueueWorkerMachine, AWakeWithoutScreensStillThawsThePlayer)
     EXPECT_EQ(shown(), QStringList{QStringLiteral("a")});
     advance(301);
     EXPECT_EQ(autoSkips(), 1u);
+}
+
+TEST_F(QueueWorkerMachine, AWakeWhoseRestoreFailsLeavesThePlayerAsBeforeTheSleep)
+{
+    const auto vanishing = std::make_shared<VanishingScreens>(QList<ScreenSnapshot>{screen(1, true)});
+    struct Row {
+        const char* name;
+        bool fullDisk;
+        bool playing;
+    };
+    const std::vector<Row> rows{
+        {"the store cannot be written, playing", true, true},
+        {"the store cannot be written, paused", true, false},
+        {"the screens go between the check and the read, playing", false, true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        if (worker)
+            endWorker(worker, *service, [this] { scheduler->advanceBy(std::chrono::seconds(0)); });
+        job([&] {
+            service->remove<Slot>();
+            service->remove<Wallpaper>();
+            service->remove<Package>();
+        });
+        vanishing->comeBack();
+        worker = QueueWorker::create(disk, sleep, vanishing, settings, loader, tracker, nullptr, reachability, nullptr,
+                                     [this] { return now(); });
+        startPlaying();
+        const std::size_t skipsBefore = autoSkips();
+        settings->setPlayerStatus(row.playing ? PlayerStatus::playing(now().addingSeconds(300)) : PlayerStatus::paused(300));
+        worker->stop();
+        settle();
+        row.fullDisk ? disk->setFull(true) : vanishing->vanishAfterNextLook();
+        worker->start();
+        settle();
+        disk->setFull(false);
+        vanishing->comeBack();
+        EXPECT_EQ(worker->machineState().value(), Case::working);
+        const PlayerStatus thawed = settings->playerStatus();
+        EXPECT_EQ(thawed.as<PlayerStatus::Playing>() != nullptr, row.playing);
+        EXPECT_EQ(thawed.as<PlayerStatus::Paused>() != nullptr, !row.playing);
+        EXPECT_NEAR(remaining(thawed), 300, 2);
+        advance(301);
+        EXPECT_EQ(autoSkips(), skipsBefore + (row.playing ? 1 : 0)) << "the timer runs only while playing";
+        push(worker->toggle(source(QStringLiteral("Roll"))));
+        EXPECT_EQ(settings->playerStatus().as<PlayerStatus::Playing>() != nullptr, !row.playing) << "a toggle plays or pauses";
+    }
+}
+
+TEST_F(QueueWorkerMachine, AFullDiskKeepsThePictureSaysSoOnceAndTriesAgainAtEachTick)
+{
+    makeWorker(disk);
+    startPlaying();
+    ConsoleCapture console;
+    const auto fullDiskLines = [&] {
+        const auto lines = console.lines();
+        return std::count_if(lines.begin(), lines.end(), [](const QString& line) { return line.contains(QStringLiteral("disk is full")); });
+    };
+    disk->setFull(true);
+    advance(3601);
+    EXPECT_EQ(shown(), QStringList{QStringLiteral("a")});
+    EXPECT_EQ(autoSkips(), 1u) << "one try, not one after another";
+    EXPECT_EQ(fullDiskLines(), 1);
+    ASSERT_TRUE(settings->playerStatus().as<PlayerStatus::Playing>());
+    EXPECT_NEAR(remaining(settings->playerStatus()), 3600, 2) << "the next try is a tick away";
+
+    advance(3600);
+    EXPECT_EQ(autoSkips(), 2u);
+    EXPECT_EQ(shown(), QStringList{QStringLiteral("a")});
+    EXPECT_EQ(fullDiskLines(), 1) << "said once while it lasts";
+
+    disk->setFull(false);
+    advance(3600);
+    EXPECT_EQ(autoSkips(), 3u);
+    EXPECT_EQ(shown(), QStringList{QStringLiteral("b")}) << "space freed: the next tick rotates";
+    EXPECT_EQ(fullDiskLines(), 1);
+
+    disk->setFull(true);
+    advance(3600);
+    EXPECT_EQ(shown(), QStringList{QStringLiteral("b")});
+    EXPECT_EQ(fullDiskLines(), 2) << "said again after a recovery";
+    disk->setFull(false);
 }
 
 TEST_F(QueueWorkerMachine, StartRestartsAStoredPlayingStatusAndLeavesStateTwoAlone)

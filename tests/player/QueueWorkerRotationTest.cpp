@@ -200,6 +200,27 @@ TEST_F(QueueWorkerRotation, ANewIntervalRestartsTheCountdown)
     EXPECT_EQ(settings->rotateInterval(), 3600) << "stored, and read as the default";
 }
 
+TEST_F(QueueWorkerRotation, TheIntervalStreamShowsTheIntervalInForce)
+{
+    startWithRoll(list({"A", "B"}));
+    Latest<double> intervals;
+    worker->interval().asObservable().subscribe([&](double seconds) { intervals(seconds); });
+    struct Row {
+        double written;
+        double inForce;
+    };
+    const std::vector<Row> rows{{100, 100}, {-5, 3600}, {200, 200}, {0, 3600}, {-0.5, 3600}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.written);
+        worker->interval().onNext(row.written);
+        settle();
+        EXPECT_EQ(intervals.value(), row.inForce);
+        EXPECT_EQ(settings->rotateInterval(), row.inForce);
+        EXPECT_NEAR(remaining(settings->playerStatus()), row.inForce, 1);
+    }
+    EXPECT_EQ(intervals.values(), (std::vector<double>{3600, 100, 3600, 200, 3600})) << "a refused value is never shown";
+}
+
 TEST_F(QueueWorkerRotation, AWriteWhileStoppedIsNotStoredNorReplayed)
 {
     makeWorker();

@@ -1,0 +1,63 @@
+#pragma once
+
+#include "data/Storage/StorageServiceProtocol.h"
+#include "store/StoreError.h"
+
+#include <atomic>
+#include <memory>
+
+namespace velora::test {
+
+// A real storage service whose disk the test can fill: while full, every write job runs and
+// then fails as SQLite fails a commit on a full disk, so nothing of it is kept and the job
+// ends with the store's error. Reads and live streams are the real service's.
+class FakeStorageService final : public StorageServiceProtocol {
+public:
+    explicit FakeStorageService(std::shared_ptr<StorageServiceProtocol> real) : real_(std::move(real)) {}
+
+    void setFull(bool full) { *full_ = full; }
+
+protected:
+    std::any storageFor(const std::type_info& entityType) const override { return Access::storageOf(*real_, entityType); }
+    void enqueueWriteJob(std::function<void()> job, rx::ObserverPtr<std::exception_ptr> errors) const override
+    {
+        Access::enqueue(*real_, filling(std::move(job)), std::move(errors));
+    }
+    void enqueueReportingWriteJob(std::function<void()> job, std::function<void(std::exception_ptr)> ended) const override
+    {
+        Access::enqueueReporting(*real_, filling(std::move(job)), std::move(ended));
+    }
+
+private:
+    // Reaches the protected members of another service through the base they are declared in.
+    struct Access : StorageServiceProtocol {
+        static std::any storageOf(const StorageServiceProtocol& service, const std::type_info& type)
+        {
+            return (service.*&Access::storageFor)(type);
+        }
+        static void enqueue(const StorageServiceProtocol& service, std::function<void()> job,
+                            rx::ObserverPtr<std::exception_ptr> errors)
+        {
+            (service.*&Access::enqueueWriteJob)(std::move(job), std::move(errors));
+        }
+        static void enqueueReporting(const StorageServiceProtocol& service, std::function<void()> job,
+                                     std::function<void(std::exception_ptr)> ended)
+        {
+            (service.*&Access::enqueueReportingWriteJob)(std::move(job), std::move(ended));
+        }
+    };
+
+    std::function<void()> filling(std::function<void()> job) const
+    {
+        return [job = std::move(job), full = full_] {
+            job();
+            if (*full)
+                throw store::StoreError(QStringLiteral("Store store.sqlite failed to commit: database or disk is full"));
+        };
+    }
+
+    std::shared_ptr<StorageServiceProtocol> real_;
+    std::shared_ptr<std::atomic<bool>> full_ = std::make_shared<std::atomic<bool>>(false);
+};
+
+} // namespace velora::test

@@ -72,6 +72,13 @@ void click(QWidget* target, std::optional<QPoint> at = std::nullopt)
     QTest::mouseClick(receiver, Qt::LeftButton, {}, receiver->mapFromGlobal(global));
 }
 
+// Whether a click at the widget's centre reaches it, as it does once a screen's push has settled.
+bool reachable(QWidget* target)
+{
+    QWidget* at = QApplication::widgetAt(target->mapToGlobal(target->rect().center()));
+    return at && (at == target || target->isAncestorOf(at));
+}
+
 kit::TextField* textShown(const QString& text)
 {
     for (auto* field : shown<kit::TextField>())
@@ -301,7 +308,8 @@ std::vector<Driver::Step> firstRun()
         {QStringLiteral("collection"),
          [] {
              auto* header = first<CollectionCollectionViewHeader>();
-             return header && header->queueButton() && header->queueButton()->isVisible();
+             return header && header->queueButton() && header->queueButton()->isVisible() &&
+                    reachable(header->queueButton());
          },
          {}},
         Driver::await(QStringLiteral("collection")),

@@ -166,10 +166,15 @@ TEST_F(CatalogueServerTest, LikesAreKeptPerAccountAndShownToIt)
     EXPECT_FALSE(fetch<Image>(Velora::image("img-c")).liked());
 }
 
-// The status line of one request sent as it stands on a connection of its own.
-std::string statusLine(const QUrl& base, const QByteArray& request)
+namespace {
+
+// One request as it stands, from `from`, on a connection of its own; the answer's head (status
+// line and headers), empty when none came.
+QByteArray answerHead(const QUrl& base, const QByteArray& request, const QHostAddress& from = QHostAddress::LocalHost)
 {
     QTcpSocket socket;
+    if (!socket.bind(from))
+        return {};
     socket.connectToHost(QHostAddress::LocalHost, quint16(base.port()));
     if (!waitUntil([&] { return socket.state() == QAbstractSocket::ConnectedState; }))
         return {};
@@ -177,9 +182,22 @@ std::string statusLine(const QUrl& base, const QByteArray& request)
     QByteArray answer;
     waitUntil([&] {
         answer += socket.readAll();
-        return answer.contains("\r\n");
+        return answer.contains("\r\n\r\n");
     });
-    return answer.left(answer.indexOf("\r\n")).toStdString();
+    return answer.left(answer.indexOf("\r\n\r\n"));
+}
+
+QByteArray statusOf(const QByteArray& head)
+{
+    return head.left(head.indexOf("\r\n"));
+}
+
+} // namespace
+
+// The status line of one request sent as it stands on a connection of its own.
+std::string statusLine(const QUrl& base, const QByteArray& request)
+{
+    return statusOf(answerHead(base, request)).toStdString();
 }
 
 TEST_F(CatalogueServerTest, EditLikesRefusesABodyThatIsNotAJsonObject)
@@ -343,30 +361,6 @@ TEST(CatalogueServerProgram, GeneratesAndServesOnLoopback)
 }
 
 namespace {
-
-// One request as it stands, from `from`, on a connection of its own; the answer's head (status
-// line and headers), empty when none came.
-QByteArray answerHead(const QUrl& base, const QByteArray& request, const QHostAddress& from = QHostAddress::LocalHost)
-{
-    QTcpSocket socket;
-    if (!socket.bind(from))
-        return {};
-    socket.connectToHost(QHostAddress::LocalHost, quint16(base.port()));
-    if (!waitUntil([&] { return socket.state() == QAbstractSocket::ConnectedState; }))
-        return {};
-    socket.write(request);
-    QByteArray answer;
-    waitUntil([&] {
-        answer += socket.readAll();
-        return answer.contains("\r\n\r\n");
-    });
-    return answer.left(answer.indexOf("\r\n\r\n"));
-}
-
-QByteArray statusOf(const QByteArray& head)
-{
-    return head.left(head.indexOf("\r\n"));
-}
 
 QByteArray hostOf(const QUrl& base)
 {

@@ -35,6 +35,9 @@ std::optional<QBQuarantineEntry> QBDownloadSourceTracker::installSourceEntry() c
     const QList<QBQuarantineEntry> entries = quarantine_ ? quarantine_->entries() : QList<QBQuarantineEntry>();
     if (entries.isEmpty())
         return std::nullopt;
+    // The program file's own origin is its download whatever the address names.
+    if (quarantine_->isOriginOf(applicationPath_))
+        return entries.first();
     if (identifier)
         if (auto entry = filterEvent(entries, eventIdentifierFilter(*identifier)))
             return entry;

@@ -8,7 +8,8 @@
 
 namespace velora {
 
-// Finds the record of the download that brought the program onto the machine: the one named
+// Finds the record of the download that brought the program onto the machine: the origin
+// attribute of the program file itself when that is what the reader reads; else the one named
 // by the event identifier in the program file's quarantine attribute, else one whose URL names
 // the product; the newest such record.
 class QBDownloadSourceTracker {

@@ -24,6 +24,8 @@ public:
     static std::shared_ptr<QBQuarantine> originOfFile(QString path);
 
     const QString& path() const { return path_; }
+    // Whether the records are the origin attribute of `file` itself.
+    bool isOriginOf(const QString& file) const { return kind_ == Kind::originAttribute && path_ == file; }
 
     // Every usable record, in store order. Empty when the store
     // is missing, unreadable, or has no events table.

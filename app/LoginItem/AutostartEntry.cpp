@@ -1,6 +1,6 @@
 #include "AutostartEntry.h"
 
-#include <QDir>
+#include "foundation/Paths.h"
 
 #include <algorithm>
 #include <utility>
@@ -180,17 +180,10 @@ std::optional<QStringList> execArguments(const QString& value)
 
 QStringList autostartFolders()
 {
-    const auto absolute = [](const QString& path) { return !path.isEmpty() && QDir::isAbsolutePath(path); };
-    QString home = qEnvironmentVariable("XDG_CONFIG_HOME");
-    if (!absolute(home))
-        home = QDir::homePath() + QStringLiteral("/.config");
-    QStringList folders{home + QStringLiteral("/autostart")};
-    QString dirs = qEnvironmentVariable("XDG_CONFIG_DIRS");
-    if (dirs.isEmpty())
-        dirs = QStringLiteral("/etc/xdg");
-    for (const QString& dir : dirs.split(QLatin1Char(':'), Qt::SkipEmptyParts))
-        if (absolute(dir))
-            folders.append(dir + QStringLiteral("/autostart"));
+    QStringList folders{paths::baseDir("XDG_CONFIG_HOME", QStringLiteral("/.config"))};
+    folders.append(paths::baseDirs("XDG_CONFIG_DIRS", QStringLiteral("/etc/xdg")));
+    for (QString& folder : folders)
+        folder.append(QStringLiteral("/autostart"));
     return folders;
 }
 

@@ -42,6 +42,28 @@ std::optional<bool> boolean(const QString& value)
     return std::nullopt;
 }
 
+// Whether the first entry named `fileName` in `folders` starts the program at login: the first
+// of that name hides the later ones, whatever it says.
+bool enabledIn(const QStringList& folders, const QString& fileName, const QString& label)
+{
+    for (const QString& folder : folders) {
+        const QString path = folder + QLatin1Char('/') + fileName;
+        if (!QFileInfo::exists(path))
+            continue;
+        const auto entry = readEntry(path);
+        if (!isOurs(entry, label) || boolean(entry->value(QStringLiteral("Hidden"))) == true)
+            return false;
+        return boolean(entry->value(enabledKey)).value_or(false);
+    }
+    return false;
+}
+
+bool write(const QString& folder, const QString& path, const QString& text)
+{
+    QSaveFile file(path);
+    return QDir().mkpath(folder) && file.open(QIODevice::WriteOnly) && file.write(text.toUtf8()) >= 0 && file.commit();
+}
+
 } // namespace
 
 const QString LoginItem::mainBundleIdentifier = QStringLiteral("com.oxlune.Velora");
@@ -57,20 +79,12 @@ LoginItem::LoginItem(std::optional<QString> mainIdentifier, QString programPath)
 
 bool LoginItem::enable() const
 {
-    if (!bundleIdentifier_)
-        return false;
-    const QString fileName = *bundleIdentifier_ + QStringLiteral(".desktop");
-    for (const QString& folder : autostart::autostartFolders()) {
-        const QString path = folder + QLatin1Char('/') + fileName;
-        if (!QFileInfo::exists(path))
-            continue;
-        // The first entry of that name hides the later ones, whatever it says.
-        const auto entry = readEntry(path);
-        if (!isOurs(entry, *bundleIdentifier_) || boolean(entry->value(QStringLiteral("Hidden"))) == true)
-            return false;
-        return boolean(entry->value(enabledKey)).value_or(false);
-    }
-    return false;
+    return bundleIdentifier_ && enabledIn(autostart::autostartFolders(), fileName(), *bundleIdentifier_);
+}
+
+QString LoginItem::fileName() const
+{
+    return *bundleIdentifier_ + QStringLiteral(".desktop");
 }
 
 void LoginItem::setEnable(bool enable)
@@ -79,22 +93,27 @@ void LoginItem::setEnable(bool enable)
         console(QStringLiteral("Failed to get bundle identifier"));
         return;
     }
-    const QString folder = autostart::autostartFolders().constFirst();
-    const QString path = folder + QLatin1Char('/') + *bundleIdentifier_ + QStringLiteral(".desktop");
+    const QStringList folders = autostart::autostartFolders();
+    const QString& folder = folders.constFirst();
+    const QString path = folder + QLatin1Char('/') + fileName();
     const bool exists = QFileInfo::exists(path);
+    const QString header = QStringLiteral("[Desktop Entry]\nType=Application\nName=Velora\n");
+    const QString label = QStringLiteral("%1=%2\n").arg(labelKey, *bundleIdentifier_);
     bool done = false;
     if (exists && !isOurs(readEntry(path), *bundleIdentifier_)) {
         done = false;
+    } else if (!enable && enabledIn(folders.mid(1), fileName(), *bundleIdentifier_)) {
+        // A system-wide entry goes on starting us unless the user's own entry hides it.
+        done = write(folder, path, header + QStringLiteral("Hidden=true\n") + label);
     } else if (!enable) {
         done = !exists || QFile::remove(path);
     } else {
         const QString program =
             programPath_.isEmpty() ? QFileInfo(QCoreApplication::applicationFilePath()).absoluteFilePath() : programPath_;
-        const QString text = QStringLiteral("[Desktop Entry]\nType=Application\nName=Velora\nExec=%1\n%2=true\n%3=%4\n")
-                                 .arg(autostart::execValue({program, loginItemArgument}), enabledKey, labelKey,
-                                      *bundleIdentifier_);
-        QSaveFile file(path);
-        done = QDir().mkpath(folder) && file.open(QIODevice::WriteOnly) && file.write(text.toUtf8()) >= 0 && file.commit();
+        done = write(folder, path,
+                     header + QStringLiteral("Exec=%1\n%2=true\n")
+                                  .arg(autostart::execValue({program, loginItemArgument}), enabledKey) +
+                         label);
     }
     if (!done)
         console(QStringLiteral("SMLoginItemSetEnabled failed."));

@@ -11,7 +11,9 @@ namespace velora {
 // Launch at login through an XDG autostart entry named after the login item,
 // "<bundleIdentifier>.desktop", that starts this program with "--login-item". Reading asks the
 // autostart folders every time; an entry that is not ours, or is broken, reads false, and
-// writing touches only ours. Both properties are also readable by name (the tutorial page's bridge).
+// writing touches only ours. Switching off while a system-wide entry of ours starts the program
+// writes the user's own entry with Hidden=true, which hides it. Both properties are also
+// readable by name (the tutorial page's bridge).
 class LoginItem final : public QObject, public LoginItemProtocol {
     Q_OBJECT
     Q_PROPERTY(QString bundleIdentifier READ bundleIdentifierText CONSTANT)
@@ -33,6 +35,9 @@ public:
     void setEnable(bool enable) override;
 
 private:
+    // The entry's file name; there is a bundle identifier.
+    QString fileName() const;
+
     std::optional<QString> bundleIdentifier_;
     QString programPath_;
 };

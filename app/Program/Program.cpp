@@ -25,11 +25,13 @@
 #include "Compendo/StartCompendo.h"
 #include "Rivulo/StartRivulo.h"
 #include "rx/qt/MainScheduler.h"
+#include "foundation/Console.h"
+#include "foundation/Error.h"
 #include "foundation/Milestone.h"
+#include "foundation/Paths.h"
 
 #include <QApplication>
 #include <QSocketNotifier>
-#include <QStandardPaths>
 #include <csignal>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -110,9 +112,15 @@ int runProgram(int& argc, char** argv)
     rx::installMainSchedulers();
     resources::load();
 
-    QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    const auto instance = SingleInstance::claim([] { kit::Application::shared().reopen(); },
-                                                runtime + QStringLiteral("/Velora"));
+    const auto runtime = paths::runtimeDir();
+    std::unique_ptr<SingleInstance> instance;
+    try {
+        instance = SingleInstance::claim([] { kit::Application::shared().reopen(); },
+                                         runtime ? *runtime + QStringLiteral("/Velora") : QString());
+    } catch (const Error& error) {
+        console(error.message());
+        return 1;
+    }
     if (!instance)
         return 0;
 

@@ -27,6 +27,7 @@
 #include "foundation/Console.h"
 #include "foundation/HttpClient.h"
 #include "foundation/NetworkReachability.h"
+#include "foundation/Paths.h"
 #include "navigation/AnalyticsRouterDecorator.h"
 #include "navigation/ControllerFactory.h"
 #include "navigation/Router.h"
@@ -40,7 +41,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QStandardPaths>
 
 namespace velora {
 
@@ -73,10 +73,7 @@ Service& Service::shared()
 
 QString Service::sessionCachesFolder()
 {
-    QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (runtime.isEmpty())
-        runtime = QDir::tempPath();
-    const QString folder = runtime + QStringLiteral("/Velora-caches");
+    const QString folder = paths::runtimeDir().value_or(QDir::tempPath()) + QStringLiteral("/Velora-caches");
     QDir().mkpath(folder);
     QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     return folder;

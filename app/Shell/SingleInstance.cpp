@@ -1,5 +1,6 @@
 #include "SingleInstance.h"
 
+#include "foundation/Error.h"
 #include "foundation/SessionBus.h"
 
 #include <QDBusConnection>
@@ -20,6 +21,19 @@ namespace {
 
 constexpr int localTimeoutMs = 2000;
 const QByteArray activateLine = QByteArrayLiteral("activate\n");
+
+Error cannotTell(const QString& why)
+{
+    return Error(QStringLiteral("Cannot tell whether Velora already runs: %1").arg(why));
+}
+
+QString lockFailure(QLockFile::LockError error)
+{
+    switch (error) {
+    case QLockFile::PermissionError: return QStringLiteral("permission denied");
+    default: return QStringLiteral("the lock file cannot be made");
+    }
+}
 
 // The object on the bus: Activate is all it offers.
 class ApplicationObject : public QObject {
@@ -64,7 +78,9 @@ bool SingleInstance::claimBus()
     QDBusConnection bus = sessionBus();
     const auto reply = bus.interface()->registerService(busName, QDBusConnectionInterface::DontQueueService,
                                                         QDBusConnectionInterface::DontAllowReplacement);
-    if (reply.isValid() && reply.value() == QDBusConnectionInterface::ServiceRegistered) {
+    if (!reply.isValid())
+        throw cannotTell(QStringLiteral("the session bus refuses the name %1 (%2)").arg(busName, reply.error().message()));
+    if (reply.value() == QDBusConnectionInterface::ServiceRegistered) {
         busObject_ = new ApplicationObject(activated_, this);
         bus.registerObject(objectPath, busObject_, QDBusConnection::ExportScriptableSlots);
         return true;
@@ -78,9 +94,13 @@ bool SingleInstance::claimBus()
 
 bool SingleInstance::claimLocal(const QString& runtimeFolder)
 {
+    if (runtimeFolder.isEmpty())
+        throw cannotTell(QStringLiteral("there is no session bus and no private runtime folder (XDG_RUNTIME_DIR) "
+                                        "to hold a lock in"));
     QDir().mkpath(runtimeFolder);
     const QString socketPath = runtimeFolder + QStringLiteral("/Velora.socket");
-    lock_ = std::make_unique<QLockFile>(runtimeFolder + QStringLiteral("/Velora.lock"));
+    const QString lockPath = runtimeFolder + QStringLiteral("/Velora.lock");
+    lock_ = std::make_unique<QLockFile>(lockPath);
     lock_->setStaleLockTime(0);
     if (lock_->tryLock()) {
         // A socket left by a copy that died is stale: the lock says nobody listens on it.
@@ -100,6 +120,8 @@ bool SingleInstance::claimLocal(const QString& runtimeFolder)
         });
         return true;
     }
+    if (lock_->error() != QLockFile::LockFailedError)
+        throw cannotTell(QStringLiteral("cannot lock %1: %2").arg(lockPath, lockFailure(lock_->error())));
     QLocalSocket socket;
     socket.connectToServer(socketPath);
     if (socket.waitForConnected(localTimeoutMs)) {

@@ -1,6 +1,7 @@
 #include "desktop/Monitor.h"
 
 #include "desktop/Screen.h"
+#include "desktop/ScreenId.h"
 
 #include <QtMath>
 
@@ -12,7 +13,7 @@ Monitor monitorOf(const Screen& screen)
     const double scale = screen.backingScaleFactor();
     const QRect pixels(qRound(frame.x() * scale), qRound(frame.y() * scale), qRound(frame.width() * scale),
                        qRound(frame.height() * scale));
-    return {screen.displayNumber(), screen.name(), pixels};
+    return {screen.displayNumber(), screen.name(), pixels, screen.qscreen() ? xScreenNumber(*screen.qscreen()) : 0};
 }
 
 QList<Monitor> monitors()

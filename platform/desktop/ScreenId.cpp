@@ -3,11 +3,13 @@
 #include <QGuiApplication>
 #include <QHash>
 #include <QScreen>
+#include <QWindow>
 #include <QtGui/qguiapplication_platform.h>
 
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <xcb/randr.h>
 #include <xcb/xcb.h>
 
@@ -30,19 +32,23 @@ struct RandrOutput {
     bool active;
 };
 
-// Output names to outputs over every root window of the display; empty without RandR 1.3.
-QHash<QString, RandrOutput> randrOutputs(xcb_connection_t* connection)
+// Output names to outputs, per X screen (root window) of the display in screen order; no
+// screens without RandR 1.3. Output names repeat across X screens (Xvfb names each "screen").
+using ScreenOutputs = QList<QHash<QString, RandrOutput>>;
+
+ScreenOutputs randrOutputs(xcb_connection_t* connection)
 {
-    QHash<QString, RandrOutput> outputs;
+    ScreenOutputs screens;
     const xcb_query_extension_reply_t* extension = xcb_get_extension_data(connection, &xcb_randr_id);
     if (!extension || !extension->present)
-        return outputs;
+        return screens;
     const auto version = owned(xcb_randr_query_version_reply(
         connection, xcb_randr_query_version(connection, XCB_RANDR_MAJOR_VERSION, XCB_RANDR_MINOR_VERSION), nullptr));
     if (!version || (version->major_version == 1 && version->minor_version < 3))
-        return outputs;
+        return screens;
 
     for (auto roots = xcb_setup_roots_iterator(xcb_get_setup(connection)); roots.rem; xcb_screen_next(&roots)) {
+        QHash<QString, RandrOutput>& outputs = screens.emplace_back();
         const auto resources = owned(xcb_randr_get_screen_resources_current_reply(
             connection, xcb_randr_get_screen_resources_current(connection, roots.data->root), nullptr));
         if (!resources)
@@ -59,7 +65,7 @@ QHash<QString, RandrOutput> randrOutputs(xcb_connection_t* connection)
             outputs.insert(QString::fromUtf8(name, xcb_randr_get_output_info_name_length(info.get())), {ids[i], active});
         }
     }
-    return outputs;
+    return screens;
 }
 
 xcb_connection_t* displayConnection()
@@ -68,16 +74,29 @@ xcb_connection_t* displayConnection()
     return x11 ? x11->connection() : nullptr;
 }
 
-QHash<QString, RandrOutput> displayOutputs()
+ScreenOutputs displayOutputs()
 {
     xcb_connection_t* connection = displayConnection();
-    return connection ? randrOutputs(connection) : QHash<QString, RandrOutput>();
+    return connection ? randrOutputs(connection) : ScreenOutputs();
 }
 
-std::uint32_t idFrom(const QHash<QString, RandrOutput>& outputs, const QString& screenName)
+std::optional<RandrOutput> outputOf(const ScreenOutputs& outputs, int xScreen, const QString& screenName)
 {
-    const auto found = outputs.constFind(screenName);
-    return found != outputs.constEnd() ? found->id : fnv1a32(screenName.toUtf8());
+    const QHash<QString, RandrOutput> none;
+    const auto& ofScreen = xScreen < outputs.size() ? outputs[xScreen] : none;
+    const auto found = ofScreen.constFind(screenName);
+    return found != ofScreen.constEnd() ? std::optional(*found) : std::nullopt;
+}
+
+// Output ids are unique on the display; a name is unique only on its X screen, so the name's
+// hash carries the screen's number beyond the first.
+std::uint32_t idFrom(const ScreenOutputs& outputs, const QScreen& screen)
+{
+    const int xScreen = xScreenNumber(screen);
+    if (const auto output = outputOf(outputs, xScreen, screen.name()))
+        return output->id;
+    const QString name = xScreen == 0 ? screen.name() : screen.name() + QStringLiteral(" on ") + QString::number(xScreen);
+    return fnv1a32(name.toUtf8());
 }
 
 bool isPanelName(const QString& name)
@@ -109,13 +128,38 @@ OutputState outputState(const QScreen& screen)
 {
     OutputState state;
     state.isBuiltIn = isPanelName(screen.name());
-    const auto outputs = displayOutputs();
-    const auto found = outputs.constFind(screen.name());
-    if (found == outputs.constEnd())
+    const auto found = outputOf(displayOutputs(), xScreenNumber(screen), screen.name());
+    if (!found)
         return state;
     state.isActive = found->active;
     state.isBuiltIn = state.isBuiltIn || hasPanelConnector(displayConnection(), found->id);
     return state;
+}
+
+int xScreenNumber(const QScreen& screen)
+{
+    xcb_connection_t* connection = displayConnection();
+    if (!connection || xcb_setup_roots_length(xcb_get_setup(connection)) < 2)
+        return 0;
+    // Qt says nothing of a screen's root in public: a window made on the screen, never shown,
+    // learns it from the server. Remembered per screen, for a screen never changes its root.
+    static QHash<const QScreen*, int> known;
+    if (const auto found = known.constFind(&screen); found != known.constEnd())
+        return *found;
+    QWindow probe;
+    probe.setScreen(const_cast<QScreen*>(&screen));
+    probe.create();
+    const auto tree = owned(xcb_query_tree_reply(connection, xcb_query_tree(connection, xcb_window_t(probe.winId())), nullptr));
+    int number = 0;
+    if (tree) {
+        int index = 0;
+        for (auto roots = xcb_setup_roots_iterator(xcb_get_setup(connection)); roots.rem; xcb_screen_next(&roots), ++index)
+            if (roots.data->root == tree->root)
+                number = index;
+    }
+    known.insert(&screen, number);
+    QObject::connect(&screen, &QObject::destroyed, qGuiApp, [&screen] { known.remove(&screen); });
+    return number;
 }
 
 std::uint32_t fnv1a32(QByteArrayView bytes)
@@ -130,16 +174,16 @@ std::uint32_t fnv1a32(QByteArrayView bytes)
 
 std::uint32_t screenId(const QScreen& screen)
 {
-    return idFrom(displayOutputs(), screen.name());
+    return idFrom(displayOutputs(), screen);
 }
 
 QList<std::uint32_t> screenIds(const QList<QScreen*>& screens)
 {
-    const auto outputs = screens.isEmpty() ? QHash<QString, RandrOutput>() : displayOutputs();
+    const auto outputs = screens.isEmpty() ? ScreenOutputs() : displayOutputs();
     QList<std::uint32_t> ids;
     ids.reserve(screens.size());
     for (const QScreen* screen : screens)
-        ids.append(idFrom(outputs, screen->name()));
+        ids.append(idFrom(outputs, *screen));
     return ids;
 }
 

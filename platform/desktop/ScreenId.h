@@ -13,10 +13,15 @@ namespace velora::desktop {
 std::uint32_t fnv1a32(QByteArrayView bytes);
 
 // The RandR output id of the screen, or where RandR does not know the screen (another platform,
-// an output it does not list) the FNV-1a hash of the screen's name in UTF-8.
+// an output it does not list) the FNV-1a hash of the screen's name in UTF-8, followed on X
+// screens beyond the first by " on <number>". Outputs are looked up on the screen's own X screen.
 std::uint32_t screenId(const QScreen& screen);
 // The ids of several screens, asking the display once.
 QList<std::uint32_t> screenIds(const QList<QScreen*>& screens);
+
+// The number of the X screen whose root window shows `screen`: 0 where the display has one X
+// screen, or is not an X display. Main thread only.
+int xScreenNumber(const QScreen& screen);
 
 // What RandR reports of a screen's output. Where RandR does not know the screen, a listed
 // screen counts as active, and built-in follows its name alone.

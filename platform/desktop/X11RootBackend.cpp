@@ -31,9 +31,9 @@ struct Record {
     QJsonObject screens;
 };
 
-std::optional<Record> readRecord()
+std::optional<Record> readRecord(int xScreen)
 {
-    QFile file(X11RootBackend::recordPath());
+    QFile file(X11RootBackend::recordPath(xScreen));
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
     const QJsonObject object = QJsonDocument::fromJson(file.readAll()).object();
@@ -43,9 +43,9 @@ std::optional<Record> readRecord()
     return Record{static_cast<unsigned long>(pixmap), object.value(QStringLiteral("screens")).toObject()};
 }
 
-bool writeRecord(const Record& record)
+bool writeRecord(const Record& record, int xScreen)
 {
-    QSaveFile file(X11RootBackend::recordPath());
+    QSaveFile file(X11RootBackend::recordPath(xScreen));
     if (!file.open(QIODevice::WriteOnly))
         return false;
     const QJsonObject object{{QStringLiteral("pixmap"), qint64(record.pixmap)},
@@ -85,7 +85,7 @@ struct DisplayCloser {
 };
 using DisplayHandle = std::unique_ptr<Display, DisplayCloser>;
 
-Pixmap pixmapProperty(Display* display, Atom property)
+Pixmap pixmapProperty(Display* display, ::Window root, Atom property)
 {
     Atom type = None;
     int format = 0;
@@ -93,7 +93,7 @@ Pixmap pixmapProperty(Display* display, Atom property)
     unsigned long remaining = 0;
     unsigned char* data = nullptr;
     Pixmap result = None;
-    if (XGetWindowProperty(display, DefaultRootWindow(display), property, 0, 1, False, XA_PIXMAP, &type, &format,
+    if (XGetWindowProperty(display, root, property, 0, 1, False, XA_PIXMAP, &type, &format,
                            &count, &remaining, &data) == Success &&
         type == XA_PIXMAP && format == 32 && count == 1)
         result = *reinterpret_cast<Pixmap*>(data);
@@ -113,10 +113,10 @@ bool sameGeometry(Display* display, Pixmap pixmap, int width, int height, int de
 }
 
 // Copies `image` (RGB32) into `pixmap` at `at`, through shared memory where the server offers it.
-void upload(Display* display, Pixmap pixmap, GC gc, const QImage& image, QPoint at)
+void upload(Display* display, int screen, Pixmap pixmap, GC gc, const QImage& image, QPoint at)
 {
-    Visual* visual = DefaultVisual(display, DefaultScreen(display));
-    const int depth = DefaultDepth(display, DefaultScreen(display));
+    Visual* visual = DefaultVisual(display, screen);
+    const int depth = DefaultDepth(display, screen);
     if (XShmQueryExtension(display)) {
         XShmSegmentInfo segment{};
         XImage* shared = XShmCreateImage(display, visual, depth, ZPixmap, nullptr, &segment, image.width(),
@@ -177,20 +177,23 @@ X11RootBackend::X11RootBackend() : workspaces_(std::make_unique<X11Workspaces>()
 
 X11RootBackend::~X11RootBackend() = default;
 
-QString X11RootBackend::recordPath()
+QString X11RootBackend::recordPath(int xScreen)
 {
-    return QDir(paths::dataDir()).filePath(QStringLiteral("currentPicture.json"));
+    const QString name = xScreen == 0 ? QStringLiteral("currentPicture.json")
+                                      : QStringLiteral("currentPicture-%1.json").arg(xScreen);
+    return QDir(paths::dataDir()).filePath(name);
 }
 
 std::optional<QString> X11RootBackend::currentPicture(const Monitor& monitor) const
 {
-    const auto record = readRecord();
+    const auto record = readRecord(monitor.xScreen);
     if (!record || !record->screens.contains(monitor.key))
         return std::nullopt;
     const DisplayHandle display(XOpenDisplay(nullptr));
-    if (!display)
+    if (!display || monitor.xScreen >= ScreenCount(display.get()))
         return std::nullopt;
-    const Pixmap shown = pixmapProperty(display.get(), XInternAtom(display.get(), "_XROOTPMAP_ID", False));
+    const Pixmap shown = pixmapProperty(display.get(), RootWindow(display.get(), monitor.xScreen),
+                                        XInternAtom(display.get(), "_XROOTPMAP_ID", False));
     if (shown != record->pixmap)
         return std::nullopt;
     return record->screens.value(monitor.key).toString();
@@ -225,13 +228,13 @@ void copyAround(Display* display, Pixmap from, Pixmap to, const QRect& area, con
 bool commit(PreparedPixmap& prepared)
 {
     Display* display = prepared.display.get();
-    const int screen = DefaultScreen(display);
+    const int screen = prepared.monitor.xScreen;
     const ::Window root = RootWindow(display, screen);
     const QSize rootSize(DisplayWidth(display, screen), DisplayHeight(display, screen));
     const Atom rootAtom = XInternAtom(display, "_XROOTPMAP_ID", False);
     const Atom setterAtom = XInternAtom(display, "ESETROOT_PMAP_ID", False);
-    const Pixmap previous = pixmapProperty(display, rootAtom);
-    const Pixmap retained = pixmapProperty(display, setterAtom);
+    const Pixmap previous = pixmapProperty(display, root, rootAtom);
+    const Pixmap retained = pixmapProperty(display, root, setterAtom);
     // Another monitor changed since the upload: what it shows now is kept.
     if (previous != prepared.copiedFrom && previous != None && prepared.area != QRect(QPoint(), rootSize) &&
         sameGeometry(display, previous, rootSize.width(), rootSize.height(), DefaultDepth(display, screen)))
@@ -252,13 +255,13 @@ bool commit(PreparedPixmap& prepared)
     XSync(display, False);
     prepared.display.reset();
 
-    auto record = readRecord();
+    auto record = readRecord(screen);
     if (!record || record->pixmap != previous)
         record = Record();
     record->pixmap = prepared.pixmap;
     record->screens.insert(prepared.monitor.key, prepared.file);
-    if (!writeRecord(*record))
-        console(QStringLiteral("Cannot record the desktop picture in %1").arg(X11RootBackend::recordPath()));
+    if (!writeRecord(*record, screen))
+        console(QStringLiteral("Cannot record the desktop picture in %1").arg(X11RootBackend::recordPath(screen)));
     return true;
 }
 
@@ -283,7 +286,11 @@ DesktopBackend::Prepared X11RootBackend::preparePicture(const Monitor& monitor, 
         console(QStringLiteral("Cannot open the X display to set the desktop picture"));
         return failed;
     }
-    const int screen = DefaultScreen(display);
+    const int screen = monitor.xScreen;
+    if (screen < 0 || screen >= ScreenCount(display)) {
+        console(QStringLiteral("The X display has no screen %1 for the monitor %2").arg(screen).arg(monitor.name));
+        return failed;
+    }
     const int depth = DefaultDepth(display, screen);
     const Visual* visual = DefaultVisual(display, screen);
     if ((depth != 24 && depth != 32) || visual->red_mask != 0xff0000 || visual->green_mask != 0xff00 ||
@@ -305,7 +312,7 @@ DesktopBackend::Prepared X11RootBackend::preparePicture(const Monitor& monitor, 
     GC gc = XCreateGC(display, prepared->pixmap, 0, nullptr);
     // What the other monitors show stays; a monitor covering the root leaves nothing to keep.
     if (area != QRect(QPoint(), rootSize)) {
-        const Pixmap previous = pixmapProperty(display, XInternAtom(display, "_XROOTPMAP_ID", False));
+        const Pixmap previous = pixmapProperty(display, root, XInternAtom(display, "_XROOTPMAP_ID", False));
         XSetForeground(display, gc, BlackPixel(display, screen));
         XFillRectangle(display, prepared->pixmap, gc, 0, 0, rootSize.width(), rootSize.height());
         if (previous != None && sameGeometry(display, previous, rootSize.width(), rootSize.height(), depth)) {
@@ -316,7 +323,7 @@ DesktopBackend::Prepared X11RootBackend::preparePicture(const Monitor& monitor, 
     // A monitor partly off the screen shows the part of its picture that lands on it.
     const QImage filled = aspectFilled(picture, monitor.geometry.size()).convertToFormat(QImage::Format_RGB32);
     const QImage visible = area == monitor.geometry ? filled : filled.copy(area.translated(-monitor.geometry.topLeft()));
-    upload(display, prepared->pixmap, gc, visible, area.topLeft());
+    upload(display, screen, prepared->pixmap, gc, visible, area.topLeft());
     XFreeGC(display, gc);
     XSync(display, False);
     return [prepared] { return prepared->display && commit(*prepared); };

@@ -9,7 +9,7 @@ namespace velora::desktop {
 class X11Workspaces;
 
 // The picture as the root window's background, the way X11 desktops without a desktop window
-// of their own show one. Every change makes a new root-sized pixmap, names it in _XROOTPMAP_ID
+// of their own show one; each monitor on the root of its own X screen. Every change makes a new root-sized pixmap, names it in _XROOTPMAP_ID
 // and ESETROOT_PMAP_ID, frees the one it replaces and leaves the new one to the server, so the
 // picture outlives the process. What each monitor shows is recorded in the data folder, and
 // believed only while the root still names our pixmap.
@@ -25,8 +25,9 @@ public:
     void setOnAllWorkspaces(const Monitor&, const QString&) override {}
     rx::Observable<rx::Unit> workspaceChanges() const override;
 
-    // Where the record is kept: "currentPicture.json" in the data folder.
-    static QString recordPath();
+    // Where the record of an X screen's root is kept: "currentPicture.json" in the data folder,
+    // "currentPicture-<number>.json" for the X screens beyond the first.
+    static QString recordPath(int xScreen = 0);
 
 private:
     std::unique_ptr<X11Workspaces> workspaces_;

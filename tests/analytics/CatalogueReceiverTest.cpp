@@ -4,11 +4,50 @@
 #include "support/StreamAwait.h"
 
 #include <QFile>
+#include <QFileInfo>
+#include <QTcpSocket>
 #include <QJsonDocument>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 using namespace velora;
+
+namespace {
+
+// Posts the events one after the other on one connection, without waiting between them; true
+// once each was answered 201.
+bool postAll(const test::ServedCatalogue& catalogue, const QList<QByteArray>& bodies)
+{
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, quint16(catalogue.baseUrl().port()));
+    QByteArray requests;
+    for (const QByteArray& body : bodies)
+        requests += "POST /actions HTTP/1.1\r\nHost: " + catalogue.baseUrl().authority().toLatin1() +
+                    "\r\nContent-Type: application/json\r\nContent-Length: " + QByteArray::number(body.size()) +
+                    "\r\n\r\n" + body;
+    socket.write(requests);
+    QByteArray answers;
+    const QByteArray created = "HTTP/1.1 201 ";
+    test::waitUntil([&] {
+        answers += socket.readAll();
+        return answers.count(created) == bodies.size() || socket.state() == QAbstractSocket::UnconnectedState;
+    });
+    return answers.count(created) == bodies.size();
+}
+
+QList<QJsonObject> logLines(const QString& path)
+{
+    QFile log(path);
+    if (!log.open(QIODevice::ReadOnly))
+        return {};
+    QList<QJsonObject> lines;
+    for (const QByteArray& line : log.readAll().split('\n'))
+        if (!line.isEmpty())
+            lines.append(QJsonDocument::fromJson(line).object());
+    return lines;
+}
+
+} // namespace
 
 TEST(CatalogueServerActions, KeepsEachJsonObjectAndRefusesTheRest)
 {
@@ -49,4 +88,41 @@ TEST(CatalogueServerActions, KeepsEachJsonObjectAndRefusesTheRest)
     ASSERT_EQ(lines.size(), 3); // two lines and the empty rest after the last newline
     EXPECT_EQ(QJsonDocument::fromJson(lines[0]).object(), actions[0]);
     EXPECT_EQ(QJsonDocument::fromJson(lines[1]).object(), actions[1]);
+}
+
+TEST(CatalogueServerActions, KeepsTheLatestEventsAndALogOfBoundedSize)
+{
+    using Server = catalogue::CatalogueServer;
+    test::ServedCatalogue catalogue("{}");
+    QTemporaryDir dir;
+    const QString logPath = dir.filePath(QStringLiteral("received.jsonl"));
+    catalogue.server().setAnalyticsLog(logPath);
+    const auto event = [](int n, const QByteArray& pad = {}) {
+        return QJsonDocument(QJsonObject{{"n", n}, {"pad", QString::fromLatin1(pad)}}).toJson(QJsonDocument::Compact);
+    };
+
+    const int small = int(Server::maxKeptActions) + 3;
+    QList<QByteArray> events;
+    for (int n = 0; n < small; ++n)
+        events.append(event(n));
+    ASSERT_TRUE(postAll(catalogue, events));
+    const auto& actions = catalogue.server().actions();
+    ASSERT_EQ(actions.size(), Server::maxKeptActions);
+    EXPECT_EQ(actions.front().value("n").toInt(), 3);
+    EXPECT_EQ(actions.back().value("n").toInt(), small - 1);
+
+    const QByteArray pad(60 * 1024, 'x');
+    const int total = small + int(Server::maxLogSize / pad.size()) + 2;
+    events.clear();
+    for (int n = small; n < total; ++n)
+        events.append(event(n, pad));
+    ASSERT_TRUE(postAll(catalogue, events));
+    EXPECT_LE(QFileInfo(logPath).size(), Server::maxLogSize);
+    EXPECT_LE(QFileInfo(logPath + ".1").size(), Server::maxLogSize);
+    const QList<QJsonObject> previous = logLines(logPath + ".1");
+    const QList<QJsonObject> current = logLines(logPath);
+    ASSERT_FALSE(previous.isEmpty());
+    ASSERT_FALSE(current.isEmpty());
+    EXPECT_EQ(current.back().value("n").toInt(), total - 1);
+    EXPECT_EQ(current.front().value("n").toInt(), previous.back().value("n").toInt() + 1) << "nothing lost in between";
 }

@@ -1,5 +1,7 @@
 #include "Analytics/QBDownloadSourceTracker.h"
 #include "Analytics/SystemLog.h"
+#include "Analytics/UserIdentificator.h"
+#include "foundation/DefaultsStore.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -284,4 +286,31 @@ TEST(QBDownloadSourceTracker, ElseTheNewestUrlNamingTheProduct)
         EXPECT_EQ(installation.chosenUrl(), expected) << attribute.toStdString();
     }
     EXPECT_FALSE(QBDownloadSourceTracker(nullptr, QString()).installSourceEntry().has_value());
+}
+
+TEST(QBDownloadSourceTracker, TheProgramFilesOwnOriginGivesItsCampaignIdWhateverTheAddressNames)
+{
+    QTemporaryDir dir;
+    const QString image = touch(dir, QStringLiteral("Velora.AppImage"));
+    if (const auto refused = setAttribute(image, "user.xdg.origin.url", "probe"))
+        GTEST_SKIP() << *refused;
+    // Running from the AppImage: the program file is the image, as the program finds it.
+    qputenv("APPIMAGE", QFile::encodeName(image));
+    qputenv("APPDIR", QFile::encodeName(QFileInfo(QCoreApplication::applicationFilePath()).path()));
+    const std::vector<std::pair<QByteArray, std::optional<QString>>> rows{
+        {"https://cdn.example/download?cid=abc", QStringLiteral("abc")},
+        {"https://get.example/Velora.AppImage?cid=named", QStringLiteral("named")},
+        {"https://cdn.example/download", std::nullopt},
+        {QByteArray(), std::nullopt},
+    };
+    for (const auto& [origin, expected] : rows) {
+        ::removexattr(QFile::encodeName(image).constData(), "user.xdg.origin.url");
+        if (!origin.isNull())
+            setAttribute(image, "user.xdg.origin.url", origin);
+        QTemporaryDir config;
+        UserIdentificator identificator(std::make_shared<DefaultsStore>(config.filePath("defaults.json")), dir.path());
+        EXPECT_EQ(identificator.cid(), expected) << origin.toStdString();
+    }
+    qunsetenv("APPIMAGE");
+    qunsetenv("APPDIR");
 }

@@ -12,6 +12,7 @@
 #include "Networking/RxVeloraProviderError.h"
 #include "rx/BehaviorSubject.h"
 #include "rx/Schedulers.h"
+#include "rx/TestScheduler.h"
 
 #include <QDir>
 #include <QFile>
@@ -23,6 +24,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <set>
+#include <sys/stat.h>
 
 using namespace velora;
 using namespace velora::test;
@@ -164,10 +166,15 @@ TEST_F(CatalogueServerTest, LikesAreKeptPerAccountAndShownToIt)
     EXPECT_FALSE(fetch<Image>(Velora::image("img-c")).liked());
 }
 
-// The status line of one request sent as it stands on a connection of its own.
-std::string statusLine(const QUrl& base, const QByteArray& request)
+namespace {
+
+// One request as it stands, from `from`, on a connection of its own; the answer's head (status
+// line and headers), empty when none came.
+QByteArray answerHead(const QUrl& base, const QByteArray& request, const QHostAddress& from = QHostAddress::LocalHost)
 {
     QTcpSocket socket;
+    if (!socket.bind(from))
+        return {};
     socket.connectToHost(QHostAddress::LocalHost, quint16(base.port()));
     if (!waitUntil([&] { return socket.state() == QAbstractSocket::ConnectedState; }))
         return {};
@@ -175,9 +182,22 @@ std::string statusLine(const QUrl& base, const QByteArray& request)
     QByteArray answer;
     waitUntil([&] {
         answer += socket.readAll();
-        return answer.contains("\r\n");
+        return answer.contains("\r\n\r\n");
     });
-    return answer.left(answer.indexOf("\r\n")).toStdString();
+    return answer.left(answer.indexOf("\r\n\r\n"));
+}
+
+QByteArray statusOf(const QByteArray& head)
+{
+    return head.left(head.indexOf("\r\n"));
+}
+
+} // namespace
+
+// The status line of one request sent as it stands on a connection of its own.
+std::string statusLine(const QUrl& base, const QByteArray& request)
+{
+    return statusOf(answerHead(base, request)).toStdString();
 }
 
 TEST_F(CatalogueServerTest, EditLikesRefusesABodyThatIsNotAJsonObject)
@@ -191,8 +211,9 @@ TEST_F(CatalogueServerTest, EditLikesRefusesABodyThatIsNotAJsonObject)
         {"text", R"("img-a")"},
     };
     for (const auto& [name, body] : bodies) {
-        const QByteArray request = QByteArray("POST /api/v1/collections/cln-sea/likes HTTP/1.1\r\nHost: 127.0.0.1\r\n"
-                                              "Authorization: Bearer ") + CatalogueFixture::kToken +
+        const QByteArray request = "POST /api/v1/collections/cln-sea/likes HTTP/1.1\r\nHost: " +
+                                   catalogue.baseUrl().authority().toLatin1() + "\r\nAuthorization: Bearer " +
+                                   CatalogueFixture::kToken +
                                    "\r\nContent-Type: application/json\r\nConnection: close\r\nContent-Length: " +
                                    QByteArray::number(body.size()) + "\r\n\r\n" + body;
         EXPECT_EQ(statusLine(catalogue.baseUrl(), request), "HTTP/1.1 400 Bad Request") << name;
@@ -213,8 +234,9 @@ TEST(CatalogueServerConnections, IdleConnectionsAreClosedAfterATimeout)
     // A whole request and its answer on a connection of its own: the server has handled every
     // connection made before it.
     const auto answered = [&] {
-        return statusLine(catalogue.baseUrl(), "GET /api/v1/categories HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n") ==
-               "HTTP/1.1 200 OK";
+        return statusLine(catalogue.baseUrl(), "GET /api/v1/categories HTTP/1.1\r\nHost: " +
+                                                   catalogue.baseUrl().authority().toLatin1() +
+                                                   "\r\nConnection: close\r\n\r\n") == "HTTP/1.1 200 OK";
     };
 
     QTcpSocket idle;
@@ -336,4 +358,203 @@ TEST(CatalogueServerProgram, GeneratesAndServesOnLoopback)
     usage.start(VELORA_CATALOGUE_SERVER, {"--port", "99999"});
     ASSERT_TRUE(usage.waitForFinished());
     EXPECT_EQ(usage.exitCode(), 2);
+}
+
+namespace {
+
+QByteArray hostOf(const QUrl& base)
+{
+    return base.authority().toLatin1();
+}
+
+// A request with the given extra header lines ("Name: value\r\n" each).
+QByteArray request(const QByteArray& method, const QByteArray& path, const QByteArray& headers, const QByteArray& body = {})
+{
+    return method + " " + path + " HTTP/1.1\r\n" + headers + "Connection: close\r\nContent-Length: " +
+           QByteArray::number(body.size()) + "\r\n\r\n" + body;
+}
+
+QByteArray form(const QByteArray& name, const QByteArray& password)
+{
+    return "name=" + QUrl::toPercentEncoding(QString::fromUtf8(name)) + "&password=" + password;
+}
+
+const QByteArray formType = "Content-Type: application/x-www-form-urlencoded\r\n";
+
+} // namespace
+
+TEST(CatalogueServerGuard, OnlyLoopbackNamesWithTheServedPortAreAnswered)
+{
+    CatalogueFixture catalogue;
+    const QByteArray port = QByteArray::number(catalogue.baseUrl().port());
+    const QByteArray otherPort = QByteArray::number(catalogue.baseUrl().port() + 1);
+    const std::vector<std::pair<QByteArray, bool>> hosts{
+        {"Host: 127.0.0.1:" + port + "\r\n", true},
+        {"Host: localhost:" + port + "\r\n", true},
+        {"Host: LocalHost:" + port + "\r\n", true},
+        {"Host: [::1]:" + port + "\r\n", true},
+        {"Host: 127.0.0.2:" + port + "\r\n", true},
+        {"Host: 127.0.0.1\r\n", false},
+        {"Host: 127.0.0.1:" + otherPort + "\r\n", false},
+        {"Host: rebound.example:" + port + "\r\n", false},
+        {"Host: localhost.rebound.example:" + port + "\r\n", false},
+        {"Host: 10.0.0.1:" + port + "\r\n", false},
+        {"Host: [::1]\r\n", false},
+        {"Host: ::1:" + port + "\r\n", false},
+        {"", false},
+    };
+    for (const auto& [host, answered] : hosts) {
+        for (const QByteArray path : {"/api/v1/categories", "/account/signin"})
+            EXPECT_EQ(statusOf(answerHead(catalogue.baseUrl(), request("GET", path, host))),
+                      answered ? "HTTP/1.1 200 OK" : "HTTP/1.1 403 Forbidden")
+                << host.toStdString() << path.constData();
+    }
+
+    // A refused sign-up makes no account.
+    const QByteArray rebound = "Host: rebound.example:" + port + "\r\n";
+    EXPECT_EQ(statusOf(answerHead(catalogue.baseUrl(), request("POST", "/account/signup", rebound + formType,
+                                                                form("mallory", "secret")))),
+              "HTTP/1.1 403 Forbidden");
+    const QByteArray local = "Host: " + hostOf(catalogue.baseUrl()) + "\r\n";
+    EXPECT_EQ(statusOf(answerHead(catalogue.baseUrl(), request("POST", "/account/signin", local + formType,
+                                                                form("mallory", "secret")))),
+              "HTTP/1.1 401 Unauthorized");
+}
+
+TEST(CatalogueServerGuard, ChangesComeFromPagesOfTheSameOriginOrFromNoPage)
+{
+    CatalogueFixture catalogue;
+    const QByteArray host = hostOf(catalogue.baseUrl());
+    const QByteArray port = QByteArray::number(catalogue.baseUrl().port());
+    struct Row {
+        QByteArray headers;
+        QByteArray status;
+    };
+    const std::vector<Row> rows{
+        {"", "HTTP/1.1 200 OK"},
+        {"Origin: http://" + host + "\r\n", "HTTP/1.1 200 OK"},
+        {"Origin: http://rebound.example\r\n", "HTTP/1.1 403 Forbidden"},
+        {"Origin: null\r\n", "HTTP/1.1 403 Forbidden"},
+        {"Origin: https://" + host + "\r\n", "HTTP/1.1 403 Forbidden"},
+        {"Origin: http://127.0.0.1:" + QByteArray::number(catalogue.baseUrl().port() + 1) + "\r\n",
+         "HTTP/1.1 403 Forbidden"},
+        {"Origin: http://localhost:" + port + "\r\n", "HTTP/1.1 403 Forbidden"},
+    };
+    int made = 0;
+    for (const Row& row : rows) {
+        const QByteArray name = "reader" + QByteArray::number(++made);
+        EXPECT_EQ(statusOf(answerHead(catalogue.baseUrl(), request("POST", "/account/signup",
+                                                                    "Host: " + host + "\r\n" + formType + row.headers,
+                                                                    form(name, "secret")))),
+                  row.status)
+            << row.headers.toStdString();
+        EXPECT_EQ(statusOf(answerHead(catalogue.baseUrl(),
+                                      request("PUT", "/api/v1/collections/cln-sea/like",
+                                              "Host: " + host + "\r\nAuthorization: Bearer reader-token\r\n" + row.headers))),
+                  row.status)
+            << row.headers.toStdString();
+    }
+    // Reading is no change: a page of another origin cannot read the answer anyway.
+    EXPECT_EQ(statusOf(answerHead(catalogue.baseUrl(), request("GET", "/account/signin",
+                                                                "Host: " + host + "\r\nOrigin: http://rebound.example\r\n"))),
+              "HTTP/1.1 200 OK");
+}
+
+TEST(CatalogueServerGuard, RepeatedFailedSignInsWaitLongerPerAccountAndPerPeer)
+{
+    const auto scheduler = rx::TestScheduler::create();
+    const rx::TestSchedulerScope scope(scheduler);
+    CatalogueFixture catalogue;
+    const QByteArray headers = "Host: " + hostOf(catalogue.baseUrl()) + "\r\n" + formType;
+    const QHostAddress first(QStringLiteral("127.0.0.1")), second(QStringLiteral("127.0.0.2"));
+    for (const char* name : {"alice", "bob"})
+        ASSERT_EQ(statusOf(answerHead(catalogue.baseUrl(), request("POST", "/account/signup", headers, form(name, "right")))),
+                  "HTTP/1.1 200 OK");
+    struct Step {
+        const char* what;
+        int advanceSeconds;
+        const QHostAddress& from;
+        QByteArray name;
+        QByteArray password;
+        QByteArray status;
+        QByteArray retryAfter;
+    };
+    const QByteArray refused = "HTTP/1.1 401 Unauthorized", slowed = "HTTP/1.1 429 Too Many Requests",
+                     ok = "HTTP/1.1 200 OK";
+    const std::vector<Step> steps{
+        {"first free failure", 0, first, "alice", "wrong", refused, {}},
+        {"second free failure", 0, first, "alice", "wrong", refused, {}},
+        {"third free failure", 0, first, "alice", "wrong", refused, {}},
+        {"a fourth failure starts a wait", 0, first, "alice", "wrong", refused, {}},
+        {"while the wait runs, not even the right password", 0, first, "alice", "right", slowed, "1"},
+        {"the account waits whatever the peer", 0, second, "alice", "right", slowed, "1"},
+        {"another account from another peer is free", 0, second, "bob", "wrong", refused, {}},
+        {"the wait over", 1, first, "alice", "right", ok, {}},
+        {"the peer's fifth failure doubles its wait", 0, first, "bob", "wrong", refused, {}},
+        {"the peer waits whatever the account", 0, first, "carol", "any", slowed, "2"},
+        {"half the wait", 1, first, "bob", "right", slowed, "1"},
+        {"the doubled wait over", 1, first, "bob", "right", ok, {}},
+        {"a long quiet forgets the peer's failures", 900, first, "alice", "wrong", refused, {}},
+        {"so one failure later it is free", 0, first, "alice", "right", ok, {}},
+    };
+    for (const Step& step : steps) {
+        scheduler->advanceBy(std::chrono::seconds(step.advanceSeconds));
+        const QByteArray head = answerHead(catalogue.baseUrl(), request("POST", "/account/signin", headers,
+                                                                         form(step.name, step.password)),
+                                           step.from);
+        EXPECT_EQ(statusOf(head), step.status) << step.what;
+        if (!step.retryAfter.isEmpty()) {
+            EXPECT_TRUE(head.contains("\r\nRetry-After: " + step.retryAfter + "\r\n")) << step.what << "\n"
+                                                                                         << head.toStdString();
+        }
+    }
+}
+
+TEST(CatalogueServerGuard, NamesDifferingInCaseOrInvisibleCharactersAreOneAccount)
+{
+    CatalogueFixture fixture;
+    catalogue::Catalogue accounts = catalogue::Catalogue::load(fixture.root());
+    const auto token = accounts.signUp(QStringLiteral("  Alice  "), QStringLiteral("right"));
+    ASSERT_TRUE(token);
+    EXPECT_EQ(accounts.accountName(*token), "Alice");
+    const std::vector<std::pair<const char*, QString>> sameName{
+        {"lower case", QStringLiteral("alice")},
+        {"upper case", QStringLiteral("ALICE")},
+        {"zero-width space", QStringLiteral("Al\u200Bice")},
+        {"soft hyphen", QStringLiteral("Alice\u00AD")},
+        {"zero-width joiner", QStringLiteral("\u200DAlice")},
+        {"byte order mark", QStringLiteral("\uFEFFAlice")},
+        {"variation selector", QStringLiteral("Alic\uFE0Fe")},
+        {"direction mark", QStringLiteral("Alice\u200E")},
+        {"full-width letters", QStringLiteral("\uFF21\uFF4C\uFF49\uFF43\uFF45")},
+    };
+    for (const auto& [what, name] : sameName) {
+        EXPECT_FALSE(accounts.signUp(name, QStringLiteral("other"))) << what;
+        EXPECT_EQ(accounts.signIn(name, QStringLiteral("right")), token) << what;
+    }
+    ASSERT_TRUE(accounts.signUp(QStringLiteral("ff"), QStringLiteral("x")));
+    EXPECT_FALSE(accounts.signUp(QStringLiteral("\uFB00"), QStringLiteral("x"))) << "a ligature is its letters";
+    EXPECT_TRUE(accounts.signUp(QStringLiteral("Alicia"), QStringLiteral("x"))) << "another name";
+    EXPECT_FALSE(accounts.signUp(QStringLiteral("\u200B\u2060"), QStringLiteral("x"))) << "nothing visible";
+}
+
+TEST(SampleCatalogue, TheAccountsFileIsOwnerOnlyFromItsFirstByte)
+{
+    QTemporaryDir dir;
+    const QString accounts = dir.filePath(QStringLiteral("accounts.json"));
+    // Someone holds a file of that name open, waiting for the secret to be written into it.
+    QFile planted(accounts);
+    ASSERT_TRUE(planted.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(planted.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadOther));
+    const mode_t mask = ::umask(0);
+    QString password;
+    const QString token = catalogue::generateSampleCatalogue(dir.path(), &password);
+    ::umask(mask);
+    EXPECT_EQ(planted.readAll(), QByteArray()) << "the secret went into a file held open by another";
+    struct stat info {};
+    ASSERT_EQ(::stat(QFile::encodeName(accounts).constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    QFile written(accounts);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(written.readAll().contains(token.toUtf8()));
 }

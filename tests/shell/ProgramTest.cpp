@@ -4,11 +4,14 @@
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <unistd.h>
 
 namespace velora {
 namespace {
@@ -66,6 +69,32 @@ TEST_F(ProgramTest, ASecondStartEndsAtOnceAndATerminateSignalEndsTheFirstThrough
     EXPECT_EQ(first.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(first.exitCode(), 0);
     EXPECT_FALSE(QDBusConnection::sessionBus().interface()->isServiceRegistered(SingleInstance::busName).value());
+}
+
+TEST_F(ProgramTest, WithoutABusOrAPrivateRuntimeFolderItSaysSoAndEndsWithAnError)
+{
+    QTemporaryDir temporary;
+    const QString planted = temporary.filePath(QStringLiteral("velora-runtime-") + QString::number(::geteuid()));
+    ASSERT_TRUE(QDir().mkpath(planted));
+    ASSERT_TRUE(QFile::setPermissions(planted, QFile::Permissions(0x7777)));
+    environment.insert(QStringLiteral("TMPDIR"), temporary.path());
+    // Another user's folder, as root can make one.
+    QString theirs = QStringLiteral("/");
+    if (::geteuid() == 0) {
+        theirs = runtime.filePath(QStringLiteral("theirs"));
+        ASSERT_TRUE(QDir().mkpath(theirs));
+        ASSERT_EQ(::chown(QFile::encodeName(theirs).constData(), 65534, 65534), 0);
+    }
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), theirs);
+    environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=") + runtime.filePath("none"));
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.start(QStringLiteral(VELORA_PROGRAM), {});
+    ASSERT_TRUE(ended(process));
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process.exitCode(), 1);
+    EXPECT_TRUE(process.readAllStandardError().contains(
+        "Cannot tell whether Velora already runs: there is no session bus and no private runtime folder"));
 }
 
 } // namespace

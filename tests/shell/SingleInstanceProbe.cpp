@@ -1,6 +1,8 @@
 // A program that claims the single instance: "hold" keeps the claim until a later start asks
-// for it, printing "activated" then; "start" is a later start, ending 0 once it asked.
+// for it, printing "activated" then; "start" is a later start, ending 0 once it asked. Either
+// ends 4 with the reason when it cannot tell whether another copy runs.
 #include "Shell/SingleInstance.h"
+#include "foundation/Error.h"
 
 #include <QCoreApplication>
 #include <cstdio>
@@ -11,13 +13,19 @@ int main(int argc, char** argv)
     if (argc != 3)
         return 2;
     const bool hold = qstrcmp(argv[1], "hold") == 0;
-    const auto instance = velora::SingleInstance::claim(
-        [] {
-            std::puts("activated");
-            std::fflush(stdout);
-            QCoreApplication::quit();
-        },
-        QString::fromLocal8Bit(argv[2]));
+    std::unique_ptr<velora::SingleInstance> instance;
+    try {
+        instance = velora::SingleInstance::claim(
+            [] {
+                std::puts("activated");
+                std::fflush(stdout);
+                QCoreApplication::quit();
+            },
+            QString::fromLocal8Bit(argv[2]));
+    } catch (const velora::Error& error) {
+        std::puts(error.what());
+        return 4;
+    }
     if (!instance)
         return 0;
     if (!hold)

@@ -6,6 +6,7 @@
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusPendingCall>
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -15,14 +16,24 @@ namespace {
 
 const QString probe = QStringLiteral(SINGLE_INSTANCE_PROBE);
 
-// Runs the probe to its end, pumping this process's events meanwhile.
-int runProbe(const QStringList& arguments, const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment())
+// Runs the probe to its end, pumping this process's events meanwhile; `output` gets what it printed.
+int runProbe(const QStringList& arguments, const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment(),
+             QByteArray* output = nullptr)
 {
     QProcess process;
     process.setProcessEnvironment(environment);
     process.start(probe, arguments);
     const bool ended = test::waitUntil([&] { return process.state() == QProcess::NotRunning; });
+    if (output)
+        *output = process.readAllStandardOutput();
     return ended && process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+}
+
+QProcessEnvironment withoutBus(const QTemporaryDir& dir)
+{
+    auto environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=") + dir.filePath("none"));
+    return environment;
 }
 
 TEST(SingleInstance, ALaterStartActivatesTheFirstOverTheSessionBusAndEnds)
@@ -75,8 +86,7 @@ TEST(SingleInstance, TheBusObjectAnswersActivateAndNothingElse)
 TEST(SingleInstance, WithoutASessionBusALockAndALocalSocketDoTheSame)
 {
     QTemporaryDir runtime;
-    auto environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=") + runtime.filePath("none"));
+    const auto environment = withoutBus(runtime);
     QProcess first;
     first.setProcessEnvironment(environment);
     first.start(probe, {QStringLiteral("hold"), runtime.path()});
@@ -90,6 +100,33 @@ TEST(SingleInstance, WithoutASessionBusALockAndALocalSocketDoTheSame)
 
     // The first is gone, leaving its socket behind: the next start takes over.
     EXPECT_EQ(runProbe({QStringLiteral("start"), runtime.path()}, environment), 3);
+}
+
+TEST(SingleInstance, WithoutABusAFolderThatCannotHoldTheLockIsSaidAndNotTakenForAnotherCopy)
+{
+    QTemporaryDir dir;
+    const auto environment = withoutBus(dir);
+    QFile file(dir.filePath(QStringLiteral("file")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    struct Row {
+        const char* name;
+        QString runtimeFolder;
+        int exitCode;
+        QByteArray said;
+    };
+    const std::vector<Row> rows{
+        {"a folder of its own", dir.filePath(QStringLiteral("run/Velora")), 3, {}},
+        {"no runtime folder", QString(), 4,
+         "Cannot tell whether Velora already runs: there is no session bus and no private runtime folder"},
+        {"a folder under a file", file.fileName() + QStringLiteral("/Velora"), 4,
+         "Cannot tell whether Velora already runs: cannot lock " + QFile::encodeName(file.fileName()) + "/Velora/Velora.lock"},
+    };
+    for (const Row& row : rows) {
+        QByteArray output;
+        EXPECT_EQ(runProbe({QStringLiteral("start"), row.runtimeFolder}, environment, &output), row.exitCode) << row.name;
+        EXPECT_TRUE(output.startsWith(row.said)) << row.name << ": " << output.toStdString();
+    }
 }
 
 } // namespace

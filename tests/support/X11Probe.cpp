@@ -8,6 +8,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/Xrandr.h>
 
 namespace velora::test {
 
@@ -30,9 +31,26 @@ struct X11Probe::Data {
     Display* display = nullptr;
 };
 
-X11Probe::X11Probe() : d(new Data)
+X11Probe::X11Probe(const QByteArray& display) : d(new Data)
 {
-    d->display = XOpenDisplay(nullptr);
+    d->display = XOpenDisplay(display.isEmpty() ? nullptr : display.constData());
+}
+
+bool X11Probe::isOpen() const
+{
+    return d->display != nullptr;
+}
+
+QList<unsigned long> X11Probe::outputs() const
+{
+    QList<unsigned long> ids;
+    XRRScreenResources* resources = XRRGetScreenResourcesCurrent(d->display, DefaultRootWindow(d->display));
+    if (!resources)
+        return ids;
+    for (int i = 0; i < resources->noutput; ++i)
+        ids.append(resources->outputs[i]);
+    XRRFreeScreenResources(resources);
+    return ids;
 }
 
 X11Probe::~X11Probe()

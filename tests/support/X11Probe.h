@@ -13,10 +13,14 @@ namespace velora::test {
 
 class X11Probe {
 public:
-    X11Probe();
+    // On `display` (":68.1" reads the second X screen's root), else on $DISPLAY.
+    explicit X11Probe(const QByteArray& display = {});
     ~X11Probe();
+    bool isOpen() const;
 
     unsigned long property(const char* name) const;
+    // The RandR output ids of the root.
+    QList<unsigned long> outputs() const;
     bool pixmapExists(unsigned long pixmap) const;
     QColor pixmapColour(unsigned long pixmap, QPoint at) const;
     QColor rootColour(QPoint at) const;

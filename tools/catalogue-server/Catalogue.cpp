@@ -1,5 +1,7 @@
 #include "Catalogue.h"
 
+#include "AccountName.h"
+
 #include "Model/Category.h"
 #include "Model/Collection.h"
 #include "Model/DecodingError.h"
@@ -159,24 +161,27 @@ Catalogue Catalogue::load(const QString& root)
 
 std::optional<QString> Catalogue::signIn(const QString& name, const QString& password) const
 {
-    if (name.isEmpty() || password.isEmpty())
+    const QString key = accountNameKey(name);
+    if (key.isEmpty() || password.isEmpty())
         return std::nullopt;
     for (auto it = accounts_.cbegin(); it != accounts_.cend(); ++it)
-        if (it->name == name && it->password == password)
+        if (accountNameKey(it->name) == key && it->password == password)
             return it.key();
     return std::nullopt;
 }
 
 std::optional<QString> Catalogue::signUp(const QString& name, const QString& password)
 {
-    if (name.isEmpty() || password.isEmpty())
+    const QString canonical = canonicalAccountName(name);
+    if (canonical.isEmpty() || password.isEmpty())
         return std::nullopt;
+    const QString key = accountNameKey(canonical);
     for (const Account& account : std::as_const(accounts_))
-        if (account.name == name)
+        if (accountNameKey(account.name) == key)
             return std::nullopt;
     const QString token = randomSecret(24);
     likes_.insert(token, {});
-    accounts_.insert(token, {name, password});
+    accounts_.insert(token, {canonical, password});
     return token;
 }
 

@@ -23,9 +23,11 @@ public:
     void setBaseUrl(const QUrl& base) { baseUrl_ = base; }
 
     bool isAccount(const QString& token) const { return likes_.contains(token); }
-    // The token of the account with this name and password; none for anything else.
+    // The token of the account with this name and password; none for anything else. Names
+    // compare by their keys (AccountName.h): case and invisible characters do not count.
     std::optional<QString> signIn(const QString& name, const QString& password) const;
-    // A new account, kept in memory; none when the name is taken or either text is empty.
+    // A new account under the canonical form of `name`, kept in memory; none when an account
+    // has the same name key or either text is empty.
     std::optional<QString> signUp(const QString& name, const QString& password);
     // The name of a known account; empty for an account without one or an unknown token.
     QString accountName(const QString& token) const;

@@ -1,12 +1,16 @@
 #include "CatalogueServer.h"
 
+#include "AccountName.h"
 #include "AccountPages.h"
+#include "RequestGuard.h"
 
 #include "foundation/Console.h"
 #include "rx/Schedulers.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QHostAddress>
+#include <QHttpServerRouterRule>
 #include <QJsonDocument>
 #include <QPointer>
 #include <QTcpServer>
@@ -84,6 +88,25 @@ protected:
     }
 };
 
+// A rule that takes every request `refused` holds for, ahead of the routes.
+class RefusedRequests final : public QHttpServerRouterRule {
+public:
+    RefusedRequests(const QString& pathPattern, std::function<bool(const QHttpServerRequest&)> refused,
+                    RouterHandler handler)
+        : QHttpServerRouterRule(pathPattern, std::move(handler)), refused_(std::move(refused))
+    {
+    }
+
+protected:
+    bool matches(const QHttpServerRequest& request, QRegularExpressionMatch* match) const override
+    {
+        return refused_(request) && QHttpServerRouterRule::matches(request, match);
+    }
+
+private:
+    std::function<bool(const QHttpServerRequest&)> refused_;
+};
+
 } // namespace
 
 CatalogueServer::CatalogueServer(Catalogue catalogue, QObject* parent)
@@ -118,6 +141,13 @@ QString CatalogueServer::viewer(const QHttpServerRequest& request) const
 
 void CatalogueServer::addRoutes()
 {
+    // The first rule: refused requests reach no route.
+    server_.route<RefusedRequests>(
+        QStringLiteral("/.*"),
+        [this](const QHttpServerRequest& request) { return refusal(request, quint16(baseUrl_.port())).has_value(); },
+        [this](const QHttpServerRequest& request) {
+            return failure(Status::Forbidden, refusal(request, quint16(baseUrl_.port())).value_or(QString()));
+        });
     server_.route("/api/v1/sections", Method::Get, [this](const QHttpServerRequest& request) {
         return QHttpServerResponse(catalogue_.sections(viewer(request)));
     });
@@ -196,7 +226,8 @@ QHttpServerResponse html(const QString& page, Status status = Status::Ok)
 {
     QHttpServerResponse response("text/html; charset=utf-8", page.toUtf8(), status);
     response.setHeader("Cache-Control", "no-store");
-    response.setHeader("Referrer-Policy", "no-referrer");
+    // Not "no-referrer": under it a page's own form posts say "Origin: null", as forged ones do.
+    response.setHeader("Referrer-Policy", "same-origin");
     return response;
 }
 
@@ -227,10 +258,25 @@ void CatalogueServer::addAccountRoutes()
         const auto form = credentials(request);
         if (!form)
             return html(pages::signIn({}, QStringLiteral("Name or password too long.")), Status::BadRequest);
+        const QString account = QStringLiteral("account ") + accountNameKey(form->first);
+        const QString peer = QStringLiteral("peer ") + request.remoteAddress().toString();
+        // While a wait runs the password is not even checked, so guesses gain nothing.
+        const auto wait = std::max(signInFailures_.wait(account), signInFailures_.wait(peer));
+        if (wait.count() > 0) {
+            auto response = html(pages::signIn(form->first, QStringLiteral("Too many failed attempts. Try again in %1 s.")
+                                                                .arg(wait.count())),
+                                 Status::TooManyRequests);
+            response.setHeader("Retry-After", QByteArray::number(qint64(wait.count())));
+            return response;
+        }
         const auto token = catalogue_.signIn(form->first, form->second);
-        if (!token)
+        if (!token) {
+            signInFailures_.failed(account);
+            signInFailures_.failed(peer);
             return html(pages::signIn(form->first, QStringLiteral("Wrong name or password.")), Status::Unauthorized);
-        return html(pages::signedIn(QStringLiteral("tokenSignin"), *token, form->first));
+        }
+        signInFailures_.succeeded(account);
+        return html(pages::signedIn(QStringLiteral("tokenSignin"), *token, catalogue_.accountName(*token)));
     });
     server_.route("/account/signup", Method::Post, [this](const QHttpServerRequest& request) {
         const auto form = credentials(request);
@@ -240,7 +286,7 @@ void CatalogueServer::addAccountRoutes()
         if (!token)
             return html(pages::signUp(form->first, QStringLiteral("Choose another name, and a password.")),
                         Status::BadRequest);
-        return html(pages::signedIn(QStringLiteral("tokenSignup"), *token, form->first));
+        return html(pages::signedIn(QStringLiteral("tokenSignup"), *token, catalogue_.accountName(*token)));
     });
     // The token arrives as a cookie, never in the address.
     server_.route("/account/account", Method::Get, [this](const QHttpServerRequest& request) {
@@ -260,13 +306,24 @@ QHttpServerResponse CatalogueServer::receiveAction(const QByteArray& body)
     if (!document.isObject())
         return failure(Status::BadRequest, QStringLiteral("an event is one JSON object"));
     actions_.append(document.object());
-    if (!analyticsLog_.isEmpty()) {
-        QFile log(analyticsLog_);
-        if (!log.open(QIODevice::WriteOnly | QIODevice::Append) ||
-            log.write(document.toJson(QJsonDocument::Compact) + '\n') < 0)
-            console(QStringLiteral("cannot append to %1: %2").arg(analyticsLog_, log.errorString()));
-    }
+    if (actions_.size() > maxKeptActions)
+        actions_.remove(0, actions_.size() - maxKeptActions);
+    if (!analyticsLog_.isEmpty())
+        appendToLog(document.toJson(QJsonDocument::Compact) + '\n');
     return QHttpServerResponse(QJsonObject{}, Status::Created);
+}
+
+void CatalogueServer::appendToLog(const QByteArray& line) const
+{
+    if (QFileInfo(analyticsLog_).size() + line.size() > maxLogSize) {
+        const QString previous = analyticsLog_ + QStringLiteral(".1");
+        QFile::remove(previous);
+        if (!QFile::rename(analyticsLog_, previous))
+            console(QStringLiteral("cannot move %1 to %2").arg(analyticsLog_, previous));
+    }
+    QFile log(analyticsLog_);
+    if (!log.open(QIODevice::WriteOnly | QIODevice::Append) || log.write(line) < 0)
+        console(QStringLiteral("cannot append to %1: %2").arg(analyticsLog_, log.errorString()));
 }
 
 } // namespace velora::catalogue

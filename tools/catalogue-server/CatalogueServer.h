@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Catalogue.h"
+#include "FailureThrottle.h"
 
 #include <QHttpServer>
 #include <QJsonObject>
@@ -9,7 +10,8 @@
 
 namespace velora::catalogue {
 
-// Serves one catalogue over the documented protocol on the loopback interface only.
+// Serves one catalogue over the documented protocol on the loopback interface only, to requests
+// that name it by a loopback address (see RequestGuard.h).
 class CatalogueServer : public QObject {
 public:
     explicit CatalogueServer(Catalogue catalogue, QObject* parent = nullptr);
@@ -18,7 +20,12 @@ public:
     quint16 listen(quint16 port);
     QUrl baseUrl() const { return baseUrl_; }
 
-    // Analytics events received at "actions", oldest first; kept in memory for the run.
+    // Events kept in memory, the latest ones.
+    static constexpr qsizetype maxKeptActions = 1000;
+    // A log that would grow past this is moved to "<log>.1", replacing the one there, and begun anew.
+    static constexpr qint64 maxLogSize = 4 * 1024 * 1024;
+
+    // Analytics events received at "actions", oldest first: the latest maxKeptActions.
     const QList<QJsonObject>& actions() const { return actions_; }
     // Also appends each event, one compact JSON line, to `path`.
     void setAnalyticsLog(const QString& path) { analyticsLog_ = path; }
@@ -28,6 +35,7 @@ private:
     // The account site: sign-in, sign-up and the profile, whose messages the program reads.
     void addAccountRoutes();
     QHttpServerResponse receiveAction(const QByteArray& body);
+    void appendToLog(const QByteArray& line) const;
     // The account token of the request when it names a known account, else empty.
     QString viewer(const QHttpServerRequest& request) const;
 
@@ -36,6 +44,8 @@ private:
     QUrl baseUrl_;
     QList<QJsonObject> actions_;
     QString analyticsLog_;
+    // Failed sign-ins by account name and by peer.
+    FailureThrottle signInFailures_;
 };
 
 } // namespace velora::catalogue

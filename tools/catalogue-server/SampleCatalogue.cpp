@@ -76,10 +76,16 @@ QImage drawPicture(quint32 seed, QColor* dominant, QColor* bottom)
     return image;
 }
 
-void writeJson(const QString& path, const QJsonObject& object)
+// A new file: one left in the way is removed, so that nobody holds it open when the secret lands
+// in it, and the file is made with `permissions` rather than narrowed to them later.
+void writeJson(const QString& path, const QJsonObject& object,
+               QFileDevice::Permissions permissions = QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                      QFileDevice::ReadGroup | QFileDevice::ReadOther)
 {
+    QFile::remove(path);
     QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(QJsonDocument(object).toJson()) < 0)
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly, permissions) ||
+        file.write(QJsonDocument(object).toJson()) < 0)
         throw Error(QStringLiteral("cannot write %1: %2").arg(path, file.errorString()));
 }
 
@@ -171,8 +177,8 @@ QString generateSampleCatalogue(const QString& root, QString* password)
     writeJson(dir.filePath(QStringLiteral("accounts.json")),
               {{QStringLiteral("accounts"), QJsonArray{QJsonObject{{QStringLiteral("token"), token},
                                                                    {QStringLiteral("name"), sampleAccountName},
-                                                                   {QStringLiteral("password"), secretPassword}}}}});
-    QFile::setPermissions(dir.filePath(QStringLiteral("accounts.json")), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+                                                                   {QStringLiteral("password"), secretPassword}}}}},
+              QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     return token;
 }
 

@@ -155,6 +155,38 @@ TEST_F(LoginItemTest, WritingLeavesForeignEntriesAloneAndSaysWhenItCannot)
     EXPECT_EQ(noIdentifier.lines(), QStringList{QStringLiteral("Failed to get bundle identifier")});
 }
 
+TEST_F(LoginItemTest, SwitchingOffHidesASystemWideEntryOfOursWithTheUsersOwn)
+{
+    const QString system = entry(ours + QStringLiteral("X-GNOME-Autostart-enabled=true\n"));
+    put(systemDir(), system);
+    LoginItem item(LoginItem::mainBundleIdentifier, QStringLiteral("/usr/bin/velora"));
+    ASSERT_TRUE(item.enable());
+    ConsoleCapture console;
+    const auto userEntryKeys = [&] { return autostart::parseDesktopEntry(userText()).value_or(QMap<QString, QString>()); };
+
+    item.setEnable(false);
+    EXPECT_FALSE(item.enable());
+    EXPECT_EQ(userEntryKeys().value(QStringLiteral("Hidden")), "true");
+    EXPECT_EQ(userEntryKeys().value(QStringLiteral("X-Velora-Label")), "com.oxlune.Velora.LoginItem");
+
+    item.setEnable(true);
+    EXPECT_TRUE(item.enable());
+    EXPECT_FALSE(userEntryKeys().contains(QStringLiteral("Hidden")));
+    item.setEnable(false);
+    EXPECT_FALSE(item.enable()) << "the user's entry on, the system one too";
+    EXPECT_EQ(userEntryKeys().value(QStringLiteral("Hidden")), "true");
+
+    QFile::remove(systemDir() + QStringLiteral("/autostart/") + fileName);
+    item.setEnable(false);
+    EXPECT_FALSE(QFile::exists(userEntry())) << "nothing left to hide";
+    EXPECT_TRUE(console.lines().isEmpty()) << console.lines().join(QLatin1Char('\n')).toStdString();
+
+    const QString systemOff = entry(ours + QStringLiteral("X-GNOME-Autostart-enabled=false\n"));
+    put(systemDir(), systemOff);
+    item.setEnable(false);
+    EXPECT_FALSE(QFile::exists(userEntry())) << "a system entry that is off needs no hiding";
+}
+
 TEST(AutostartEntry, BrokenExecQuotingReadsAsNothing)
 {
     for (const QString& value : {QStringLiteral("\"/opt/open"), QStringLiteral("/opt/a$b"), QStringLiteral("\"a\\x\""),

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "rx/Scheduler.h"
+
+#include <QHash>
+#include <QString>
+#include <chrono>
+
+namespace velora::catalogue {
+
+// Slows repeated failures of one key (an account name, a peer): the first few are free, then
+// each failure makes the key wait twice as long as the one before, up to a cap. A key's
+// failures are forgotten a while after its last one, or at once on a success. Time is the main
+// scheduler's clock.
+class FailureThrottle {
+public:
+    static constexpr int freeFailures = 3;
+    static constexpr std::chrono::seconds firstWait{1};
+    static constexpr std::chrono::seconds longestWait{300};
+    static constexpr std::chrono::seconds memory{900};
+    // Keys remembered at most; those with the fewest failures go first.
+    static constexpr qsizetype capacity = 10000;
+
+    // How long `key` must wait before it may try again; zero when it may now.
+    std::chrono::seconds wait(const QString& key) const;
+    void failed(const QString& key);
+    void succeeded(const QString& key);
+
+private:
+    struct Record {
+        int failures = 0;
+        rx::TimePoint last;
+        rx::TimePoint until;
+    };
+    void makeRoom(rx::TimePoint now);
+
+    QHash<QString, Record> records_;
+};
+
+} // namespace velora::catalogue

@@ -25,6 +25,8 @@
 #include "support/TestSupport.h"
 
 #include <QApplication>
+#include <QDirIterator>
+#include <QHttpServerRequest>
 #include <QHttpServer>
 #include <QHostAddress>
 #include <QTcpServer>
@@ -104,6 +106,42 @@ private:
     QHttpServer server_;
     QTcpServer* tcp_ = nullptr;
 };
+
+// Another service on the loopback host, at another port: records the cookies it is sent
+// under the account site's path.
+class OtherPortService {
+public:
+    OtherPortService()
+    {
+        server_.route("/account/pixel", [this](const QHttpServerRequest& request) {
+            cookies_ << QString::fromUtf8(request.value("Cookie"));
+            return QHttpServerResponse("text/plain", "");
+        });
+        tcp_ = new QTcpServer(&server_);
+        tcp_->listen(QHostAddress::LocalHost, 0);
+        server_.bind(tcp_);
+    }
+    QUrl url() const { return QUrl(QStringLiteral("http://127.0.0.1:%1/account/pixel").arg(tcp_->serverPort())); }
+    const QStringList& cookies() const { return cookies_; }
+
+private:
+    QHttpServer server_;
+    QTcpServer* tcp_ = nullptr;
+    QStringList cookies_;
+};
+
+// The files under `root` that hold `secret`.
+QStringList filesHolding(const QString& root, const QByteArray& secret)
+{
+    QStringList holding;
+    QDirIterator files(root, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        QFile file(files.next());
+        if (file.open(QIODevice::ReadOnly) && file.readAll().contains(secret))
+            holding << file.fileName();
+    }
+    return holding;
+}
 
 struct WebPages : ::testing::Test {
     WebPages()
@@ -221,6 +259,37 @@ TEST_F(WebPages, ASessionSignsUpSignsInOpensTheProfileAndSignsOut)
     page().load(QUrl(loginPath + "/account"));
     EXPECT_TRUE(waitUntil([&] { return pageShows("Sign in to Velora"); }, 20s))
         << evaluate(page(), "document.body.innerText").toString().toStdString();
+}
+
+TEST_F(WebPages, TheAccountCookieReachesOnlyTheAccountSiteNeverItsScriptsOrTheDisk)
+{
+    OtherPortService other;
+    show(authModel(AuthRoute::signIn));
+    ASSERT_TRUE(waitUntil([&] { return pageShows("Sign in to Velora"); }, 20s));
+    submit(catalogue::sampleAccountName, password);
+    ASSERT_TRUE(waitUntil([&] { return preferences->token() == token; }, 20s));
+
+    show(authModel(AuthRoute::profile));
+    ASSERT_TRUE(waitUntil([&] { return pageShows("Your Velora account"); }, 20s));
+    EXPECT_TRUE(pageShows(catalogue::sampleAccountName)) << "the profile got the cookie";
+    EXPECT_FALSE(evaluate(page(), "document.cookie").toString().contains(token)) << "the page's scripts read the token";
+
+    // Content of the account page from another port of the same host.
+    evaluate(page(), QStringLiteral("var i = new Image(); i.src = %1; document.body.appendChild(i); true")
+                         .arg(quoted(other.url().toString())));
+    ASSERT_TRUE(waitUntil([&] { return !other.cookies().isEmpty(); }, 20s));
+    EXPECT_FALSE(other.cookies().first().contains(token)) << other.cookies().first().toStdString();
+
+    // A clean exit: the pages, then the profile, go.
+    binding.dispose();
+    window.reset();
+    controller.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    delete std::exchange(profile, nullptr);
+    // The engine writes its stores on a thread of its own as the profile goes.
+    QStringList holding;
+    waitUntil([&] { return !(holding = filesHolding(dirs.root(), token.toUtf8())).isEmpty(); }, 2s);
+    EXPECT_TRUE(holding.isEmpty()) << holding.join(' ').toStdString();
 }
 
 TEST_F(WebPages, FramesAndPagesOfAnotherOriginCannotPlantAToken)

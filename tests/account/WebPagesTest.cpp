@@ -22,6 +22,7 @@
 #include "support/FakeRouter.h"
 #include "support/FakeTrackerService.h"
 #include "support/FakeUrlOpener.h"
+#include "support/FixtureServer.h"
 #include "support/TestSupport.h"
 
 #include <QApplication>
@@ -361,6 +362,23 @@ TEST_F(WebPages, AStoppedServerIsAFailure)
     ASSERT_TRUE(waitUntil([&] { return controller->placeholderView && !controller->progressView->isAnimating(); }, 20s));
     EXPECT_TRUE(controller->placeholderView->isHidden());
     EXPECT_EQ(controller->placeholderView->mode(), EmptyViewPlaceholder::Mode::profile);
+}
+
+TEST_F(WebPages, TheIndicatorRunsUntilTheFirstPageEndsWhateverTheModelSays)
+{
+    // The web engine takes seconds to start; a held answer stands for that time here.
+    test::FixtureServer slow;
+    slow.setReply("/welcome", {200, "<p>Welcome</p>", test::FixtureServer::Behaviour::hold,
+                               {{"Content-Type", "text/html"}}});
+    auto model = std::make_shared<RecordingModel>(slow.url("/welcome"), QList<QUrl>{slow.url()});
+    show(model);
+    ASSERT_TRUE(waitUntil([&] { return slow.pending() == 1; }, 20s));
+    EXPECT_TRUE(controller->progressView->isAnimating());
+    EXPECT_TRUE(controller->progressView->isVisible());
+
+    slow.release();
+    ASSERT_TRUE(waitUntil([&] { return model->finished(); }, 20s));
+    EXPECT_FALSE(controller->progressView->isAnimating()) << "the model keeps it hidden";
 }
 
 // Launch at login as a value.

@@ -4,6 +4,7 @@
 #include "Preferences/Preferences.h"
 #include "Preferences/RxPreferences.h"
 #include "Service/ServiceInjectable.h"
+#include "foundation/EndpointPolicy.h"
 #include "foundation/Paths.h"
 
 #include <QCoreApplication>
@@ -74,11 +75,12 @@ rx::Disposable WebProfile::bindAccountToken(QWebEngineProfile& profile, rx::Obse
 {
     const QUrl origin = loginPath.adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment);
     // Cookies go to every port of a host: other services on the account site's host, such as
-    // another user's on a loopback port, get none. Runs on the web engine's network thread.
+    // another user's on a loopback port, get none; nor does the site's own port while another
+    // user listens there. Runs on the web engine's network thread.
     profile.cookieStore()->setCookieFilter([origin](const QWebEngineCookieStore::FilterRequest& request) {
         const QUrl& url = request.origin;
-        return url.host() != origin.host() ||
-               (url.scheme() == origin.scheme() && effectivePort(url) == effectivePort(origin));
+        return url.host() != origin.host() || (url.scheme() == origin.scheme() &&
+                                               effectivePort(url) == effectivePort(origin) && mayCarryCredentials(url));
     });
     return token.distinctUntilChanged().subscribe(
         [store = QPointer<QWebEngineCookieStore>(profile.cookieStore()), origin, loginPath](const std::optional<QString>& value) {

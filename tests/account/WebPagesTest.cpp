@@ -1,6 +1,7 @@
 #include "account/AuthWebViewModel.h"
 #include "account/TutorialWebViewModel.h"
 #include "LoginItem/LoginItemProtocol.h"
+#include "rx/BehaviorSubject.h"
 #include "rx/Schedulers.h"
 #include "rx/TestScheduler.h"
 #include "account/WebProfile.h"
@@ -23,6 +24,7 @@
 #include "support/FakeTrackerService.h"
 #include "support/FakeUrlOpener.h"
 #include "support/FixtureServer.h"
+#include "support/ForeignListener.h"
 #include "support/TestSupport.h"
 
 #include <QApplication>
@@ -291,6 +293,46 @@ TEST_F(WebPages, TheAccountCookieReachesOnlyTheAccountSiteNeverItsScriptsOrTheDi
     QStringList holding;
     waitUntil([&] { return !(holding = filesHolding(dirs.root(), token.toUtf8())).isEmpty(); }, 2s);
     EXPECT_TRUE(holding.isEmpty()) << holding.join(' ').toStdString();
+}
+
+// The cookie headers the account page got from a profile bound to the site at `site`, whose
+// requests `heads` returns.
+QByteArray accountPageRequest(const QUrl& site, const std::function<QByteArray()>& heads)
+{
+    test::TemporaryXdgDirs dirs;
+    QWebEngineProfile* profile = WebProfile::make(QStringLiteral("listener"), dirs.root() + QStringLiteral("/web"));
+    const rx::BehaviorSubject<std::optional<QString>> token{QString("secret-token")};
+    rx::Disposable binding = WebProfile::bindAccountToken(*profile, token.asObservable(), site.resolved(QUrl("account")));
+    QByteArray received;
+    {
+        QWebEnginePage page(profile);
+        page.load(site.resolved(QUrl("account/account")));
+        waitUntil([&] { return (received += heads()).contains("\r\n\r\n"); }, 20s);
+    }
+    binding.dispose();
+    delete profile;
+    return received;
+}
+
+TEST(WebProfileListener, TheAccountCookieGoesOnlyToALoopbackPortThisUserListensOn)
+{
+    test::FixtureServer own;
+    own.setReply("/account/account", {200, "<p>profile</p>"});
+    const QByteArray ownRequest = accountPageRequest(own.url("/"), [&] {
+        return own.requests().isEmpty() ? QByteArray() : "Cookie: " + own.requests().first().header("Cookie") + "\r\n\r\n";
+    });
+    EXPECT_TRUE(ownRequest.contains("velora_account=secret-token")) << ownRequest.toStdString();
+
+    if (!test::ForeignListener::possible())
+        GTEST_SKIP() << "only root can listen as another user here";
+    test::ForeignListener foreign;
+    ASSERT_NE(foreign.port(), 0);
+    test::ConsoleCapture capture;
+    const QByteArray foreignRequest =
+        accountPageRequest(QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(foreign.port())), [&] { return foreign.received(); });
+    EXPECT_TRUE(foreignRequest.startsWith("GET /account/account ")) << foreignRequest.toStdString();
+    EXPECT_FALSE(foreignRequest.contains("secret-token")) << foreignRequest.toStdString();
+    EXPECT_TRUE(capture.contains(QStringLiteral("No service of this user listens at http://127.0.0.1:%1").arg(foreign.port())));
 }
 
 TEST_F(WebPages, FramesAndPagesOfAnotherOriginCannotPlantAToken)

@@ -1,6 +1,7 @@
 #include "support/StreamAwait.h"
 #include "NetworkingSupport.h"
 #include "support/FixtureServer.h"
+#include "support/ForeignListener.h"
 #include "support/TestSupport.h"
 
 #include "Model/Collection.h"
@@ -319,4 +320,41 @@ TEST(VeloraConst, TheRecordedAddressOfTheUsersOwnServiceIsUsedOnlyWhenNoOneElseC
         EXPECT_EQ(VeloraConst::target().baseUrl, VeloraConst::defaultBaseUrl()) << "another user's file";
         EXPECT_TRUE(capture.contains("owner 65534, mode 0600"));
     }
+}
+
+TEST(ProviderListener, TheTokenGoesOnlyToALoopbackPortThisUserListensOn)
+{
+    NetworkingSupport support;
+    const rx::BehaviorSubject<std::optional<QString>> token{QString("secret-token")};
+    FixtureServer own;
+    own.setReply("/api/v1/favorites", {200, "[]"});
+    {
+        Provider provider(token.asObservable(), support.client, own.url("/"));
+        await(provider.request(Velora::favorites()));
+    }
+    ASSERT_EQ(own.requests().size(), 1);
+    EXPECT_EQ(own.requests().first().header("Authorization"), "Bearer secret-token") << "a listener of this process";
+
+    if (!ForeignListener::possible())
+        GTEST_SKIP() << "only root can listen as another user here";
+    ForeignListener foreign;
+    ASSERT_NE(foreign.port(), 0);
+    test::ConsoleCapture capture;
+    Provider provider(token.asObservable(), support.client, QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(foreign.port())));
+    // Reads go, without the token.
+    EXPECT_NO_THROW(awaitValue(provider.request(Velora::sections())));
+    const QByteArray read = foreign.received();
+    EXPECT_TRUE(read.startsWith("GET /api/v1/sections ")) << read.toStdString();
+    EXPECT_FALSE(read.contains("secret-token")) << read.toStdString();
+    // Account calls, which need it, are not sent at all.
+    for (const Velora& call : {Velora::favorites(), Velora::like("cln"), Velora::editLikes("cln", {"a"}, {})}) {
+        const auto error = awaitError<RxVeloraProviderError>(provider.request(call));
+        ASSERT_TRUE(error.has_value());
+        EXPECT_EQ(error->kind(), RxVeloraProviderError::Kind::transport);
+    }
+    EXPECT_EQ(foreign.received().toStdString(), "");
+    EXPECT_EQ(capture.lines(),
+              QStringList{QStringLiteral("No service of this user listens at http://127.0.0.1:%1: the account token is "
+                                         "not sent there")
+                              .arg(foreign.port())});
 }

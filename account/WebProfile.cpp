@@ -4,6 +4,7 @@
 #include "Preferences/Preferences.h"
 #include "Preferences/RxPreferences.h"
 #include "Service/ServiceInjectable.h"
+#include "foundation/EndpointPolicy.h"
 #include "foundation/Paths.h"
 
 #include <QCoreApplication>
@@ -26,6 +27,11 @@ QNetworkCookie accountCookie(const QUrl& loginPath, const QString& token)
     return cookie;
 }
 
+int effectivePort(const QUrl& url)
+{
+    return url.port(url.scheme() == QLatin1String("https") ? 443 : 80);
+}
+
 struct ContainerAccess : ServiceInjectable {};
 
 // The web engine shares its GL contexts with the widgets, which must be asked before the
@@ -45,7 +51,8 @@ QWebEngineProfile* WebProfile::make(const QString& name, const QString& storageP
     profile->setPersistentStoragePath(storagePath);
     profile->setCachePath(storagePath + QStringLiteral("/cache"));
     profile->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
-    profile->setPersistentCookiesPolicy(QWebEngineProfile::AllowPersistentCookies);
+    // The account cookie carries the token, which is kept only in the secret store.
+    profile->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
     return profile;
 }
 
@@ -67,6 +74,14 @@ rx::Disposable WebProfile::bindAccountToken(QWebEngineProfile& profile, rx::Obse
                                             const QUrl& loginPath)
 {
     const QUrl origin = loginPath.adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment);
+    // Cookies go to every port of a host: other services on the account site's host, such as
+    // another user's on a loopback port, get none; nor does the site's own port while another
+    // user listens there. Runs on the web engine's network thread.
+    profile.cookieStore()->setCookieFilter([origin](const QWebEngineCookieStore::FilterRequest& request) {
+        const QUrl& url = request.origin;
+        return url.host() != origin.host() || (url.scheme() == origin.scheme() &&
+                                               effectivePort(url) == effectivePort(origin) && mayCarryCredentials(url));
+    });
     return token.distinctUntilChanged().subscribe(
         [store = QPointer<QWebEngineCookieStore>(profile.cookieStore()), origin, loginPath](const std::optional<QString>& value) {
             if (!store)

@@ -11,8 +11,8 @@ class QWebEngineProfile;
 
 namespace velora {
 
-// The web profile of the account and tutorial pages: named, its cookies and storage under
-// $XDG_DATA_HOME/Velora/web (session cookies stay in memory), its HTTP cache in memory, so no
+// The web profile of the account and tutorial pages: named, its storage under
+// $XDG_DATA_HOME/Velora/web, its cookies and HTTP cache in memory, so neither the token nor an
 // account page is written to disk.
 class WebProfile {
 public:
@@ -25,7 +25,8 @@ public:
     static QWebEngineProfile* make(const QString& name, const QString& storagePath, QObject* parent = nullptr);
 
     // Keeps an HttpOnly session cookie holding the token for the origin of `loginPath` only (and
-    // its path), Secure over https: set for each new token, removed when there is none.
+    // its path), Secure over https: set for each new token, removed when there is none. No cookie
+    // of the profile reaches another port or scheme of that origin's host.
     [[nodiscard]] static rx::Disposable bindAccountToken(QWebEngineProfile& profile,
                                                          rx::Observable<std::optional<QString>> token,
                                                          const QUrl& loginPath);

@@ -188,6 +188,10 @@ struct WebViewController::Private {
     QPointer<WebView> webView;
     QPointer<WebPage> page;
     bool loading = false;
+    // The web engine takes seconds to start: until the first page ends loading the screen would
+    // be blank, so the indicator runs meanwhile, whatever the model says.
+    bool pageEnded = false;
+    bool progressHidden = true;
     rx::Disposable timeout;
 };
 
@@ -258,8 +262,10 @@ WebView* WebViewController::webView()
         });
     });
     // Qt does not tell a failure before the page showed from one after: both count.
-    connect(page, &QWebEnginePage::loadFinished, this, [finish](bool ok) {
+    connect(page, &QWebEnginePage::loadFinished, this, [this, finish](bool ok) {
         finish(ok ? std::nullopt : std::optional(WebLoadError{QStringLiteral("The page could not be loaded.")}));
+        d_->pageEnded = true;
+        updateProgress(d_->progressHidden);
     });
     connect(page, &QWebEnginePage::renderProcessTerminated, this,
             [finish](QWebEnginePage::RenderProcessTerminationStatus, int) {
@@ -314,6 +320,7 @@ void WebViewController::viewDidLoad()
             placeholder.setHidden(hidden);
         }))
         .disposed(disposeBag_);
+    updateProgress(d_->progressHidden);
     viewModel_->progressHidden()
         .distinctUntilChanged()
         .subscribe(rx::Binder<bool>(this, [](WebViewController& controller, bool hidden) { controller.updateProgress(hidden); }))
@@ -322,9 +329,10 @@ void WebViewController::viewDidLoad()
 
 void WebViewController::updateProgress(bool hidden)
 {
+    d_->progressHidden = hidden;
     if (!progressView)
         return;
-    if (hidden)
+    if (hidden && d_->pageEnded)
         progressView->stop();
     else
         progressView->start();

@@ -1,6 +1,7 @@
 #include "Provider.h"
 
 #include "RxVeloraProviderError.h"
+#include "foundation/EndpointPolicy.h"
 #include "foundation/HttpError.h"
 
 #include <mutex>
@@ -70,8 +71,16 @@ rx::Observable<Response> Provider::request(const Velora& target) const
         if (!request.body.isEmpty())
             request.headers.emplaceBack("Content-Type", "application/json");
         const auto current = token->get();
-        const bool carriesToken =
-            target.authentication() != Velora::Authentication::none && current && !current->isEmpty();
+        bool carriesToken = target.authentication() != Velora::Authentication::none && current && !current->isEmpty();
+        // Another user may listen on a loopback port this user's service left: reads go there
+        // without the token, account calls not at all.
+        if (carriesToken && !mayCarryCredentials(url)) {
+            if (target.authentication() == Velora::Authentication::required)
+                return rx::Observable<Response>::error(std::make_exception_ptr(RxVeloraProviderError(
+                    RxVeloraProviderError::Kind::transport,
+                    QStringLiteral("the catalogue service at %1 is not this user's").arg(url.authority()))));
+            carriesToken = false;
+        }
         if (carriesToken)
             request.headers.emplaceBack("Authorization", "Bearer " + current->toUtf8());
         return client->request(request)

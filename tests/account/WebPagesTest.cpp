@@ -1,6 +1,7 @@
 #include "account/AuthWebViewModel.h"
 #include "account/TutorialWebViewModel.h"
 #include "LoginItem/LoginItemProtocol.h"
+#include "rx/BehaviorSubject.h"
 #include "rx/Schedulers.h"
 #include "rx/TestScheduler.h"
 #include "account/WebProfile.h"
@@ -22,9 +23,13 @@
 #include "support/FakeRouter.h"
 #include "support/FakeTrackerService.h"
 #include "support/FakeUrlOpener.h"
+#include "support/FixtureServer.h"
+#include "support/ForeignListener.h"
 #include "support/TestSupport.h"
 
 #include <QApplication>
+#include <QDirIterator>
+#include <QHttpServerRequest>
 #include <QHttpServer>
 #include <QHostAddress>
 #include <QTcpServer>
@@ -104,6 +109,42 @@ private:
     QHttpServer server_;
     QTcpServer* tcp_ = nullptr;
 };
+
+// Another service on the loopback host, at another port: records the cookies it is sent
+// under the account site's path.
+class OtherPortService {
+public:
+    OtherPortService()
+    {
+        server_.route("/account/pixel", [this](const QHttpServerRequest& request) {
+            cookies_ << QString::fromUtf8(request.value("Cookie"));
+            return QHttpServerResponse("text/plain", "");
+        });
+        tcp_ = new QTcpServer(&server_);
+        tcp_->listen(QHostAddress::LocalHost, 0);
+        server_.bind(tcp_);
+    }
+    QUrl url() const { return QUrl(QStringLiteral("http://127.0.0.1:%1/account/pixel").arg(tcp_->serverPort())); }
+    const QStringList& cookies() const { return cookies_; }
+
+private:
+    QHttpServer server_;
+    QTcpServer* tcp_ = nullptr;
+    QStringList cookies_;
+};
+
+// The files under `root` that hold `secret`.
+QStringList filesHolding(const QString& root, const QByteArray& secret)
+{
+    QStringList holding;
+    QDirIterator files(root, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        QFile file(files.next());
+        if (file.open(QIODevice::ReadOnly) && file.readAll().contains(secret))
+            holding << file.fileName();
+    }
+    return holding;
+}
 
 struct WebPages : ::testing::Test {
     WebPages()
@@ -223,6 +264,77 @@ TEST_F(WebPages, ASessionSignsUpSignsInOpensTheProfileAndSignsOut)
         << evaluate(page(), "document.body.innerText").toString().toStdString();
 }
 
+TEST_F(WebPages, TheAccountCookieReachesOnlyTheAccountSiteNeverItsScriptsOrTheDisk)
+{
+    OtherPortService other;
+    show(authModel(AuthRoute::signIn));
+    ASSERT_TRUE(waitUntil([&] { return pageShows("Sign in to Velora"); }, 20s));
+    submit(catalogue::sampleAccountName, password);
+    ASSERT_TRUE(waitUntil([&] { return preferences->token() == token; }, 20s));
+
+    show(authModel(AuthRoute::profile));
+    ASSERT_TRUE(waitUntil([&] { return pageShows("Your Velora account"); }, 20s));
+    EXPECT_TRUE(pageShows(catalogue::sampleAccountName)) << "the profile got the cookie";
+    EXPECT_FALSE(evaluate(page(), "document.cookie").toString().contains(token)) << "the page's scripts read the token";
+
+    // Content of the account page from another port of the same host.
+    evaluate(page(), QStringLiteral("var i = new Image(); i.src = %1; document.body.appendChild(i); true")
+                         .arg(quoted(other.url().toString())));
+    ASSERT_TRUE(waitUntil([&] { return !other.cookies().isEmpty(); }, 20s));
+    EXPECT_FALSE(other.cookies().first().contains(token)) << other.cookies().first().toStdString();
+
+    // A clean exit: the pages, then the profile, go.
+    binding.dispose();
+    window.reset();
+    controller.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    delete std::exchange(profile, nullptr);
+    // The engine writes its stores on a thread of its own as the profile goes.
+    QStringList holding;
+    waitUntil([&] { return !(holding = filesHolding(dirs.root(), token.toUtf8())).isEmpty(); }, 2s);
+    EXPECT_TRUE(holding.isEmpty()) << holding.join(' ').toStdString();
+}
+
+// The cookie headers the account page got from a profile bound to the site at `site`, whose
+// requests `heads` returns.
+QByteArray accountPageRequest(const QUrl& site, const std::function<QByteArray()>& heads)
+{
+    test::TemporaryXdgDirs dirs;
+    QWebEngineProfile* profile = WebProfile::make(QStringLiteral("listener"), dirs.root() + QStringLiteral("/web"));
+    const rx::BehaviorSubject<std::optional<QString>> token{QString("secret-token")};
+    rx::Disposable binding = WebProfile::bindAccountToken(*profile, token.asObservable(), site.resolved(QUrl("account")));
+    QByteArray received;
+    {
+        QWebEnginePage page(profile);
+        page.load(site.resolved(QUrl("account/account")));
+        waitUntil([&] { return (received += heads()).contains("\r\n\r\n"); }, 20s);
+    }
+    binding.dispose();
+    delete profile;
+    return received;
+}
+
+TEST(WebProfileListener, TheAccountCookieGoesOnlyToALoopbackPortThisUserListensOn)
+{
+    test::FixtureServer own;
+    own.setReply("/account/account", {200, "<p>profile</p>"});
+    const QByteArray ownRequest = accountPageRequest(own.url("/"), [&] {
+        return own.requests().isEmpty() ? QByteArray() : "Cookie: " + own.requests().first().header("Cookie") + "\r\n\r\n";
+    });
+    EXPECT_TRUE(ownRequest.contains("velora_account=secret-token")) << ownRequest.toStdString();
+
+    if (!test::ForeignListener::possible())
+        GTEST_SKIP() << "only root can listen as another user here";
+    test::ForeignListener foreign;
+    ASSERT_NE(foreign.port(), 0);
+    test::ConsoleCapture capture;
+    const QByteArray foreignRequest =
+        accountPageRequest(QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(foreign.port())), [&] { return foreign.received(); });
+    EXPECT_TRUE(foreignRequest.startsWith("GET /account/account ")) << foreignRequest.toStdString();
+    EXPECT_FALSE(foreignRequest.contains("secret-token")) << foreignRequest.toStdString();
+    EXPECT_TRUE(capture.contains(QStringLiteral("No service of this user listens at http://127.0.0.1:%1").arg(foreign.port())));
+}
+
 TEST_F(WebPages, FramesAndPagesOfAnotherOriginCannotPlantAToken)
 {
     ForeignSite foreign;
@@ -292,6 +404,23 @@ TEST_F(WebPages, AStoppedServerIsAFailure)
     ASSERT_TRUE(waitUntil([&] { return controller->placeholderView && !controller->progressView->isAnimating(); }, 20s));
     EXPECT_TRUE(controller->placeholderView->isHidden());
     EXPECT_EQ(controller->placeholderView->mode(), EmptyViewPlaceholder::Mode::profile);
+}
+
+TEST_F(WebPages, TheIndicatorRunsUntilTheFirstPageEndsWhateverTheModelSays)
+{
+    // The web engine takes seconds to start; a held answer stands for that time here.
+    test::FixtureServer slow;
+    slow.setReply("/welcome", {200, "<p>Welcome</p>", test::FixtureServer::Behaviour::hold,
+                               {{"Content-Type", "text/html"}}});
+    auto model = std::make_shared<RecordingModel>(slow.url("/welcome"), QList<QUrl>{slow.url()});
+    show(model);
+    ASSERT_TRUE(waitUntil([&] { return slow.pending() == 1; }, 20s));
+    EXPECT_TRUE(controller->progressView->isAnimating());
+    EXPECT_TRUE(controller->progressView->isVisible());
+
+    slow.release();
+    ASSERT_TRUE(waitUntil([&] { return model->finished(); }, 20s));
+    EXPECT_FALSE(controller->progressView->isAnimating()) << "the model keeps it hidden";
 }
 
 // Launch at login as a value.

@@ -1,6 +1,7 @@
 #include "support/StreamAwait.h"
 #include "NetworkingSupport.h"
 #include "support/FixtureServer.h"
+#include "support/ForeignListener.h"
 #include "support/TestSupport.h"
 
 #include "Model/Collection.h"
@@ -12,6 +13,10 @@
 #include "rx/BehaviorSubject.h"
 
 #include <QCoreApplication>
+#include <QFile>
+#include <QHostAddress>
+#include <QTcpServer>
+#include <unistd.h>
 #include <gtest/gtest.h>
 
 using namespace velora;
@@ -158,25 +163,56 @@ TEST_F(ProviderTest, MapDecodesOneOrManyAndFailsOnBadDocuments)
         << "a list where one entity belongs";
 }
 
+// Keeps VELORA_CATALOGUE_URL as it was and the XDG folders temporary for one test.
+struct CatalogueAddressScope {
+    CatalogueAddressScope() { qunsetenv("VELORA_CATALOGUE_URL"); }
+    ~CatalogueAddressScope()
+    {
+        if (saved.isNull())
+            qunsetenv("VELORA_CATALOGUE_URL");
+        else
+            qputenv("VELORA_CATALOGUE_URL", saved);
+    }
+    const QByteArray saved = qgetenv("VELORA_CATALOGUE_URL");
+    TemporaryXdgDirs dirs;
+};
+
 TEST(VeloraConst, BaseUrlComesFromTheEnvironmentOrTheLocalServer)
 {
-    const QByteArray saved = qgetenv("VELORA_CATALOGUE_URL");
-    qunsetenv("VELORA_CATALOGUE_URL");
+    const CatalogueAddressScope scope;
     ApiTarget local = VeloraConst::target();
     EXPECT_EQ(local.rawValue, "local");
     EXPECT_EQ(local.baseUrl, VeloraConst::defaultBaseUrl());
     EXPECT_EQ(local.sharePath, "http://127.0.0.1:8470/share");
     EXPECT_EQ(local.loginPath, "http://127.0.0.1:8470/account");
 
+    // https anywhere; plain http only on this computer.
+    for (const auto& [value, base] : std::vector<std::pair<const char*, const char*>>{
+             {"https://catalogue.example/v2", "https://catalogue.example/v2/"},
+             {"http://127.0.0.1:9100", "http://127.0.0.1:9100/"},
+             {"http://localhost:9100/c/", "http://localhost:9100/c/"},
+             {"http://[::1]:9100", "http://[::1]:9100/"}}) {
+        SCOPED_TRACE(value);
+        qputenv("VELORA_CATALOGUE_URL", value);
+        test::ConsoleCapture capture;
+        const ApiTarget custom = VeloraConst::target();
+        EXPECT_EQ(custom.rawValue, "custom");
+        EXPECT_EQ(custom.baseUrl, QUrl(base));
+        EXPECT_TRUE(capture.lines().isEmpty());
+    }
     qputenv("VELORA_CATALOGUE_URL", "https://catalogue.example/v2");
     const ApiTarget custom = VeloraConst::target();
-    EXPECT_EQ(custom.rawValue, "custom");
-    EXPECT_EQ(custom.baseUrl, QUrl("https://catalogue.example/v2/"));
     EXPECT_EQ(Velora::sections().url(custom.baseUrl), QUrl("https://catalogue.example/v2/api/v1/sections"));
     EXPECT_EQ(custom.sharePath, "https://catalogue.example/v2/share");
 
-    // Anything but an http or https URL: the local server, and one line however often it is read.
-    for (const char* unusable : {"file:///tmp/catalogue", "not a url", "http://", "ftp://127.0.0.1/x", "http://[::1"}) {
+    // Anything else: the local server, and one line however often it is read.
+    const QString notWeb = "VELORA_CATALOGUE_URL is not an http or https URL; the catalogue at http://127.0.0.1:8470/ is used";
+    const QString plain = "VELORA_CATALOGUE_URL names plain http to another computer, where the account token would "
+                          "travel unencrypted; the catalogue at http://127.0.0.1:8470/ is used";
+    for (const auto& [unusable, line] : std::vector<std::pair<const char*, QString>>{
+             {"file:///tmp/catalogue", notWeb}, {"not a url", notWeb}, {"http://", notWeb},
+             {"ftp://127.0.0.1/x", notWeb}, {"http://[::1", notWeb}, {"http://catalogue.example/v2", plain},
+             {"http://192.168.1.20:8470/", plain}, {"http://localhost.example/", plain}}) {
         SCOPED_TRACE(unusable);
         qputenv("VELORA_CATALOGUE_URL", unusable);
         test::ConsoleCapture capture;
@@ -185,11 +221,140 @@ TEST(VeloraConst, BaseUrlComesFromTheEnvironmentOrTheLocalServer)
             EXPECT_EQ(fallback.rawValue, "local");
             EXPECT_EQ(fallback.baseUrl, VeloraConst::defaultBaseUrl());
         }
-        EXPECT_EQ(capture.lines(), QStringList{"VELORA_CATALOGUE_URL is not an http or https URL; the catalogue at "
-                                               "http://127.0.0.1:8470/ is used"});
+        EXPECT_EQ(capture.lines(), QStringList{line});
     }
-    if (saved.isNull())
-        qunsetenv("VELORA_CATALOGUE_URL");
-    else
-        qputenv("VELORA_CATALOGUE_URL", saved);
+}
+
+// Writes the recorded address file with `mode`.
+void record(const QByteArray& text, QFileDevice::Permissions mode)
+{
+    QFile file(VeloraConst::recordedAddressFile());
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(text);
+    file.close();
+    ASSERT_TRUE(file.setPermissions(mode));
+}
+
+TEST(VeloraConst, TheRecordedAddressOfTheUsersOwnServiceIsUsedOnlyWhenNoOneElseCanHaveWrittenIt)
+{
+    const CatalogueAddressScope scope;
+    const auto own = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    record("http://127.0.0.1:39217/\n", own);
+    ApiTarget local = VeloraConst::target();
+    EXPECT_EQ(local.rawValue, "local");
+    EXPECT_EQ(local.baseUrl, QUrl("http://127.0.0.1:39217/")) << "not the default port";
+    EXPECT_EQ(local.loginPath, "http://127.0.0.1:39217/account");
+    // The catalogue named in the environment still comes first.
+    qputenv("VELORA_CATALOGUE_URL", "https://catalogue.example/");
+    EXPECT_EQ(VeloraConst::target().baseUrl, QUrl("https://catalogue.example/"));
+    qunsetenv("VELORA_CATALOGUE_URL");
+
+    const QString path = VeloraConst::recordedAddressFile();
+    const auto refused = [&](const QString& why) { return path + " " + why + "; the catalogue at http://127.0.0.1:8470/ is used"; };
+    const QString foreign = refused("names no plain http address of this computer");
+    const QString owner = QString::number(geteuid());
+    struct Case {
+        const char* name;
+        QByteArray text;
+        QFileDevice::Permissions mode;
+        QString line;
+    };
+    for (const Case& refusal : std::vector<Case>{
+             {"group may write", "http://127.0.0.1:39218/", own | QFileDevice::WriteGroup,
+              refused("is not the user's own or others may change it (owner " + owner + ", mode 0620)")},
+             {"anyone may write", "http://127.0.0.1:39219/", own | QFileDevice::WriteOther,
+              refused("is not the user's own or others may change it (owner " + owner + ", mode 0602)")},
+             {"another computer", "http://catalogue.example:39220/", own, foreign},
+             {"not http", "https://127.0.0.1:39221/", own, foreign},
+             {"no port", "http://127.0.0.1/", own, foreign}}) {
+        SCOPED_TRACE(refusal.name);
+        record(refusal.text, refusal.mode);
+        test::ConsoleCapture capture;
+        EXPECT_EQ(VeloraConst::target().baseUrl, VeloraConst::defaultBaseUrl());
+        EXPECT_EQ(VeloraConst::target().baseUrl, VeloraConst::defaultBaseUrl());
+        EXPECT_EQ(capture.lines(), QStringList{refusal.line});
+    }
+
+    // The program's requests, with the token, go to the recorded service; a listener on the
+    // default port (another user's, say) hears nothing.
+    FixtureServer service;
+    service.setReply("/api/v1/favorites", {200, "[]"});
+    record(QStringLiteral("http://127.0.0.1:%1/\n").arg(service.url().port()).toUtf8(), own);
+    QTcpServer squatter;
+    const bool squatting = squatter.listen(QHostAddress::LocalHost, quint16(VeloraConst::defaultBaseUrl().port()));
+    {
+        NetworkingSupport support;
+        const rx::BehaviorSubject<std::optional<QString>> token{QString("secret-token")};
+        Provider provider(token.asObservable(), support.client);
+        await(provider.request(Velora::favorites()));
+    }
+    ASSERT_EQ(service.requests().size(), 1);
+    EXPECT_EQ(service.requests().first().header("Authorization"), "Bearer secret-token");
+    if (squatting) {
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(squatter.hasPendingConnections());
+    }
+
+    // A link to a file of the user's own is not the file.
+    QFile::remove(path);
+    const QString target = scope.dirs.root() + "/elsewhere";
+    {
+        QFile file(target);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("http://127.0.0.1:39222/");
+    }
+    QFile::setPermissions(target, own);
+    ASSERT_TRUE(QFile::link(target, path));
+    {
+        test::ConsoleCapture capture;
+        EXPECT_EQ(VeloraConst::target().baseUrl, VeloraConst::defaultBaseUrl()) << "a symbolic link";
+        EXPECT_TRUE(capture.contains("cannot be opened as a file"));
+    }
+    QFile::remove(path);
+
+    // A file another user owns; only root can make one here.
+    if (geteuid() == 0) {
+        record("http://127.0.0.1:39223/", own);
+        ASSERT_EQ(chown(QFile::encodeName(path).constData(), 65534, 65534), 0);
+        test::ConsoleCapture capture;
+        EXPECT_EQ(VeloraConst::target().baseUrl, VeloraConst::defaultBaseUrl()) << "another user's file";
+        EXPECT_TRUE(capture.contains("owner 65534, mode 0600"));
+    }
+}
+
+TEST(ProviderListener, TheTokenGoesOnlyToALoopbackPortThisUserListensOn)
+{
+    NetworkingSupport support;
+    const rx::BehaviorSubject<std::optional<QString>> token{QString("secret-token")};
+    FixtureServer own;
+    own.setReply("/api/v1/favorites", {200, "[]"});
+    {
+        Provider provider(token.asObservable(), support.client, own.url("/"));
+        await(provider.request(Velora::favorites()));
+    }
+    ASSERT_EQ(own.requests().size(), 1);
+    EXPECT_EQ(own.requests().first().header("Authorization"), "Bearer secret-token") << "a listener of this process";
+
+    if (!ForeignListener::possible())
+        GTEST_SKIP() << "only root can listen as another user here";
+    ForeignListener foreign;
+    ASSERT_NE(foreign.port(), 0);
+    test::ConsoleCapture capture;
+    Provider provider(token.asObservable(), support.client, QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(foreign.port())));
+    // Reads go, without the token.
+    EXPECT_NO_THROW(awaitValue(provider.request(Velora::sections())));
+    const QByteArray read = foreign.received();
+    EXPECT_TRUE(read.startsWith("GET /api/v1/sections ")) << read.toStdString();
+    EXPECT_FALSE(read.contains("secret-token")) << read.toStdString();
+    // Account calls, which need it, are not sent at all.
+    for (const Velora& call : {Velora::favorites(), Velora::like("cln"), Velora::editLikes("cln", {"a"}, {})}) {
+        const auto error = awaitError<RxVeloraProviderError>(provider.request(call));
+        ASSERT_TRUE(error.has_value());
+        EXPECT_EQ(error->kind(), RxVeloraProviderError::Kind::transport);
+    }
+    EXPECT_EQ(foreign.received().toStdString(), "");
+    EXPECT_EQ(capture.lines(),
+              QStringList{QStringLiteral("No service of this user listens at http://127.0.0.1:%1: the account token is "
+                                         "not sent there")
+                              .arg(foreign.port())});
 }

@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QCursor>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QResizeEvent>
@@ -13,6 +14,8 @@
 #include <QVBoxLayout>
 #include <QWindow>
 #include <QWindowStateChangeEvent>
+
+#include <algorithm>
 
 namespace velora::kit {
 
@@ -269,6 +272,40 @@ void Window::addChildWindow(Window* child)
     child->windowHandle()->setTransientParent(windowHandle());
 }
 
+void Window::center(Window* owner)
+{
+    owner_ = owner != this ? owner : nullptr;
+    applyOwner();
+    // The size the content asks for, before the window is first shown.
+    if (layout())
+        layout()->activate();
+    const bool overOwner = owner_ && owner_->isVisible();
+    QScreen* screen = overOwner ? owner_->screen() : QGuiApplication::screenAt(QCursor::pos());
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    const QRect frame = frameGeometry();
+    const QRect inner = geometry();
+    const QMargins decorations(inner.left() - frame.left(), inner.top() - frame.top(),
+                               frame.right() - inner.right(), frame.bottom() - inner.bottom());
+    const QRect area = screen->availableGeometry().marginsRemoved(decorations);
+    QRect placed = inner;
+    placed.moveCenter(overOwner ? owner_->geometry().center() : area.center());
+    // A window larger than the area keeps its title bar on screen.
+    placed.moveLeft(std::max(area.left(), std::min(placed.left(), area.right() + 1 - placed.width())));
+    placed.moveTop(std::max(area.top(), std::min(placed.top(), area.bottom() + 1 - placed.height())));
+    setGeometry(placed);
+}
+
+void Window::applyOwner()
+{
+    if (!owner_)
+        return;
+    // The window manager keeps a transient window above its owner; that needs native windows.
+    winId();
+    owner_->winId();
+    windowHandle()->setTransientParent(owner_->windowHandle());
+}
+
 void Window::removeChildWindow(Window* child)
 {
     if (!child || child->parentWindow_ != this)
@@ -294,8 +331,10 @@ void Window::setVisible(bool visible)
         QWidget::setVisible(visible);
         return;
     }
-    if (visible)
+    if (visible) {
         applyFlags();
+        applyOwner();
+    }
     const auto controller = contentViewController_;
     if (controller)
         controller->beginAppearanceTransition(visible);
@@ -377,6 +416,8 @@ void Window::keyPressEvent(QKeyEvent* event)
 {
     if (deliverKey(*this, *event))
         event->accept();
+    else if (event->matches(QKeySequence::Close) && (style_ & Titled) && (style_ & Closable))
+        performClose();
     else
         QWidget::keyPressEvent(event);
 }

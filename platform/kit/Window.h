@@ -95,6 +95,12 @@ public:
     QList<Window*> childWindows() const;
     Window* parentWindow() const { return parentWindow_; }
 
+    // Places the window in the middle of `owner` while that is on screen, else in the middle of
+    // the free area of the screen that holds the pointer, and keeps it inside that area. A window
+    // with an owner stays above it (transient for the window manager) and never becomes main.
+    void center(Window* owner = nullptr);
+    Window* owner() const { return owner_; }
+
     void setVisible(bool visible) override;
 
 protected:
@@ -107,6 +113,7 @@ protected:
 private:
     friend class WindowController;
     void applyFlags();
+    void applyOwner();
     bool askToClose();
     void replaceContentView(QWidget* view, ViewController* viewOwner);
 
@@ -126,6 +133,7 @@ private:
     QPointer<WindowController> windowController_;
     QPointer<QWidget> initialFirstResponder_;
     QPointer<Window> parentWindow_;
+    QPointer<Window> owner_;
     QList<QPointer<Window>> childWindows_;
 };
 

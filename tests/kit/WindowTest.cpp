@@ -5,6 +5,8 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QCursor>
+#include <QWindow>
 #include <QScreen>
 #include <QTest>
 #include "Printers.h"
@@ -176,6 +178,56 @@ TEST(Window, ChildWindowsMoveWithTheirParent)
     parent.move(parent.pos() + QPoint(10, 10));
     EXPECT_EQ(child.pos(), QPoint(180, 130));
     EXPECT_EQ(child.parentWindow(), nullptr);
+}
+
+TEST(Window, CenterPlacesOverTheOwnerWhileItIsShownElseOnThePointersScreen)
+{
+    QScreen* screen = QGuiApplication::primaryScreen();
+    QCursor::setPos(screen->geometry().center());
+    const QRect area = screen->availableGeometry();
+    struct Case {
+        const char* name;
+        bool withOwner;
+        bool ownerShown;
+        QSize size;
+    };
+    const Case cases[] = {
+        {"over the shown owner", true, true, {200, 100}},
+        {"the owner hidden", true, false, {200, 100}},
+        {"no owner", false, false, {200, 100}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Window owner(QRect(60, 40, 400, 300));
+        if (c.ownerShown)
+            owner.show();
+        Window window(QRect(QPoint(0, 0), c.size));
+        window.center(c.withOwner ? &owner : nullptr);
+        window.show();
+        EXPECT_EQ(window.geometry().size(), c.size);
+        EXPECT_EQ(window.geometry().center(), c.ownerShown ? owner.geometry().center() : area.center());
+        EXPECT_EQ(window.windowHandle()->transientParent(), c.withOwner ? owner.windowHandle() : nullptr);
+        EXPECT_EQ(window.owner(), c.withOwner ? &owner : nullptr);
+    }
+
+    Window large(QRect(QPoint(0, 0), area.size() + QSize(100, 100)));
+    large.center();
+    EXPECT_EQ(large.geometry().topLeft(), area.topLeft()) << "the title bar stays on screen";
+}
+
+TEST(Window, TheCloseKeyClosesAClosableWindowThroughItsDelegate)
+{
+    for (const bool closable : {true, false}) {
+        SCOPED_TRACE(closable ? "closable" : "not closable");
+        Window window(QRect(0, 0, 100, 100), closable ? Window::StyleMask(Window::Titled | Window::Closable)
+                                                      : Window::StyleMask(Window::Titled));
+        Delegate delegate;
+        window.setDelegate(&delegate);
+        window.show();
+        QTest::keyClick(&window, Qt::Key_W, Qt::ControlModifier);
+        EXPECT_EQ(window.isVisible(), !closable);
+        EXPECT_EQ(delegate.calls, closable ? (QStringList{"shouldClose", "willClose"}) : QStringList());
+    }
 }
 
 TEST(WindowController, LoadsItsWindowOnceAndOwnsIt)

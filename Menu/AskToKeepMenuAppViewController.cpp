@@ -17,9 +17,10 @@ namespace {
 
 constexpr QSize dialogSize(420, 300);
 
-// A titled window without a close button: only an answer ends the question. Return gives the
-// default answer; the other keys go to the controller as they would from its view.
-class KeepDialog final : public kit::Window {
+// A titled window that only an answer ends: it has no close button and refuses the window
+// manager's close. Return gives the default answer; the other keys go to the controller as they
+// would from its view.
+class KeepDialog final : public kit::Window, private kit::WindowDelegate {
 public:
     KeepDialog(kit::ViewController& controller, QWidget* overlay)
         : kit::Window(QRect(QPoint(0, 0), dialogSize), StyleMask(Titled)), controller_(controller)
@@ -27,6 +28,7 @@ public:
         // A window of its own that goes with the overlay, blocking the window under it.
         setParent(overlay, windowFlags());
         setWindowModality(Qt::WindowModal);
+        setDelegate(this);
     }
 
     QPointer<QAbstractButton> defaultButton;
@@ -46,6 +48,8 @@ protected:
     }
 
 private:
+    bool windowShouldClose(kit::Window&) override { return false; }
+
     kit::ViewController& controller_;
 };
 

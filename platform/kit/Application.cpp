@@ -209,7 +209,7 @@ namespace {
 
 bool canBecomeMain(const Window& window)
 {
-    return window.isVisible() && (window.styleMask() & Window::Titled) && !window.parentWindow() && !window.owner() &&
+    return window.isVisible() && (window.styleMask() & Window::Titled) && !window.parentWindow() &&
            window.windowModality() == Qt::NonModal && window.windowType() == Qt::Window;
 }
 

@@ -36,7 +36,7 @@ public:
     bool isActive() const;
     Window* keyWindow() const;
     // The window the user works in: the key window when it is a titled top-level window that is
-    // neither modal, a child nor owned by another, else the first visible window of that kind.
+    // neither modal nor a child, else the first visible window of that kind.
     Window* mainWindow() const;
     QList<Window*> windows() const;
 

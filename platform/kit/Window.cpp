@@ -57,7 +57,8 @@ Window::~Window()
 
 void Window::applyFlags()
 {
-    Qt::WindowFlags flags = type_;
+    // Only a dialog is transient for the window manager.
+    Qt::WindowFlags flags = owner_ && type_ == Qt::Window ? Qt::Dialog : type_;
     if (style_ & Titled) {
         flags |= Qt::CustomizeWindowHint | Qt::WindowTitleHint;
         if (style_ & Closable)
@@ -275,6 +276,7 @@ void Window::addChildWindow(Window* child)
 void Window::center(Window* owner)
 {
     owner_ = owner != this ? owner : nullptr;
+    applyFlags();
     applyOwner();
     // The size the content asks for, before the window is first shown.
     if (layout())
@@ -283,17 +285,29 @@ void Window::center(Window* owner)
     QScreen* screen = overOwner ? owner_->screen() : QGuiApplication::screenAt(QCursor::pos());
     if (!screen)
         screen = QGuiApplication::primaryScreen();
+    const QRect area = screen->availableGeometry();
+    // Kept inside the area, the top-left first: a window larger than the area keeps its title bar.
+    const auto inside = [](QRect rect, const QRect& within) {
+        rect.moveLeft(std::max(within.left(), std::min(rect.left(), within.right() + 1 - rect.width())));
+        rect.moveTop(std::max(within.top(), std::min(rect.top(), within.bottom() + 1 - rect.height())));
+        return rect;
+    };
     const QRect frame = frameGeometry();
-    const QRect inner = geometry();
-    const QMargins decorations(inner.left() - frame.left(), inner.top() - frame.top(),
-                               frame.right() - inner.right(), frame.bottom() - inner.bottom());
-    const QRect area = screen->availableGeometry().marginsRemoved(decorations);
-    QRect placed = inner;
-    placed.moveCenter(overOwner ? owner_->geometry().center() : area.center());
-    // A window larger than the area keeps its title bar on screen.
-    placed.moveLeft(std::max(area.left(), std::min(placed.left(), area.right() + 1 - placed.width())));
-    placed.moveTop(std::max(area.top(), std::min(placed.top(), area.bottom() + 1 - placed.height())));
-    setGeometry(placed);
+    if (overOwner) {
+        // Contents over the owner's contents, exactly: both windows carry the same decorations.
+        const QRect inner = geometry();
+        const QMargins decorations(inner.left() - frame.left(), inner.top() - frame.top(),
+                                   frame.right() - inner.right(), frame.bottom() - inner.bottom());
+        QRect placed = inner;
+        placed.moveCenter(owner_->geometry().center());
+        setGeometry(inside(placed, area.marginsRemoved(decorations)));
+        return;
+    }
+    // By the outer frame, which the window manager puts where asked even before it has told
+    // the size of its decorations.
+    QRect placed = frame;
+    placed.moveCenter(area.center());
+    move(inside(placed, area).topLeft());
 }
 
 void Window::applyOwner()

@@ -97,7 +97,8 @@ public:
 
     // Places the window in the middle of `owner` while that is on screen, else in the middle of
     // the free area of the screen that holds the pointer, and keeps it inside that area. A window
-    // with an owner stays above it (transient for the window manager) and never becomes main.
+    // with an owner is its dialog: the window manager keeps it above the owner, and it never
+    // becomes the main window.
     void center(Window* owner = nullptr);
     Window* owner() const { return owner_; }
 

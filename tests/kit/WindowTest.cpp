@@ -205,14 +205,24 @@ TEST(Window, CenterPlacesOverTheOwnerWhileItIsShownElseOnThePointersScreen)
         window.center(c.withOwner ? &owner : nullptr);
         window.show();
         EXPECT_EQ(window.geometry().size(), c.size);
-        EXPECT_EQ(window.geometry().center(), c.ownerShown ? owner.geometry().center() : area.center());
+        if (c.ownerShown) {
+            EXPECT_EQ(window.geometry().center(), owner.geometry().center());
+        } else {
+            // Placed by its frame before the decorations were known: off by their size at most.
+            const QRect frame = window.frameGeometry();
+            EXPECT_TRUE(area.contains(frame));
+            EXPECT_LE(std::abs(frame.center().x() - area.center().x()), frame.width() - c.size.width());
+            EXPECT_LE(std::abs(frame.center().y() - area.center().y()), frame.height() - c.size.height());
+        }
         EXPECT_EQ(window.windowHandle()->transientParent(), c.withOwner ? owner.windowHandle() : nullptr);
         EXPECT_EQ(window.owner(), c.withOwner ? &owner : nullptr);
+        EXPECT_EQ(window.windowType(), c.withOwner ? Qt::Dialog : Qt::Window);
     }
 
     Window large(QRect(QPoint(0, 0), area.size() + QSize(100, 100)));
     large.center();
-    EXPECT_EQ(large.geometry().topLeft(), area.topLeft()) << "the title bar stays on screen";
+    large.show();
+    EXPECT_EQ(large.frameGeometry().topLeft(), area.topLeft()) << "the title bar stays on screen";
 }
 
 TEST(Window, TheCloseKeyClosesAClosableWindowThroughItsDelegate)

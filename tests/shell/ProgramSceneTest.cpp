@@ -17,6 +17,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCloseEvent>
 #include <QCursor>
 #include <QGuiApplication>
 #include <QScreen>
@@ -102,7 +103,12 @@ TEST(ProgramScene, TheMainWindowOpensCentredOnTheScreenThatHoldsThePointer)
     kit::Window* window = showMainWindow();
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(window->screen(), right);
-    EXPECT_EQ(window->geometry().center(), right->availableGeometry().center());
+    // Placed by its frame before the decorations were known: off by their size at most.
+    const QRect area = right->availableGeometry();
+    const QRect frame = window->frameGeometry();
+    EXPECT_TRUE(area.contains(frame));
+    EXPECT_LE(std::abs(frame.center().x() - area.center().x()), frame.width() - window->width());
+    EXPECT_LE(std::abs(frame.center().y() - area.center().y()), frame.height() - window->height());
 }
 
 TEST(ProgramScene, PreferencesAndAboutOpenOverTheMainWindowAndCloseOnTheCloseKey)
@@ -195,6 +201,11 @@ TEST(ProgramScene, TheKeepDialogIsAWindowOfItsOwnOverTheMainWindow)
 
         pressKey(dialog, Qt::Key_Escape);
         EXPECT_TRUE(dialog->isVisible()) << "Escape neither answers nor closes";
+        // Nor does the window manager's close: only an answer ends the question.
+        QCloseEvent close;
+        QSpontaneKeyEvent::setSpontaneous(&close);
+        QCoreApplication::instance()->notify(dialog, &close);
+        EXPECT_FALSE(close.isAccepted());
         EXPECT_EQ(preferences()->closeMenuApp(), std::nullopt);
 
         pressKey(dialog, Qt::Key_Return);

@@ -30,6 +30,9 @@ namespace {
 
 // The program's own scene and container, made once in this process as the program makes them.
 struct Scene {
+    // Set before the container reads them; it keeps its files for the life of the process.
+    test::TemporaryXdgDirs dirs;
+
     Scene()
     {
         // Nothing answers there: the catalogue screens show their offline state.
@@ -43,8 +46,6 @@ struct Scene {
             {Service::shared().preferences(), Service::shared().router(), [this] { ++terminations; }});
     }
 
-    // The container keeps its files for the life of the process.
-    test::TemporaryXdgDirs* dirs = new test::TemporaryXdgDirs;
     QObject owner;
     ProvidersController* providers = nullptr;
     int terminations = 0;

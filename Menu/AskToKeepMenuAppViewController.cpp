@@ -4,12 +4,56 @@
 #include "kit/Button.h"
 #include "kit/Image.h"
 #include "kit/Localized.h"
+#include "kit/Window.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QVBoxLayout>
 
 namespace velora {
+
+namespace {
+
+constexpr QSize dialogSize(420, 300);
+
+// A titled window that only an answer ends: it has no close button and refuses the window
+// manager's close. Return gives the default answer; the other keys go to the controller as they
+// would from its view.
+class KeepDialog final : public kit::Window, private kit::WindowDelegate {
+public:
+    KeepDialog(kit::ViewController& controller, QWidget* overlay)
+        : kit::Window(QRect(QPoint(0, 0), dialogSize), StyleMask(Titled)), controller_(controller)
+    {
+        // A window of its own that goes with the overlay, blocking the window under it.
+        setParent(overlay, windowFlags());
+        setWindowModality(Qt::WindowModal);
+        setDelegate(this);
+    }
+
+    QPointer<QAbstractButton> defaultButton;
+
+protected:
+    bool keyDown(const kit::KeyEvent& event) override { return controller_.keyDown(event); }
+    bool cancelOperation() override { return controller_.cancelOperation(); }
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        const bool plain = !(event->modifiers() & ~Qt::KeypadModifier);
+        if (plain && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && defaultButton) {
+            event->accept();
+            defaultButton->click();
+            return;
+        }
+        kit::Window::keyPressEvent(event);
+    }
+
+private:
+    bool windowShouldClose(kit::Window&) override { return false; }
+
+    kit::ViewController& controller_;
+};
+
+} // namespace
 
 AskToKeepMenuAppViewController::AskToKeepMenuAppViewController(std::shared_ptr<AskToKeepMenuAppViewModel> viewModel)
     : viewModel_(std::move(viewModel))
@@ -23,15 +67,18 @@ AskToKeepMenuAppViewController::~AskToKeepMenuAppViewController()
 
 void AskToKeepMenuAppViewController::loadView()
 {
-    auto* root = new QWidget();
-    root->setFocusPolicy(Qt::StrongFocus);
-    root->setFixedSize(420, 300);
-    setView(root);
+    // The overlay: it takes the clicks off the page below while the question is up.
+    setView(new QWidget());
 }
 
 void AskToKeepMenuAppViewController::viewDidLoad()
 {
-    QWidget* root = view();
+    auto* dialog = new KeepDialog(*this, view());
+    dialog->setObjectName(QStringLiteral("keepDialog"));
+    dialog->setWindowTitle(QStringLiteral("Velora"));
+    dialog->setBackgroundColor(dialog->palette().color(QPalette::Window));
+    auto* root = new QWidget;
+    root->setFixedSize(dialogSize);
     auto* column = new QVBoxLayout(root);
     column->setContentsMargins(32, 28, 32, 24);
     column->setSpacing(16);
@@ -60,6 +107,10 @@ void AskToKeepMenuAppViewController::viewDidLoad()
     buttons->addWidget(accept);
     buttons->addStretch(1);
     column->addLayout(buttons);
+    dialog->setContentView(root);
+    dialog->defaultButton = accept;
+    dialog_ = dialog;
+    acceptButton_ = accept;
 
     QObject::connect(accept, &QAbstractButton::clicked, this, [input = viewModel_->accept()] { input.onNext({}); });
     QObject::connect(decline, &QAbstractButton::clicked, this, [input = viewModel_->decline()] { input.onNext({}); });
@@ -68,7 +119,19 @@ void AskToKeepMenuAppViewController::viewDidLoad()
 void AskToKeepMenuAppViewController::viewDidAppear()
 {
     kit::ViewController::viewDidAppear();
-    view()->setFocus(Qt::OtherFocusReason);
+    if (!dialog_)
+        return;
+    dialog_->center(qobject_cast<kit::Window*>(view()->window()));
+    dialog_->makeKeyAndOrderFront();
+    // Key presses reach the dialog, starting at its default answer.
+    dialog_->makeFirstResponder(acceptButton_);
+}
+
+void AskToKeepMenuAppViewController::viewDidDisappear()
+{
+    kit::ViewController::viewDidDisappear();
+    if (dialog_)
+        dialog_->orderOut();
 }
 
 } // namespace velora

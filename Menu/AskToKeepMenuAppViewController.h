@@ -3,14 +3,23 @@
 #include "kit/ViewController.h"
 #include "rx/DisposeBag.h"
 
+#include <QPointer>
 #include <memory>
+
+class QAbstractButton;
 
 namespace velora {
 
+namespace kit {
+class Window;
+}
+
 class AskToKeepMenuAppViewModel;
 
-// Asks once whether Velora keeps running in the tray: "Keep Running" or "Quit Velora". Esc
-// neither answers nor closes it.
+// Asks once whether Velora keeps running in the tray: "Keep Running" or "Quit Velora". The view
+// is the overlay over the window that asks; the question itself is a dialog window of its own,
+// centred over that window and modal to it, for as long as the view is shown. Return answers
+// "Keep Running"; Esc neither answers nor closes it.
 class AskToKeepMenuAppViewController : public kit::ViewController {
     Q_OBJECT
 public:
@@ -25,9 +34,12 @@ protected:
     void loadView() override;
     void viewDidLoad() override;
     void viewDidAppear() override;
+    void viewDidDisappear() override;
 
 private:
     std::shared_ptr<AskToKeepMenuAppViewModel> viewModel_;
+    QPointer<kit::Window> dialog_;
+    QPointer<QAbstractButton> acceptButton_;
     rx::DisposeBag bag_;
 };
 

@@ -5,15 +5,12 @@
 #include "Menu/MainMenuController.h"
 #include "Preferences/Preferences.h"
 #include "Preferences/PreferencesWindowController.h"
-#include "Providers/PreferencesWindowProvider.h"
 #include "Providers/ProvidersController.h"
 #include "Service/Service.h"
 #include "Shell/AppDelegate.h"
 #include "Shell/DisplayPlatform.h"
-#include "Shell/MainWindowService.h"
 #include "Shell/SingleInstance.h"
 #include "account/AboutWindowController.h"
-#include "account/AboutWindowProvider.h"
 #include "kit/Application.h"
 #include "kit/Menu.h"
 #include "kit/Window.h"
@@ -68,8 +65,8 @@ void routeTerminateSignals(QObject* parent)
     sigaction(SIGINT, &action, nullptr);
 }
 
-// What the application scene holds: the main window's scene with the main menu in its menu
-// bar, the window providers and the two windows they make.
+} // namespace
+
 void registerInterfaces(QObject* owner)
 {
     // Built first: it registers itself, and the screens reach it from there.
@@ -82,10 +79,8 @@ void registerInterfaces(QObject* owner)
     PreferencesWindowController::registerNib();
     AboutWindowController::registerNib();
 
+    // Made in code, so never woken: their windows stay open while the main window is hidden.
     auto* providers = new ProvidersController(container.preferences(), owner);
-    const auto mainWindowIsVisible = MainWindowService::instance()->isVisibleSubject.asObservable();
-    providers->aboutWindowProvider().awakeFromNib(mainWindowIsVisible);
-    providers->preferencesWindowProvider().awakeFromNib(mainWindowIsVisible);
     auto* menuController = new MainMenuController(container.preferences(), owner);
     kit::Menu* menu = makeMainMenu(*menuController, *providers, &VeloraApplication::instance(), owner);
 
@@ -99,8 +94,6 @@ void registerInterfaces(QObject* owner)
         return controller;
     });
 }
-
-} // namespace
 
 int runProgram(int& argc, char** argv)
 {

@@ -1,6 +1,12 @@
 #pragma once
 
+class QObject;
+
 namespace velora {
+
+// What the application scene holds, all owned by `owner`: the main window's scene with the main
+// menu in its menu bar, the window providers and the windows they make.
+void registerInterfaces(QObject* owner);
 
 // The whole program: the single-instance claim, the container, the scene and the event loop
 // until it ends. The shipped binary is only this call; a test process can make it too.

@@ -1,6 +1,7 @@
 #include "WindowProvider.h"
 
 #include "foundation/NotificationCenter.h"
+#include "kit/Application.h"
 #include "kit/Notifications.h"
 #include "kit/Window.h"
 #include "kit/WindowController.h"
@@ -23,6 +24,9 @@ void WindowProvider::showWindow(QObject*)
 {
     if (!windowController_)
         windowController_ = makeWindowController();
+    // Each opening comes over the window the user works in; a shown window stays where it is.
+    if (kit::Window* window = windowController_->window(); window && !window->isVisible())
+        window->center(kit::Application::shared().mainWindow());
     windowController_->showWindow();
 }
 

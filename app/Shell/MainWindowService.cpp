@@ -188,9 +188,13 @@ void MainWindowService::setActive(bool active)
                     self->windowDidBecomeKey(notification);
             })
             .disposed(windowObservers_);
-        if (!windowController_)
+        if (!windowController_) {
             windowController_ = std::dynamic_pointer_cast<MainWindowController>(
                 kit::NibRegistry::shared().instantiateController(QStringLiteral("Main"), QStringLiteral("Main")));
+            // Placed once; afterwards it comes back where the user left it.
+            if (kit::Window* window = windowController_ ? windowController_->window() : nullptr)
+                window->center();
+        }
         if (windowController_)
             windowController_->showWindow();
         dockIconController_.setVisible(true);

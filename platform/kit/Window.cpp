@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QCursor>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QResizeEvent>
@@ -13,6 +14,8 @@
 #include <QVBoxLayout>
 #include <QWindow>
 #include <QWindowStateChangeEvent>
+
+#include <algorithm>
 
 namespace velora::kit {
 
@@ -54,7 +57,8 @@ Window::~Window()
 
 void Window::applyFlags()
 {
-    Qt::WindowFlags flags = type_;
+    // Only a dialog is transient for the window manager.
+    Qt::WindowFlags flags = owner_ && type_ == Qt::Window ? Qt::Dialog : type_;
     if (style_ & Titled) {
         flags |= Qt::CustomizeWindowHint | Qt::WindowTitleHint;
         if (style_ & Closable)
@@ -269,6 +273,53 @@ void Window::addChildWindow(Window* child)
     child->windowHandle()->setTransientParent(windowHandle());
 }
 
+void Window::center(Window* owner)
+{
+    owner_ = owner != this ? owner : nullptr;
+    applyFlags();
+    applyOwner();
+    // The size the content asks for, before the window is first shown.
+    if (layout())
+        layout()->activate();
+    const bool overOwner = owner_ && owner_->isVisible();
+    QScreen* screen = overOwner ? owner_->screen() : QGuiApplication::screenAt(QCursor::pos());
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    const QRect area = screen->availableGeometry();
+    // Kept inside the area, the top-left first: a window larger than the area keeps its title bar.
+    const auto inside = [](QRect rect, const QRect& within) {
+        rect.moveLeft(std::max(within.left(), std::min(rect.left(), within.right() + 1 - rect.width())));
+        rect.moveTop(std::max(within.top(), std::min(rect.top(), within.bottom() + 1 - rect.height())));
+        return rect;
+    };
+    const QRect frame = frameGeometry();
+    if (overOwner) {
+        // Contents over the owner's contents, exactly: both windows carry the same decorations.
+        const QRect inner = geometry();
+        const QMargins decorations(inner.left() - frame.left(), inner.top() - frame.top(),
+                                   frame.right() - inner.right(), frame.bottom() - inner.bottom());
+        QRect placed = inner;
+        placed.moveCenter(owner_->geometry().center());
+        setGeometry(inside(placed, area.marginsRemoved(decorations)));
+        return;
+    }
+    // By the outer frame, which the window manager puts where asked even before it has told
+    // the size of its decorations.
+    QRect placed = frame;
+    placed.moveCenter(area.center());
+    move(inside(placed, area).topLeft());
+}
+
+void Window::applyOwner()
+{
+    if (!owner_)
+        return;
+    // The window manager keeps a transient window above its owner; that needs native windows.
+    winId();
+    owner_->winId();
+    windowHandle()->setTransientParent(owner_->windowHandle());
+}
+
 void Window::removeChildWindow(Window* child)
 {
     if (!child || child->parentWindow_ != this)
@@ -294,8 +345,10 @@ void Window::setVisible(bool visible)
         QWidget::setVisible(visible);
         return;
     }
-    if (visible)
+    if (visible) {
         applyFlags();
+        applyOwner();
+    }
     const auto controller = contentViewController_;
     if (controller)
         controller->beginAppearanceTransition(visible);
@@ -377,6 +430,8 @@ void Window::keyPressEvent(QKeyEvent* event)
 {
     if (deliverKey(*this, *event))
         event->accept();
+    else if (event->matches(QKeySequence::Close) && (style_ & Titled) && (style_ & Closable))
+        performClose();
     else
         QWidget::keyPressEvent(event);
 }

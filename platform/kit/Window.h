@@ -95,6 +95,13 @@ public:
     QList<Window*> childWindows() const;
     Window* parentWindow() const { return parentWindow_; }
 
+    // Places the window in the middle of `owner` while that is on screen, else in the middle of
+    // the free area of the screen that holds the pointer, and keeps it inside that area. A window
+    // with an owner is its dialog: the window manager keeps it above the owner, and it never
+    // becomes the main window.
+    void center(Window* owner = nullptr);
+    Window* owner() const { return owner_; }
+
     void setVisible(bool visible) override;
 
 protected:
@@ -107,6 +114,7 @@ protected:
 private:
     friend class WindowController;
     void applyFlags();
+    void applyOwner();
     bool askToClose();
     void replaceContentView(QWidget* view, ViewController* viewOwner);
 
@@ -126,6 +134,7 @@ private:
     QPointer<WindowController> windowController_;
     QPointer<QWidget> initialFirstResponder_;
     QPointer<Window> parentWindow_;
+    QPointer<Window> owner_;
     QList<QPointer<Window>> childWindows_;
 };
 

@@ -5,6 +5,8 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QCursor>
+#include <QWindow>
 #include <QScreen>
 #include <QTest>
 #include "Printers.h"
@@ -176,6 +178,66 @@ TEST(Window, ChildWindowsMoveWithTheirParent)
     parent.move(parent.pos() + QPoint(10, 10));
     EXPECT_EQ(child.pos(), QPoint(180, 130));
     EXPECT_EQ(child.parentWindow(), nullptr);
+}
+
+TEST(Window, CenterPlacesOverTheOwnerWhileItIsShownElseOnThePointersScreen)
+{
+    QScreen* screen = QGuiApplication::primaryScreen();
+    QCursor::setPos(screen->geometry().center());
+    const QRect area = screen->availableGeometry();
+    struct Case {
+        const char* name;
+        bool withOwner;
+        bool ownerShown;
+        QSize size;
+    };
+    const Case cases[] = {
+        {"over the shown owner", true, true, {200, 100}},
+        {"the owner hidden", true, false, {200, 100}},
+        {"no owner", false, false, {200, 100}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Window owner(QRect(60, 40, 400, 300));
+        if (c.ownerShown)
+            owner.show();
+        Window window(QRect(QPoint(0, 0), c.size));
+        window.center(c.withOwner ? &owner : nullptr);
+        window.show();
+        EXPECT_EQ(window.geometry().size(), c.size);
+        if (c.ownerShown) {
+            EXPECT_EQ(window.geometry().center(), owner.geometry().center());
+        } else {
+            // Placed by its frame before the decorations were known: off by their size at most.
+            const QRect frame = window.frameGeometry();
+            EXPECT_TRUE(area.contains(frame));
+            EXPECT_LE(std::abs(frame.center().x() - area.center().x()), frame.width() - c.size.width());
+            EXPECT_LE(std::abs(frame.center().y() - area.center().y()), frame.height() - c.size.height());
+        }
+        EXPECT_EQ(window.windowHandle()->transientParent(), c.withOwner ? owner.windowHandle() : nullptr);
+        EXPECT_EQ(window.owner(), c.withOwner ? &owner : nullptr);
+        EXPECT_EQ(window.windowType(), c.withOwner ? Qt::Dialog : Qt::Window);
+    }
+
+    Window large(QRect(QPoint(0, 0), area.size() + QSize(100, 100)));
+    large.center();
+    large.show();
+    EXPECT_EQ(large.frameGeometry().topLeft(), area.topLeft()) << "the title bar stays on screen";
+}
+
+TEST(Window, TheCloseKeyClosesAClosableWindowThroughItsDelegate)
+{
+    for (const bool closable : {true, false}) {
+        SCOPED_TRACE(closable ? "closable" : "not closable");
+        Window window(QRect(0, 0, 100, 100), closable ? Window::StyleMask(Window::Titled | Window::Closable)
+                                                      : Window::StyleMask(Window::Titled));
+        Delegate delegate;
+        window.setDelegate(&delegate);
+        window.show();
+        QTest::keyClick(&window, Qt::Key_W, Qt::ControlModifier);
+        EXPECT_EQ(window.isVisible(), !closable);
+        EXPECT_EQ(delegate.calls, closable ? (QStringList{"shouldClose", "willClose"}) : QStringList());
+    }
 }
 
 TEST(WindowController, LoadsItsWindowOnceAndOwnsIt)

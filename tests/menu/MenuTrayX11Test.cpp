@@ -225,7 +225,9 @@ TEST(MenuTrayOnX11, TheKeepDialog)
         const auto windows = QApplication::topLevelWidgets();
         return std::none_of(windows.begin(), windows.end(), [&](QWidget* w) { return w != &window && w->isVisible(); });
     });
-    EXPECT_TRUE(test::waitUntil([&] { return controller->view()->hasFocus(); }));
+    auto* accept = controller->view()->findChild<QWidget*>(QStringLiteral("acceptButton"));
+    ASSERT_NE(accept, nullptr);
+    EXPECT_TRUE(test::waitUntil([&] { return accept->hasFocus(); })) << "keys reach the dialog at its default answer";
     screenshot(QStringLiteral("keep-dialog.png"));
 }
 

@@ -295,6 +295,27 @@ TEST_F(MainWindowServiceTest, AReopenOrALaunchRequestBringsTheSameWindowBackAtOn
     EXPECT_EQ(visible, (std::vector<bool>{true, false, true, true, true}));
 }
 
+// Each show watches the windows afresh; the watchers of the shows before it must be gone, or
+// every window event is handled once per show.
+TEST_F(MainWindowServiceTest, AfterSeveralShowsEachWindowEventIsHandledOnce)
+{
+    auto service = make();
+    service->applicationDidFinishLaunching();
+    EXPECT_FALSE(service->applicationShouldHandleReopen(true));
+    application.launch(nullptr);
+    ASSERT_EQ(controller()->shows, 3);
+    badges.clear();
+    visible.clear();
+
+    kit::postNotification(kit::notification::windowDidBecomeKey, controller()->window());
+    EXPECT_EQ(badges, QStringList{QString()}) << "the badge is cleared once";
+    controller()->window()->close();
+    EXPECT_EQ(visible, std::vector<bool>{false});
+    scheduler->advanceBy(1s);
+    EXPECT_EQ(controller()->closes, 1);
+    EXPECT_EQ(dockIcon, (std::vector<bool>{true, true, true, false}));
+}
+
 TEST_F(MainWindowServiceTest, AReopenRightAfterTheCloseKeepsTheWindowShown)
 {
     auto service = make();

@@ -5,6 +5,7 @@
 #include "Rate/RemoteConfig.h"
 #include "Tolvek/DockTile.h"
 #include "Worker/WorkerProtocol.h"
+#include "Mivakit/QDIssuesController.h"
 #include "foundation/HttpClient.h"
 #include "foundation/Reachability.h"
 #include "rx/Rx.h"
@@ -14,6 +15,9 @@
 #include "support/TestSupport.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -137,6 +141,23 @@ TEST_F(VeloraAppServiceTest, EveryOfferedIssueIsAcceptedAndStampsTheCrashDate)
     EXPECT_LE(first, Date::now());
     EXPECT_TRUE(service->controller(QDIssuesController::shared(), QDIssue{}));
     EXPECT_GE(preferences->lastCrashDate(), first);
+}
+
+// The launch hands the service to the issue reporter, which offers it what the last run left.
+TEST_F(VeloraAppServiceTest, AnIssueTheLastRunLeftIsOfferedAtLaunchAndStampsTheCrashDate)
+{
+    const QString marker = QDIssuesController::markerPath();
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(marker).path()));
+    QFile file(marker);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("11 1700000000");
+    file.close();
+    auto service = make(false);
+    const Date before = Date::now();
+    service->applicationDidFinishLaunching();
+    EXPECT_GE(preferences->lastCrashDate(), before);
+    EXPECT_FALSE(QFile::exists(marker));
+    QDIssuesController::shared().setup(nullptr, false);
 }
 
 } // namespace

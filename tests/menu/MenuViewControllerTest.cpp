@@ -1,14 +1,19 @@
 #include "Application/VeloraApplication.h"
 #include "Compendo/StartCompendo.h"
+#include "Menu/MenuController.h"
+#include "Menu/MenuPanel.h"
 #include "Menu/MenuViewController.h"
 #include "Menu/RotateIntervalMenu.h"
 #include "Rivulo/StartRivulo.h"
 #include "UI/HighlightableButton.h"
 #include "kit/Menu.h"
+#include "kit/TextField.h"
 #include "kit/Window.h"
+#include "resources/Resources.h"
 #include "rx/Rx.h"
 #include "rx/Schedulers.h"
 #include "rx/TestScheduler.h"
+#include "support/FakeMenuStatusItem.h"
 #include "support/FakeQueueWorker.h"
 #include "support/FakeRouter.h"
 #include "support/FakeTrackerService.h"
@@ -71,6 +76,12 @@ int opened(const test::FakeTrackerService& tracker)
     return count;
 }
 
+Slot pictureSlot()
+{
+    return Slot(QStringLiteral("0"), WallpaperSegment(Image(QStringLiteral("i"), {}, {}),
+        PackageSegment(PreviewSegment(QStringLiteral("c"), QStringLiteral("C"), std::nullopt, SegmentType::collection))));
+}
+
 } // namespace
 
 TEST(MenuPanelContent, WithoutPicturesOnlyAddAndOpenAreLive)
@@ -126,6 +137,55 @@ TEST(MenuPanelContent, TheIntervalButtonPopsTheMenuUpAtItsBottomRight)
     EXPECT_EQ(menu->pos(), anchor->mapToGlobal(QPoint(anchor->width(), anchor->height())));
     f.controller->intervalMenu().menu().cancelTracking();
     EXPECT_EQ(states, (std::vector<bool>{true, false}));
+}
+
+// The content as the program hosts it: inside the tray panel's backdrop, shown by the tray controller.
+TEST(MenuPanelContent, InTheTrayPanelItCountsDownWhileOpenAndReportsEachOpening)
+{
+    auto scheduler = rx::TestScheduler::create();
+    const rx::TestSchedulerScope scope(scheduler);
+    static const bool started = (resources::load(), startRivulo(), startCompendo(), true);
+    (void)started;
+    auto player = std::make_shared<test::FakeQueueWorker>();
+    auto tracker = std::make_shared<test::FakeTrackerService>();
+    auto clock = std::make_shared<Date>(Date::fromMicroseconds(1'000'000'000'000LL));
+    auto content = std::make_shared<MenuViewController>(player, nullptr, tracker, nullptr, nullptr, nullptr,
+                                                        std::make_shared<test::FakeRouter>(), [clock] { return *clock; });
+    auto item = std::make_shared<test::FakeMenuStatusItem::State>();
+    item->geometry = QRect(300, 0, 24, 24);
+    auto controller = MenuController::create(content, MenuIcon(QStringLiteral(":/images"), 2, QStringLiteral("Notification"), 32),
+                                             std::make_unique<test::FakeMenuStatusItem>(item));
+    player->changesSubject.onNext(RollChanges{{pictureSlot()}, {}});
+    player->statusSubject.onNext(PlayerStatus::playing(Date::fromMicroseconds(clock->microseconds() + 90'000'000LL)));
+    scheduler->advanceBy(10ms);
+    auto* remaining = content->view()->findChild<kit::TextField*>(QStringLiteral("remainingTimeLabel"));
+    ASSERT_NE(remaining, nullptr);
+    EXPECT_EQ(opened(*tracker), 0);
+
+    controller->togglePanel();
+    scheduler->advanceBy(10ms);
+    ASSERT_TRUE(controller->panel()->isVisible());
+    EXPECT_TRUE(remaining->isVisible());
+    EXPECT_EQ(remaining->stringValue().toStdString(), "1m Remaining");
+    EXPECT_EQ(opened(*tracker), 1);
+    *clock = Date::fromMicroseconds(clock->microseconds() + 40'500'000LL);
+    scheduler->advanceBy(1s);
+    EXPECT_EQ(remaining->stringValue().toStdString(), "50s Remaining") << "ticks while open";
+
+    controller->togglePanel();
+    scheduler->advanceBy(1s);
+    ASSERT_FALSE(controller->panel()->isVisible());
+    *clock = Date::fromMicroseconds(clock->microseconds() + 20'000'000LL);
+    scheduler->advanceBy(3s);
+    EXPECT_EQ(remaining->stringValue().toStdString(), "50s Remaining") << "stands still while closed";
+    EXPECT_EQ(opened(*tracker), 1);
+
+    controller->togglePanel();
+    scheduler->advanceBy(10ms);
+    EXPECT_EQ(remaining->stringValue().toStdString(), "30s Remaining");
+    EXPECT_EQ(opened(*tracker), 2);
+    controller->togglePanel();
+    scheduler->advanceBy(1s);
 }
 
 } // namespace velora

@@ -227,7 +227,7 @@ void MenuController::showFrame(int index)
         return;
     }
     shownFrame_ = frame;
-    statusItem_->setImage(frame);
+    statusItem_->setImage(outlinedForTray(frame));
 }
 
 } // namespace velora

@@ -58,6 +58,8 @@ MenuController::MenuController(std::shared_ptr<kit::ViewController> contentViewC
     QWidget* content = contentViewController_->view();
     showFrame(0);
     backgroundView_ = new MenuBackgroundView(QRect(QPoint(), content->size()));
+    // The panel shows and hides the content controller, though its view sits in the backdrop.
+    panel_->setContentViewController(contentViewController_);
     panel_->resize(content->size());
     panel_->setDelegate(this);
     panel_->setInitialFirstResponder(content);
@@ -225,7 +227,7 @@ void MenuController::showFrame(int index)
         return;
     }
     shownFrame_ = frame;
-    statusItem_->setImage(frame);
+    statusItem_->setImage(outlinedForTray(frame));
 }
 
 } // namespace velora

@@ -1,6 +1,7 @@
 #include "MenuIcon.h"
 
 #include <QFile>
+#include <QPainter>
 
 namespace velora {
 
@@ -25,6 +26,32 @@ QImage MenuIcon::operator[](int index) const
             return QImage(path);
     }
     return {};
+}
+
+QImage outlinedForTray(const QImage& frame)
+{
+    if (frame.isNull())
+        return frame;
+    // Two pixels of a 36-pixel frame stay about one after a tray scales it down to its bar.
+    constexpr int radius = 2;
+    const QColor light(0xf4, 0xf4, 0xf4);
+    QImage halo = frame.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    {
+        QPainter tint(&halo);
+        tint.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        tint.fillRect(halo.rect(), light);
+    }
+    QImage shown(frame.size(), QImage::Format_ARGB32_Premultiplied);
+    shown.setDevicePixelRatio(frame.devicePixelRatio());
+    shown.fill(Qt::transparent);
+    QPainter painter(&shown);
+    for (int dy = -radius; dy <= radius; ++dy)
+        for (int dx = -radius; dx <= radius; ++dx)
+            if (dx * dx + dy * dy <= radius * radius)
+                painter.drawImage(dx, dy, halo);
+    painter.drawImage(0, 0, frame);
+    painter.end();
+    return shown;
 }
 
 } // namespace velora

@@ -23,4 +23,8 @@ private:
     int count_;
 };
 
+// The frame as a tray shows it: the dark drawing with a light outline around it, so that it reads
+// on dark and on light panels alike.
+QImage outlinedForTray(const QImage& frame);
+
 } // namespace velora

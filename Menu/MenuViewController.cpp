@@ -31,6 +31,9 @@ kit::Button* makeButton(QWidget* parent, const char* name)
     button->setObjectName(QLatin1String(name));
     button->setBordered(false);
     button->setMinimumHeight(28);
+    // Configured as a row loaded from a layout is: without it no highlight is drawn behind the
+    // row's titles, which turn white under the pointer.
+    button->awakeFromNib();
     return button;
 }
 

@@ -5,9 +5,11 @@
 #include "resources/Resources.h"
 #include "rx/Schedulers.h"
 #include "rx/TestScheduler.h"
+#include "support/Contrast.h"
 #include "support/FakeMenuStatusItem.h"
 #include "support/TestSupport.h"
 
+#include <QPainter>
 #include <QWidget>
 #include <gtest/gtest.h>
 
@@ -144,6 +146,30 @@ TEST(MenuController, EachWriteOfAnimateRestartsFromFrameZero)
     f.scheduler->advanceBy(1s);
     EXPECT_EQ(f.controller->frameIndex(), 0);
     EXPECT_EQ(f.item->imagesSet, shown) << "stopped";
+}
+
+// Trays are black, white or anything between: every frame the item shows stands out on both ends.
+TEST(MenuController, TheIconReadsOnADarkAndOnALightTray)
+{
+    PanelFixture f;
+    f.controller->setAnimate(true);
+    // A handful of frames spread over the animation.
+    for (int step = 0; step < 5; ++step) {
+        f.scheduler->advanceBy(std::chrono::microseconds(1000000 / 30) * 7);
+        const QImage icon = f.item->image;
+        ASSERT_FALSE(icon.isNull());
+        for (const QColor tray : {QColor(Qt::black), QColor(Qt::white)}) {
+            QImage shown(icon.size(), QImage::Format_RGB32);
+            shown.fill(tray);
+            QPainter(&shown).drawImage(0, 0, icon);
+            int standing = 0;
+            for (int y = 0; y < shown.height(); ++y)
+                for (int x = 0; x < shown.width(); ++x)
+                    standing += test::contrastRatio(shown.pixelColor(x, y), tray) >= 4.5;
+            EXPECT_GE(standing, shown.width() * shown.height() / 10) << "step " << step << " on " << tray.name().toStdString();
+        }
+    }
+    f.controller->setAnimate(false);
 }
 
 } // namespace velora

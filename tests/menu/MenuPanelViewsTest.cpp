@@ -6,6 +6,7 @@
 
 #include <QIcon>
 #include <QPixmap>
+#include <QScreen>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -101,10 +102,25 @@ TEST(MenuImageViews, PaintTheShapeInTheColourOfTheirState)
 TEST(MenuPanelWindow, EscapeGivesUpKeyAndThePanelStaysWhereItIsPut)
 {
     MenuPanel panel;
-    EXPECT_TRUE(panel.canBecomeKey());
     EXPECT_EQ(panel.level(), kit::WindowLevel::BelowMainMenu);
     EXPECT_TRUE(panel.styleMask().testFlag(kit::Window::NonactivatingPanel));
-    EXPECT_TRUE(panel.cancelOperation());
+    auto* content = new QWidget;
+    content->setFocusPolicy(Qt::StrongFocus);
+    panel.setContentView(content);
+    panel.setInitialFirstResponder(content);
+    // Partly past the screen's right edge: nothing pulls it back.
+    const QRect screen = panel.screen()->geometry();
+    const QRect put(screen.right() - 100, screen.top() + 40, 260, 300);
+    panel.setFrame(put);
+    panel.makeKeyAndOrderFront();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&panel));
+    ASSERT_TRUE(panel.isKeyWindow());
+    ASSERT_TRUE(content->hasFocus());
+
+    QTest::keyClick(panel.windowHandle(), Qt::Key_Escape);
+    EXPECT_FALSE(panel.isKeyWindow());
+    EXPECT_TRUE(panel.isVisible());
+    EXPECT_EQ(panel.frame(), put);
 }
 
 } // namespace velora

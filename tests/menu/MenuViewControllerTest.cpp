@@ -1,14 +1,20 @@
 #include "Application/VeloraApplication.h"
 #include "Compendo/StartCompendo.h"
+#include "Menu/MenuController.h"
+#include "Menu/MenuPanel.h"
 #include "Menu/MenuViewController.h"
 #include "Menu/RotateIntervalMenu.h"
 #include "Rivulo/StartRivulo.h"
 #include "UI/HighlightableButton.h"
 #include "kit/Menu.h"
+#include "kit/TextField.h"
 #include "kit/Window.h"
+#include "resources/Resources.h"
 #include "rx/Rx.h"
 #include "rx/Schedulers.h"
 #include "rx/TestScheduler.h"
+#include "support/Contrast.h"
+#include "support/FakeMenuStatusItem.h"
 #include "support/FakeQueueWorker.h"
 #include "support/FakeRouter.h"
 #include "support/FakeTrackerService.h"
@@ -71,6 +77,12 @@ int opened(const test::FakeTrackerService& tracker)
     return count;
 }
 
+Slot pictureSlot()
+{
+    return Slot(QStringLiteral("0"), WallpaperSegment(Image(QStringLiteral("i"), {}, {}),
+        PackageSegment(PreviewSegment(QStringLiteral("c"), QStringLiteral("C"), std::nullopt, SegmentType::collection))));
+}
+
 } // namespace
 
 TEST(MenuPanelContent, WithoutPicturesOnlyAddAndOpenAreLive)
@@ -126,6 +138,95 @@ TEST(MenuPanelContent, TheIntervalButtonPopsTheMenuUpAtItsBottomRight)
     EXPECT_EQ(menu->pos(), anchor->mapToGlobal(QPoint(anchor->width(), anchor->height())));
     f.controller->intervalMenu().menu().cancelTracking();
     EXPECT_EQ(states, (std::vector<bool>{true, false}));
+}
+
+// The content as the program hosts it: inside the tray panel's backdrop, shown by the tray controller.
+struct TrayPanel {
+    std::shared_ptr<rx::TestScheduler> scheduler = rx::TestScheduler::create();
+    rx::TestSchedulerScope scope{scheduler};
+    std::shared_ptr<test::FakeQueueWorker> player = std::make_shared<test::FakeQueueWorker>();
+    std::shared_ptr<test::FakeTrackerService> tracker = std::make_shared<test::FakeTrackerService>();
+    std::shared_ptr<Date> clock = std::make_shared<Date>(Date::fromMicroseconds(1'000'000'000'000LL));
+    std::shared_ptr<MenuViewController> content;
+    std::shared_ptr<MenuController> controller;
+
+    TrayPanel()
+    {
+        static const bool started = (resources::load(), startRivulo(), startCompendo(), true);
+        (void)started;
+        content = std::make_shared<MenuViewController>(player, nullptr, tracker, nullptr, nullptr, nullptr,
+                                                       std::make_shared<test::FakeRouter>(), [clock = clock] { return *clock; });
+        auto item = std::make_shared<test::FakeMenuStatusItem::State>();
+        item->geometry = QRect(300, 0, 24, 24);
+        controller = MenuController::create(content, MenuIcon(QStringLiteral(":/images"), 2, QStringLiteral("Notification"), 32),
+                                            std::make_unique<test::FakeMenuStatusItem>(item));
+        player->changesSubject.onNext(RollChanges{{pictureSlot()}, {}});
+        player->statusSubject.onNext(PlayerStatus::playing(later(90'000'000LL)));
+        scheduler->advanceBy(10ms);
+    }
+    ~TrayPanel()
+    {
+        if (controller->isOpen())
+            controller->togglePanel();
+        scheduler->advanceBy(1s);
+    }
+    Date later(std::int64_t microseconds) const { return Date::fromMicroseconds(clock->microseconds() + microseconds); }
+    template<class W = QWidget>
+    W* child(const char* name) const
+    {
+        return content->view()->findChild<W*>(QLatin1String(name));
+    }
+};
+
+TEST(MenuPanelContent, InTheTrayPanelItCountsDownWhileOpenAndReportsEachOpening)
+{
+    TrayPanel f;
+    auto* remaining = f.child<kit::TextField>("remainingTimeLabel");
+    ASSERT_NE(remaining, nullptr);
+    EXPECT_EQ(opened(*f.tracker), 0);
+
+    f.controller->togglePanel();
+    f.scheduler->advanceBy(10ms);
+    ASSERT_TRUE(f.controller->panel()->isVisible());
+    EXPECT_TRUE(remaining->isVisible());
+    EXPECT_EQ(remaining->stringValue().toStdString(), "1m Remaining");
+    EXPECT_EQ(opened(*f.tracker), 1);
+    *f.clock = f.later(40'500'000LL);
+    f.scheduler->advanceBy(1s);
+    EXPECT_EQ(remaining->stringValue().toStdString(), "50s Remaining") << "ticks while open";
+
+    f.controller->togglePanel();
+    f.scheduler->advanceBy(1s);
+    ASSERT_FALSE(f.controller->panel()->isVisible());
+    *f.clock = f.later(20'000'000LL);
+    f.scheduler->advanceBy(3s);
+    EXPECT_EQ(remaining->stringValue().toStdString(), "50s Remaining") << "stands still while closed";
+    EXPECT_EQ(opened(*f.tracker), 1);
+
+    f.controller->togglePanel();
+    f.scheduler->advanceBy(10ms);
+    EXPECT_EQ(remaining->stringValue().toStdString(), "30s Remaining");
+    EXPECT_EQ(opened(*f.tracker), 2);
+}
+
+TEST(MenuPanelContent, TheRowUnderThePointerIsLegible)
+{
+    TrayPanel f;
+    f.controller->togglePanel();
+    f.scheduler->advanceBy(10ms);
+    MenuPanel& panel = *f.controller->panel();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&panel));
+    auto* row = f.child("nextWallpaperButton");
+    auto* title = f.child<kit::TextField>("nextLabel");
+    QTest::mouseMove(panel.windowHandle(), row->mapTo(&panel, QPoint(row->width() / 2, -8)));
+    QTest::mouseMove(panel.windowHandle(), row->mapTo(&panel, QPoint(row->width() / 2, row->height() / 2)));
+    ASSERT_TRUE(title->isHighlighted()) << "the pointer is in the row";
+
+    const QImage shown = panel.grab().toImage();
+    // Right of the title, where only the row's own background is drawn.
+    const QColor behind = shown.pixelColor(row->mapTo(&panel, QPoint(row->width() - 4, row->height() / 2)) * shown.devicePixelRatio());
+    EXPECT_GE(test::contrastRatio(title->textColor(), behind), 3.0)
+        << title->textColor().name().toStdString() << " on " << behind.name().toStdString();
 }
 
 } // namespace velora

@@ -90,5 +90,9 @@ TEST(ExploreTitles, ASectionsTitleOpensItsScreenAndTheCategoriesTitleTheCategory
         ASSERT_NE(grid, nullptr);
         EXPECT_EQ(grid->numberOfItems(0), 2);
         test::expectEveryShownCellComplete(*window.top()->view(), "the opened screen");
+        auto* heading = grid->supplementaryView(kit::elementKindSectionHeader, {0, 0});
+        ASSERT_NE(heading, nullptr);
+        EXPECT_EQ(heading->findChild<kit::TextField*>("titleLabel")->stringValue(),
+                  each.route == Route::categories() ? QStringLiteral("Categories") : QStringLiteral("Popular"));
     }
 }

@@ -4,7 +4,6 @@
 #include "rx/Rx.h"
 
 #include <algorithm>
-#include <deque>
 #include <optional>
 
 namespace velora {
@@ -33,32 +32,16 @@ rx::Observable<NavigationOutput> Router::output()
     std::weak_ptr<Router> weak = weak_from_this();
     auto nextRequests = nextSubject_.asObservable().map([](const Route& route) { return std::optional<Route>(route); });
     auto backRequests = backSubject_.asObservable().map([](const rx::Unit&) { return std::optional<Route>(); });
-    auto requests = rx::merge(nextRequests, backRequests);
-    output_ = rx::Observable<NavigationOutput>::create([weak, requests](rx::AnyObserver<NavigationOutput> observer) {
-                  // A request made while a step is being published (by a subscriber of the state
-                  // streams) waits until that step's screens have gone out.
-                  struct Queue {
-                      std::deque<std::optional<Route>> pending;
-                      bool stepping = false;
-                  };
-                  auto queue = std::make_shared<Queue>();
-                  return requests.subscribe([weak, observer, queue](const std::optional<Route>& request) {
-                      queue->pending.push_back(request);
-                      if (queue->stepping)
-                          return;
-                      queue->stepping = true;
-                      while (!queue->pending.empty()) {
-                          const auto current = queue->pending.front();
-                          queue->pending.pop_front();
-                          auto router = weak.lock();
-                          if (!router)
-                              break;
-                          observer.onNext(current ? router->next(*current) : router->back());
-                      }
-                      queue->pending.clear();
-                      queue->stepping = false;
-                  });
-              }).share();
+    // The step runs after the merge, which hands on a request made during a delivery (by a
+    // subscriber of the state streams) only once that delivery has returned: each step's screens
+    // go out before the next step begins.
+    output_ = rx::merge(nextRequests, backRequests)
+                  .filter([weak](const std::optional<Route>&) { return !weak.expired(); })
+                  .map([weak](const std::optional<Route>& request) {
+                      const auto router = weak.lock();
+                      return request ? router->next(*request) : router->back();
+                  })
+                  .share();
     return *output_;
 }
 

@@ -274,15 +274,17 @@ QRectF CollectionView::visibleRect() const
 {
     if (!isVisible())
         return {};
+    // Only the clips narrow it: their bounds changes are watched, whereas a container that moves
+    // the view (a screen sliding in) or covers part of it tells nothing, and elements left out
+    // for it would stay missing once it has moved on.
     QRect visible = rect();
-    QPoint offset;
-    for (const QWidget* view = this; !view->isWindow() && view->parentWidget(); view = view->parentWidget()) {
-        offset += view->pos();
-        visible &= view->parentWidget()->rect().translated(-offset);
-        if (visible.isEmpty())
-            return {};
+    for (const QWidget* ancestor = parentWidget(); ancestor && !visible.isEmpty(); ancestor = ancestor->parentWidget()) {
+        if (qobject_cast<const ClipView*>(ancestor))
+            visible &= QRect(mapFrom(ancestor, QPoint()), ancestor->size());
+        if (ancestor->isWindow())
+            break;
     }
-    return QRectF(visible);
+    return visible.isEmpty() ? QRectF() : QRectF(visible);
 }
 
 void CollectionView::boundsChanged()

@@ -121,7 +121,7 @@ public:
     void scrollToItems(const std::set<IndexPath>& indexPaths, ScrollPositions scrollPosition, bool animated = false);
 
     ScrollView* enclosingScrollView() const;
-    // The part of the view that every enclosing clip and the window let show.
+    // The part of the view that every enclosing clip lets show.
     QRectF visibleRect() const;
 
 protected:

@@ -4,12 +4,15 @@
 #include "kit/CollectionViewItem.h"
 #include "kit/LayoutAttributes.h"
 #include "kit/NibLoading.h"
+#include "rx/DisposeBag.h"
+#include "rx/Observable.h"
 #include "screens/explore/ExploreSection.h"
 
 namespace velora {
 
 // A section drawn as a block of `Cell` items over a `Header` that frames the block. The header
-// is answered whatever kind is asked; reported insets change nothing.
+// is answered whatever kind is asked, and its title opens the whole section; reported insets
+// change nothing.
 template<class Cell, class Header, ExploreSectionStyle Style>
 class ExploreGridLikeSection : public ExploreSection {
 public:
@@ -41,8 +44,12 @@ public:
     {
         auto* header = dynamic_cast<Header*>(
             collectionView.makeSupplementaryView(kit::elementKindSectionHeader, kit::reuseIdentifier<Header>(), indexPath));
-        if (header)
+        if (header) {
             header->setValue(viewModel_.componentModel());
+            header->titleClicks()
+                .subscribe([model = viewModel_](rx::Unit) { model.didSelectTitle(); })
+                .disposed(header->disposeBag);
+        }
         return header;
     }
     void sectionInsets(kit::CollectionView&, ExploreCollectionViewLayout&, const kit::EdgeInsets&) override {}

@@ -1,6 +1,7 @@
 #include "ExploreGridSupplementaryView.h"
 
 #include "kit/TextField.h"
+#include "screens/explore/ExploreSectionTitleLink.h"
 
 #include <QFont>
 
@@ -14,6 +15,12 @@ ExploreGridSupplementaryView::ExploreGridSupplementaryView(QWidget* parent) : Re
     font.setPointSize(20);
     font.setBold(true);
     textField_->setFont(font);
+    titleLink_ = new ExploreSectionTitleLink(*textField_);
+}
+
+rx::Observable<rx::Unit> ExploreGridSupplementaryView::titleClicks() const
+{
+    return titleLink_->clicks();
 }
 
 void ExploreGridSupplementaryView::resizeEvent(QResizeEvent* event)

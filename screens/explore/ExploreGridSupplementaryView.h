@@ -2,6 +2,8 @@
 
 #include "Compendo/ComponentModel.h"
 #include "UI/ReactiveSupplementaryView.h"
+#include "rx/Observable.h"
+#include "rx/Unit.h"
 
 #include "kit/ImageView.h"
 #include "kit/TextField.h"
@@ -9,6 +11,8 @@
 #include <QPointer>
 
 namespace velora {
+
+class ExploreSectionTitleLink;
 
 namespace kit {
 class TextField;
@@ -24,12 +28,15 @@ public:
     void setValue(const std::optional<ComponentModel>& model);
 
     kit::TextField* textField() const { return textField_; }
+    // Each click on the title's text.
+    rx::Observable<rx::Unit> titleClicks() const;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
     QPointer<kit::TextField> textField_;
+    ExploreSectionTitleLink* titleLink_ = nullptr;
 };
 
 } // namespace velora

@@ -3,6 +3,7 @@
 #include "Compendo/PictureLoading.h"
 #include "kit/ImageView.h"
 #include "kit/TextField.h"
+#include "screens/explore/ExploreSectionTitleLink.h"
 
 #include <QFont>
 #include <QResizeEvent>
@@ -24,6 +25,12 @@ ExploreRectangularSectionSupplementaryView::ExploreRectangularSectionSupplementa
     font.setPointSize(20);
     font.setBold(true);
     textField_->setFont(font);
+    titleLink_ = new ExploreSectionTitleLink(*textField_);
+}
+
+rx::Observable<rx::Unit> ExploreRectangularSectionSupplementaryView::titleClicks() const
+{
+    return titleLink_->clicks();
 }
 
 void ExploreRectangularSectionSupplementaryView::resizeEvent(QResizeEvent* event)

@@ -2,6 +2,8 @@
 
 #include "Compendo/ComponentModel.h"
 #include "UI/ReactiveSupplementaryView.h"
+#include "rx/Observable.h"
+#include "rx/Unit.h"
 
 #include "kit/ImageView.h"
 #include "kit/TextField.h"
@@ -9,6 +11,8 @@
 #include <QPointer>
 
 namespace velora {
+
+class ExploreSectionTitleLink;
 
 namespace kit {
 class ImageView;
@@ -27,6 +31,8 @@ public:
 
     kit::ImageView* imageView() const { return imageView_; }
     kit::TextField* textField() const { return textField_; }
+    // Each click on the title's text.
+    rx::Observable<rx::Unit> titleClicks() const;
     ColoredView* overlayView() const { return overlayView_; }
 
 protected:
@@ -38,6 +44,7 @@ private:
     QPointer<kit::ImageView> imageView_;
     QPointer<ColoredView> overlayView_;
     QPointer<kit::TextField> textField_;
+    ExploreSectionTitleLink* titleLink_ = nullptr;
 };
 
 } // namespace velora

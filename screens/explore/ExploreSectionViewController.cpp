@@ -3,6 +3,7 @@
 #include "UI/ScrollView.h"
 #include "kit/FlowLayout.h"
 #include "kit/NibLoading.h"
+#include "kit/TextField.h"
 #include "rx/Rx.h"
 #include "rx/qt/Binder.h"
 #include "screens/explore/CategoryListCollectionViewHeader.h"
@@ -112,7 +113,11 @@ std::shared_ptr<kit::CollectionViewItem> ExploreSectionViewController::itemForRe
 QWidget* ExploreSectionViewController::viewForSupplementaryElementOfKind(kit::CollectionView& collectionView, const QString& kind,
                                                                          const kit::IndexPath& indexPath)
 {
-    return collectionView.makeSupplementaryView(kind, kit::reuseIdentifier<CategoryListCollectionViewHeader>(), indexPath);
+    QWidget* header = collectionView.makeSupplementaryView(kind, kit::reuseIdentifier<CategoryListCollectionViewHeader>(), indexPath);
+    // The header's own text names the category list; here it names the section.
+    if (auto* label = header ? header->findChild<kit::TextField*>(QStringLiteral("titleLabel")) : nullptr)
+        label->setStringValue(view()->windowTitle());
+    return header;
 }
 
 std::optional<QSizeF> ExploreSectionViewController::referenceSizeForHeaderInSection(kit::CollectionView& collectionView,

@@ -7,6 +7,8 @@
 #include "screens/explore/ComponentModels.h"
 #include "screens/explore/EventValues.h"
 
+#include <algorithm>
+
 namespace velora {
 
 ExploreViewModel::ItemViewModel::ItemViewModel(ComponentModel componentModel, PreviewSegment segment,
@@ -34,11 +36,30 @@ std::vector<ExploreViewModel::ItemViewModel> makeItems(const Section& section, c
     return items;
 }
 
+Route titleRoute(const Section& section)
+{
+    const auto& segments = section.segments();
+    const bool categoriesOnly = !segments.empty() && std::all_of(segments.begin(), segments.end(), [](const PreviewSegment& segment) {
+        return segment.type() == SegmentType::category;
+    });
+    return categoriesOnly ? Route::categories() : Route::section(section.id());
+}
+
 } // namespace
 
 ExploreViewModel::SectionViewModel::SectionViewModel(const Section& section, const ExploreServices& services)
-    : items_(makeItems(section, services)), style_(section.style()), componentModel_(velora::componentModel(section, services.fotrel))
+    : items_(makeItems(section, services))
+    , style_(section.style())
+    , componentModel_(velora::componentModel(section, services.fotrel))
+    , titleRoute_(titleRoute(section))
+    , router_(services.router)
 {
+}
+
+void ExploreViewModel::SectionViewModel::didSelectTitle() const
+{
+    if (router_)
+        router_->moveNext().onNext(titleRoute_);
 }
 
 ExploreViewModel::ExploreViewModel() : ExploreViewModel(ExploreServices::shared()) {}

@@ -3,6 +3,7 @@
 #include "Compendo/ComponentModel.h"
 #include "Model/PreviewSegment.h"
 #include "Model/Section.h"
+#include "navigation/Route.h"
 #include "rx/AnyObserver.h"
 #include "rx/Observable.h"
 #include "rx/PublishSubject.h"
@@ -46,11 +47,16 @@ public:
         Section::Style style() const { return style_; }
         // Title, subtitle and picture of the section's header.
         const ComponentModel& componentModel() const { return componentModel_; }
+        // Opens the whole section from its title: the category list for a section made of
+        // categories only, else the section's own screen.
+        void didSelectTitle() const;
 
     private:
         std::vector<ItemViewModel> items_;
         Section::Style style_;
         ComponentModel componentModel_;
+        Route titleRoute_;
+        std::shared_ptr<RouterProtocol> router_;
     };
 
     ExploreViewModel();

@@ -103,6 +103,27 @@ TEST(ExploreViewModel, SectionsCarryTheirStyleHeaderAndItemsAndItemsNavigate)
     EXPECT_EQ(fakes.router->nextRoutes[1], Route::collection(QStringLiteral("cln")));
 }
 
+TEST(ExploreViewModel, ATitleOpensTheCategoryListOnlyForASectionOfCategoriesAlone)
+{
+    test::ExploreFakes fakes;
+    ExploreViewModel model(fakes.services());
+    std::vector<ExploreViewModel::SectionViewModel> shown;
+    rx::DisposeBag bag;
+    model.sections().drive([&shown](const auto& sections) { shown = sections; }).disposed(bag);
+    fakes.repository->sectionEvents.onNext(rx::Event<Sections>::next(
+        {test::section("cats", Section::Style::circular, {segment("a", SegmentType::category), segment("b", SegmentType::category)}),
+         test::section("mixed", Section::Style::circular, {segment("a", SegmentType::category), segment("c")}),
+         test::section("clns", Section::Style::grid, {segment("c")}),
+         test::section("empty", Section::Style::rectangular, {})}));
+    fakes.scheduler->advanceBy(1ms);
+    ASSERT_EQ(shown.size(), 4u);
+    for (const auto& section : shown)
+        section.didSelectTitle();
+    EXPECT_EQ(fakes.router->nextRoutes,
+              (QList<Route>{Route::categories(), Route::section(QStringLiteral("mixed")), Route::section(QStringLiteral("clns")),
+                            Route::section(QStringLiteral("empty"))}));
+}
+
 TEST(ComponentModels, EntitiesWithoutPictureGiveModelsWithoutOneAndTwoBuildsAreEqual)
 {
     const auto preview = segment("p");

@@ -25,7 +25,10 @@ namespace velora::test {
 // The main window over a real router and preferences of its own; every route the router
 // publishes and every request it receives are recorded.
 struct MainWindowFixture {
-    explicit MainWindowFixture(bool firstLaunch = false)
+    // `services` is the container the screens that take one are built with.
+    explicit MainWindowFixture(bool firstLaunch = false, FakeContainer& services = sharedFakeContainer())
+        : router(std::make_shared<Router>(std::make_shared<ControllerFactory>(preferences, &services),
+                                          std::make_shared<StrategyFactory>()))
     {
         preferences->setIsFirstLaunch(firstLaunch);
         router->lastRoute().subscribe([this](const Route& route) { routes.push_back(route); }).disposed(bag);
@@ -51,8 +54,7 @@ struct MainWindowFixture {
     QTemporaryDir dir;
     std::shared_ptr<UserDefaults> preferences = UserDefaults::create(
         std::make_shared<DefaultsStore>(dir.filePath(QStringLiteral("defaults.json"))), std::make_shared<MemorySecretStore>());
-    std::shared_ptr<Router> router =
-        std::make_shared<Router>(std::make_shared<ControllerFactory>(preferences, &test::sharedFakeContainer()), std::make_shared<StrategyFactory>());
+    std::shared_ptr<Router> router;
     std::shared_ptr<FakeTrackerService> tracker = std::make_shared<FakeTrackerService>();
     rx::PublishSubject<bool> activity;
     std::shared_ptr<FakeReachability> reachability = std::make_shared<FakeReachability>(true);

@@ -37,6 +37,8 @@ public:
     std::shared_ptr<FakeScreenMonitor> screensFake = std::make_shared<FakeScreenMonitor>();
     std::shared_ptr<FakeRater> raterFake = std::make_shared<FakeRater>();
     std::shared_ptr<Appearance> appearanceReal = std::make_shared<Appearance>();
+    // None unless the test gives one.
+    std::shared_ptr<Fotrel> fotrelFake;
     // Opens on the screens the test lists.
     QList<desktop::Screen> overlayScreens;
     std::shared_ptr<OverlayWindowManager> overlay =
@@ -46,10 +48,10 @@ public:
     std::shared_ptr<QueueServiceProtocol> queueService() const override { return queueFake; }
     std::shared_ptr<QueuePlayerProtocol> queuePlayer() const override { return playerFake; }
     std::shared_ptr<Provider> api() const override { return nullptr; }
-    std::shared_ptr<Fotrel> fotrel() const override { return nullptr; }
+    std::shared_ptr<Fotrel> fotrel() const override { return fotrelFake; }
     std::shared_ptr<AppearanceProtocol> appearance() const override { return appearanceReal; }
     std::shared_ptr<RepositoryProtocol> repository() const override { return repositoryFake; }
-    std::shared_ptr<RouterProtocol> router() override { return routerFake; }
+    std::shared_ptr<RouterProtocol> router() override { return routerReal ? routerReal : routerFake; }
     std::shared_ptr<NetworkActivityManager> activityManager() const override { return nullptr; }
     std::shared_ptr<Preferences> preferences() const override { return preferences_; }
     std::shared_ptr<Marker<VeloraRegion>> marker() const override { return nullptr; }
@@ -62,6 +64,9 @@ public:
     std::vector<std::shared_ptr<WorkerProtocol>> workers() const override { return {}; }
     std::shared_ptr<RaterProtocol> rater() const override { return raterFake; }
     std::shared_ptr<LoginItemProtocol> loginItem() const override { return nullptr; }
+
+    // The router the screens reach instead of the fake, for a test that navigates for real.
+    std::shared_ptr<RouterProtocol> routerReal;
 
 private:
     QTemporaryDir dir_;

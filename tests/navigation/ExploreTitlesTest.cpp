@@ -1,0 +1,98 @@
+#include "CatalogueWindowFixture.h"
+
+#include "screens/explore/CategoryListViewController.h"
+#include "screens/explore/ExploreGridSupplementaryView.h"
+#include "screens/explore/ExploreRectangularSectionSupplementaryView.h"
+#include "screens/explore/ExploreSectionViewController.h"
+
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace velora;
+using test::segment;
+
+namespace {
+
+std::vector<PreviewSegment> collections()
+{
+    return {segment("mountains", SegmentType::collection), segment("lights", SegmentType::collection)};
+}
+
+std::vector<PreviewSegment> categories()
+{
+    return {segment("nature", SegmentType::category), segment("cities", SegmentType::category)};
+}
+
+// Explore over one section of each titled style; the header of section `index` is returned.
+QWidget* exploreHeader(test::CatalogueWindow& window, int index)
+{
+    window.repository().sectionEvents.onNext(rx::Event<std::vector<Section>>::next({
+        Section("categories", Section::Style::circular, QStringLiteral("Categories"), std::nullopt, 0, std::nullopt, categories()),
+        Section("popular", Section::Style::rectangular, QStringLiteral("Popular"), std::nullopt, 1, std::nullopt, collections()),
+        Section("all", Section::Style::grid, QStringLiteral("All collections"), std::nullopt, 2, std::nullopt, collections()),
+    }));
+    window.settle();
+    auto* explore = window.top()->view()->findChild<kit::CollectionView*>("collectionView");
+    return explore ? explore->supplementaryView(kit::elementKindSectionHeader, {index, 0}) : nullptr;
+}
+
+kit::TextField* titleOf(QWidget& header)
+{
+    if (auto* rectangular = dynamic_cast<ExploreRectangularSectionSupplementaryView*>(&header))
+        return rectangular->textField();
+    if (auto* grid = dynamic_cast<ExploreGridSupplementaryView*>(&header))
+        return grid->textField();
+    return nullptr;
+}
+
+} // namespace
+
+TEST(ExploreTitles, ASectionsTitleOpensItsScreenAndTheCategoriesTitleTheCategoryList)
+{
+    const struct {
+        int section;
+        Route route;
+    } cases[] = {
+        {0, Route::categories()},
+        {1, Route::section(QStringLiteral("popular"))},
+        {2, Route::section(QStringLiteral("all"))},
+    };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.section);
+        test::CatalogueWindow window;
+        QWidget* header = exploreHeader(window, each.section);
+        ASSERT_NE(header, nullptr);
+        kit::TextField* title = titleOf(*header);
+        ASSERT_NE(title, nullptr);
+
+        // Beside the text, on the title's line, a click leads nowhere.
+        QTest::mouseClick(title, Qt::LeftButton, {}, QPoint(title->width() - 2, title->height() / 2));
+        window.settle();
+        EXPECT_EQ(window.requests.size(), 0u);
+
+        QTest::mouseClick(title, Qt::LeftButton, {}, QPoint(6, title->height() / 2));
+        window.settle();
+        ASSERT_EQ(window.requests.size(), 1u);
+        EXPECT_EQ(window.requests.back(), each.route);
+        EXPECT_EQ(window.routes.back(), each.route);
+
+        if (each.route == Route::categories()) {
+            ASSERT_NE(dynamic_cast<CategoryListViewController*>(window.top().get()), nullptr);
+            window.repository().categoryListEvents.onNext(rx::Event<std::vector<PreviewSegment>>::next(categories()));
+        } else {
+            ASSERT_NE(dynamic_cast<ExploreSectionViewController*>(window.top().get()), nullptr);
+            window.repository().sectionByIdEvents.onNext(rx::Event<Section>::next(
+                Section(each.route.id, Section::Style::rectangular, QStringLiteral("Popular"), std::nullopt, 1, std::nullopt,
+                        collections())));
+        }
+        window.settle();
+        auto* grid = window.top()->view()->findChild<kit::CollectionView*>();
+        ASSERT_NE(grid, nullptr);
+        EXPECT_EQ(grid->numberOfItems(0), 2);
+        test::expectEveryShownCellComplete(*window.top()->view(), "the opened screen");
+        auto* heading = grid->supplementaryView(kit::elementKindSectionHeader, {0, 0});
+        ASSERT_NE(heading, nullptr);
+        EXPECT_EQ(heading->findChild<kit::TextField*>("titleLabel")->stringValue(),
+                  each.route == Route::categories() ? QStringLiteral("Categories") : QStringLiteral("Popular"));
+    }
+}

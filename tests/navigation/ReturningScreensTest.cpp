@@ -1,0 +1,97 @@
+#include "CatalogueWindowFixture.h"
+
+#include "preview/PreviewFixture.h"
+
+#include <QAbstractButton>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace velora;
+using namespace std::chrono_literals;
+using test::picture;
+using test::segment;
+
+TEST(ReturningScreens, ExploreAndTheCategoryShowEveryCellAfterBackFromACollection)
+{
+    test::CatalogueWindow window;
+    window.repository().sectionEvents.onNext(rx::Event<std::vector<Section>>::next({
+        Section("featured", Section::Style::carousel, QStringLiteral("Featured"), std::nullopt, 0, std::nullopt,
+                {segment("mountains", SegmentType::collection), segment("lights", SegmentType::collection)}),
+        Section("categories", Section::Style::circular, QStringLiteral("Categories"), std::nullopt, 1, std::nullopt,
+                {segment("nature", SegmentType::category), segment("cities", SegmentType::category),
+                 segment("abstract", SegmentType::category)}),
+    }));
+    window.settle();
+    test::expectEveryShownCellComplete(*window.top()->view(), "explore");
+
+    window.router->moveNext().onNext(Route::category("nature"));
+    window.settle();
+    window.repository().categoryEvents.onNext(rx::Event<Category>::next(
+        Category(segment("nature", SegmentType::category),
+                 {segment("mountains", SegmentType::collection), segment("forests", SegmentType::collection)})));
+    window.settle();
+    test::expectEveryShownCellComplete(*window.top()->view(), "category");
+
+    window.router->moveNext().onNext(Route::collection("mountains"));
+    window.settle();
+    window.back();
+    EXPECT_EQ(window.routes.back(), Route::category("nature"));
+    test::expectEveryShownCellComplete(*window.top()->view(), "category after back");
+    window.back();
+    EXPECT_EQ(window.routes.back(), Route::explore());
+    test::expectEveryShownCellComplete(*window.top()->view(), "explore after back");
+}
+
+TEST(ReturningScreens, FavoritesShowEveryCellAndTheHeaderAfterASearchCloses)
+{
+    test::CatalogueWindow window;
+    window.container.preferences()->setToken(QStringLiteral("t"));
+    QTest::mouseClick(window.tabs().buttons()[2], Qt::LeftButton);
+    window.settle();
+    ASSERT_EQ(window.routes.back(), Route::favorites());
+    window.repository().favoriteEvents.onNext(rx::Event<std::vector<Collection>>::next(
+        {Collection(segment("lights", SegmentType::collection), {picture("l1")}),
+         Collection(segment("rooftops", SegmentType::collection), {picture("r1")})}));
+    window.settle();
+    test::expectEveryShownCellComplete(*window.top()->view(), "favorites");
+
+    QTest::mouseClick(&window.editor(), Qt::LeftButton);
+    QTest::keyClicks(&window.editor(), "night");
+    window.settle();
+    ASSERT_TRUE(window.routes.back().is(Route::Kind::search));
+    QTest::mouseClick(window.window().findChild<QAbstractButton*>("backButton"), Qt::LeftButton);
+    EXPECT_EQ(window.routes.back(), Route::favorites());
+    // The favourites come again while the screen slides in, as the repository answers the
+    // refresh its appearance asks for.
+    window.scheduler->advanceBy(100ms);
+    window.repository().favoriteEvents.onNext(rx::Event<std::vector<Collection>>::next(
+        {Collection(segment("lights", SegmentType::collection), {picture("l1")}),
+         Collection(segment("rooftops", SegmentType::collection), {picture("r1")})}));
+    window.settle();
+    test::expectEveryShownCellComplete(*window.top()->view(), "favorites after the search");
+}
+
+TEST(ReturningScreens, ThePreviewsTagsShowAfterTheSearchOfOneCloses)
+{
+    test::CatalogueWindow window;
+    window.router->moveNext().onNext(Route::image(QStringLiteral("i1"), QStringLiteral("c")));
+    window.settle();
+    test::deliver(window.container, test::previewCollection(3));
+    window.settle();
+    window.container.queueFake->existsSubject.onNext(false);
+    window.settle();
+    QWidget& preview = *window.top()->view();
+    QTest::mouseClick(preview.findChild<QWidget*>("metaInfoButton"), Qt::LeftButton);
+    window.settle();
+    auto* tags = preview.findChild<kit::CollectionView*>("tagsCollectionView");
+    ASSERT_NE(tags, nullptr);
+    test::expectEveryShownCellComplete(*tags, "tags");
+    ASSERT_NE(tags->item({0, 1}), nullptr);
+
+    QTest::mouseClick(tags, Qt::LeftButton, {}, tags->item({0, 1})->view()->geometry().center());
+    window.settle();
+    ASSERT_EQ(window.routes.back(), Route::search(QStringLiteral("sky"), true));
+    window.back();
+    EXPECT_EQ(window.top()->view(), &preview);
+    test::expectEveryShownCellComplete(*tags, "tags after the search");
+}

@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QHostAddress>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <unistd.h>
 #include <gtest/gtest.h>
 
@@ -290,9 +291,13 @@ TEST(VeloraConst, TheRecordedAddressOfTheUsersOwnServiceIsUsedOnlyWhenNoOneElseC
     }
     ASSERT_EQ(service.requests().size(), 1);
     EXPECT_EQ(service.requests().first().header("Authorization"), "Bearer secret-token");
+    // Other programs of a parallel test run may call the default port too: none may carry the token.
     if (squatting) {
         QCoreApplication::processEvents();
-        EXPECT_FALSE(squatter.hasPendingConnections());
+        while (QTcpSocket* caller = squatter.nextPendingConnection()) {
+            caller->waitForReadyRead(2000);
+            EXPECT_FALSE(caller->readAll().contains("secret-token"));
+        }
     }
 
     // A link to a file of the user's own is not the file.

@@ -112,18 +112,35 @@ void Cachory::clear(const QSet<QString>& exceptIds) const
     });
 }
 
-// Ids come from the catalogue: one that is not a plain visible name would put files outside
-// the root, or where the sweep never looks.
+// A plain visible name is the id itself, as the folders already on disk are named. Any other
+// id ("a/b", ".hidden", "..") is percent-encoded, dots included, behind a leading dot: the name
+// stays one component inside the root and never equals a plain id's. Only the empty id names
+// no folder.
+std::optional<QString> Cachory::folderName(const QString& id)
+{
+    if (id.isEmpty())
+        return std::nullopt;
+    const bool plainName = !id.startsWith(QLatin1Char('.')) && !id.contains(QLatin1Char('/')) && !id.contains(QChar(u'\0'));
+    if (plainName)
+        return id;
+    return QLatin1Char('.') + QString::fromLatin1(QUrl::toPercentEncoding(id, QByteArray(), "."));
+}
+
+bool Cachory::isFolderName(const QString& name)
+{
+    if (!name.startsWith(QLatin1Char('.')))
+        return true;
+    return folderName(QUrl::fromPercentEncoding(name.mid(1).toLatin1())) == name;
+}
+
 std::optional<QString> Cachory::folderPath(const QString& id) const
 {
-    const bool plainName = !id.isEmpty() && !id.startsWith(QLatin1Char('.')) && !id.contains(QLatin1Char('/')) &&
-                           !id.contains(QChar(u'\0'));
-    if (!plainName) {
-        console(QStringLiteral("Warning: Cachory rejected image id \"%1\"")
-                    .arg(QString::fromLatin1(QUrl::toPercentEncoding(id.left(64)))));
+    const auto name = folderName(id);
+    if (!name) {
+        console(QStringLiteral("Warning: Cachory rejected image id \"\""));
         return std::nullopt;
     }
-    return root_ + QLatin1Char('/') + id;
+    return root_ + QLatin1Char('/') + *name;
 }
 
 std::optional<QUrl> Cachory::existingPicture(const QString& id, PictureType of) const
@@ -174,11 +191,15 @@ void Cachory::sweep(const QSet<QString>& exceptIds) const
         console(QStringLiteral("Warning: Cachory creating FileEnumerator failied"));
         return;
     }
-    // Hidden entries are not listed. A link is removed as a link, never followed, so nothing
-    // outside the root goes with it.
-    const auto entries = root.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System, QDir::Name);
+    QSet<QString> kept;
+    for (const QString& id : exceptIds)
+        if (const auto name = folderName(id))
+            kept.insert(*name);
+    // Hidden entries are left unless they are the folders of encoded ids. A link is removed as a
+    // link, never followed, so nothing outside the root goes with it.
+    const auto entries = root.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name);
     for (const QFileInfo& entry : entries) {
-        if (exceptIds.contains(entry.fileName()) || !entry.isDir())
+        if (kept.contains(entry.fileName()) || !entry.isDir() || !isFolderName(entry.fileName()))
             continue;
         std::error_code error;
         std::filesystem::remove_all(std::filesystem::path(QFile::encodeName(entry.filePath()).toStdString()), error);

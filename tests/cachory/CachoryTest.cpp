@@ -148,26 +148,57 @@ TEST_F(CachoryTest, ClearBeforeAnyAddOnlyWarns)
     EXPECT_FALSE(QFileInfo::exists(root()));
 }
 
-TEST_F(CachoryTest, HostileIdsNeverReachOutsideTheRoot)
+// Catalogue ids that are no plain visible name are stored under an encoded name inside the
+// root, so they are found on disk and not fetched again; plain ids keep their own names.
+TEST_F(CachoryTest, EveryIdIsStoredInItsOwnFolderInsideTheRoot)
 {
-    add("keep", QStringLiteral("good"), PictureType::small);
+    struct Case {
+        QString id;
+        QString folder;
+    };
+    const Case cases[] = {
+        {QStringLiteral("good"), QStringLiteral("good")},
+        {QStringLiteral("%2Fetc"), QStringLiteral("%2Fetc")},
+        {QStringLiteral("a b"), QStringLiteral("a b")},
+        {QStringLiteral("a/b"), QStringLiteral(".a%2Fb")},
+        {QStringLiteral("/etc"), QStringLiteral(".%2Fetc")},
+        {QStringLiteral(".hidden"), QStringLiteral(".%2Ehidden")},
+        {QStringLiteral("."), QStringLiteral(".%2E")},
+        {QStringLiteral(".."), QStringLiteral(".%2E%2E")},
+        {QStringLiteral("../outside"), QStringLiteral(".%2E%2E%2Foutside")},
+        {QStringLiteral("a") + QChar(u'\0') + QStringLiteral("b"), QStringLiteral(".a%00b")},
+    };
     const QStringList before = entries(caches.path());
-    for (const QString& id : {QString(), QStringLiteral("."), QStringLiteral(".."), QStringLiteral("../outside"),
-                              QStringLiteral("a/b"), QStringLiteral("/etc"), QStringLiteral(".hidden"),
-                              QStringLiteral("a") + QChar(u'\0') + QStringLiteral("b")}) {
-        ConsoleCapture console;
-        const auto failure = addFailure("evil", id, PictureType::original);
-        ASSERT_TRUE(failure) << id.toStdString();
-        try {
-            std::rethrow_exception(failure);
-        } catch (const CachoryError& error) {
-            EXPECT_EQ(error.code(), CachoryError::Code::invalidImageId);
-        }
-        EXPECT_EQ(lookup(id, PictureType::original), std::nullopt);
-        EXPECT_TRUE(console.contains(QStringLiteral("Warning: Cachory rejected image id"))) << id.toStdString();
+    QStringList folders;
+    for (const auto& [id, folder] : cases) {
+        SCOPED_TRACE(id.toStdString());
+        const QString picture = root() + QLatin1Char('/') + folder + QStringLiteral("/original");
+        EXPECT_EQ(add(id.toUtf8(), id, PictureType::original), QUrl::fromLocalFile(picture));
+        EXPECT_EQ(contents(picture), id.toUtf8());
+        EXPECT_EQ(lookup(id, PictureType::original), QUrl::fromLocalFile(picture));
+        folders << folder;
     }
-    EXPECT_EQ(entries(caches.path()), before);
-    EXPECT_EQ(entries(root()), QStringList{"good"});
+    folders.sort();
+    EXPECT_EQ(entries(root()), folders);
+    EXPECT_EQ(entries(caches.path()), before + QStringList{"pictures"});
+
+    clear({QStringLiteral("a/b"), QStringLiteral("good")});
+    EXPECT_EQ(entries(root()), (QStringList{".a%2Fb", "good"}));
+}
+
+TEST_F(CachoryTest, TheEmptyIdIsRefused)
+{
+    ConsoleCapture console;
+    const auto failure = addFailure("evil", QString(), PictureType::original);
+    ASSERT_TRUE(failure);
+    try {
+        std::rethrow_exception(failure);
+    } catch (const CachoryError& error) {
+        EXPECT_EQ(error.code(), CachoryError::Code::invalidImageId);
+    }
+    EXPECT_EQ(lookup(QString(), PictureType::original), std::nullopt);
+    EXPECT_TRUE(console.contains(QStringLiteral("Warning: Cachory rejected image id"))) << console.lines().join('\n').toStdString();
+    EXPECT_FALSE(QFileInfo::exists(root()));
 }
 
 TEST_F(CachoryTest, LinksOutOfTheRootAreNeitherWrittenNorSwept)

@@ -49,6 +49,8 @@ private:
     void sweep(const QSet<QString>& exceptIds) const;
 
     QString root_;
+    // Whether a lack of room was told since the last picture stored; only the write queue uses it.
+    mutable bool noRoomTold_ = false;
     rx::SchedulerPtr readScheduler_;
     rx::SchedulerPtr writeScheduler_;
 };

@@ -15,6 +15,7 @@
 #include <cstring>
 #include <filesystem>
 #include <system_error>
+#include <utility>
 #include <unistd.h>
 
 namespace velora {
@@ -28,6 +29,27 @@ const QString kUsedAfterDeinit = QStringLiteral("Warning: Cachory used after dei
 
 // How far from the end a format's end mark is looked for: some writers pad after it.
 constexpr qint64 kTailSize = 1024;
+
+// Writes the whole of `data` to `fd` and syncs it: 0, or the error that stopped it. A write
+// cut short is followed by another, which names the cause (the disk full, the file-size
+// limit); one that takes nothing without an error means no room.
+int writeAll(int fd, const QByteArray& data)
+{
+    const char* next = data.constData();
+    qint64 left = data.size();
+    while (left > 0) {
+        const ssize_t written = ::write(fd, next, size_t(left));
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written < 0)
+            return errno;
+        if (written == 0)
+            return ENOSPC;
+        next += written;
+        left -= written;
+    }
+    return ::fsync(fd) == 0 ? 0 : errno;
+}
 
 } // namespace
 
@@ -112,18 +134,35 @@ void Cachory::clear(const QSet<QString>& exceptIds) const
     });
 }
 
-// Ids come from the catalogue: one that is not a plain visible name would put files outside
-// the root, or where the sweep never looks.
+// A plain visible name is the id itself, as the folders already on disk are named. Any other
+// id ("a/b", ".hidden", "..") is percent-encoded, dots included, behind a leading dot: the name
+// stays one component inside the root and never equals a plain id's. Only the empty id names
+// no folder.
+std::optional<QString> Cachory::folderName(const QString& id)
+{
+    if (id.isEmpty())
+        return std::nullopt;
+    const bool plainName = !id.startsWith(QLatin1Char('.')) && !id.contains(QLatin1Char('/')) && !id.contains(QChar(u'\0'));
+    if (plainName)
+        return id;
+    return QLatin1Char('.') + QString::fromLatin1(QUrl::toPercentEncoding(id, QByteArray(), "."));
+}
+
+bool Cachory::isFolderName(const QString& name)
+{
+    if (!name.startsWith(QLatin1Char('.')))
+        return true;
+    return folderName(QUrl::fromPercentEncoding(name.mid(1).toLatin1())) == name;
+}
+
 std::optional<QString> Cachory::folderPath(const QString& id) const
 {
-    const bool plainName = !id.isEmpty() && !id.startsWith(QLatin1Char('.')) && !id.contains(QLatin1Char('/')) &&
-                           !id.contains(QChar(u'\0'));
-    if (!plainName) {
-        console(QStringLiteral("Warning: Cachory rejected image id \"%1\"")
-                    .arg(QString::fromLatin1(QUrl::toPercentEncoding(id.left(64)))));
+    const auto name = folderName(id);
+    if (!name) {
+        console(QStringLiteral("Warning: Cachory rejected image id \"\""));
         return std::nullopt;
     }
-    return root_ + QLatin1Char('/') + id;
+    return root_ + QLatin1Char('/') + *name;
 }
 
 std::optional<QUrl> Cachory::existingPicture(const QString& id, PictureType of) const
@@ -142,12 +181,18 @@ QUrl Cachory::write(const QByteArray& data, const QString& id, PictureType of) c
     const auto folder = folderPath(id);
     if (!folder)
         throw CachoryError(CachoryError::Code::invalidImageId);
-    const auto fail = [](const QString& message) {
-        console(QStringLiteral("[Cachory] catch error ") + message);
+    // A disk without room refuses every picture alike: told once, until a picture is stored again.
+    const auto fail = [this](const QString& message, int cause = 0) {
+        const bool noRoom = cause == ENOSPC || cause == EDQUOT || cause == EFBIG;
+        if (!noRoom || !std::exchange(noRoomTold_, true))
+            console(QStringLiteral("[Cachory] catch error ") + message);
         throw Error(message);
     };
-    if (!QDir().mkpath(*folder))
-        fail(QStringLiteral("could not create the folder %1").arg(*folder));
+    const auto reason = [](int cause) { return QString::fromLocal8Bit(std::strerror(cause)); };
+    std::error_code created;
+    std::filesystem::create_directories(std::filesystem::path(QFile::encodeName(*folder).toStdString()), created);
+    if (created)
+        fail(QStringLiteral("could not create the folder %1: %2").arg(*folder, reason(created.value())), created.value());
     // A folder planted as a link elsewhere must not take the write with it.
     if (!QFileInfo(*folder).canonicalFilePath().startsWith(QFileInfo(root_).canonicalFilePath() + QLatin1Char('/')))
         fail(QStringLiteral("the folder %1 leads outside the cache").arg(*folder));
@@ -157,13 +202,18 @@ QUrl Cachory::write(const QByteArray& data, const QString& id, PictureType of) c
     // replaced, never written through.
     const QString path = *folder + QLatin1Char('/') + toString(of);
     QTemporaryFile file(*folder + QStringLiteral("/.") + toString(of) + QStringLiteral(".XXXXXX"));
-    if (!file.open() || file.write(data) != data.size() || !file.flush() || ::fsync(file.handle()) != 0)
+    if (!file.open())
         fail(QStringLiteral("could not write %1: %2").arg(path, file.errorString()));
+    if (const int cause = writeAll(file.handle(), data))
+        fail(QStringLiteral("could not write %1: %2").arg(path, reason(cause)), cause);
     // Temporary files are created private; a stored picture keeps the usual mode of a new file.
     file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther);
-    if (::rename(QFile::encodeName(file.fileName()).constData(), QFile::encodeName(path).constData()) != 0)
-        fail(QStringLiteral("could not write %1: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno))));
+    if (::rename(QFile::encodeName(file.fileName()).constData(), QFile::encodeName(path).constData()) != 0) {
+        const int cause = errno;
+        fail(QStringLiteral("could not write %1: %2").arg(path, reason(cause)), cause);
+    }
     file.setAutoRemove(false);
+    noRoomTold_ = false;
     return QUrl::fromLocalFile(path);
 }
 
@@ -174,11 +224,15 @@ void Cachory::sweep(const QSet<QString>& exceptIds) const
         console(QStringLiteral("Warning: Cachory creating FileEnumerator failied"));
         return;
     }
-    // Hidden entries are not listed. A link is removed as a link, never followed, so nothing
-    // outside the root goes with it.
-    const auto entries = root.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System, QDir::Name);
+    QSet<QString> kept;
+    for (const QString& id : exceptIds)
+        if (const auto name = folderName(id))
+            kept.insert(*name);
+    // Hidden entries are left unless they are the folders of encoded ids. A link is removed as a
+    // link, never followed, so nothing outside the root goes with it.
+    const auto entries = root.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name);
     for (const QFileInfo& entry : entries) {
-        if (exceptIds.contains(entry.fileName()) || !entry.isDir())
+        if (kept.contains(entry.fileName()) || !entry.isDir() || !isFolderName(entry.fileName()))
             continue;
         std::error_code error;
         std::filesystem::remove_all(std::filesystem::path(QFile::encodeName(entry.filePath()).toStdString()), error);

@@ -8,8 +8,9 @@
 
 namespace velora {
 
-// The picture cache on disk: <caches folder>/pictures/<image id>/<size class>, one file of
-// downloaded bytes per size class and nothing else. Existence checks run on the read queue;
+// The picture cache on disk: <caches folder>/pictures/<image id>/<size class> (an id that is not
+// a plain visible name is encoded, see folderName), one file of downloaded bytes per size class
+// and nothing else. Existence checks run on the read queue;
 // writes and sweeps on the write queue, one at a time in call order. A file appears whole or
 // not at all, so a reader never sees a partly written picture.
 class Cachory final : public CachoryProtocol, public std::enable_shared_from_this<Cachory> {
@@ -38,12 +39,18 @@ public:
     void clear(const QSet<QString>& exceptIds) const override;
 
 private:
+    // The folder of an image id inside the root; none for the empty id.
+    static std::optional<QString> folderName(const QString& id);
+    // Whether an entry of the root is the folder of some id.
+    static bool isFolderName(const QString& name);
     std::optional<QString> folderPath(const QString& id) const;
     std::optional<QUrl> existingPicture(const QString& id, PictureType of) const;
     QUrl write(const QByteArray& data, const QString& id, PictureType of) const;
     void sweep(const QSet<QString>& exceptIds) const;
 
     QString root_;
+    // Whether a lack of room was told since the last picture stored; only the write queue uses it.
+    mutable bool noRoomTold_ = false;
     rx::SchedulerPtr readScheduler_;
     rx::SchedulerPtr writeScheduler_;
 };

@@ -9,7 +9,7 @@ public:
     enum class Code {
         // The user has no usable caches folder.
         invalidCachesFolder,
-        // The id cannot name a folder inside the cache root ("", "..", "a/b", ".hidden").
+        // The empty id, which names no folder inside the cache root.
         invalidImageId,
     };
 

@@ -19,7 +19,7 @@ std::shared_ptr<AnyStorage<E>> makeStorage(const std::shared_ptr<dispatch::Concu
 void performWrite(const rx::ObserverPtr<std::exception_ptr>& errors, const std::function<void()>& closure)
 {
     try {
-        openStore()->write(closure);
+        writeDefaultStore(closure);
     } catch (...) {
         if (errors)
             errors->onNext(std::current_exception());
@@ -73,7 +73,7 @@ void RealmStorageService::enqueueReportingWriteJob(std::function<void()> job, st
     workingQueue().async([job = std::move(job), ended = std::move(ended)] {
         std::exception_ptr failure;
         try {
-            openStore()->write(job);
+            writeDefaultStore(job);
         } catch (...) {
             failure = std::current_exception();
         }

@@ -2,7 +2,10 @@
 
 #include "foundation/Console.h"
 #include "foundation/Error.h"
+#include "store/StoreError.h"
 
+#include <QCoreApplication>
+#include <condition_variable>
 #include <mutex>
 
 namespace velora {
@@ -15,6 +18,10 @@ struct DefaultStore {
     std::shared_ptr<store::Database> database;
     // Whether the failure to open this configuration's file was told already.
     bool failureReported = false;
+    // Writes running, and whether new ones are refused.
+    int writing = 0;
+    bool closed = false;
+    std::condition_variable writesEnded;
 };
 
 DefaultStore& defaults()
@@ -32,6 +39,7 @@ void setDefaultStoreConfiguration(store::Configuration configuration)
     state.configuration = std::move(configuration);
     state.database.reset();
     state.failureReported = false;
+    state.closed = false;
 }
 
 store::Configuration defaultStoreConfiguration()
@@ -65,5 +73,47 @@ std::shared_ptr<store::Connection> openStore()
 {
     return defaultStore()->connection();
 }
+
+void writeDefaultStore(const std::function<void()>& body)
+{
+    auto& state = defaults();
+    {
+        std::lock_guard lock(state.mutex);
+        if (state.closed)
+            throw store::StoreError(QStringLiteral("The store is closed: the application has ended"));
+        ++state.writing;
+    }
+    struct Ended {
+        DefaultStore& state;
+        ~Ended()
+        {
+            {
+                std::lock_guard lock(state.mutex);
+                --state.writing;
+            }
+            state.writesEnded.notify_all();
+        }
+    } ended{state};
+    openStore()->write(body);
+}
+
+void closeDefaultStoreForWriting()
+{
+    auto& state = defaults();
+    std::unique_lock lock(state.mutex);
+    state.closed = true;
+    state.writesEnded.wait(lock, [&state] { return state.writing == 0; });
+}
+
+namespace {
+
+// The end of every application closes the store, while the process's other state still lives.
+void watchApplication()
+{
+    qAddPostRoutine(closeDefaultStoreForWriting);
+}
+Q_COREAPP_STARTUP_FUNCTION(watchApplication)
+
+} // namespace
 
 } // namespace velora

@@ -3,6 +3,7 @@
 #include "store/Connection.h"
 #include "store/Database.h"
 
+#include <functional>
 #include <memory>
 
 namespace velora {
@@ -17,5 +18,13 @@ store::Configuration defaultStoreConfiguration();
 std::shared_ptr<store::Database> defaultStore();
 // The calling thread's connection to the default store.
 std::shared_ptr<store::Connection> openStore();
+
+// Runs `body` in one write transaction of the default store, on the calling thread. Once the
+// store is closed for writing, throws StoreError and writes nothing.
+void writeDefaultStore(const std::function<void()>& body);
+// Waits for the writes running to end, each committed or rolled back whole, and refuses every
+// later one. Runs as the application ends: write jobs still on their queues must not be cut
+// short by the end of the process. Setting a configuration opens the store for writing again.
+void closeDefaultStoreForWriting();
 
 } // namespace velora

@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <csignal>
+#include <cstring>
 #include <sys/resource.h>
 #include <gtest/gtest.h>
 
@@ -30,6 +31,41 @@ void writeFile(const QString& path, const QByteArray& data)
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(data);
+}
+
+// Files of the process may not grow past `bytes` while it lives, as on a disk that is full;
+// the signal that going past would raise is ignored, so the write fails with EFBIG instead.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) : oldHandler_(std::signal(SIGXFSZ, SIG_IGN))
+    {
+        getrlimit(RLIMIT_FSIZE, &saved_);
+        rlimit limited = saved_;
+        limited.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limited);
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &saved_);
+        std::signal(SIGXFSZ, oldHandler_);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    void (*oldHandler_)(int);
+    rlimit saved_{};
+};
+
+QString messageOf(const std::exception_ptr& failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const Error& error) {
+        return error.message();
+    } catch (...) {
+        return {};
+    }
 }
 
 QStringList entries(const QString& folder)
@@ -148,26 +184,57 @@ TEST_F(CachoryTest, ClearBeforeAnyAddOnlyWarns)
     EXPECT_FALSE(QFileInfo::exists(root()));
 }
 
-TEST_F(CachoryTest, HostileIdsNeverReachOutsideTheRoot)
+// Catalogue ids that are no plain visible name are stored under an encoded name inside the
+// root, so they are found on disk and not fetched again; plain ids keep their own names.
+TEST_F(CachoryTest, EveryIdIsStoredInItsOwnFolderInsideTheRoot)
 {
-    add("keep", QStringLiteral("good"), PictureType::small);
+    struct Case {
+        QString id;
+        QString folder;
+    };
+    const Case cases[] = {
+        {QStringLiteral("good"), QStringLiteral("good")},
+        {QStringLiteral("%2Fetc"), QStringLiteral("%2Fetc")},
+        {QStringLiteral("a b"), QStringLiteral("a b")},
+        {QStringLiteral("a/b"), QStringLiteral(".a%2Fb")},
+        {QStringLiteral("/etc"), QStringLiteral(".%2Fetc")},
+        {QStringLiteral(".hidden"), QStringLiteral(".%2Ehidden")},
+        {QStringLiteral("."), QStringLiteral(".%2E")},
+        {QStringLiteral(".."), QStringLiteral(".%2E%2E")},
+        {QStringLiteral("../outside"), QStringLiteral(".%2E%2E%2Foutside")},
+        {QStringLiteral("a") + QChar(u'\0') + QStringLiteral("b"), QStringLiteral(".a%00b")},
+    };
     const QStringList before = entries(caches.path());
-    for (const QString& id : {QString(), QStringLiteral("."), QStringLiteral(".."), QStringLiteral("../outside"),
-                              QStringLiteral("a/b"), QStringLiteral("/etc"), QStringLiteral(".hidden"),
-                              QStringLiteral("a") + QChar(u'\0') + QStringLiteral("b")}) {
-        ConsoleCapture console;
-        const auto failure = addFailure("evil", id, PictureType::original);
-        ASSERT_TRUE(failure) << id.toStdString();
-        try {
-            std::rethrow_exception(failure);
-        } catch (const CachoryError& error) {
-            EXPECT_EQ(error.code(), CachoryError::Code::invalidImageId);
-        }
-        EXPECT_EQ(lookup(id, PictureType::original), std::nullopt);
-        EXPECT_TRUE(console.contains(QStringLiteral("Warning: Cachory rejected image id"))) << id.toStdString();
+    QStringList folders;
+    for (const auto& [id, folder] : cases) {
+        SCOPED_TRACE(id.toStdString());
+        const QString picture = root() + QLatin1Char('/') + folder + QStringLiteral("/original");
+        EXPECT_EQ(add(id.toUtf8(), id, PictureType::original), QUrl::fromLocalFile(picture));
+        EXPECT_EQ(contents(picture), id.toUtf8());
+        EXPECT_EQ(lookup(id, PictureType::original), QUrl::fromLocalFile(picture));
+        folders << folder;
     }
-    EXPECT_EQ(entries(caches.path()), before);
-    EXPECT_EQ(entries(root()), QStringList{"good"});
+    folders.sort();
+    EXPECT_EQ(entries(root()), folders);
+    EXPECT_EQ(entries(caches.path()), before + QStringList{"pictures"});
+
+    clear({QStringLiteral("a/b"), QStringLiteral("good")});
+    EXPECT_EQ(entries(root()), (QStringList{".a%2Fb", "good"}));
+}
+
+TEST_F(CachoryTest, TheEmptyIdIsRefused)
+{
+    ConsoleCapture console;
+    const auto failure = addFailure("evil", QString(), PictureType::original);
+    ASSERT_TRUE(failure);
+    try {
+        std::rethrow_exception(failure);
+    } catch (const CachoryError& error) {
+        EXPECT_EQ(error.code(), CachoryError::Code::invalidImageId);
+    }
+    EXPECT_EQ(lookup(QString(), PictureType::original), std::nullopt);
+    EXPECT_TRUE(console.contains(QStringLiteral("Warning: Cachory rejected image id"))) << console.lines().join('\n').toStdString();
+    EXPECT_FALSE(QFileInfo::exists(root()));
 }
 
 TEST_F(CachoryTest, LinksOutOfTheRootAreNeitherWrittenNorSwept)
@@ -208,23 +275,44 @@ TEST_F(CachoryTest, AnInterruptedWriteKeepsThePreviousPicture)
 {
     add("previous", QStringLiteral("img"), PictureType::medium);
 
-    // The file-size limit stops the write part way, as a full disk would.
-    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit saved{};
-    getrlimit(RLIMIT_FSIZE, &saved);
-    rlimit limited = saved;
-    limited.rlim_cur = 4096;
-    setrlimit(RLIMIT_FSIZE, &limited);
     ConsoleCapture console;
-    const auto failure = addFailure(QByteArray(64 * 1024, 'n'), QStringLiteral("img"), PictureType::medium);
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, oldHandler);
+    std::exception_ptr failure;
+    {
+        const FileSizeLimit full(4096);
+        failure = addFailure(QByteArray(64 * 1024, 'n'), QStringLiteral("img"), PictureType::medium);
+    }
 
     EXPECT_TRUE(failure);
     EXPECT_EQ(console.lines().size(), 1);
     EXPECT_TRUE(console.contains(QStringLiteral("[Cachory] catch error ")));
     EXPECT_EQ(contents(root() + QStringLiteral("/img/medium")), "previous");
     EXPECT_EQ(entries(root() + QStringLiteral("/img")), QStringList{"medium"}) << "no temporary file is left";
+}
+
+// A disk without room is named by its cause, once however many pictures it refuses; once a
+// picture is stored again, the next lack of room is told again.
+TEST_F(CachoryTest, ADiskWithoutRoomIsToldOnceByItsCause)
+{
+    const QString cause = QString::fromLocal8Bit(std::strerror(EFBIG));
+    ConsoleCapture console;
+    {
+        const FileSizeLimit full(4096);
+        for (const char* id : {"a", "b", "c"}) {
+            const auto failure = addFailure(QByteArray(64 * 1024, 'n'), QString::fromLatin1(id), PictureType::original);
+            ASSERT_TRUE(failure) << id;
+            EXPECT_TRUE(messageOf(failure).endsWith(cause)) << messageOf(failure).toStdString();
+        }
+    }
+    ASSERT_EQ(console.lines().size(), 1);
+    EXPECT_TRUE(console.lines().front().startsWith(QStringLiteral("[Cachory] catch error ")));
+    EXPECT_TRUE(console.lines().front().endsWith(cause)) << console.lines().front().toStdString();
+
+    EXPECT_FALSE(add("room again", QStringLiteral("d"), PictureType::original).isEmpty());
+    {
+        const FileSizeLimit full(4096);
+        EXPECT_TRUE(addFailure(QByteArray(64 * 1024, 'n'), QStringLiteral("e"), PictureType::original));
+    }
+    EXPECT_EQ(console.lines().size(), 2);
 }
 
 TEST_F(CachoryTest, APictureCutShortIsNotFoundSoItIsFetchedAgain)

@@ -128,6 +128,37 @@ TEST_F(StorageServiceTest, TerminalEventsEndTheErrorStreamBeforeQueuedJobsRun)
     }
 }
 
+// The end of the application waits for the write job running, which commits whole, and
+// refuses the jobs still queued, which leave nothing: the process never ends inside a write.
+TEST_F(StorageServiceTest, ClosingWaitsForTheRunningJobAndRefusesTheQueuedOnes)
+{
+    constexpr int kImages = 2000;
+    auto entered = std::make_shared<std::atomic<bool>>(false);
+    auto outcomes = std::make_shared<Recorder<bool>>();
+    const auto committed = [outcomes](std::exception_ptr failure) { (*outcomes)(!failure); };
+    const auto large = service->performReportingEnd<bool>(
+        [this, entered, gate = gate_](const bool&) {
+            *entered = true;
+            std::unique_lock lock(gate->mutex);
+            gate->changed.wait(lock, [&] { return gate->open; });
+            for (int i = 0; i < kImages; ++i)
+                service->create(image(QStringLiteral("img-%1").arg(i)), true);
+        },
+        committed);
+    const auto late = service->performReportingEnd<bool>(
+        [this](const bool&) { service->create(image(QStringLiteral("late")), true); }, committed);
+    large.onNext(true);
+    late.onNext(true);
+    ASSERT_TRUE(waitUntil([&] { return entered->load(); }));
+
+    release();
+    closeDefaultStoreForWriting();
+    EXPECT_EQ(service->count<Image>(), kImages);
+    ASSERT_TRUE(waitUntil([&] { return outcomes->size() == 2; }));
+    EXPECT_EQ(outcomes->values(), (std::vector<bool>{true, false}));
+    EXPECT_FALSE(service->exists<Image>(QStringLiteral("late")));
+}
+
 TEST_F(StorageServiceTest, PushesAfterTheServiceIsGoneAreDropped)
 {
     auto sink = service->perform<bool>([](const bool&) { ADD_FAILURE() << "ran without a service"; }).second;

@@ -60,6 +60,19 @@ void allowWritesOf(const QString& className)
         execute(QStringLiteral("DROP TRIGGER IF EXISTS \"fail %1 %2\"").arg(className, QLatin1String(event)));
 }
 
+bool aWriteIsRunning()
+{
+    sqlite3* db = nullptr;
+    const QByteArray path = defaultStore()->path().toUtf8();
+    if (sqlite3_open(path.constData(), &db) != SQLITE_OK)
+        throw Error(QStringLiteral("cannot open the store"));
+    const bool busy = sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_BUSY;
+    if (!busy)
+        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    return busy;
+}
+
 void failReadsOf(const QString& className)
 {
     execute(QStringLiteral("ALTER TABLE \"%1\" RENAME TO \"%1 gone\"").arg(className));

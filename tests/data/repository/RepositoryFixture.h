@@ -56,6 +56,8 @@ void failWritesOf(const QString& className);
 void allowWritesOf(const QString& className);
 // Every read of objects of the stored class fails from now on.
 void failReadsOf(const QString& className);
+// Whether a write transaction holds the store now.
+bool aWriteIsRunning();
 
 // The events a stream delivered, whatever the thread, and whether the stream itself ended.
 template <class T>

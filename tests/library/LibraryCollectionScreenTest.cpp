@@ -115,3 +115,22 @@ TEST(LibraryCollectionScreen, EmptySectionsAreDroppedAndThePopupHearsOnlyLaterRo
     EXPECT_TRUE(screen.controller->placeholderView()->isVisible());
     EXPECT_EQ(screen.controller->placeholderView()->mode(), EmptyViewPlaceholder::Mode::collection);
 }
+
+TEST(LibraryCollectionScreen, AFavouriteOpenedOfflineCannotBeEdited)
+{
+    Screen screen;
+    screen.reachability->setReachable(false);
+    screen.show(makeCollection("c", {true, false}, QStringLiteral("slug")));
+    screen.repository->collectionLiked.onNext(true);
+    screen.settle();
+    EXPECT_FALSE(screen.header().actionButton()->isEnabled());
+    EXPECT_FALSE(screen.header().favoriteButton()->isEnabled());
+    QTest::mouseClick(screen.header().actionButton(), Qt::LeftButton);
+    screen.settle();
+    EXPECT_EQ(screen.header().actionButton()->title(), "Edit");
+
+    screen.reachability->setReachable(true);
+    screen.settle();
+    EXPECT_TRUE(screen.header().actionButton()->isEnabled());
+    EXPECT_TRUE(screen.header().favoriteButton()->isEnabled());
+}

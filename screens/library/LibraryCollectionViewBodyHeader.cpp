@@ -101,8 +101,8 @@ rx::AnyObserver<bool> LibraryCollectionViewBodyHeader::favoriteState()
 
 void LibraryCollectionViewBodyHeader::setup()
 {
-    const QColor main = model_ ? model_->dominantColor() : QColor(Qt::transparent);
-    const QColor second = model_ && main.alpha() > 0 ? faded(main) : QColor(Qt::transparent);
+    const QColor main = model_ ? model_->textColor() : QColor(Qt::transparent);
+    const QColor second = model_ ? faded(main) : QColor(Qt::transparent);
     textField_->setTextColor(main);
     textField_->setStringValue(model_ ? model_->title() : QString());
     actionButton_->setColor(main);

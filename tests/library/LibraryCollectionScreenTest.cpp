@@ -134,3 +134,19 @@ TEST(LibraryCollectionScreen, AFavouriteOpenedOfflineCannotBeEdited)
     EXPECT_TRUE(screen.header().actionButton()->isEnabled());
     EXPECT_TRUE(screen.header().favoriteButton()->isEnabled());
 }
+
+TEST(LibraryCollectionScreen, TitlesOfACollectionWithoutColoursAreDrawnInTheDefaultTextColour)
+{
+    Screen screen;
+    // The fixture's pictures carry no palette, as a collection without a thumbnail.
+    screen.show(makeCollection("c", {true, false}));
+    const QColor text(48, 49, 51);
+    EXPECT_EQ(screen.header().textField()->textColor(), text);
+    auto& grid = *screen.controller->collectionView();
+    for (int section = 0; section < grid.numberOfSections(); ++section) {
+        auto* title = qobject_cast<LibraryCollectionViewSectionHeader*>(
+            grid.supplementaryView(kit::elementKindSectionHeader, {section, 0}));
+        ASSERT_TRUE(title) << section;
+        EXPECT_EQ(title->textField()->textColor(), text) << title->textField()->stringValue().toStdString();
+    }
+}

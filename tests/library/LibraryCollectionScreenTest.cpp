@@ -142,6 +142,7 @@ TEST(LibraryCollectionScreen, TitlesOfACollectionWithoutColoursAreDrawnInTheDefa
     screen.show(makeCollection("c", {true, false}));
     const QColor text(48, 49, 51);
     EXPECT_EQ(screen.header().textField()->textColor(), text);
+    EXPECT_EQ(screen.header().actionButton()->color(), text) << "the white Edit title needs a plate";
     auto& grid = *screen.controller->collectionView();
     for (int section = 0; section < grid.numberOfSections(); ++section) {
         auto* title = qobject_cast<LibraryCollectionViewSectionHeader*>(

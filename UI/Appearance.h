@@ -7,6 +7,10 @@
 
 namespace velora {
 
+// Height of the strip at the top of the main window that holds the back button. A page shown in
+// the window starts its content below it, so the button is never drawn half over the content.
+inline constexpr int backButtonStripHeight = 52;
+
 // The shared look of the main window's back button.
 class AppearanceProtocol {
 public:

@@ -202,7 +202,9 @@ private:
         for (auto* button : buttons_) {
             const auto& segment = button->segment();
             if (selected && segment.value == *selected) {
-                const QRect frame(stackView_->x() + button->x(), button->height() - 2, button->width(), 2);
+                // Along the buttons' bottom edge, wherever the row sits in a taller control.
+                const QRect title = button->geometry().translated(stackView_->pos());
+                const QRect frame(title.left(), title.bottom() - 1, title.width(), 2);
                 moveUnderline(frame, animated && !highlight_->isHidden());
                 QPalette palette = highlight_->palette();
                 palette.setColor(QPalette::Window, segment.color);

@@ -85,8 +85,11 @@ void QAAboutCreditsScrollView::windowDidBecomeKey()
 void QAAboutCreditsScrollView::scrollWheel(const kit::WheelEvent& event)
 {
     using Phase = kit::WheelEvent::Phase;
-    // Plain wheels and sideways gestures move nothing and go nowhere else.
-    if (event.phase == Phase::None || std::abs(event.scrollingDeltaY) <= std::abs(event.scrollingDeltaX))
+    // Plain wheels and sideways gestures move nothing and go nowhere else. The end of a swipe
+    // carries no movement, so only its start and its moves are judged by direction.
+    const bool moving = event.phase == Phase::Began || event.phase == Phase::Changed;
+    if (event.phase == Phase::None
+        || (moving && std::abs(event.scrollingDeltaY) <= std::abs(event.scrollingDeltaX)))
         return;
     QAAboutCreditsClipView* clip = creditsClip();
     switch (event.phase) {

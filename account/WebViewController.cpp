@@ -3,6 +3,7 @@
 #include "ErrorView.h"
 #include "Rivulo/Replace.h"
 #include "UI/ActivityIndicator.h"
+#include "UI/Appearance.h"
 #include "UI/ColoredView.h"
 #include "UI/DraggableEffectView.h"
 #include "UI/EmptyViewPlaceholder.h"
@@ -152,9 +153,10 @@ QList<QObject*> makeLayout(QObject* owner)
     progress->setAttribute(Qt::WA_TransparentForMouseEvents);
     stack->addWidget(effect, 0, 0);
     stack->addWidget(color, 0, 0);
-    // A strip above the page where a press moves the window.
+    // A strip above the page where a press moves the window; the main window's Close button
+    // sits in it.
     auto* margins = new QVBoxLayout;
-    margins->setContentsMargins(0, 22, 0, 0);
+    margins->setContentsMargins(0, backButtonStripHeight, 0, 0);
     margins->addWidget(container);
     stack->addLayout(margins, 0, 0);
     stack->addWidget(placeholder, 0, 0);

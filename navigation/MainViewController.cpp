@@ -62,9 +62,16 @@ void MainViewController::loadView()
     kit::Layer::backing(*buttonContainer_);
     auto* buttonLayout = new QVBoxLayout(buttonContainer_);
     buttonLayout->setContentsMargins(12, 10, 12, 10);
+    // The strip keeps to its button's size as the title changes between "Back" and "Close".
+    buttonLayout->setSizeConstraint(QLayout::SetFixedSize);
     backButton_ = new FlatButton(buttonContainer_);
+    backButton_->setFixedHeight(backButtonStripHeight - 20);
     backButton_->setObjectName(QStringLiteral("backButton"));
     backButton_->setTitle(kit::localized(QStringLiteral("Back")));
+    // A light plate under the dark title and image: the button reads over the preview's dark strip
+    // and over pictures as well as over white pages.
+    backButton_->setBackgroundColor(QColor(255, 255, 255, 230));
+    backButton_->setHighlightedBackgroundColor(QColor(0xe9, 0xec, 0xef));
     buttonLayout->addWidget(backButton_);
     kit::EdgePins::pin(*buttonContainer_, {}, Qt::TopEdge | Qt::LeftEdge);
     // The first screen has nothing to go back to: the button fades in only once there is.

@@ -39,6 +39,13 @@ ComponentModel::ComponentModel(QString title, std::optional<QString> subtitle, c
         imageRequest_ = managed(std::make_shared<BundleImageRequest>(imageNamed), manager_);
 }
 
+QColor ComponentModel::textColor() const
+{
+    if (dominantColor_ && dominantColor_->alpha() > 0)
+        return *dominantColor_;
+    return QColor(48, 49, 51);
+}
+
 bool ComponentModel::operator==(const ComponentModel& other) const
 {
     return title_ == other.title_ && subtitle_ == other.subtitle_ && imageRequest_ == other.imageRequest_

@@ -29,8 +29,11 @@ public:
     const std::optional<QString>& subtitle() const { return subtitle_; }
     // None without a picture or without a manager.
     const std::optional<ManagedImageRequest>& imageRequest() const { return imageRequest_; }
-    // Text and tint colour of headers; clear when there is none.
+    // The picture's main colour; clear when there is none.
     QColor dominantColor() const { return dominantColor_.value_or(QColor(Qt::transparent)); }
+    // Text and tint colour of titles and headers: the picture's main colour, or the default dark
+    // text where the picture brings none (its thumbnail is optional).
+    QColor textColor() const;
     // Background of headers and cards.
     const std::optional<QColor>& bottomColor() const { return bottomColor_; }
     const std::shared_ptr<const Fotrel>& manager() const { return manager_; }

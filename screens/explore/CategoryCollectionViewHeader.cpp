@@ -29,8 +29,8 @@ rx::Binder<ComponentModel> CategoryCollectionViewHeader::componentModel()
 {
     return rx::Binder<ComponentModel>(this, [](CategoryCollectionViewHeader& header, const ComponentModel& model) {
         header.titleLabel_->setStringValue(model.title());
-        header.titleLabel_->setTextColor(model.dominantColor());
-        header.subtitleLabel_->setTextColor(model.dominantColor());
+        header.titleLabel_->setTextColor(model.textColor());
+        header.subtitleLabel_->setTextColor(model.textColor());
     });
 }
 

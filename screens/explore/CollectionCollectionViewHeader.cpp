@@ -87,9 +87,10 @@ void CollectionCollectionViewHeader::prepareForReuse()
 void CollectionCollectionViewHeader::setup()
 {
     titleLabel_->setStringValue(model_ ? model_->title() : QString());
+    // Round buttons without a colour show their plain dark image; the title needs one.
     const QColor first = model_ ? model_->dominantColor() : QColor(Qt::transparent);
     const QColor second = first.alpha() == 0 ? QColor(Qt::transparent) : withAlpha(first, 0.8);
-    titleLabel_->setTextColor(first);
+    titleLabel_->setTextColor(model_ ? model_->textColor() : QColor(Qt::transparent));
     for (TooltipButton* button : {static_cast<TooltipButton*>(queueButton_.data()), shareButton_.data()}) {
         button->setMainColor(first);
         button->setSecondColor(second);

@@ -73,7 +73,7 @@ void ExploreCarouselElementCollectionViewItem::setValue(const std::optional<Comp
     root->setBackgroundColor(model->bottomColor());
     titleColoredView_->setBackgroundColor(model->bottomColor());
     textField()->setStringValue(model->title());
-    textField()->setTextColor(model->dominantColor());
+    textField()->setTextColor(model->textColor());
 }
 
 void ExploreCarouselElementCollectionViewItem::prepareForReuse()

@@ -58,8 +58,7 @@ void ExploreRectangularSectionSupplementaryView::setValue(const std::optional<Co
     loadPicture();
     textField_->setStringValue(model->title());
     // A section without a picture has no colours: a plain light block with a dark title.
-    const QColor text = model->dominantColor();
-    textField_->setTextColor(text.alpha() > 0 ? text : QColor(48, 49, 51));
+    textField_->setTextColor(model->textColor());
     const QColor background = model->bottomColor().value_or(QColor(238, 239, 241));
     setBackgroundColor(background);
     QColor overlay = background;

@@ -101,11 +101,14 @@ rx::AnyObserver<bool> LibraryCollectionViewBodyHeader::favoriteState()
 
 void LibraryCollectionViewBodyHeader::setup()
 {
+    // Round buttons without a colour show their plain dark image; the title and the solid Edit
+    // button need one.
+    const QColor title = model_ ? model_->textColor() : QColor(Qt::transparent);
     const QColor main = model_ ? model_->dominantColor() : QColor(Qt::transparent);
     const QColor second = model_ && main.alpha() > 0 ? faded(main) : QColor(Qt::transparent);
-    textField_->setTextColor(main);
+    textField_->setTextColor(title);
     textField_->setStringValue(model_ ? model_->title() : QString());
-    actionButton_->setColor(main);
+    actionButton_->setColor(title);
     for (TooltipButton* button : {static_cast<TooltipButton*>(queueButton_.data()), shareButton_.data()}) {
         button->setMainColor(main);
         button->setSecondColor(second);

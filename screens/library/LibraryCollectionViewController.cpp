@@ -116,16 +116,17 @@ void LibraryCollectionViewController::setupBindings()
 
     const auto pipe = model->libraryStatePipe();
     const auto normal = pipe.out.map([](State state) { return state == State::normal; });
-    const auto reachable = model->_reachable();
+    // The shared reachability stream gives its current value to its first subscriber only:
+    // each binding reads its own, so each starts from the state the screen opens in.
     both(normal, model->isAddToRollAvailable()).subscribe(enabled(body->queueButton())).disposed(disposeBag);
-    both(normal, reachable).subscribe(enabled(body->favoriteButton())).disposed(disposeBag);
+    both(normal, model->_reachable()).subscribe(enabled(body->favoriteButton())).disposed(disposeBag);
     both(normal, model->sharingSource().asObservable().map([](const std::shared_ptr<SharingSource>& source) {
         return source != nullptr;
     }))
         .subscribe(enabled(body->shareButton()))
         .disposed(disposeBag);
-    reachable.distinctUntilChanged().subscribe(enabled(body->actionButton())).disposed(disposeBag);
-    reachable.filter([](bool up) { return !up; })
+    model->_reachable().distinctUntilChanged().subscribe(enabled(body->actionButton())).disposed(disposeBag);
+    model->_reachable().filter([](bool up) { return !up; })
         .withLatestFrom(pipe.out)
         .filter([](State state) { return state == State::editing; })
         .map([](State) { return State::normal; })

@@ -30,7 +30,7 @@ void LibraryCollectionViewSectionHeader::show(const ComponentModel& model)
 {
     value = model;
     textField_->setStringValue(model.title());
-    textField_->setTextColor(model.dominantColor());
+    textField_->setTextColor(model.textColor());
 }
 
 } // namespace velora

@@ -26,6 +26,7 @@
 #include "screens/roll/RollViewModelTopSection.h"
 
 #include <QEvent>
+#include <QShortcut>
 
 namespace velora {
 
@@ -92,6 +93,12 @@ void RollViewController::setupViews()
     settingsContainer_->layoutIfNeeded();
     settingsContainer_->show();
     settingsContainer_->raise();
+    // The panel lies inside the window, so Escape reaches it as a window shortcut, live only while
+    // the panel is open.
+    closeSettingsShortcut_ = new QShortcut(QKeySequence(Qt::Key_Escape), view(), nullptr, nullptr, Qt::WindowShortcut);
+    closeSettingsShortcut_->setEnabled(false);
+    QObject::connect(closeSettingsShortcut_, &QShortcut::activated, this,
+                     [compress = viewModel_->header()->compressSettings().in] { compress.onNext(true); });
     // The collection view raises the elements it makes; the panel stays above them.
     collectionView_->installEventFilter(this);
 }
@@ -187,7 +194,8 @@ void RollViewController::placeSettings(const Placement& placement)
     auto* superview = qobject_cast<QWidget*>(placement.superview.data());
     if (!superview || !collectionView_)
         return;
-    const QPoint origin = placement.frame.topLeft().toPoint();
+    // The panel hangs from the button's lower edge: it opens below its button, leaving it uncovered.
+    const QPoint origin = placement.frame.bottomLeft().toPoint();
     const QPoint p = collectionView_->isAncestorOf(superview)
                          ? superview->mapTo(collectionView_, origin)
                          : collectionView_->mapFromGlobal(superview->mapToGlobal(origin));
@@ -198,6 +206,7 @@ void RollViewController::placeSettings(const Placement& placement)
 void RollViewController::settingsViewCompressed(bool compressed, const Placement& placement)
 {
     placeSettings(placement);
+    closeSettingsShortcut_->setEnabled(!compressed);
     settingsContainer_->widthConstraint().setActive(compressed);
     settingsContainer_->heightConstraint().setActive(compressed);
     settingsContainer_->raise();

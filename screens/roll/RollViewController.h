@@ -9,6 +9,8 @@
 #include <memory>
 #include <vector>
 
+class QShortcut;
+
 namespace velora {
 
 class EmptyViewPlaceholder;
@@ -76,6 +78,8 @@ private:
     QPointer<ReactiveCollectionView> collectionView_;
     EmptyViewPlaceholder* placeholderView_ = nullptr;
     RollSettingsContainer* settingsContainer_ = nullptr;
+    // Escape closes the open panel; while the panel is closed Escape goes on to the window.
+    QShortcut* closeSettingsShortcut_ = nullptr;
     RollIntroView* introView_ = nullptr;
     std::vector<std::shared_ptr<RollSection>> sections_;
     rx::DisposeBag timerDisposeBag_;

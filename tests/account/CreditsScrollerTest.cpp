@@ -143,7 +143,15 @@ TEST_F(Scroller, OnlyVerticalSwipesMoveTheCreditsAndPauseTheAutoscroll)
     EXPECT_NEAR(offset(), start + 35, 0.01);
     scheduler->advanceBy(1s);
     EXPECT_FALSE(scroll->isDisplayLinkRunning());
-    wheel(Phase::Ended, -1);
+    // The lifting of the fingers carries no movement.
+    wheel(Phase::Ended, 0);
+    scheduler->advanceBy(1ms);
+    EXPECT_TRUE(scroll->isDisplayLinkRunning());
+
+    wheel(Phase::Began, -5);
+    scheduler->advanceBy(1ms);
+    EXPECT_FALSE(scroll->isDisplayLinkRunning());
+    wheel(Phase::Cancelled, 0);
     scheduler->advanceBy(1ms);
     EXPECT_TRUE(scroll->isDisplayLinkRunning());
 }

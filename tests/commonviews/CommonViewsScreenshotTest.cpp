@@ -27,6 +27,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QScreen>
+#include <QTest>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 
@@ -164,16 +165,35 @@ TEST_F(Screenshots, EachPlaceholder)
     window.setContentView(content);
     using Mode = EmptyViewPlaceholder::Mode;
     const Mode modes[] = {Mode::explore, Mode::collection, Mode::category, Mode::roll, Mode::profile, Mode::library};
+    std::vector<EmptyViewPlaceholder*> placeholders;
     for (int i = 0; i < 6; ++i) {
         auto* placeholder = new EmptyViewPlaceholder(content);
         placeholder->setMode(modes[i]);
         placeholder->setGeometry((i % 3) * 400, (i / 3) * 320, 400, 290);
+        placeholders.push_back(placeholder);
         auto* caption = new QLabel(EmptyViewPlaceholder::imageName(modes[i]), content);
         caption->setAlignment(Qt::AlignCenter);
         caption->setGeometry((i % 3) * 400, (i / 3) * 320 + 285, 400, 24);
     }
     window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     settle();
+    EXPECT_EQ(window.geometry().size(), QSize(1200, 640));
+    EXPECT_EQ(content->size(), QSize(1200, 640));
+    // Each picture shows inside its placeholder's margins, whole and at its own size.
+    for (EmptyViewPlaceholder* placeholder : placeholders) {
+        const QString name = EmptyViewPlaceholder::imageName(*placeholder->mode());
+        auto* picture = placeholder->findChild<kit::ImageView*>(QStringLiteral("imageView"));
+        ASSERT_NE(picture, nullptr) << name.toStdString();
+        EXPECT_TRUE(picture->isVisible()) << name.toStdString();
+        EXPECT_FALSE(picture->image().isNull()) << name.toStdString();
+        const QRect area(picture->mapTo(placeholder, QPoint(0, 0)), picture->size());
+        EXPECT_TRUE(placeholder->rect().adjusted(40, 40, -40, -40).contains(area)) << name.toStdString();
+        const QSize drawn = picture->drawnSize();
+        EXPECT_FALSE(drawn.isEmpty()) << name.toStdString();
+        EXPECT_EQ(drawn, picture->sizeHint()) << name.toStdString();
+        EXPECT_TRUE(drawn.width() <= area.width() && drawn.height() <= area.height()) << name.toStdString();
+    }
     save(window.geometry(), QStringLiteral("commonviews-placeholders.png"));
 }
 

@@ -11,6 +11,8 @@
 #include "kit/ImageView.h"
 #include "kit/TextField.h"
 #include "kit/Window.h"
+#include "screens/explore/CategoryCollectionViewHeader.h"
+#include "screens/explore/CollectionCollectionViewHeader.h"
 #include "screens/explore/ExploreCarouselCollectionViewItem.h"
 #include "screens/explore/ExploreCarouselSection.h"
 #include "screens/explore/ExploreCircularSection.h"
@@ -332,6 +334,37 @@ TEST(ExploreHeaders, RectangularHeaderColoursAndAPictureHeldPastReuseNeverShows)
     EXPECT_EQ(grid.textField()->textColor(), QColor(Qt::black));
     grid.setValue(std::nullopt);
     EXPECT_EQ(grid.textField()->stringValue(), QStringLiteral("<img src=x>Popular"));
+}
+
+TEST(ExploreHeaders, TitlesOfAPictureWithoutColoursAreDrawnInTheDefaultTextColour)
+{
+    startFrameworks();
+    rx::TestSchedulerPtr scheduler = rx::TestScheduler::create();
+    rx::TestSchedulerScope scope(scheduler);
+    // The catalogue's thumbnail is optional: no picture, no palette.
+    const ComponentModel plain(QStringLiteral("Plain"), std::nullopt, std::nullopt, nullptr);
+    const QColor text(48, 49, 51);
+
+    ExploreRectangularSectionSupplementaryView rectangular;
+    rectangular.setValue(plain);
+    CollectionCollectionViewHeader collection;
+    collection.componentModel().onNext(plain);
+    CategoryCollectionViewHeader category;
+    category.componentModel().onNext(plain);
+    scheduler->advanceBy(1ms);
+    const std::pair<const char*, kit::TextField*> titles[] = {
+        {"section", rectangular.textField()},
+        {"collection", collection.titleLabel()},
+        {"category", category.titleLabel()},
+        {"category subtitle", category.subtitleLabel()},
+    };
+    for (const auto& [name, title] : titles)
+        EXPECT_EQ(title->textColor(), text) << name;
+
+    Image coloured(QStringLiteral("t"), {}, Image::Palette{QStringLiteral("#ff0000"), QStringLiteral("#0000ff")});
+    collection.componentModel().onNext(ComponentModel(QStringLiteral("Red"), std::nullopt, coloured, nullptr));
+    scheduler->advanceBy(1ms);
+    EXPECT_EQ(collection.titleLabel()->textColor(), QColor(Qt::red)) << "a picture's colour still leads";
 }
 
 TEST(ExploreRouteView, RestsThenShowsThePressedLookAndLeavesItOnRelease)

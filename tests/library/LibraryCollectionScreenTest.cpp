@@ -115,3 +115,39 @@ TEST(LibraryCollectionScreen, EmptySectionsAreDroppedAndThePopupHearsOnlyLaterRo
     EXPECT_TRUE(screen.controller->placeholderView()->isVisible());
     EXPECT_EQ(screen.controller->placeholderView()->mode(), EmptyViewPlaceholder::Mode::collection);
 }
+
+TEST(LibraryCollectionScreen, AFavouriteOpenedOfflineCannotBeEdited)
+{
+    Screen screen;
+    screen.reachability->setReachable(false);
+    screen.show(makeCollection("c", {true, false}, QStringLiteral("slug")));
+    screen.repository->collectionLiked.onNext(true);
+    screen.settle();
+    EXPECT_FALSE(screen.header().actionButton()->isEnabled());
+    EXPECT_FALSE(screen.header().favoriteButton()->isEnabled());
+    QTest::mouseClick(screen.header().actionButton(), Qt::LeftButton);
+    screen.settle();
+    EXPECT_EQ(screen.header().actionButton()->title(), "Edit");
+
+    screen.reachability->setReachable(true);
+    screen.settle();
+    EXPECT_TRUE(screen.header().actionButton()->isEnabled());
+    EXPECT_TRUE(screen.header().favoriteButton()->isEnabled());
+}
+
+TEST(LibraryCollectionScreen, TitlesOfACollectionWithoutColoursAreDrawnInTheDefaultTextColour)
+{
+    Screen screen;
+    // The fixture's pictures carry no palette, as a collection without a thumbnail.
+    screen.show(makeCollection("c", {true, false}));
+    const QColor text(48, 49, 51);
+    EXPECT_EQ(screen.header().textField()->textColor(), text);
+    EXPECT_EQ(screen.header().actionButton()->color(), text) << "the white Edit title needs a plate";
+    auto& grid = *screen.controller->collectionView();
+    for (int section = 0; section < grid.numberOfSections(); ++section) {
+        auto* title = qobject_cast<LibraryCollectionViewSectionHeader*>(
+            grid.supplementaryView(kit::elementKindSectionHeader, {section, 0}));
+        ASSERT_TRUE(title) << section;
+        EXPECT_EQ(title->textField()->textColor(), text) << title->textField()->stringValue().toStdString();
+    }
+}

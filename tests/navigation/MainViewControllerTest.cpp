@@ -21,6 +21,7 @@
 
 #include <QAbstractButton>
 #include <QTest>
+#include <cmath>
 #include <gtest/gtest.h>
 
 using namespace velora;
@@ -128,6 +129,65 @@ TEST(MainViewController, AModalPageAppearsAndDisappearsSoAnAccountPageMakesTheBa
     screen.router->moveBack().onNext({});
     EXPECT_EQ(screen.controller->modalViewController(), nullptr);
     EXPECT_EQ(modal->appearance(), kit::ViewController::Appearance::Disappeared);
+}
+
+// WCAG's contrast ratio of two opaque colours.
+double contrast(const QColor& a, const QColor& b)
+{
+    const auto luminance = [](const QColor& c) {
+        const auto linear = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * linear(c.redF()) + 0.7152 * linear(c.greenF()) + 0.0722 * linear(c.blueF());
+    };
+    const double x = luminance(a) + 0.05;
+    const double y = luminance(b) + 0.05;
+    return std::max(x, y) / std::min(x, y);
+}
+
+// `top` laid over `under` with its alpha.
+QColor over(const QColor& top, const QColor& under)
+{
+    const double alpha = top.alphaF();
+    const auto mix = [alpha](double a, double b) { return a * alpha + b * (1 - alpha); };
+    return QColor::fromRgbF(float(mix(top.redF(), under.redF())), float(mix(top.greenF(), under.greenF())),
+                            float(mix(top.blueF(), under.blueF())));
+}
+
+TEST(MainViewController, TheBackButtonReadsOverDarkAndLightPages)
+{
+    MainScreen screen;
+    auto* back = screen.controller->view()->findChild<FlatButton*>("backButton");
+    ASSERT_NE(back, nullptr);
+    // The preview's strip takes the picture's darkest colour; other pages are white.
+    for (const QColor& page : {QColor(Qt::black), QColor(0x1f, 0x5a, 0x12), QColor(Qt::white)}) {
+        EXPECT_GE(contrast(back->titleColor(), over(back->backgroundColor(), page)), 4.5) << page.name().toStdString();
+        EXPECT_GE(contrast(back->imageColor(), over(back->backgroundColor(), page)), 4.5) << page.name().toStdString();
+        EXPECT_GE(contrast(back->highlightedTitleColor(), over(back->highlightedBackgroundColor(), page)), 4.5)
+            << page.name().toStdString();
+    }
+}
+
+TEST(MainViewController, AnAccountPageLeavesTheCloseButtonWhole)
+{
+    MainScreen screen;
+    screen.router->moveNext().onNext(Route::auth(AuthRoute::profile));
+    screen.settle();
+    const auto modal = screen.controller->modalViewController();
+    ASSERT_NE(modal, nullptr);
+    // Signed in, the page shows its Close button through the container's appearance; the screen
+    // here has an appearance of its own.
+    screen.appearance->backImage().accept(Service::shared().appearance()->backImage().value());
+    screen.appearance->backVisibility().onNext(true);
+    screen.settle();
+    QWidget* strip = screen.child("buttonContainer");
+    ASSERT_TRUE(strip->isVisible());
+    auto* close = screen.controller->view()->findChild<FlatButton*>("backButton");
+    ASSERT_EQ(close->title(), "Close");
+    EXPECT_GE(close->width(), close->sizeHint().width()) << "the longer title fits";
+    EXPECT_TRUE(strip->rect().contains(close->geometry()));
+    auto* page = modal->view()->findChild<QWidget*>(QStringLiteral("container"));
+    ASSERT_NE(page, nullptr) << "the real web page";
+    const int pageTop = page->mapTo(screen.controller->view(), QPoint(0, 0)).y();
+    EXPECT_GE(pageTop, strip->geometry().bottom() + 1) << "the page starts below the button";
 }
 
 TEST(MainViewController, TheBackButtonShowsWhenExactlyOneOfReturnableAndBackVisibilityHolds)

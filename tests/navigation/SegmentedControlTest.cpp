@@ -29,7 +29,7 @@ struct Tabs {
     QRect under(std::size_t index) const
     {
         auto* button = control.buttons()[index];
-        return QRect(control.stackView()->x() + button->x(), button->height() - 2, button->width(), 2);
+        return QRect(button->mapTo(&control, QPoint(0, button->height() - 2)), QSize(button->width(), 2));
     }
 
     rx::TestSchedulerPtr scheduler = rx::TestScheduler::create();
@@ -129,4 +129,18 @@ TEST(SegmentedControl, ItsSizeIsTheBoldTitlesWithThirtyBetween)
     EXPECT_EQ(tabs.control.sizeHint(), QSize(width, int(std::ceil(metrics.height() + 4))));
     EXPECT_EQ(SidebarItemViewConstants::font().pixelSize(), 15);
     EXPECT_TRUE(SidebarItemViewConstants::font().bold());
+}
+
+TEST(SegmentedControl, TheUnderlineStaysUnderTheTitlesInATallerControl)
+{
+    for (const int extra : {0, 1, 11, 40}) {
+        Tabs tabs;
+        tabs.control.resize(tabs.control.sizeHint() + QSize(20, extra));
+        EXPECT_EQ(tabs.underline(), tabs.under(0)) << extra;
+        const QRect title = tabs.control.buttons()[0]->geometry().translated(tabs.control.stackView()->pos());
+        EXPECT_EQ(tabs.underline().bottom(), title.bottom()) << extra;
+        tabs.control.selectedValue().onNext(2);
+        tabs.scheduler->advanceBy(300ms);
+        EXPECT_EQ(tabs.underline(), tabs.under(1)) << extra;
+    }
 }

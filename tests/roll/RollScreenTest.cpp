@@ -34,6 +34,20 @@ using test::changesOf;
 
 namespace {
 
+// Counts the Escape presses that travel up to the window, as the main window's go back.
+class EscapeWindow final : public kit::Window {
+public:
+    using kit::Window::Window;
+    int cancels = 0;
+
+protected:
+    bool cancelOperation() override
+    {
+        ++cancels;
+        return true;
+    }
+};
+
 struct Screen {
     Screen()
     {
@@ -59,11 +73,18 @@ struct Screen {
         f.scheduler->advanceBy(settle);
     }
     QRect panel() const { return controller->settingsContainer()->geometry(); }
+    QRect settingsButton() const
+    {
+        QWidget* button = header()->settingsButtonContainer();
+        return QRect(button->mapTo(&list(), QPoint(0, 0)), button->size());
+    }
+    // Where the panel's top-left corner goes: 15 below its button.
+    QPoint underTheButton() const { return settingsButton().bottomLeft() + QPoint(0, 16); }
 
     test::RollFixture f;
     std::shared_ptr<RollViewModelImpl> model = std::make_shared<RollViewModelImpl>(f.services());
     std::shared_ptr<RollViewController> controller = std::make_shared<RollViewController>(model);
-    kit::Window window{QRect(0, 0, 1200, 800)};
+    EscapeWindow window{QRect(0, 0, 1200, 800)};
 };
 
 QStringList positions(const kit::CollectionView& list, int count)
@@ -135,11 +156,11 @@ TEST(RollScreen, TheSettingsPanelOpensUnderItsButtonAndAnimates)
     EXPECT_EQ(s.panel().size(), QSize(0, 0)) << "closed at first";
 
     s.click(s.header()->settingsButton(), 0ms);
-    const QPoint button = s.header()->settingsButtonContainer()->mapTo(&s.list(), QPoint(0, 0));
     EXPECT_EQ(s.panel().size(), QSize(0, 0)) << "at 0 s the panel has not grown yet";
     s.f.scheduler->advanceBy(800ms);
     const QSize natural = s.controller->settingsViewController()->view()->sizeHint();
-    EXPECT_EQ(s.panel(), QRect(button + QPoint(0, 15), natural));
+    EXPECT_EQ(s.panel(), QRect(s.underTheButton(), natural));
+    EXPECT_FALSE(s.panel().intersects(s.settingsButton())) << "the open panel leaves its button uncovered";
     EXPECT_FALSE(s.header()->settingsButton()->backgroundColor() == QColor(Qt::transparent)) << "filled while open";
 
     s.click(s.header()->settingsButton(), 800ms);
@@ -167,6 +188,26 @@ TEST(RollScreen, NextPlayAListClickAndLeavingTheTabCloseThePanel)
         EXPECT_EQ(s.panel().size(), QSize(0, 0)) << "closer " << index;
         ++index;
     }
+}
+
+TEST(RollScreen, EscapeClosesAnOpenPanelAndOtherwiseTravelsOn)
+{
+    Screen s;
+    s.publish(changesOf({QStringLiteral("a")}, {QStringLiteral("w")}));
+    s.window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&s.window));
+    QTest::keyClick(&s.window, Qt::Key_Escape);
+    EXPECT_EQ(s.window.cancels, 1) << "a closed panel leaves Escape to the window";
+
+    s.click(s.header()->settingsButton(), 800ms);
+    ASSERT_NE(s.panel().size(), QSize(0, 0));
+    QTest::keyClick(&s.window, Qt::Key_Escape);
+    s.f.scheduler->advanceBy(800ms);
+    EXPECT_EQ(s.panel().size(), QSize(0, 0));
+    EXPECT_EQ(s.window.cancels, 1) << "the Escape that closes the panel goes no further";
+
+    QTest::keyClick(&s.window, Qt::Key_Escape);
+    EXPECT_EQ(s.window.cancels, 2);
 }
 
 TEST(RollScreen, TheTimeLeftTicksOnlyWhileTheScreenShows)
@@ -201,8 +242,7 @@ TEST(RollScreen, ThePanelFollowsItsButtonWhenAWindowResizes)
     kit::postNotification(kit::notification::windowDidResize, &s.window);
     s.f.scheduler->advanceBy(10ms);
     QCoreApplication::processEvents();
-    const QPoint button = s.header()->settingsButtonContainer()->mapTo(&s.list(), QPoint(0, 0));
-    EXPECT_EQ(s.panel().topLeft(), button + QPoint(0, 15));
+    EXPECT_EQ(s.panel().topLeft(), s.underTheButton());
 }
 
 TEST(RollScreen, AShownListReadsAtOnceAndAShrinkingListReadsNoStaleSection)

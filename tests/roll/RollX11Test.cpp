@@ -117,8 +117,9 @@ TEST(RollOnX11, TheRollTabShowsWhatPlaysAndWaitsAndItsSettings)
     QTest::mouseClick(header->settingsButton(), Qt::LeftButton);
     s.settle();
     const QRect panel = s.screen()->settingsContainer()->geometry();
-    const QPoint button = header->settingsButtonContainer()->mapTo(s.screen()->collectionView(), QPoint());
-    EXPECT_EQ(panel.topLeft(), button + QPoint(0, 15));
+    QWidget* container = header->settingsButtonContainer();
+    const QRect button(container->mapTo(s.screen()->collectionView(), QPoint()), container->size());
+    EXPECT_EQ(panel.topLeft(), button.bottomLeft() + QPoint(0, 16)) << "15 below the button";
     EXPECT_GT(panel.width(), 100);
     EXPECT_TRUE(s.screen()->settingsContainer()->isVisible());
     screenshot(QStringLiteral("roll-settings.png"));

@@ -45,7 +45,7 @@ using velora::test::waitUntil;
 
 namespace {
 
-// Pictures for a person to look at, saved next to the test.
+// Pictures for a person to look at, saved in the working folder.
 void shoot(const QString& name)
 {
     QCoreApplication::processEvents();
@@ -159,7 +159,7 @@ TEST_F(Screens, PagesAboutShareAndRating)
         auto* button = new QPushButton(QStringLiteral("Share"), content);
         button->setGeometry(160, 40, 90, 28);
         window.show();
-        QTest::qWaitForWindowExposed(&window);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
         SharingSource source(SharingSource::Content::img({"img-1", QStringLiteral("dune")}, {"c1", QStringLiteral("blue-hour")}),
                              TrackerService::Source::preview, tracker);
         kit::SharingServicePicker* picker = source.showPicker(button);
@@ -172,7 +172,7 @@ TEST_F(Screens, PagesAboutShareAndRating)
         main.setWindowTitle("Velora");
         main.setContentViewController(std::make_shared<kit::ViewController>());
         main.show();
-        QTest::qWaitForWindowExposed(&main);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
         OwnRateViewController::presentRateViewController(std::make_shared<MasOwnRateBehaviour>(tracker), [](OwnRateResult) {});
         QTest::qWait(900);
         shoot("rating");

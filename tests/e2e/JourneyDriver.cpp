@@ -249,7 +249,19 @@ std::vector<Driver::Step> quitSteps()
 // The Roll screen listing the collection's pictures, then Quit.
 void appendRollAndQuit(std::vector<Driver::Step>& steps)
 {
-    steps.push_back({QStringLiteral("roll"), [] { return rollItems() >= 4 && rollSettled(); }, {}});
+    // A tab pressed while a screen still slides in is ignored, so a user presses it again.
+    auto pressed = std::make_shared<QElapsedTimer>();
+    steps.push_back({QStringLiteral("roll"),
+                     [pressed] {
+                         if (!pressed->isValid())
+                             pressed->start();
+                         if (!rollView() && pressed->elapsed() > 2000 && tab(1)) {
+                             click(tab(1));
+                             pressed->restart();
+                         }
+                         return rollItems() >= 4 && rollSettled();
+                     },
+                     {}});
     steps.push_back(Driver::await(QStringLiteral("roll"), [] {
         return QStringLiteral("items=%1 sections=%2").arg(rollItems()).arg(rollSections());
     }));

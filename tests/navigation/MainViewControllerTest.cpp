@@ -34,6 +34,8 @@ struct MainScreen {
     explicit MainScreen(bool reachable = true, bool decorated = false)
         : reachability(std::make_shared<test::FakeReachability>(reachable))
     {
+        // Pages such as the tutorial reach the program's container, as in the program.
+        Service::shared();
         auto core = std::make_shared<Router>(std::make_shared<ControllerFactory>(nullptr, &test::sharedFakeContainer()), std::make_shared<StrategyFactory>());
         router = core;
         if (decorated)

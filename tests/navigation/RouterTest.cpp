@@ -1,3 +1,4 @@
+#include "ProgramStart.h"
 #include "Service/Service.h"
 #include "support/FakeContainer.h"
 #include "navigation/ControllerFactory.h"
@@ -293,6 +294,7 @@ TEST(StrategyFactory, HandsOutOneInstancePerKindAndNeverABareStackStrategy)
 
 TEST(ControllerFactory, BuildsANewScreenWithItsPayloadOnEveryCall)
 {
+    test::startLikeTheProgram();
     ControllerFactory factory(nullptr, &test::sharedFakeContainer());
     const auto first = factory.create(Route::collection("c"));
     const auto second = factory.create(Route::collection("c"));

@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <system_error>
 #include <utility>
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace velora {
@@ -29,6 +30,26 @@ const QString kUsedAfterDeinit = QStringLiteral("Warning: Cachory used after dei
 
 // How far from the end a format's end mark is looked for: some writers pad after it.
 constexpr qint64 kTailSize = 1024;
+
+// The causes by which a disk says it has no room for a file: full, over quota, or past the
+// largest file it takes.
+bool isLackOfRoom(int cause)
+{
+    return cause == ENOSPC || cause == EDQUOT || cause == EFBIG;
+}
+
+// Whether a file of `bytes` can be made in `folder` now, or else the lack of room that stops
+// it. The file has no name and vanishes when closed. A folder that does not take such files,
+// or any other failure, tells nothing about room: the next write will say what it is.
+int roomFor(const QString& folder, qint64 bytes)
+{
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return isLackOfRoom(errno) ? errno : 0;
+    const int cause = ::posix_fallocate(fd, 0, off_t(bytes));
+    ::close(fd);
+    return isLackOfRoom(cause) ? cause : 0;
+}
 
 // Writes the whole of `data` to `fd` and syncs it: 0, or the error that stopped it. A write
 // cut short is followed by another, which names the cause (the disk full, the file-size
@@ -124,6 +145,19 @@ rx::Observable<QUrl> Cachory::add(const QByteArray& data, const QString& forId, 
         .subscribeOn(writeScheduler_);
 }
 
+bool Cachory::lacksRoom() const
+{
+    qint64 refused = refusedSize_.load();
+    if (refused == 0)
+        return false;
+    // Nothing stored yet may have left the root itself unmade: its parent is on the same disk.
+    const int cause = roomFor(QFileInfo(root_).isDir() ? root_ : QFileInfo(root_).path(), refused);
+    if (cause != 0)
+        return true;
+    refusedSize_.compare_exchange_strong(refused, 0);
+    return false;
+}
+
 void Cachory::clear(const QSet<QString>& exceptIds) const
 {
     writeScheduler_->schedule([weak = weak_from_this(), exceptIds] {
@@ -182,8 +216,10 @@ QUrl Cachory::write(const QByteArray& data, const QString& id, PictureType of) c
     if (!folder)
         throw CachoryError(CachoryError::Code::invalidImageId);
     // A disk without room refuses every picture alike: told once, until a picture is stored again.
-    const auto fail = [this](const QString& message, int cause = 0) {
-        const bool noRoom = cause == ENOSPC || cause == EDQUOT || cause == EFBIG;
+    const auto fail = [this, size = data.size()](const QString& message, int cause = 0) {
+        const bool noRoom = isLackOfRoom(cause);
+        if (noRoom)
+            refusedSize_.store(std::max<qint64>(size, 1));
         if (!noRoom || !std::exchange(noRoomTold_, true))
             console(QStringLiteral("[Cachory] catch error ") + message);
         throw Error(message);
@@ -214,6 +250,9 @@ QUrl Cachory::write(const QByteArray& data, const QString& id, PictureType of) c
     }
     file.setAutoRemove(false);
     noRoomTold_ = false;
+    qint64 refused = refusedSize_.load();
+    if (data.size() >= refused)
+        refusedSize_.compare_exchange_strong(refused, 0);
     return QUrl::fromLocalFile(path);
 }
 

@@ -3,6 +3,7 @@
 #include "CachoryProtocol.h"
 #include "rx/Scheduler.h"
 
+#include <atomic>
 #include <memory>
 #include <string>
 
@@ -36,6 +37,7 @@ public:
 
     rx::Observable<std::optional<QUrl>> url(const QString& id, PictureType of) const override;
     rx::Observable<QUrl> add(const QByteArray& data, const QString& forId, PictureType of) const override;
+    bool lacksRoom() const override;
     void clear(const QSet<QString>& exceptIds) const override;
 
 private:
@@ -51,6 +53,9 @@ private:
     QString root_;
     // Whether a lack of room was told since the last picture stored; only the write queue uses it.
     mutable bool noRoomTold_ = false;
+    // The size of the last picture refused for lack of room, until one as large fits again;
+    // 0 when none is. Any thread asks it.
+    mutable std::atomic<qint64> refusedSize_ = 0;
     rx::SchedulerPtr readScheduler_;
     rx::SchedulerPtr writeScheduler_;
 };

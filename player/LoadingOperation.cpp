@@ -125,6 +125,10 @@ rx::Observable<QUrl> LoadingOperation::picture(Image::Kind kind, PictureType typ
             const QUrl remote = image.url(kind);
             if (remote.isEmpty())
                 return rx::Observable<QUrl>::error(std::make_exception_ptr(PictureLoaderError::imageURLNotFound(kind)));
+            // The cache has said why once already; the load ends without a result, so that the
+            // caller neither reports nor retries it, and the next round tries again.
+            if (storage->lacksRoom())
+                return rx::Observable<QUrl>::empty();
             HttpRequest request;
             request.url = remote;
             return session->request(request)

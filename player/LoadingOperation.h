@@ -15,8 +15,9 @@ namespace velora {
 // The load of one image, run by the picture loader's operation queue: the original, medium and
 // small pictures are looked up in the cache side by side, and what is missing is downloaded
 // into it. The operation holds its queue slot until the three are there, one fails, or it is
-// cancelled. It ends once: with a result and completion, with completion alone when it was
-// cancelled before it ran, or silently when it was cancelled while running.
+// cancelled. It ends once: with a result and completion; with completion alone when it was
+// cancelled before it ran, or when the cache lacks room for a picture it would download; or
+// silently when it was cancelled while running.
 class LoadingOperation final : public dispatch::Operation, public std::enable_shared_from_this<LoadingOperation> {
 public:
     LoadingOperation(Image image, std::shared_ptr<HttpClient> session, std::shared_ptr<CachoryProtocol> storage,

@@ -2,6 +2,7 @@
 #include "Cachory/CachoryError.h"
 #include "rx/Schedulers.h"
 #include "rx/TestScheduler.h"
+#include "support/FileSizeLimit.h"
 #include "support/TestSupport.h"
 
 #include <QBuffer>
@@ -9,9 +10,7 @@
 #include <QImage>
 #include <QFile>
 #include <QTemporaryDir>
-#include <csignal>
 #include <cstring>
-#include <sys/resource.h>
 #include <gtest/gtest.h>
 
 using namespace velora;
@@ -32,30 +31,6 @@ void writeFile(const QString& path, const QByteArray& data)
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(data);
 }
-
-// Files of the process may not grow past `bytes` while it lives, as on a disk that is full;
-// the signal that going past would raise is ignored, so the write fails with EFBIG instead.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes) : oldHandler_(std::signal(SIGXFSZ, SIG_IGN))
-    {
-        getrlimit(RLIMIT_FSIZE, &saved_);
-        rlimit limited = saved_;
-        limited.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limited);
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &saved_);
-        std::signal(SIGXFSZ, oldHandler_);
-    }
-    FileSizeLimit(const FileSizeLimit&) = delete;
-    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
-private:
-    void (*oldHandler_)(int);
-    rlimit saved_{};
-};
 
 QString messageOf(const std::exception_ptr& failure)
 {
@@ -313,6 +288,26 @@ TEST_F(CachoryTest, ADiskWithoutRoomIsToldOnceByItsCause)
         EXPECT_TRUE(addFailure(QByteArray(64 * 1024, 'n'), QStringLiteral("e"), PictureType::original));
     }
     EXPECT_EQ(console.lines().size(), 2);
+}
+
+// A picture refused for lack of room is not worth downloading again until one as large would fit;
+// a smaller one stored meanwhile says nothing about that, and looking leaves nothing behind.
+TEST_F(CachoryTest, ALackOfRoomIsKnownUntilAPictureAsLargeAsTheRefusedOneFits)
+{
+    EXPECT_FALSE(cachory->lacksRoom()) << "nothing refused yet";
+    {
+        const FileSizeLimit full(4096);
+        ASSERT_TRUE(addFailure(QByteArray(64 * 1024, 'n'), QStringLiteral("large"), PictureType::original));
+        EXPECT_TRUE(cachory->lacksRoom());
+        EXPECT_FALSE(add("fits", QStringLiteral("small"), PictureType::small).isEmpty());
+        EXPECT_TRUE(cachory->lacksRoom()) << "a smaller picture stored";
+    }
+    EXPECT_FALSE(cachory->lacksRoom()) << "room again";
+    EXPECT_EQ(entries(root()), (QStringList{"large", "small"}));
+    EXPECT_TRUE(entries(root() + QStringLiteral("/large")).isEmpty());
+
+    const FileSizeLimit full(4096);
+    EXPECT_FALSE(cachory->lacksRoom()) << "known again only once a picture is refused";
 }
 
 TEST_F(CachoryTest, APictureCutShortIsNotFoundSoItIsFetchedAgain)

@@ -55,6 +55,7 @@ public:
     {
         return cachory_->add(data, forId, of);
     }
+    bool lacksRoom() const override { return cachory_->lacksRoom(); }
     void clear(const QSet<QString>& exceptIds) const override { cachory_->clear(exceptIds); }
 
     mutable std::atomic<int> lookups{0};

@@ -5,11 +5,13 @@
 #include "player/PictureLoader.h"
 #include "player/PictureLoaderError.h"
 #include "rx/TestScheduler.h"
+#include "support/FileSizeLimit.h"
 #include "support/FixtureServer.h"
 #include "support/PictureHeaders.h"
 
 #include <QDir>
 #include <QFile>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -212,6 +214,39 @@ TEST_F(PictureLoaderTest, AnAnswerThatIsNotThePictureFailsTheLoadAndStoresNothin
         }
         EXPECT_FALSE(QFile::exists(file(image.id(), PictureType::medium))) << c.name;
     }
+}
+
+// Once the cache has refused a picture for lack of room, loads download nothing and end without
+// a result for as long as one as large would not fit; then they download and store again.
+TEST_F(PictureLoaderTest, WhileTheCacheLacksRoomALoadDownloadsNothing)
+{
+    QImage noise(64, 64, QImage::Format_RGB32);
+    QRandomGenerator random(37);
+    for (int y = 0; y < noise.height(); ++y)
+        for (int x = 0; x < noise.width(); ++x)
+            noise.setPixel(x, y, random.generate());
+    const QByteArray large = encoded(noise);
+    ASSERT_GT(large.size(), 4096);
+    const auto offeredLarge = [&](const QString& id) {
+        const Image image = offered(id);
+        server.setReply(QStringLiteral("/%1/original").arg(id).toUtf8(), {200, large});
+        return image;
+    };
+    {
+        const FileSizeLimit full(4096);
+        const auto refused = result(loader.load(offeredLarge(QStringLiteral("refused"))));
+        ASSERT_TRUE(refused && !refused->isSuccess());
+        const auto requests = server.requests().size();
+
+        const auto events = await(loader.load(offeredLarge(QStringLiteral("later"))));
+
+        ASSERT_EQ(events.size(), 1u);
+        EXPECT_TRUE(events[0].isCompleted());
+        EXPECT_EQ(server.requests().size(), requests) << "nothing downloaded";
+    }
+    const auto loaded = success(loader.load(offeredLarge(QStringLiteral("later"))));
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(contents(QStringLiteral("later"), PictureType::original), large);
 }
 
 TEST_F(PictureLoaderTest, LoadsRunStrictlyOneAfterAnother)

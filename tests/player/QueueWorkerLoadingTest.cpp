@@ -1,5 +1,11 @@
 #include "player/QueueWorkerFixture.h"
 
+#include "fotrel/FotrelSupport.h"
+#include "foundation/HttpClient.h"
+#include "player/PictureLoader.h"
+#include "support/FakeCachory.h"
+#include "support/FixtureServer.h"
+
 #include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
@@ -101,6 +107,63 @@ TEST_F(QueueWorkerLoading, AFailingPictureIsRetriedAFewTimesThenLeftForTheNextRo
     loader->fail(QStringLiteral("A"), error);
     settle();
     EXPECT_EQ(loader->requested().count(QStringLiteral("A")), 1 + QueueWorker::retryBound + 2) << "a new round retries again";
+}
+
+// Pictures downloaded only to be refused by a full cache are not downloaded at all; nor are the
+// refusals retried one after another. The first tick after room returns loads again by itself.
+TEST_F(QueueWorkerLoading, ACacheWithoutRoomStartsNoDownloadUntilRoomReturns)
+{
+    FixtureServer server;
+    const QByteArray png = encoded(stripes(8, 6, {Qt::red, Qt::blue}));
+    std::vector<Image> images;
+    for (const auto& id : {QStringLiteral("A"), QStringLiteral("B")}) {
+        QMap<Image::Kind, QUrl> urls;
+        for (const auto kind : {Image::Kind::original, Image::Kind::medium, Image::Kind::small}) {
+            const QString path = QStringLiteral("/%1/%2").arg(id, toString(kind));
+            server.setReply(path.toUtf8(), {200, png});
+            urls.insert(kind, server.url(path));
+        }
+        images.push_back(catalogueImage(id, urls));
+    }
+    storeCollection(collection(QStringLiteral("c"), images));
+    const auto cache = std::make_shared<FakeCachory>(FakeCachory::Room::none);
+    // One client for the whole process, as in the program; its timeouts never run.
+    static const auto client = std::make_shared<HttpClient>(rx::TestScheduler::create());
+    const auto pictureLoader = std::make_shared<PictureLoader>(cache, client);
+    worker = QueueWorker::create(service, sleep, screens, settings, pictureLoader, tracker, cache, reachability, nullptr,
+                                 [this] { return now(); });
+    start();
+    push(worker->appendLiked(QStringLiteral("c"), std::nullopt, {}));
+    ASSERT_TRUE(settings->playerStatus().as<PlayerStatus::Playing>());
+    // Loads run one after another: once one queued after the tick's has ended, so have they.
+    const auto fence = catalogueImage(QStringLiteral("fence"), {});
+    cache->put(fence.id(), QUrl::fromLocalFile(QStringLiteral("/cache/fence")));
+    const auto loadsEnded = [&] {
+        const auto ended = std::make_shared<std::atomic<bool>>(false);
+        pictureLoader->load(fence).subscribe([](const Result<LoadedPicture>&) {}, [](std::exception_ptr) {},
+                                             [ended] { *ended = true; });
+        return waitUntil([&] {
+            scheduler->advanceBy(std::chrono::seconds(0));
+            return ended->load();
+        });
+    };
+
+    advance(3601);
+    ASSERT_TRUE(loadsEnded());
+    settle();
+    EXPECT_EQ(shown(), QStringList{QStringLiteral("B")});
+    EXPECT_TRUE(server.requests().isEmpty()) << server.requests().size() << " requests";
+    EXPECT_FALSE(storedSlots()[0].original());
+
+    cache->setRoom(FakeCachory::Room::some);
+    advance(3600);
+    EXPECT_TRUE(waitUntil([&] {
+        settle();
+        return storedSlots()[0].original().has_value();
+    }));
+    EXPECT_EQ(shown(), QStringList{QStringLiteral("A")});
+    EXPECT_EQ(storedSlots()[0].original(), FakeCachory::file(QStringLiteral("A"), PictureType::original));
+    EXPECT_EQ(cache->added(QStringLiteral("A"), PictureType::original), png);
 }
 
 TEST_F(QueueWorkerLoading, AWakeLoadsAPictureRefusedWhileAsleep)

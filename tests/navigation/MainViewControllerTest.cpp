@@ -1,4 +1,3 @@
-#include "ProgramStart.h"
 #include "support/FakeContainer.h"
 #include "navigation/AnalyticsRouterDecorator.h"
 #include "navigation/ControllerFactory.h"
@@ -35,7 +34,6 @@ struct MainScreen {
     explicit MainScreen(bool reachable = true, bool decorated = false)
         : reachability(std::make_shared<test::FakeReachability>(reachable))
     {
-        test::startLikeTheProgram();
         auto core = std::make_shared<Router>(std::make_shared<ControllerFactory>(nullptr, &test::sharedFakeContainer()), std::make_shared<StrategyFactory>());
         router = core;
         if (decorated)
@@ -301,7 +299,6 @@ TEST(MainViewController, TheRoutersScreensOutliveAWindowThatShowedThem)
 {
     auto scheduler = rx::TestScheduler::create();
     rx::TestSchedulerScope scope(scheduler);
-    test::startLikeTheProgram();
     auto router = std::make_shared<Router>(std::make_shared<ControllerFactory>(), std::make_shared<StrategyFactory>());
     const MainViewController::Services services{router, rx::Observable<bool>::never(),
                                                 std::make_shared<test::FakeReachability>(true), std::make_shared<Appearance>()};

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "ProgramStart.h"
 #include "support/FakeContainer.h"
 #include "Preferences/UserDefaults.h"
 #include "Rate/UI/MockRater.h"
@@ -31,7 +30,6 @@ struct MainWindowFixture {
         : router(std::make_shared<Router>(std::make_shared<ControllerFactory>(preferences, &services),
                                           std::make_shared<StrategyFactory>()))
     {
-        startLikeTheProgram();
         preferences->setIsFirstLaunch(firstLaunch);
         router->lastRoute().subscribe([this](const Route& route) { routes.push_back(route); }).disposed(bag);
         router->requests().subscribe([this](const Route& route) { requests.push_back(route); }).disposed(bag);

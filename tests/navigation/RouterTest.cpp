@@ -1,4 +1,3 @@
-#include "ProgramStart.h"
 #include "Service/Service.h"
 #include "support/FakeContainer.h"
 #include "navigation/ControllerFactory.h"
@@ -294,7 +293,6 @@ TEST(StrategyFactory, HandsOutOneInstancePerKindAndNeverABareStackStrategy)
 
 TEST(ControllerFactory, BuildsANewScreenWithItsPayloadOnEveryCall)
 {
-    test::startLikeTheProgram();
     ControllerFactory factory(nullptr, &test::sharedFakeContainer());
     const auto first = factory.create(Route::collection("c"));
     const auto second = factory.create(Route::collection("c"));

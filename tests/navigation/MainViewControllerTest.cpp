@@ -1,3 +1,4 @@
+#include "support/Contrast.h"
 #include "support/FakeContainer.h"
 #include "navigation/AnalyticsRouterDecorator.h"
 #include "navigation/ControllerFactory.h"
@@ -131,18 +132,6 @@ TEST(MainViewController, AModalPageAppearsAndDisappearsSoAnAccountPageMakesTheBa
     EXPECT_EQ(modal->appearance(), kit::ViewController::Appearance::Disappeared);
 }
 
-// WCAG's contrast ratio of two opaque colours.
-double contrast(const QColor& a, const QColor& b)
-{
-    const auto luminance = [](const QColor& c) {
-        const auto linear = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
-        return 0.2126 * linear(c.redF()) + 0.7152 * linear(c.greenF()) + 0.0722 * linear(c.blueF());
-    };
-    const double x = luminance(a) + 0.05;
-    const double y = luminance(b) + 0.05;
-    return std::max(x, y) / std::min(x, y);
-}
-
 // `top` laid over `under` with its alpha.
 QColor over(const QColor& top, const QColor& under)
 {
@@ -159,9 +148,9 @@ TEST(MainViewController, TheBackButtonReadsOverDarkAndLightPages)
     ASSERT_NE(back, nullptr);
     // The preview's strip takes the picture's darkest colour; other pages are white.
     for (const QColor& page : {QColor(Qt::black), QColor(0x1f, 0x5a, 0x12), QColor(Qt::white)}) {
-        EXPECT_GE(contrast(back->titleColor(), over(back->backgroundColor(), page)), 4.5) << page.name().toStdString();
-        EXPECT_GE(contrast(back->imageColor(), over(back->backgroundColor(), page)), 4.5) << page.name().toStdString();
-        EXPECT_GE(contrast(back->highlightedTitleColor(), over(back->highlightedBackgroundColor(), page)), 4.5)
+        EXPECT_GE(test::contrastRatio(back->titleColor(), over(back->backgroundColor(), page)), 4.5) << page.name().toStdString();
+        EXPECT_GE(test::contrastRatio(back->imageColor(), over(back->backgroundColor(), page)), 4.5) << page.name().toStdString();
+        EXPECT_GE(test::contrastRatio(back->highlightedTitleColor(), over(back->highlightedBackgroundColor(), page)), 4.5)
             << page.name().toStdString();
     }
 }

@@ -14,13 +14,14 @@ using test::segment;
 TEST(ReturningScreens, ExploreAndTheCategoryShowEveryCellAfterBackFromACollection)
 {
     test::CatalogueWindow window;
-    window.repository().sectionEvents.onNext(rx::Event<std::vector<Section>>::next({
+    const std::vector<Section> sections{
         Section("featured", Section::Style::carousel, QStringLiteral("Featured"), std::nullopt, 0, std::nullopt,
                 {segment("mountains", SegmentType::collection), segment("lights", SegmentType::collection)}),
         Section("categories", Section::Style::circular, QStringLiteral("Categories"), std::nullopt, 1, std::nullopt,
                 {segment("nature", SegmentType::category), segment("cities", SegmentType::category),
                  segment("abstract", SegmentType::category)}),
-    }));
+    };
+    window.repository().sectionEvents.onNext(rx::Event<std::vector<Section>>::next(sections));
     window.settle();
     test::expectEveryShownCellComplete(*window.top()->view(), "explore");
 
@@ -40,6 +41,10 @@ TEST(ReturningScreens, ExploreAndTheCategoryShowEveryCellAfterBackFromACollectio
     window.back();
     EXPECT_EQ(window.routes.back(), Route::explore());
     test::expectEveryShownCellComplete(*window.top()->view(), "explore after back");
+    // The sections come again, as the repository answers the refresh of the screen's appearance.
+    window.repository().sectionEvents.onNext(rx::Event<std::vector<Section>>::next(sections));
+    window.settle();
+    test::expectEveryShownCellComplete(*window.top()->view(), "explore refreshed after back");
 }
 
 TEST(ReturningScreens, FavoritesShowEveryCellAndTheHeaderAfterASearchCloses)

@@ -32,6 +32,18 @@ public:
 
 protected:
     bool cancelOperation() override { return kit::Application::shared().sendAction("cancel", nullptr, this); }
+    // A close only hides the window: Qt would destroy its native window, and one made again
+    // after the web pages' composition has been used no longer repaints what other windows
+    // uncover.
+    bool event(QEvent* event) override
+    {
+        const bool handled = kit::Window::event(event);
+        if (event->type() == QEvent::Close && event->isAccepted()) {
+            event->ignore();
+            hide();
+        }
+        return handled;
+    }
 };
 
 bool isAccountOrDialog(const Route& route)

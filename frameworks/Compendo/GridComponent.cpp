@@ -16,10 +16,11 @@ GridComponent::~GridComponent()
 void GridComponent::setValue(const std::optional<ComponentModel>& value)
 {
     ReactiveCollectionViewItem::setValue(value);
-    if (auto* cell = dynamic_cast<CellView*>(view()))
-        cell->layoutNow();
+    // The title first: a centred title is placed at the width of its text.
     if (textField())
         textField()->setStringValue(value ? value->title() : QString());
+    if (auto* cell = dynamic_cast<CellView*>(view()))
+        cell->layoutNow();
     loadPicture();
 }
 

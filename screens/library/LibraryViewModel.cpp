@@ -60,8 +60,16 @@ LibraryViewModel::LibraryViewModel(ScreenServices services) : services_(std::mov
     if (!services_.repository || !services_.reachability || !services_.preferences || !services_.tracker)
         return;
 
+    const auto signedIn = services_.preferences->reactive()
+                              ->token()
+                              .asObservable()
+                              .distinctUntilChanged()
+                              .map([](const std::optional<QString>& token) { return token.has_value(); });
+    // A sign-in closes its page over this screen, which stays shown: the account's favourites are
+    // asked for here, as no appearance of the screen asks for them.
     const auto force = rx::merge(displayed_.asObservable(),
-                                 trigger(services_.reachability->changes(), [](bool reachable) { return reachable; }));
+                                 trigger(services_.reachability->changes(), [](bool reachable) { return reachable; }),
+                                 trigger(signedIn.skip(1), [](bool signedIn) { return signedIn; }));
     collections_ = nextValues(services_.repository->favorites(force)).observeOn(rx::Schedulers::main());
 
     items_ = rx::combineLatest(collections_, libraryState_.asObservable(),
@@ -70,11 +78,6 @@ LibraryViewModel::LibraryViewModel(ScreenServices services) : services_(std::mov
                                    return makeItems(collections, state, sink, services);
                                });
 
-    const auto signedIn = services_.preferences->reactive()
-                              ->token()
-                              .asObservable()
-                              .distinctUntilChanged()
-                              .map([](const std::optional<QString>& token) { return token.has_value(); });
     const auto emptyAndNormal = rx::combineLatest(
         collections_.map([](const std::vector<Collection>& collections) { return collections.empty(); }),
         libraryState_.asObservable().map([](LibraryState state) { return state == LibraryState::normal; }),

@@ -18,6 +18,7 @@
 #include <QAbstractButton>
 #include <QCoreApplication>
 #include <QTest>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace velora::test {
@@ -143,6 +144,9 @@ inline void expectEveryShownCellComplete(QWidget& screen, const char* stage)
             }
             if (item->textField()) {
                 EXPECT_FALSE(item->textField()->stringValue().isEmpty()) << "no title";
+                // Whole, not cut to the width of a title the cell showed before.
+                EXPECT_GE(item->textField()->width(), std::min(item->textField()->sizeHint().width(), view->width()))
+                    << "title cut";
             }
         }
     }

@@ -13,6 +13,7 @@
 #include <QPixmap>
 #include <QScreen>
 #include <QTest>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 using namespace velora;
@@ -75,6 +76,24 @@ TEST(MainWindowOnX11, TabsTypingBackEscapeAndClose)
     EXPECT_TRUE(screen.window().isVisible()) << "the keep question comes first";
     EXPECT_EQ(screen.routes.back(), Route::askToKeepMenuApp());
     EXPECT_NE(screen.controller->mainViewController()->modalViewController(), nullptr);
+}
+
+TEST(MainWindowOnX11, ACloseHidesTheWindowAndKeepsItsNativeWindowForItsReturn)
+{
+    // A native window made again after the web pages' composition has been used repaints
+    // nothing that another window uncovers; the window that comes back is the same one.
+    OnScreen screen;
+    const WId native = screen.window().winId();
+    screen.controller->close();
+    screen.settle();
+    EXPECT_FALSE(screen.window().isVisible());
+    ASSERT_NE(screen.window().windowHandle(), nullptr);
+    EXPECT_NE(screen.window().windowHandle()->handle(), nullptr) << "the close destroyed the native window";
+
+    screen.controller->showWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&screen.window()));
+    screen.settle();
+    EXPECT_EQ(screen.window().winId(), native);
 }
 
 namespace {

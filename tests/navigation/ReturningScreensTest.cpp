@@ -1,6 +1,8 @@
 #include "CatalogueWindowFixture.h"
 
 #include "preview/PreviewFixture.h"
+#include "screens/library/LibraryIntroViewController.h"
+#include "screens/library/LibraryViewController.h"
 
 #include <QAbstractButton>
 #include <QTest>
@@ -14,13 +16,14 @@ using test::segment;
 TEST(ReturningScreens, ExploreAndTheCategoryShowEveryCellAfterBackFromACollection)
 {
     test::CatalogueWindow window;
-    window.repository().sectionEvents.onNext(rx::Event<std::vector<Section>>::next({
+    const std::vector<Section> sections{
         Section("featured", Section::Style::carousel, QStringLiteral("Featured"), std::nullopt, 0, std::nullopt,
                 {segment("mountains", SegmentType::collection), segment("lights", SegmentType::collection)}),
         Section("categories", Section::Style::circular, QStringLiteral("Categories"), std::nullopt, 1, std::nullopt,
                 {segment("nature", SegmentType::category), segment("cities", SegmentType::category),
                  segment("abstract", SegmentType::category)}),
-    }));
+    };
+    window.repository().sectionEvents.onNext(rx::Event<std::vector<Section>>::next(sections));
     window.settle();
     test::expectEveryShownCellComplete(*window.top()->view(), "explore");
 
@@ -40,6 +43,10 @@ TEST(ReturningScreens, ExploreAndTheCategoryShowEveryCellAfterBackFromACollectio
     window.back();
     EXPECT_EQ(window.routes.back(), Route::explore());
     test::expectEveryShownCellComplete(*window.top()->view(), "explore after back");
+    // The sections come again, as the repository answers the refresh of the screen's appearance.
+    window.repository().sectionEvents.onNext(rx::Event<std::vector<Section>>::next(sections));
+    window.settle();
+    test::expectEveryShownCellComplete(*window.top()->view(), "explore refreshed after back");
 }
 
 TEST(ReturningScreens, FavoritesShowEveryCellAndTheHeaderAfterASearchCloses)
@@ -94,4 +101,32 @@ TEST(ReturningScreens, ThePreviewsTagsShowAfterTheSearchOfOneCloses)
     window.back();
     EXPECT_EQ(window.top()->view(), &preview);
     test::expectEveryShownCellComplete(*tags, "tags after the search");
+}
+
+TEST(ReturningScreens, FavoritesShowTheAccountsFavouritesOnceTheSignInPageCloses)
+{
+    test::CatalogueWindow window;
+    QTest::mouseClick(window.tabs().buttons()[2], Qt::LeftButton);
+    window.settle();
+    ASSERT_EQ(window.routes.back(), Route::favorites());
+    auto* favorites = dynamic_cast<LibraryViewController*>(window.top().get());
+    ASSERT_NE(favorites, nullptr);
+    window.repository().favoriteEvents.onNext(rx::Event<std::vector<Collection>>::next({}));
+    window.settle();
+    EXPECT_TRUE(favorites->introViewController().view()->isVisible()) << "signed out: the intro";
+
+    // What the sign-in page does: it stores the token, then goes back.
+    window.router->moveNext().onNext(Route::auth(AuthRoute::signIn));
+    window.settle();
+    const int forcesBefore = window.repository().forces;
+    window.container.preferences()->setToken(QStringLiteral("t"));
+    window.router->moveBack().onNext({});
+    window.settle();
+    EXPECT_EQ(window.top().get(), favorites);
+    EXPECT_GT(window.repository().forces, forcesBefore) << "the account's favourites are not asked for";
+    window.repository().favoriteEvents.onNext(rx::Event<std::vector<Collection>>::next(
+        {Collection(segment("lights", SegmentType::collection), {picture("l1")})}));
+    window.settle();
+    EXPECT_FALSE(favorites->introViewController().view()->isVisible());
+    test::expectEveryShownCellComplete(*favorites->view(), "favorites after signing in");
 }

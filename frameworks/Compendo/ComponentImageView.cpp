@@ -25,15 +25,15 @@ rx::Binder<ComponentModel> ComponentImageView::componentModel()
 void ComponentImageView::resizeEvent(QResizeEvent* event)
 {
     ImageView::resizeEvent(event);
-    if (model_ && !loaded_)
+    if (model_ && size() != loadedSize_)
         load();
 }
 
 void ComponentImageView::load()
 {
     picture_.dispose();
-    loaded_ = !size().isEmpty();
-    picture_ = showPicture(*this, *model_, size());
+    loadedSize_ = size();
+    picture_ = showPicture(*this, *model_, loadedSize_);
 }
 
 } // namespace velora

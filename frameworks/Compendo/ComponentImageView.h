@@ -20,7 +20,7 @@ public:
     const std::optional<ComponentModel>& model() const { return model_; }
 
 protected:
-    // A view that had no size when its model came loads the picture once it has one.
+    // The picture is cut to the view's shape: a view of another size loads it again.
     void resizeEvent(QResizeEvent* event) override;
 
 private:
@@ -28,7 +28,7 @@ private:
 
     std::optional<ComponentModel> model_;
     rx::Disposable picture_;
-    bool loaded_ = false;
+    QSize loadedSize_;
 };
 
 } // namespace velora

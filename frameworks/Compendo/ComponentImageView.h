@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Compendo/ComponentModel.h"
+#include "Compendo/PictureLoading.h"
 #include "UI/ImageView.h"
 #include "rx/Disposable.h"
 #include "rx/qt/Binder.h"
@@ -24,7 +25,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    void load();
+    void load(WhileLoading whileLoading);
 
     std::optional<ComponentModel> model_;
     rx::Disposable picture_;

@@ -269,6 +269,7 @@ TEST(PreviewScreen, AfterAWindowResizeThePictureHasTheShapeOfItsView)
         const QSize before = view.size();
         screen.window.setFrame(frame);
         ASSERT_TRUE(test::waitUntil([&] { return view.size() != before; }, std::chrono::seconds(3)));
+        EXPECT_FALSE(view.image().isNull()) << "the picture stays until the one of the new size comes";
         EXPECT_TRUE(test::waitUntil(fitsTheView, std::chrono::seconds(3)))
             << "view " << view.width() << "x" << view.height() << ", picture " << pictureSize().width() << "x"
             << pictureSize().height();

@@ -1,6 +1,5 @@
 #include "ComponentImageView.h"
 
-#include "PictureLoading.h"
 
 namespace velora {
 
@@ -18,22 +17,23 @@ rx::Binder<ComponentModel> ComponentImageView::componentModel()
 {
     return rx::Binder<ComponentModel>(this, [](ComponentImageView& view, const ComponentModel& model) {
         view.model_ = model;
-        view.load();
+        view.load(WhileLoading::blank);
     });
 }
 
 void ComponentImageView::resizeEvent(QResizeEvent* event)
 {
     ImageView::resizeEvent(event);
-    if (model_ && !loaded_)
-        load();
+    // The picture stays until the one cut to the new size replaces it, so a drag does not flicker.
+    if (model_ && size() != loadedSize_)
+        load(loadedSize_.isEmpty() ? WhileLoading::blank : WhileLoading::keepShown);
 }
 
-void ComponentImageView::load()
+void ComponentImageView::load(WhileLoading whileLoading)
 {
     picture_.dispose();
-    loaded_ = !size().isEmpty();
-    picture_ = showPicture(*this, *model_, size());
+    loadedSize_ = size();
+    picture_ = showPicture(*this, *model_, loadedSize_, nullptr, whileLoading);
 }
 
 } // namespace velora

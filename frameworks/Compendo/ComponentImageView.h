@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Compendo/ComponentModel.h"
+#include "Compendo/PictureLoading.h"
 #include "UI/ImageView.h"
 #include "rx/Disposable.h"
 #include "rx/qt/Binder.h"
@@ -20,15 +21,15 @@ public:
     const std::optional<ComponentModel>& model() const { return model_; }
 
 protected:
-    // A view that had no size when its model came loads the picture once it has one.
+    // The picture is cut to the view's shape: a view of another size loads it again.
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    void load();
+    void load(WhileLoading whileLoading);
 
     std::optional<ComponentModel> model_;
     rx::Disposable picture_;
-    bool loaded_ = false;
+    QSize loadedSize_;
 };
 
 } // namespace velora

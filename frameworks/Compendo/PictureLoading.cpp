@@ -10,9 +10,10 @@
 namespace velora {
 
 rx::Disposable showPicture(kit::ImageView& view, const ComponentModel& model, const QSize& size,
-                           const ImageProcessorPtr& processor)
+                           const ImageProcessorPtr& processor, WhileLoading whileLoading)
 {
-    view.setImage(QIcon());
+    if (whileLoading == WhileLoading::blank)
+        view.setImage(QIcon());
     if (!model.imageRequest() || size.isEmpty())
         return {};
     auto request = model.imageRequest()->with(Size::bounded(QSizeF(size), FillMode::aspectFill));

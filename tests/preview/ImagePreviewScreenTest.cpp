@@ -1,6 +1,7 @@
 #include "Compendo/ComponentImageView.h"
 #include "Compendo/RollPopupViewModel.h"
 #include "PreviewFixture.h"
+#include "../compendo/PictureServer.h"
 #include "UI/ColoredView.h"
 #include "UI/FlatButton.h"
 #include "UI/Palette.h"
@@ -18,6 +19,7 @@
 #include "screens/preview/ImagePreviewViewController.h"
 #include "screens/preview/ImagePreviewViewModel.h"
 #include "screens/preview/SlideDirection.h"
+#include "support/TestSupport.h"
 
 #include <QLabel>
 #include <QTest>
@@ -238,6 +240,40 @@ TEST(PreviewScreen, TheFirstItemIsLaidOutAndArrowsSlideToTheNeighbours)
     EXPECT_EQ(*after[2]->model(), screen.item("i0")->componentModel());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(container->findChildren<ComponentImageView*>().size(), 3);
+}
+
+// The picture is loaded cut to the view's shape and drawn over the whole view, so a picture of
+// another shape than the view's is drawn out of proportion.
+TEST(PreviewScreen, AfterAWindowResizeThePictureHasTheShapeOfItsView)
+{
+    test::PictureServer pictures;
+    Screen screen;
+    screen.container.fotrelFake = pictures.manager;
+    std::vector<Image> images;
+    for (int n = 0; n < 3; ++n)
+        images.push_back(pictures.serve(QStringLiteral("i%1").arg(n), QColor(40 * n, 80, 160)));
+    screen.load(Collection(PreviewSegment(QStringLiteral("c"), QStringLiteral("Sea"), QStringLiteral("sea"), SegmentType::collection),
+                           std::move(images)));
+    const auto& view = screen.shown();
+    const auto pictureSize = [&] {
+        const QIcon icon = view.image();
+        return icon.isNull() ? QSize() : icon.availableSizes().value(0);
+    };
+    const auto fitsTheView = [&] {
+        screen.advance(1ms);
+        return pictureSize() == view.size();
+    };
+    ASSERT_TRUE(test::waitUntil(fitsTheView)) << pictureSize().width() << "x" << pictureSize().height();
+
+    for (const QRect frame : {QRect(0, 0, 1200, 500), QRect(0, 0, 700, 700)}) {
+        const QSize before = view.size();
+        screen.window.setFrame(frame);
+        ASSERT_TRUE(test::waitUntil([&] { return view.size() != before; }, std::chrono::seconds(3)));
+        EXPECT_FALSE(view.image().isNull()) << "the picture stays until the one of the new size comes";
+        EXPECT_TRUE(test::waitUntil(fitsTheView, std::chrono::seconds(3)))
+            << "view " << view.width() << "x" << view.height() << ", picture " << pictureSize().width() << "x"
+            << pictureSize().height();
+    }
 }
 
 TEST(PreviewScreen, OnlyTheLastOfQuickChangesIsShown)

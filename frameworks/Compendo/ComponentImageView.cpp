@@ -1,6 +1,5 @@
 #include "ComponentImageView.h"
 
-
 namespace velora {
 
 ComponentImageView::ComponentImageView(QWidget* parent) : ImageView(parent)

@@ -20,6 +20,7 @@ enum class WhileLoading { blank, keepShown };
 // `view` on the main thread. Disposing the result ends the load: nothing reaches the view
 // afterwards. A model without a picture, or an empty size, loads nothing.
 rx::Disposable showPicture(kit::ImageView& view, const ComponentModel& model, const QSize& size,
-                           const ImageProcessorPtr& processor = nullptr, WhileLoading whileLoading = WhileLoading::blank);
+                           const ImageProcessorPtr& processor = nullptr,
+                           WhileLoading whileLoading = WhileLoading::blank);
 
 } // namespace velora

@@ -28,7 +28,8 @@ public:
     // Finishes launching once the event loop runs, then runs it until terminate.
     int run();
     // Tells the delegate and the observers that the program ends, then leaves the event loop.
-    void terminate();
+    // Also an action, as menu items send it.
+    Q_INVOKABLE void terminate();
     // The program was opened again while running.
     void reopen();
 

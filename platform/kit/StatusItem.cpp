@@ -3,6 +3,7 @@
 #include "foundation/Console.h"
 #include "foundation/Milestone.h"
 #include "kit/EventTime.h"
+#include "kit/Menu.h"
 #include "kit/StatusNotifierItem.h"
 
 #include <QCursor>
@@ -10,6 +11,7 @@
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusVariant>
+#include <QMenu>
 #include <QPixmap>
 #include <QSystemTrayIcon>
 
@@ -101,6 +103,20 @@ void StatusItem::setToolTip(const QString& text)
         notifierItem_->setToolTipText(text);
     if (trayIcon_)
         trayIcon_->setToolTip(text.toHtmlEscaped());
+}
+
+Menu* StatusItem::contextMenu() const
+{
+    return contextMenu_;
+}
+
+void StatusItem::setContextMenu(Menu* menu)
+{
+    contextMenu_ = menu;
+    if (notifierItem_)
+        notifierItem_->setContextMenu(menu);
+    if (trayIcon_)
+        trayIcon_->setContextMenu(menu ? menu->qMenu() : nullptr);
 }
 
 std::optional<QRect> StatusItem::geometry() const

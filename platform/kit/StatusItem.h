@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QObject>
 #include <QPoint>
+#include <QPointer>
 #include <QRect>
 #include <memory>
 #include <optional>
@@ -14,6 +15,7 @@ class QSystemTrayIcon;
 
 namespace velora::kit {
 
+class Menu;
 class StatusNotifierItem;
 
 // What the user did to the status item. Hosts that speak our bus protocol send only an
@@ -50,6 +52,11 @@ public:
     QString toolTip() const { return toolTip_; }
     void setToolTip(const QString& text);
 
+    // The menu of a right-click: the host draws it from the bus, or asks the item to open it, or
+    // the embedded icon opens it. Not owned; null takes it away.
+    Menu* contextMenu() const;
+    void setContextMenu(Menu* menu);
+
     // Where the item is on screen, when the host says.
     std::optional<QRect> geometry() const;
 
@@ -66,6 +73,7 @@ private:
     bool highlighted_ = false;
     QImage image_;
     QString toolTip_;
+    QPointer<Menu> contextMenu_;
     std::unique_ptr<StatusNotifierItem> notifierItem_;
     std::unique_ptr<QSystemTrayIcon> trayIcon_;
     rx::PublishSubject<StatusItemEvent> events_;

@@ -1,5 +1,8 @@
 #include "StatusNotifierItem.h"
 
+#include "kit/DBusMenu.h"
+#include "kit/Menu.h"
+
 #include <QCoreApplication>
 #include <QDBusMessage>
 #include <QDBusMetaType>
@@ -15,6 +18,9 @@ namespace velora::kit {
 namespace {
 const QString watcherService = QStringLiteral("org.kde.StatusNotifierWatcher");
 const QString itemPath = QStringLiteral("/StatusNotifierItem");
+const QString exportedMenuPath = QStringLiteral("/MenuBar");
+// What hosts take for "no exported menu".
+const QString noMenuPath = QStringLiteral("/NO_DBUSMENU");
 } // namespace
 
 QDBusArgument& operator<<(QDBusArgument& argument, const StatusNotifierPixmap& pixmap)
@@ -77,6 +83,7 @@ StatusNotifierItem::StatusNotifierItem(QDBusConnection bus, ActivateHandler onAc
 
 StatusNotifierItem::~StatusNotifierItem()
 {
+    exportedMenu_.reset();
     if (!registered_)
         return;
     bus_.unregisterObject(itemPath);
@@ -101,6 +108,19 @@ void StatusNotifierItem::registerWithWatcher()
                                                QStringLiteral("RegisterStatusNotifierItem"));
     call << serviceName_;
     bus_.send(call);
+}
+
+QDBusObjectPath StatusNotifierItem::menuPath() const
+{
+    return QDBusObjectPath(exportedMenu_ && exportedMenu_->isRegistered() ? exportedMenuPath : noMenuPath);
+}
+
+void StatusNotifierItem::setContextMenu(Menu* menu)
+{
+    contextMenu_ = menu;
+    exportedMenu_.reset();
+    if (menu && registered_)
+        exportedMenu_ = std::make_unique<DBusMenu>(bus_, exportedMenuPath, menu);
 }
 
 void StatusNotifierItem::setActive(bool active)
@@ -156,7 +176,11 @@ void StatusNotifierItem::Activate(int x, int y)
 }
 
 void StatusNotifierItem::SecondaryActivate(int, int) {}
-void StatusNotifierItem::ContextMenu(int, int) {}
+void StatusNotifierItem::ContextMenu(int x, int y)
+{
+    if (contextMenu_)
+        contextMenu_->popUp(nullptr, clampedToScreens(QPoint(x, y)), nullptr);
+}
 void StatusNotifierItem::Scroll(int, const QString&) {}
 
 } // namespace velora::kit

@@ -3,16 +3,22 @@
 #include <QByteArray>
 #include <QDBusArgument>
 #include <QDBusConnection>
+#include <QDBusObjectPath>
 #include <QImage>
 #include <QList>
 #include <QObject>
 #include <QPoint>
+#include <QPointer>
 #include <QString>
 #include <functional>
+#include <memory>
 
 class QDBusServiceWatcher;
 
 namespace velora::kit {
+
+class DBusMenu;
+class Menu;
 
 // One icon of the item: ARGB32 pixels, each in network byte order.
 struct StatusNotifierPixmap {
@@ -36,7 +42,9 @@ const QDBusArgument& operator>>(const QDBusArgument& argument, StatusNotifierToo
 // The status item as the desktop's tray host sees it over the session bus: it owns
 // "org.kde.StatusNotifierItem-<pid>-<n>", exports /StatusNotifierItem, and registers with the
 // watcher now and whenever the watcher's owner changes. Activate(x, y) reaches the handler with
-// the point clamped to the screens; the other methods do nothing.
+// the point clamped to the screens. The context menu, when there is one, is exported at
+// /MenuBar for hosts that draw it, and ContextMenu(x, y) opens it there for hosts that ask the
+// item to; the other methods do nothing.
 class StatusNotifierItem : public QObject {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.kde.StatusNotifierItem")
@@ -48,6 +56,7 @@ class StatusNotifierItem : public QObject {
     Q_PROPERTY(QList<velora::kit::StatusNotifierPixmap> IconPixmap READ iconPixmap)
     Q_PROPERTY(velora::kit::StatusNotifierToolTip ToolTip READ toolTip)
     Q_PROPERTY(bool ItemIsMenu READ itemIsMenu)
+    Q_PROPERTY(QDBusObjectPath Menu READ menuPath)
 public:
     using ActivateHandler = std::function<void(const QPoint& point)>;
 
@@ -66,10 +75,13 @@ public:
     QList<StatusNotifierPixmap> iconPixmap() const { return pixmaps_; }
     StatusNotifierToolTip toolTip() const;
     bool itemIsMenu() const { return false; }
+    QDBusObjectPath menuPath() const;
 
     void setActive(bool active);
     void setImage(const QImage& image);
     void setToolTipText(const QString& text) { toolTipText_ = text; }
+    // Not owned; null takes the menu away.
+    void setContextMenu(Menu* menu);
 
     static QList<StatusNotifierPixmap> pixmapsOf(const QImage& image);
     // The nearest point on any screen.
@@ -97,6 +109,8 @@ private:
     QList<StatusNotifierPixmap> pixmaps_;
     QString toolTipText_;
     QDBusServiceWatcher* watcher_ = nullptr;
+    QPointer<Menu> contextMenu_;
+    std::unique_ptr<DBusMenu> exportedMenu_;
 };
 
 } // namespace velora::kit

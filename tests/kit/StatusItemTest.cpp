@@ -1,3 +1,6 @@
+#include "kit/DBusMenu.h"
+#include "kit/Menu.h"
+#include "kit/MenuItem.h"
 #include "kit/StatusItem.h"
 #include "kit/StatusNotifierItem.h"
 #include "Printers.h"
@@ -8,9 +11,12 @@
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QDBusMetaType>
+#include <QDBusObjectPath>
 #include <QDBusPendingCall>
 #include <QDBusVariant>
 #include <QGuiApplication>
+#include <QMenu>
 #include <QRegularExpression>
 #include <QScreen>
 #include <gtest/gtest.h>
@@ -28,9 +34,10 @@ public:
     ~Host() override { QDBusConnection::disconnectFromBus(QStringLiteral("test-host")); }
 
     // The item answers on this thread, so the call must not block it.
-    QDBusMessage call(const QString& service, const QString& interface, const QString& member, const QVariantList& args)
+    QDBusMessage call(const QString& service, const QString& interface, const QString& member, const QVariantList& args,
+                      const QString& path = QStringLiteral("/StatusNotifierItem"))
     {
-        auto message = QDBusMessage::createMethodCall(service, QStringLiteral("/StatusNotifierItem"), interface, member);
+        auto message = QDBusMessage::createMethodCall(service, path, interface, member);
         message.setArguments(args);
         QDBusPendingCall pending = bus_.asyncCall(message);
         EXPECT_TRUE(test::waitUntil([&] { return pending.isFinished(); }));
@@ -41,6 +48,12 @@ public:
         const auto reply = call(service, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"),
                                 {QStringLiteral("org.kde.StatusNotifierItem"), name});
         return reply.arguments().value(0).value<QDBusVariant>().variant();
+    }
+    QString menuPath(const QString& service) { return property(service, "Menu").value<QDBusObjectPath>().path(); }
+    // A call of the menu's own interface, at the path the item names.
+    QDBusMessage menuCall(const QString& service, const QString& member, const QVariantList& args)
+    {
+        return call(service, QStringLiteral("com.canonical.dbusmenu"), member, args, menuPath(service));
     }
     void listen(const QString& service)
     {
@@ -112,6 +125,7 @@ TEST(StatusItem, SpeaksTheBusProtocolToARegisteredHost)
     EXPECT_EQ(host.property(service, "Title").toString(), "Velora");
     EXPECT_EQ(host.property(service, "Status").toString(), "Active");
     EXPECT_EQ(host.property(service, "ItemIsMenu").toBool(), false);
+    EXPECT_EQ(host.menuPath(service), "/NO_DBUSMENU") << "no right-click menu yet";
     QList<StatusNotifierPixmap> pixmaps;
     host.property(service, "IconPixmap").value<QDBusArgument>() >> pixmaps;
     ASSERT_EQ(pixmaps.size(), 1);
@@ -173,6 +187,92 @@ TEST(StatusItem, RegistersAgainWithARestartedWatcher)
     watcher.emplace();
     ASSERT_TRUE(watcher->ownsName());
     EXPECT_TRUE(test::waitUntil([&] { return watcher->registrations().contains(item.serviceName()); }));
+}
+
+TEST(StatusItem, ItsRightClickMenuIsExportedForHostsThatDrawIt)
+{
+    test::FakeStatusNotifierWatcher watcher;
+    StatusItem item;
+    ASSERT_EQ(item.backend(), StatusItem::Backend::StatusNotifier);
+    Menu menu;
+    int quits = 0;
+    int pauses = 0;
+    QObject::connect(menu.addItem(QStringLiteral("Quit Velora"), {}), &MenuItem::triggered, [&] { ++quits; });
+    menu.addItem(MenuItem::separator());
+    MenuItem* pause = menu.addItem(QStringLiteral("Pause_now"), {});
+    pause->setEnabled(false);
+    QObject::connect(pause, &MenuItem::triggered, [&] { ++pauses; });
+    menu.addItem(QStringLiteral("Hidden"), {})->setHidden(true);
+    item.setContextMenu(&menu);
+
+    Host host;
+    const QString service = item.serviceName();
+    ASSERT_EQ(host.menuPath(service), "/MenuBar");
+    const QDBusMessage reply = host.menuCall(service, QStringLiteral("GetLayout"), {0, -1, QStringList()});
+    ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
+    DBusMenuLayout layout;
+    reply.arguments().value(1).value<QDBusArgument>() >> layout;
+    EXPECT_EQ(layout.id, 0);
+    EXPECT_EQ(layout.properties.value(QStringLiteral("children-display")).toString(), "submenu");
+    const struct {
+        int id;
+        QVariantMap properties;
+    } entries[] = {
+        {1, {{QStringLiteral("label"), QStringLiteral("Quit Velora")}}},
+        {2, {{QStringLiteral("type"), QStringLiteral("separator")}}},
+        {3, {{QStringLiteral("label"), QStringLiteral("Pause__now")}, {QStringLiteral("enabled"), false}}},
+        {4, {{QStringLiteral("label"), QStringLiteral("Hidden")}, {QStringLiteral("visible"), false}}},
+    };
+    ASSERT_EQ(layout.children.size(), 4);
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(layout.children[i].id, entries[i].id);
+        EXPECT_EQ(layout.children[i].properties, entries[i].properties);
+        EXPECT_TRUE(layout.children[i].children.isEmpty());
+    }
+    QList<DBusMenuItem> group;
+    host.menuCall(service, QStringLiteral("GetGroupProperties"),
+                  {QVariant::fromValue(QList<int>{1, 9}), QStringList{QStringLiteral("label")}})
+            .arguments()
+            .value(0)
+            .value<QDBusArgument>()
+        >> group;
+    ASSERT_EQ(group.size(), 1) << "no entry 9";
+    EXPECT_EQ(group[0].id, 1);
+    EXPECT_EQ(group[0].properties, (QVariantMap{{QStringLiteral("label"), QStringLiteral("Quit Velora")}}));
+
+    // A click on the disabled entry does nothing; one on Quit chooses it once the host has its answer.
+    const QVariant noData = QVariant::fromValue(QDBusVariant(QString()));
+    for (int id : {3, 1})
+        EXPECT_EQ(host.menuCall(service, QStringLiteral("Event"), {id, QStringLiteral("clicked"), noData, 0u}).type(),
+                  QDBusMessage::ReplyMessage);
+    ASSERT_TRUE(test::waitUntil([&] { return quits == 1; }));
+    EXPECT_EQ(pauses, 0);
+    const QList<DBusMenuEvent> events = {{1, QStringLiteral("hovered"), QDBusVariant(QString()), 0},
+                                         {9, QStringLiteral("clicked"), QDBusVariant(QString()), 0}};
+    const QDBusMessage unknown = host.menuCall(service, QStringLiteral("EventGroup"), {QVariant::fromValue(events)});
+    ASSERT_EQ(unknown.type(), QDBusMessage::ReplyMessage) << unknown.errorMessage().toStdString();
+    EXPECT_EQ(qdbus_cast<QList<int>>(unknown.arguments().value(0)), QList<int>{9});
+    QCoreApplication::processEvents();
+    EXPECT_EQ(quits, 1) << "only a click chooses";
+
+    item.setContextMenu(nullptr);
+    EXPECT_EQ(host.menuPath(service), "/NO_DBUSMENU");
+}
+
+TEST(StatusItem, AHostThatAsksTheItemToOpenItsMenuGetsItAtThePoint)
+{
+    test::FakeStatusNotifierWatcher watcher;
+    StatusItem item;
+    ASSERT_EQ(item.backend(), StatusItem::Backend::StatusNotifier);
+    Menu menu;
+    menu.addItem(QStringLiteral("Quit Velora"), {});
+    item.setContextMenu(&menu);
+    Host host;
+    host.call(item.serviceName(), QStringLiteral("org.kde.StatusNotifierItem"), QStringLiteral("ContextMenu"), {40, 50});
+    ASSERT_TRUE(test::waitUntil([&] { return menu.isOpen(); }));
+    EXPECT_EQ(menu.qMenu()->pos(), QPoint(40, 50));
+    menu.cancelTracking();
 }
 
 #include "StatusItemTest.moc"

@@ -1,3 +1,4 @@
+#include "kit/Menu.h"
 #include "kit/StatusItem.h"
 #include "rx/DisposeBag.h"
 #include "support/TestSupport.h"
@@ -86,7 +87,7 @@ struct Tray {
 
 } // namespace
 
-TEST(StatusItemOnX11, IsEmbeddedInAnXEmbedTrayAndAClickArrivesAsMouseDown)
+TEST(StatusItemOnX11, IsEmbeddedInAnXEmbedTrayAClickArrivesAsMouseDownAndARightClickOpensItsMenu)
 {
     ASSERT_FALSE(trayOwned()) << "another tray runs on this display";
     Tray tray;
@@ -123,4 +124,16 @@ TEST(StatusItemOnX11, IsEmbeddedInAnXEmbedTrayAndAClickArrivesAsMouseDown)
     ASSERT_TRUE(test::waitUntil([&] { return !events.empty(); }));
     EXPECT_EQ(events[0].type, kit::StatusItemEvent::Type::LeftMouseDown);
     EXPECT_EQ(events[0].screenPoint, centre);
+
+    // A right click opens the item's menu and is no click for the panel.
+    kit::Menu menu;
+    menu.addItem(QStringLiteral("Quit Velora"), {});
+    item.setContextMenu(&menu);
+    events.clear();
+    XTestFakeButtonEvent(display(), 3, True, CurrentTime);
+    XTestFakeButtonEvent(display(), 3, False, CurrentTime);
+    XFlush(display());
+    ASSERT_TRUE(test::waitUntil([&] { return menu.isOpen(); }));
+    EXPECT_TRUE(events.empty());
+    menu.cancelTracking();
 }

@@ -6,6 +6,10 @@
 #include "Menu/PanelPlacement.h"
 #include "foundation/Console.h"
 #include "foundation/NotificationCenter.h"
+#include "kit/Application.h"
+#include "kit/Localized.h"
+#include "kit/Menu.h"
+#include "kit/MenuItem.h"
 #include "kit/ViewController.h"
 #include "rx/Rx.h"
 #include "rx/Schedulers.h"
@@ -52,9 +56,12 @@ std::shared_ptr<MenuController> MenuController::create(std::shared_ptr<kit::View
 
 MenuController::MenuController(std::shared_ptr<kit::ViewController> contentViewController, MenuIcon icon,
                                std::unique_ptr<MenuStatusItem> statusItem)
-    : statusItem_(std::move(statusItem)), icon_(std::move(icon)), contentViewController_(std::move(contentViewController)),
-      panel_(new MenuPanel()), backgroundView_(nullptr)
+    : contextMenu_(std::make_unique<kit::Menu>()), statusItem_(std::move(statusItem)), icon_(std::move(icon)),
+      contentViewController_(std::move(contentViewController)), panel_(new MenuPanel()), backgroundView_(nullptr)
 {
+    // The program's own way out: after "Keep Running" the main window's quit only closes it.
+    contextMenu_->addItem(kit::localized(QStringLiteral("Quit Velora")), "terminate")->setTarget(&kit::Application::shared());
+    statusItem_->setContextMenu(contextMenu_.get());
     QWidget* content = contentViewController_->view();
     showFrame(0);
     backgroundView_ = new MenuBackgroundView(QRect(QPoint(), content->size()));

@@ -12,6 +12,7 @@
 namespace velora {
 
 namespace kit {
+class Menu;
 class ViewController;
 }
 class MenuBackgroundView;
@@ -22,7 +23,8 @@ class MenuStatusItem;
 // under it with the given content. A click on the item toggles the panel; a press held for more
 // than 0.35 s closes it again on release; Ctrl (our Command) makes a click do nothing. The panel
 // fades out over 0.3 s and closes when it stops being the key window. Timers and the fade run
-// on the main scheduler; while one runs it keeps the controller alive.
+// on the main scheduler; while one runs it keeps the controller alive. A right-click on the item
+// offers "Quit Velora", which ends the program whatever the main window's quit command does.
 class MenuController final : public QObject, public kit::WindowDelegate, public std::enable_shared_from_this<MenuController> {
     Q_OBJECT
 public:
@@ -45,6 +47,7 @@ public:
     MenuPanel* panel() const { return panel_; }
     MenuBackgroundView* backgroundView() const { return backgroundView_; }
     MenuStatusItem& statusItem() const { return *statusItem_; }
+    kit::Menu& contextMenu() const { return *contextMenu_; }
 
     void windowWillClose(kit::Window& window) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -59,6 +62,8 @@ private:
     void showFrame(int index);
     void tick();
 
+    // Goes after the item that shows it.
+    std::unique_ptr<kit::Menu> contextMenu_;
     std::unique_ptr<MenuStatusItem> statusItem_;
     MenuIcon icon_;
     std::shared_ptr<kit::ViewController> contentViewController_;

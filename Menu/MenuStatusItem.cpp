@@ -22,6 +22,7 @@ public:
     void setImage(const QImage& image) override { item_.setImage(image); }
     void highlight(bool highlighted) override { item_.highlight(highlighted); }
     bool isHighlighted() const override { return item_.isHighlighted(); }
+    void setContextMenu(kit::Menu* menu) override { item_.setContextMenu(menu); }
 
 private:
     kit::StatusItem item_;

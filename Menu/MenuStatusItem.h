@@ -10,13 +10,18 @@
 
 namespace velora {
 
+namespace kit {
+class Menu;
+}
+
 // A click or activation of the tray item, with whether Ctrl (our Command) was held.
 struct MenuStatusEvent {
     kit::StatusItemEvent event;
     bool command = false;
 };
 
-// The tray item as the menu controller uses it: events in, icon and highlight out.
+// The tray item as the menu controller uses it: events in, icon, highlight and the right-click
+// menu out.
 class MenuStatusItem {
 public:
     virtual ~MenuStatusItem() = default;
@@ -26,6 +31,8 @@ public:
     virtual void setImage(const QImage& image) = 0;
     virtual void highlight(bool highlighted) = 0;
     virtual bool isHighlighted() const = 0;
+    // Not owned; the item forgets a menu that is deleted.
+    virtual void setContextMenu(kit::Menu* menu) = 0;
 };
 
 // Over the kit's tray item; the keyboard is read when each event arrives.

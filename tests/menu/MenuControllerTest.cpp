@@ -1,6 +1,9 @@
 #include "Menu/MenuController.h"
 #include "Menu/MenuPanel.h"
 #include "foundation/NotificationCenter.h"
+#include "kit/Application.h"
+#include "kit/Menu.h"
+#include "kit/MenuItem.h"
 #include "kit/ViewController.h"
 #include "resources/Resources.h"
 #include "rx/Schedulers.h"
@@ -9,6 +12,8 @@
 #include "support/FakeMenuStatusItem.h"
 #include "support/TestSupport.h"
 
+#include <QAction>
+#include <QCoreApplication>
 #include <QPainter>
 #include <QWidget>
 #include <gtest/gtest.h>
@@ -129,6 +134,34 @@ TEST(MenuController, TheAccessibilityPressTogglesFromAnySender)
     EXPECT_TRUE(f.controller->isOpen());
     NotificationCenter::defaultCenter().post(MenuController::accessibilityPressNotification);
     EXPECT_FALSE(f.controller->isOpen());
+}
+
+TEST(MenuController, TheItemsRightClickMenuOffersOnlyQuitWhichEndsTheRun)
+{
+    PanelFixture f;
+    ASSERT_EQ(f.item->contextMenu, &f.controller->contextMenu());
+    kit::Menu& menu = f.controller->contextMenu();
+    ASSERT_EQ(menu.numberOfItems(), 1);
+    kit::MenuItem* quit = menu.itemAt(0);
+    EXPECT_EQ(quit->title(), "Quit Velora");
+    EXPECT_TRUE(quit->isEnabled());
+
+    struct Delegate : kit::ApplicationDelegate {
+        QObject lifetime;
+        std::function<void()> onLaunch;
+        int terminations = 0;
+        void applicationDidFinishLaunching() override { onLaunch(); }
+        void applicationWillTerminate() override { ++terminations; }
+    } delegate;
+    delegate.onLaunch = [&] {
+        quit->qAction()->trigger();
+        // A run the choice did not end ends with 2 here, so the test cannot hang.
+        QMetaObject::invokeMethod(&delegate.lifetime, [] { QCoreApplication::exit(2); }, Qt::QueuedConnection);
+    };
+    kit::Application::shared().setDelegate(&delegate);
+    EXPECT_EQ(kit::Application::shared().run(), 0);
+    kit::Application::shared().setDelegate(nullptr);
+    EXPECT_EQ(delegate.terminations, 1);
 }
 
 TEST(MenuController, EachWriteOfAnimateRestartsFromFrameZero)

@@ -1,11 +1,14 @@
 #pragma once
 
 #include "Menu/MenuStatusItem.h"
+#include "kit/Menu.h"
 #include "rx/PublishSubject.h"
+
+#include <QPointer>
 
 namespace velora::test {
 
-// A tray item whose clicks the test sends; it records the icon and the highlight.
+// A tray item whose clicks the test sends; it records the icon, the highlight and the menu.
 class FakeMenuStatusItem final : public MenuStatusItem {
 public:
     struct State {
@@ -14,6 +17,7 @@ public:
         QImage image;
         int imagesSet = 0;
         bool highlighted = false;
+        QPointer<kit::Menu> contextMenu;
     };
 
     explicit FakeMenuStatusItem(std::shared_ptr<State> state) : state_(std::move(state)) {}
@@ -27,6 +31,7 @@ public:
     }
     void highlight(bool highlighted) override { state_->highlighted = highlighted; }
     bool isHighlighted() const override { return state_->highlighted; }
+    void setContextMenu(kit::Menu* menu) override { state_->contextMenu = menu; }
 
 private:
     std::shared_ptr<State> state_;

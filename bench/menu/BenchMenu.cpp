@@ -42,6 +42,7 @@ public:
     void setImage(const QImage&) override {}
     void highlight(bool highlighted) override { highlighted_ = highlighted; }
     bool isHighlighted() const override { return highlighted_; }
+    void setContextMenu(kit::Menu*) override {}
 
 private:
     bool highlighted_ = false;

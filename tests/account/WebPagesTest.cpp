@@ -460,12 +460,33 @@ TEST_F(WebPages, TheTutorialShowsItsChoicesAndStartCloses)
     evaluate(page(), "var s = document.getElementById('start'); s.style.position = 'fixed';"
                      "s.style.left = (innerWidth / 2 - 40) + 'px'; s.style.top = (innerHeight / 2 - 15) + 'px'; true");
     EXPECT_TRUE(pageShows("Start Velora when I log in"));
+    // The account site of the catalogue in use, whatever port it took.
+    EXPECT_TRUE(pageShows("create a free account"));
+    EXPECT_EQ(evaluate(page(), "document.getElementById('signupLink').href").toString().toStdString(),
+              (loginPath + "/signup?app=site&from=velora_app-site").toStdString());
     EXPECT_TRUE(evaluate(page(), "getComputedStyle(document.querySelector('button')).backgroundColor").toString()
                     .contains("118"))
         << "the style sheet loads from beside the page";
     click("start");
     ASSERT_TRUE(waitUntil([&] { return router->backSteps == 1; }, 20s));
     EXPECT_TRUE(loginItem->enabled);
+    EXPECT_FALSE(preferences->isFirstLaunch());
+}
+
+TEST_F(WebPages, AnAccountMadeFromTheTutorialLeavesAWayOut)
+{
+    auto loginItem = std::make_shared<FakeLoginItem>();
+    show(std::make_shared<TutorialWebViewModel>(TutorialWebViewModel::Services{
+        preferences, loginItem, tracker, [this] { return router; }, "local", loginPath}));
+    ASSERT_TRUE(waitUntil([&] { return pageShows("create a free account"); }, 20s));
+    click("signupLink");
+    ASSERT_TRUE(waitUntil([&] { return pageShows("Create your account"); }, 20s)) << "the link opens in place";
+    submit("tutorial", "reader");
+    ASSERT_TRUE(waitUntil([&] { return preferences->token().has_value(); }, 20s));
+    ASSERT_TRUE(waitUntil([&] { return pageShows("You are signed in"); }, 20s));
+    EXPECT_EQ(router->backSteps, 0) << "the tutorial keeps its page after a sign-up";
+    click("close");
+    ASSERT_TRUE(waitUntil([&] { return router->backSteps == 1; }, 20s));
     EXPECT_FALSE(preferences->isFirstLaunch());
 }
 

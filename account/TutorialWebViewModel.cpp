@@ -35,13 +35,14 @@ TutorialWebViewModel::Services fromContainer(std::shared_ptr<Preferences> prefer
 
 } // namespace
 
-QString TutorialWebViewModel::inputs(bool showSignUp, const QString& target, bool showStartup)
+QString TutorialWebViewModel::inputs(bool showSignUp, const QString& target, bool showStartup, const QString& accountSite)
 {
     const auto input = [](const char* name, const QString& value) {
         return QStringLiteral("<input type='hidden' name='%1' value=\"%2\">").arg(QLatin1String(name), value);
     };
     const auto text = [](bool value) { return value ? QStringLiteral("true") : QStringLiteral("false"); };
-    return input("showSignUp", text(showSignUp)) + input("target", target) + input("showStartup", text(showStartup));
+    return input("showSignUp", text(showSignUp)) + input("target", target) + input("showStartup", text(showStartup)) +
+           input("accountSite", accountSite.toHtmlEscaped());
 }
 
 TutorialWebViewModel::TutorialWebViewModel() : TutorialWebViewModel(fromContainer()) {}
@@ -56,7 +57,7 @@ TutorialWebViewModel::TutorialWebViewModel(Services services, const QString& pag
 {
     QString html = readTemplate(pageTemplate);
     html.replace(QStringLiteral("%@"), inputs(services_.preferences->isFirstLaunch(), services_.targetRawValue,
-                                              !services_.loginItem->enable()));
+                                              !services_.loginItem->enable(), services_.loginPath));
     html.replace(QStringLiteral("velora_subscription"), QStringLiteral("velora_app-site"));
     page_ = {html, stylesFolder};
 }

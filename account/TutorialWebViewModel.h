@@ -14,7 +14,7 @@ class Preferences;
 class RouterProtocol;
 class TrackerServiceProtocol;
 
-// The local tutorial page: written once with three facts about this installation, then it
+// The local tutorial page: written once with facts about this installation, then it
 // closes itself (choosing launch at login) or hands over the token of a new account.
 class TutorialWebViewModel final : public WebViewModelProtocol,
                                    public ServiceInjectable,
@@ -46,8 +46,9 @@ public:
     rx::Observable<bool> progressHidden() override { return rx::Observable<bool>::just(true); }
     QList<QUrl> allowedOrigins() const override;
 
-    // The three hidden inputs as the page receives them.
-    static QString inputs(bool showSignUp, const QString& target, bool showStartup);
+    // The hidden inputs as the page receives them: three facts of the installation, and the
+    // account site of the catalogue in use, where the page's sign-up link leads.
+    static QString inputs(bool showSignUp, const QString& target, bool showStartup, const QString& accountSite);
 
 private:
     void handle(const QVariantMap& message);

@@ -292,14 +292,15 @@ struct Tutorial : WebModels {
     std::vector<std::unique_ptr<QTemporaryFile>> files;
 };
 
-TEST_F(Tutorial, ThePageGetsTheThreeInputsWhereverItAsks)
+TEST_F(Tutorial, ThePageGetsItsInputsWhereverItAsks)
 {
+    const QString site = "<input type='hidden' name='accountSite' value=\"" + loginPath + "\">";
     const QString first = "<input type='hidden' name='showSignUp' value=\"true\">"
                           "<input type='hidden' name='target' value=\"local\">"
-                          "<input type='hidden' name='showStartup' value=\"true\">";
+                          "<input type='hidden' name='showStartup' value=\"true\">" + site;
     const QString later = "<input type='hidden' name='showSignUp' value=\"false\">"
                           "<input type='hidden' name='target' value=\"local\">"
-                          "<input type='hidden' name='showStartup' value=\"false\">";
+                          "<input type='hidden' name='showStartup' value=\"false\">" + site;
     struct Case {
         QByteArray text;
         bool firstLaunch, loginItemOn;
@@ -315,13 +316,21 @@ TEST_F(Tutorial, ThePageGetsTheThreeInputsWhereverItAsks)
         preferences->setIsFirstLaunch(c.firstLaunch);
         loginItem->enabled = c.loginItemOn;
         const HtmlPage result = page(tutorial(templateFile(c.text)));
-        EXPECT_EQ(result.html, c.html);
+        EXPECT_EQ(result.html.toStdString(), c.html.toStdString());
         EXPECT_EQ(result.root, QUrl("qrc:/html/styles/"));
     }
     const HtmlPage shipped = page(tutorial());
     EXPECT_TRUE(shipped.html.contains("name='showStartup'"));
     EXPECT_FALSE(shipped.html.contains("%@"));
     EXPECT_FALSE(shipped.html.contains("velora_subscription"));
+
+    // The account site's address stays inside its attribute.
+    const HtmlPage odd = page(std::make_shared<TutorialWebViewModel>(
+        TutorialWebViewModel::Services{preferences, loginItem, tracker, [this] { return router; }, "custom",
+                                       "https://a.example/\"><b>x&y"},
+        templateFile("%@")));
+    EXPECT_TRUE(odd.html.endsWith("name='accountSite' value=\"https://a.example/&quot;&gt;&lt;b&gt;x&amp;y\">"))
+        << odd.html.toStdString();
 }
 
 TEST_F(Tutorial, CloseChoosesLaunchAtLoginEndsTheFirstLaunchAndStepsBack)

@@ -26,6 +26,7 @@
 #include "support/FixtureServer.h"
 #include "support/ForeignListener.h"
 #include "support/TestSupport.h"
+#include "support/WebPageInput.h"
 
 #include <QApplication>
 #include <QDirIterator>
@@ -41,22 +42,10 @@
 
 using namespace velora;
 using namespace std::chrono_literals;
+using velora::test::evaluate;
 using velora::test::waitUntil;
 
 namespace {
-
-// Runs script in the page's own world and waits for its result.
-QVariant evaluate(QWebEnginePage& page, const QString& script)
-{
-    QVariant result;
-    bool done = false;
-    page.runJavaScript(script, [&](const QVariant& value) {
-        result = value;
-        done = true;
-    });
-    waitUntil([&] { return done; });
-    return result;
-}
 
 // A model that records what the screen tells it and loads one address.
 struct RecordingModel final : WebViewModelProtocol {
@@ -196,6 +185,10 @@ struct WebPages : ::testing::Test {
                              .arg(quoted(name), quoted(secret)));
     }
     static QString quoted(const QString& text) { return QLatin1Char('"') + text + QLatin1Char('"'); }
+    void click(const QString& id)
+    {
+        ASSERT_TRUE(test::clickElement(*controller->webView(), id)) << "no " << id.toStdString() << " shows";
+    }
     int count(std::size_t from, auto predicate) const
     {
         const auto events = tracker->events();
@@ -423,6 +416,33 @@ TEST_F(WebPages, TheIndicatorRunsUntilTheFirstPageEndsWhateverTheModelSays)
     EXPECT_FALSE(controller->progressView->isAnimating()) << "the model keeps it hidden";
 }
 
+TEST_F(WebPages, TheSignInAndSignUpPagesShowACancelThatClosesThem)
+{
+    struct Case {
+        AuthRoute route;
+        const char* heading;
+    };
+    for (const Case& c : {Case{AuthRoute::signIn, "Sign in to Velora"}, Case{AuthRoute::signUp, "Create your account"}}) {
+        SCOPED_TRACE(c.heading);
+        const int backSteps = router->backSteps;
+        show(authModel(c.route));
+        ASSERT_TRUE(waitUntil([&] { return pageShows(c.heading); }, 20s));
+        EXPECT_TRUE(pageShows("Cancel"));
+        click("cancel");
+        ASSERT_TRUE(waitUntil([&] { return router->backSteps == backSteps + 1; }, 20s));
+        EXPECT_FALSE(preferences->token());
+        EXPECT_TRUE(tracker->events().empty());
+    }
+
+    // In a browser no program hears the page: no Cancel that does nothing.
+    QWebEnginePage browser(profile);
+    bool loaded = false;
+    QObject::connect(&browser, &QWebEnginePage::loadFinished, [&](bool) { loaded = true; });
+    browser.load(QUrl(loginPath + "/signin?app=site"));
+    ASSERT_TRUE(waitUntil([&] { return loaded; }, 20s));
+    EXPECT_EQ(evaluate(browser, "var c = document.getElementById('cancel'); c ? String(c.hidden) : 'none'").toString(), "true");
+}
+
 // Launch at login as a value.
 struct FakeLoginItem final : LoginItemProtocol {
     bool enable() const override { return enabled; }
@@ -440,17 +460,33 @@ TEST_F(WebPages, TheTutorialShowsItsChoicesAndStartCloses)
     evaluate(page(), "var s = document.getElementById('start'); s.style.position = 'fixed';"
                      "s.style.left = (innerWidth / 2 - 40) + 'px'; s.style.top = (innerHeight / 2 - 15) + 'px'; true");
     EXPECT_TRUE(pageShows("Start Velora when I log in"));
+    // The account site of the catalogue in use, whatever port it took.
+    EXPECT_TRUE(pageShows("create a free account"));
+    EXPECT_EQ(evaluate(page(), "document.getElementById('signupLink').href").toString().toStdString(),
+              (loginPath + "/signup?app=site&from=velora_app-site").toStdString());
     EXPECT_TRUE(evaluate(page(), "getComputedStyle(document.querySelector('button')).backgroundColor").toString()
                     .contains("118"))
         << "the style sheet loads from beside the page";
-    const QVariantList box = evaluate(page(), "var r = document.getElementById('start').getBoundingClientRect();"
-                                              "[r.left, r.top, r.width, r.height]").toList();
-    ASSERT_EQ(box.size(), 4);
-    const QPoint inButton(int(box[0].toDouble() + box[2].toDouble() / 2), int(box[1].toDouble() + box[3].toDouble() / 2));
-    QWidget* surface = controller->webView()->focusProxy();
-    QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, surface->mapTo(window.get(), inButton));
+    click("start");
     ASSERT_TRUE(waitUntil([&] { return router->backSteps == 1; }, 20s));
     EXPECT_TRUE(loginItem->enabled);
+    EXPECT_FALSE(preferences->isFirstLaunch());
+}
+
+TEST_F(WebPages, AnAccountMadeFromTheTutorialLeavesAWayOut)
+{
+    auto loginItem = std::make_shared<FakeLoginItem>();
+    show(std::make_shared<TutorialWebViewModel>(TutorialWebViewModel::Services{
+        preferences, loginItem, tracker, [this] { return router; }, "local", loginPath}));
+    ASSERT_TRUE(waitUntil([&] { return pageShows("create a free account"); }, 20s));
+    click("signupLink");
+    ASSERT_TRUE(waitUntil([&] { return pageShows("Create your account"); }, 20s)) << "the link opens in place";
+    submit("tutorial", "reader");
+    ASSERT_TRUE(waitUntil([&] { return preferences->token().has_value(); }, 20s));
+    ASSERT_TRUE(waitUntil([&] { return pageShows("You are signed in"); }, 20s));
+    EXPECT_EQ(router->backSteps, 0) << "the tutorial keeps its page after a sign-up";
+    click("close");
+    ASSERT_TRUE(waitUntil([&] { return router->backSteps == 1; }, 20s));
     EXPECT_FALSE(preferences->isFirstLaunch());
 }
 

@@ -20,6 +20,7 @@
 #include <QJsonDocument>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -303,6 +304,29 @@ TEST(SampleCatalogue, GeneratesAServableCatalogueWithFourSizeClasses)
         previousWidth = size.width();
     }
     EXPECT_NE(catalogue::generateSampleCatalogue(dir.path() + "/second"), token);
+}
+
+TEST(SampleCatalogue, ItsPicturesAreNamedAsPeopleNamePictures)
+{
+    // The screens title a picture by its id: the Roll, the preview and the menu show it.
+    QTemporaryDir dir;
+    catalogue::generateSampleCatalogue(dir.path());
+    catalogue::Catalogue loaded = catalogue::Catalogue::load(dir.path());
+    loaded.setBaseUrl(QUrl("http://127.0.0.1:1/"));
+    const QRegularExpression words(QStringLiteral("^[A-Z][a-z]+(-[A-Z][a-z]+)+$"));
+    QSet<QString> names;
+    const auto all = loaded.section(QStringLiteral("sec-all"), {});
+    ASSERT_TRUE(all);
+    for (const QJsonValue& segment : (*all)[QStringLiteral("segments")].toArray()) {
+        const auto collection = loaded.collection(segment[QStringLiteral("id")].toString(), {});
+        ASSERT_TRUE(collection);
+        for (const QJsonValue& image : (*collection)[QStringLiteral("images")].toArray()) {
+            const QString name = image[QStringLiteral("id")].toString();
+            EXPECT_TRUE(words.match(name).hasMatch()) << name.toStdString();
+            names.insert(name);
+        }
+    }
+    EXPECT_EQ(names.size(), 24) << "each picture its own name";
 }
 
 TEST(SampleCatalogue, BrokenDirectoriesAreRefusedWhole)

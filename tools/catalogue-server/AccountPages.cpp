@@ -45,6 +45,22 @@ QString postScript(const QString& function, const QString& bodyExpression)
         .arg(function, bodyExpression);
 }
 
+// A control that asks the program to close the page. Shown only where the program listens, so a
+// browser that opened the page shows no control that does nothing.
+QString closeControl(const QString& id, const QString& label)
+{
+    return QStringLiteral(R"(<button id="%1" type="button" class="plain" hidden>%2</button>
+<script>(function () {
+  var handlers = window.webkit && window.webkit.messageHandlers;
+  if (!handlers || !handlers.custom_event)
+    return;
+  var control = document.getElementById('%1');
+  control.hidden = false;
+  control.addEventListener('click', function () { handlers.custom_event.postMessage({body: {type: 'windowClose'}}); });
+})();</script>
+)").arg(id, label);
+}
+
 QString form(const QString& action, const QString& name, const QString& error, const QString& submit)
 {
     QString html = QStringLiteral(R"(<form method="post" action="%1">
@@ -53,7 +69,8 @@ QString form(const QString& action, const QString& name, const QString& error, c
 )").arg(action, name.toHtmlEscaped());
     if (!error.isEmpty())
         html += QStringLiteral("<p class=\"error\">%1</p>\n").arg(error.toHtmlEscaped());
-    return html + QStringLiteral("<button id=\"send\" type=\"submit\">%1</button>\n</form>\n").arg(submit);
+    return html + QStringLiteral("<button id=\"send\" type=\"submit\">%1</button>\n").arg(submit) +
+           closeControl(QStringLiteral("cancel"), QStringLiteral("Cancel")) + QStringLiteral("</form>\n");
 }
 
 } // namespace
@@ -79,7 +96,8 @@ QString signedIn(const QString& type, const QString& token, const QString& name)
     const QString body = QStringLiteral("{type: %1, payload: %2}").arg(scriptString(type), scriptString(token));
     return page(QStringLiteral("Signed in"),
                 QStringLiteral("<h1>Welcome, %1</h1>\n<p>You are signed in.</p>\n<script>%2\npost();</script>\n")
-                    .arg(name.toHtmlEscaped(), postScript(QStringLiteral("post"), body)));
+                        .arg(name.toHtmlEscaped(), postScript(QStringLiteral("post"), body)) +
+                    closeControl(QStringLiteral("close"), QStringLiteral("Close")));
 }
 
 QString profile(const QString& name)

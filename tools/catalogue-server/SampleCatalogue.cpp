@@ -19,18 +19,28 @@ namespace velora::catalogue {
 
 namespace {
 
+constexpr int kImagesPerCollection = 4;
+
 struct Theme {
     const char* category;
     const char* collections[2];
     const char* tags[3];
+    // The screens title a picture by its id, so the ids are the pictures' names, in the words
+    // an id may hold.
+    const char* pictures[2][kImagesPerCollection];
 };
 
 constexpr Theme kThemes[] = {
-    {"Nature", {"Mountain Mornings", "Quiet Forests"}, {"mountain", "forest", "mist"}},
-    {"Cities", {"Night Lights", "Rooftops"}, {"city", "night", "skyline"}},
-    {"Abstract", {"Soft Gradients", "Bold Shapes"}, {"gradient", "shape", "colour"}},
+    {"Nature", {"Mountain Mornings", "Quiet Forests"}, {"mountain", "forest", "mist"},
+     {{"First-Light", "Alpine-Dawn", "Misty-Ridge", "Summit-Glow"},
+      {"Still-Pines", "Fern-Hollow", "Mossy-Trail", "Silent-Grove"}}},
+    {"Cities", {"Night Lights", "Rooftops"}, {"city", "night", "skyline"},
+     {{"Neon-Avenue", "Harbour-Lights", "Midnight-Glow", "Late-Tram"},
+      {"Chimney-Row", "Tin-Roofs", "Attic-Windows", "Skyline-Terrace"}}},
+    {"Abstract", {"Soft Gradients", "Bold Shapes"}, {"gradient", "shape", "colour"},
+     {{"Peach-Haze", "Lilac-Fade", "Dusk-Blend", "Pale-Horizon"},
+      {"Red-Arc", "Stacked-Blocks", "Sharp-Angles", "Big-Circle"}}},
 };
-constexpr int kImagesPerCollection = 4;
 // Width of each size class at 16:10; the original is what the desktop gets.
 constexpr std::pair<const char*, int> kSizes[] = {{"original", 1920}, {"large", 1280}, {"medium", 640}, {"small", 240}};
 
@@ -104,12 +114,12 @@ QString generateSampleCatalogue(const QString& root, QString* password)
     for (const Theme& theme : kThemes) {
         const QString categoryId = QStringLiteral("cat-") + slugOf(QLatin1String(theme.category));
         QJsonArray members;
-        for (const char* title : theme.collections) {
-            const QString name = QLatin1String(title);
+        for (int c = 0; c < 2; ++c) {
+            const QString name = QLatin1String(theme.collections[c]);
             const QString collectionId = QStringLiteral("cln-") + slugOf(name);
             QJsonArray pictures;
             for (int i = 0; i < kImagesPerCollection; ++i, ++imageNumber) {
-                const QString imageId = QStringLiteral("img-%1").arg(imageNumber + 1, 3, 10, QLatin1Char('0'));
+                const QString imageId = QLatin1String(theme.pictures[c][i]);
                 QColor dominant, bottom;
                 const QImage original = drawPicture(quint32(imageNumber * 7919 + 17), &dominant, &bottom);
                 dir.mkpath(QStringLiteral("pictures/") + imageId);
@@ -123,7 +133,7 @@ QString generateSampleCatalogue(const QString& root, QString* password)
                 }
                 images.append(QJsonObject{
                     {QStringLiteral("id"), imageId},
-                    {QStringLiteral("slug"), slugOf(name) + QStringLiteral("-%1").arg(i + 1)},
+                    {QStringLiteral("slug"), slugOf(imageId)},
                     {QStringLiteral("source"), QStringLiteral("Drawn by the Velora catalogue server")},
                     {QStringLiteral("author"), QJsonObject{{QStringLiteral("name"), QStringLiteral("Velora Sample")},
                                                            {QStringLiteral("page"), QStringLiteral("https://example.org/")}}},

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "support/TestSupport.h"
+
+#include <QTest>
+#include <QWebEnginePage>
+#include <QWebEngineView>
+#include <QWindow>
+
+namespace velora::test {
+
+// Runs `script` in the page's own world and waits for its result.
+inline QVariant evaluate(QWebEnginePage& page, const QString& script)
+{
+    QVariant result;
+    bool done = false;
+    page.runJavaScript(script, [&](const QVariant& value) {
+        result = value;
+        done = true;
+    });
+    waitUntil([&] { return done; });
+    return result;
+}
+
+// A press of the mouse, as a person makes it, in the middle of the element `id` of the page that
+// `view` shows, once the page has drawn a frame (a press before that is lost). False when no
+// such element shows.
+inline bool clickElement(QWebEngineView& view, const QString& id)
+{
+    QWebEnginePage& page = *view.page();
+    evaluate(page, QStringLiteral("window.veloraDrawn = false;"
+                                  "requestAnimationFrame(function () { window.veloraDrawn = true; }); true"));
+    if (!waitUntil([&] { return evaluate(page, QStringLiteral("window.veloraDrawn")).toBool(); }))
+        return false;
+    const QVariantList box = evaluate(page, QStringLiteral("var e = document.getElementById('%1');"
+                                                           "var r = e ? e.getBoundingClientRect() : null;"
+                                                           "r && r.width > 0 ? [r.left, r.top, r.width, r.height] : []")
+                                                .arg(id))
+                                 .toList();
+    QWidget* surface = view.focusProxy();
+    if (box.size() != 4 || !surface)
+        return false;
+    const QPoint centre(int(box[0].toDouble() + box[2].toDouble() / 2), int(box[1].toDouble() + box[3].toDouble() / 2));
+    QWidget* window = surface->window();
+    QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, surface->mapTo(window, centre));
+    return true;
+}
+
+} // namespace velora::test

@@ -19,6 +19,27 @@
 
 namespace velora::kit {
 
+namespace {
+
+// What the window manager adds around the contents; nothing until it has framed the window.
+QMargins decorationsOf(const QWidget& window)
+{
+    const QRect outer = window.frameGeometry();
+    const QRect inner = window.geometry();
+    return {inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+            outer.bottom() - inner.bottom()};
+}
+
+// Moved inside `within`, the top-left first: a rectangle larger than it keeps its top-left inside.
+QRect inside(QRect rect, const QRect& within)
+{
+    rect.moveLeft(std::max(within.left(), std::min(rect.left(), within.right() + 1 - rect.width())));
+    rect.moveTop(std::max(within.top(), std::min(rect.top(), within.bottom() + 1 - rect.height())));
+    return rect;
+}
+
+} // namespace
+
 Window::Window(const QRect& contentRect, StyleMask style, QScreen* screen)
     : Window(contentRect, style, screen, Qt::Window)
 {
@@ -143,11 +164,7 @@ bool Window::hasShadow() const
 
 void Window::setFrame(const QRect& frame)
 {
-    const QRect outer = frameGeometry();
-    const QRect inner = geometry();
-    const QMargins decorations(inner.left() - outer.left(), inner.top() - outer.top(),
-                               outer.right() - inner.right(), outer.bottom() - inner.bottom());
-    setGeometry(frame.marginsRemoved(decorations));
+    setGeometry(frame.marginsRemoved(decorationsOf(*this)));
 }
 
 void Window::replaceContentView(QWidget* view, ViewController* viewOwner)
@@ -286,28 +303,53 @@ void Window::center(Window* owner)
     if (!screen)
         screen = QGuiApplication::primaryScreen();
     const QRect area = screen->availableGeometry();
-    // Kept inside the area, the top-left first: a window larger than the area keeps its title bar.
-    const auto inside = [](QRect rect, const QRect& within) {
-        rect.moveLeft(std::max(within.left(), std::min(rect.left(), within.right() + 1 - rect.width())));
-        rect.moveTop(std::max(within.top(), std::min(rect.top(), within.bottom() + 1 - rect.height())));
-        return rect;
-    };
-    const QRect frame = frameGeometry();
-    if (overOwner) {
-        // Contents over the owner's contents, exactly: both windows carry the same decorations.
-        const QRect inner = geometry();
-        const QMargins decorations(inner.left() - frame.left(), inner.top() - frame.top(),
-                                   frame.right() - inner.right(), frame.bottom() - inner.bottom());
-        QRect placed = inner;
-        placed.moveCenter(owner_->geometry().center());
-        setGeometry(inside(placed, area.marginsRemoved(decorations)));
-        return;
+    // Until the window manager has framed this window, the owner's frame is the best guess at
+    // its own; the window is fitted again once its frame is known.
+    QMargins decorations = decorationsOf(*this);
+    fitPending_ = decorations.isNull();
+    if (fitPending_ && overOwner)
+        decorations = decorationsOf(*owner_);
+    QRect content(QPoint(0, 0), size());
+    content.moveCenter(overOwner ? owner_->geometry().center() : area.marginsRemoved(decorations).center());
+    fit(content, area, decorations);
+}
+
+void Window::fit(QRect content, const QRect& area, const QMargins& decorations)
+{
+    const QRect room = area.marginsRemoved(decorations);
+    const QSize fitting = content.size().boundedTo(room.size());
+    const bool tooSmall = fitting.width() < minimumWidth() || fitting.height() < minimumHeight();
+    const QPoint centre = content.center();
+    content.setSize(fitting.expandedTo(minimumSize()));
+    content.moveCenter(centre);
+    content = inside(content, room);
+    if (testAttribute(Qt::WA_WState_Created) || !decorations.isNull()) {
+        setGeometry(content);
+    } else {
+        // By the outer frame, which the window manager puts where asked even before it has
+        // told the size of its decorations.
+        resize(content.size());
+        move(content.topLeft());
     }
-    // By the outer frame, which the window manager puts where asked even before it has told
-    // the size of its decorations.
-    QRect placed = frame;
-    placed.moveCenter(area.center());
-    move(inside(placed, area).topLeft());
+    // Even its smallest size runs off the screen: the window manager fits a maximised window,
+    // frame and all. Un-maximised, it comes back with its title bar on screen.
+    if (tooSmall)
+        setWindowState(windowState() | Qt::WindowMaximized);
+}
+
+void Window::fitOnceFramed()
+{
+    if (!fitPending_ || !isVisible())
+        return;
+    const QMargins decorations = decorationsOf(*this);
+    if (decorations.isNull())
+        return;
+    fitPending_ = false;
+    if (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))
+        return;
+    const QRect area = screen()->availableGeometry();
+    if (!area.contains(frameGeometry()))
+        fit(geometry(), area, decorations);
 }
 
 void Window::applyOwner()
@@ -369,8 +411,13 @@ bool Window::event(QEvent* event)
                 makeFirstResponder(initialFirstResponder_);
         }
         lastPosition_ = pos();
+        fitOnceFramed();
+        break;
+    case QEvent::Hide:
+        fitPending_ = false;
         break;
     case QEvent::Move: {
+        fitOnceFramed();
         const QPoint delta = pos() - lastPosition_;
         lastPosition_ = pos();
         if (isVisible() && !delta.isNull())
@@ -389,6 +436,7 @@ bool Window::event(QEvent* event)
         postNotification(notification::windowDidResignKey, this);
         break;
     case QEvent::Resize: {
+        fitOnceFramed();
         const auto* resize = static_cast<QResizeEvent*>(event);
         if (resize->oldSize().isValid() && resize->oldSize() != resize->size()) {
             if (delegate)

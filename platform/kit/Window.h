@@ -96,9 +96,10 @@ public:
     Window* parentWindow() const { return parentWindow_; }
 
     // Places the window in the middle of `owner` while that is on screen, else in the middle of
-    // the free area of the screen that holds the pointer, and keeps it inside that area. A window
-    // with an owner is its dialog: the window manager keeps it above the owner, and it never
-    // becomes the main window.
+    // the free area of the screen that holds the pointer, and keeps it, frame included, inside
+    // that area: a window too large for it shrinks, down to its minimum size, and one whose
+    // minimum does not fit either opens maximised. A window with an owner is its dialog: the
+    // window manager keeps it above the owner, and it never becomes the main window.
     void center(Window* owner = nullptr);
     Window* owner() const { return owner_; }
 
@@ -117,6 +118,8 @@ private:
     void applyOwner();
     bool askToClose();
     void replaceContentView(QWidget* view, ViewController* viewOwner);
+    void fit(QRect content, const QRect& area, const QMargins& decorations);
+    void fitOnceFramed();
 
     StyleMask style_;
     Qt::WindowType type_;
@@ -127,6 +130,8 @@ private:
     bool ignoresMouseEvents_ = false;
     bool hasShadow_ = true;
     bool shownOnce_ = false;
+    // Placed by center() before the window manager told the size of its frame.
+    bool fitPending_ = false;
     QPoint lastPosition_;  // where the child windows were last placed from
     QPointer<QWidget> contentView_;
     std::shared_ptr<ViewController> contentViewController_;

@@ -219,10 +219,46 @@ TEST(Window, CenterPlacesOverTheOwnerWhileItIsShownElseOnThePointersScreen)
         EXPECT_EQ(window.windowType(), c.withOwner ? Qt::Dialog : Qt::Window);
     }
 
-    Window large(QRect(QPoint(0, 0), area.size() + QSize(100, 100)));
-    large.center();
-    large.show();
-    EXPECT_EQ(large.frameGeometry().topLeft(), area.topLeft()) << "the title bar stays on screen";
+}
+
+// A window larger than the free area shrinks until its frame fits, no smaller than its minimum
+// size; where even that runs off, it opens maximised.
+TEST(Window, CenterFitsTheFrameIntoTheFreeArea)
+{
+    QScreen* screen = QGuiApplication::primaryScreen();
+    QCursor::setPos(screen->geometry().center());
+    const QRect area = screen->availableGeometry();
+    struct Case {
+        const char* name;
+        QSize size;
+        QSize minimum;
+        bool maximised;
+    };
+    const Case cases[] = {
+        {"fits", area.size() / 2, {}, false},
+        {"too tall", {area.width() / 2, area.height() + 100}, {}, false},
+        {"too large", area.size() + QSize(100, 100), area.size() / 2, false},
+        {"minimum too tall", area.size() + QSize(100, 100), {area.width() / 2, area.height()}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Window window(QRect(QPoint(0, 0), c.size));
+        window.setContentMinSize(c.minimum);
+        window.center();
+        window.show();
+        QCoreApplication::processEvents();
+        const QRect frame = window.frameGeometry();
+        EXPECT_TRUE(area.contains(frame));
+        EXPECT_EQ(window.isMaximized(), c.maximised);
+        if (c.maximised) {
+            // Un-maximised, its title bar is on screen and it runs off only where its minimum must.
+            EXPECT_TRUE(area.contains(window.normalGeometry().topLeft()));
+            EXPECT_LE(window.normalGeometry().width(), area.width());
+            continue;
+        }
+        EXPECT_EQ(window.width(), std::min(c.size.width(), area.width() - (frame.width() - window.width())));
+        EXPECT_EQ(frame.height() == area.height(), c.size.height() > area.height()) << "shrunk only as needed";
+    }
 }
 
 TEST(Window, TheCloseKeyClosesAClosableWindowThroughItsDelegate)

@@ -10,6 +10,7 @@
 #include "rx/Rx.h"
 #include "rx/Schedulers.h"
 #include "screens/explore/ComponentModels.h"
+#include "screens/explore/SegmentRoute.h"
 
 namespace velora {
 
@@ -20,10 +21,7 @@ SearchViewModel::ItemViewModel::ItemViewModel(PreviewSegment segment, const Scre
         return;
     selected()
         .asObservable()
-        .map([segment = segment_](rx::Unit) {
-            return segment.type() == SegmentType::collection ? Route::collection(segment.id())
-                                                             : Route::category(segment.id());
-        })
+        .map([segment = segment_](rx::Unit) { return segmentRoute(segment); })
         .subscribe(services.router->moveNext())
         .disposed(disposeBag_);
 }

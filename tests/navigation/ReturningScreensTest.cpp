@@ -1,6 +1,8 @@
 #include "CatalogueWindowFixture.h"
 
 #include "preview/PreviewFixture.h"
+#include "UI/FlatButton.h"
+#include "kit/ViewAlpha.h"
 #include "screens/library/LibraryIntroViewController.h"
 #include "screens/library/LibraryViewController.h"
 
@@ -129,4 +131,39 @@ TEST(ReturningScreens, FavoritesShowTheAccountsFavouritesOnceTheSignInPageCloses
     window.settle();
     EXPECT_FALSE(favorites->introViewController().view()->isVisible());
     test::expectEveryShownCellComplete(*favorites->view(), "favorites after signing in");
+}
+
+TEST(ReturningScreens, TheSearchKeepsItsCloseControlAfterTheWindowIsHiddenAndBroughtBack)
+{
+    test::CatalogueWindow window;
+    QTest::mouseClick(window.tabs().buttons()[2], Qt::LeftButton);
+    window.settle();
+    QTest::mouseClick(&window.editor(), Qt::LeftButton);
+    QTest::keyClicks(&window.editor(), "sky");
+    window.settle();
+    ASSERT_TRUE(window.routes.back().is(Route::Kind::search));
+    auto* strip = window.window().findChild<QWidget*>("buttonContainer");
+    auto* close = window.window().findChild<FlatButton*>("backButton");
+    ASSERT_NE(strip, nullptr);
+    ASSERT_NE(close, nullptr);
+    EXPECT_EQ(close->title(), QStringLiteral("Close"));
+
+    // A close asks whether to keep the program; "Keep Running" hides the window, then the
+    // question steps back, and the program brings the window back later.
+    window.window().performClose();
+    window.settle();
+    ASSERT_EQ(window.routes.back(), Route::askToKeepMenuApp());
+    window.controller->close();
+    window.router->moveBack().onNext({});
+    window.settle();
+    ASSERT_FALSE(window.window().isVisible());
+    window.controller->showWindow();
+    window.settle();
+
+    EXPECT_TRUE(window.window().isVisible());
+    EXPECT_TRUE(window.routes.back().is(Route::Kind::search));
+    EXPECT_TRUE(strip->isVisible());
+    EXPECT_DOUBLE_EQ(kit::alphaValue(*strip), 1.0);
+    EXPECT_TRUE(close->isVisible());
+    EXPECT_EQ(close->title(), QStringLiteral("Close"));
 }

@@ -130,6 +130,11 @@ void ExploreSectionViewController::didSelectItemsAt(kit::CollectionView& collect
                                                     const std::set<kit::IndexPath>& indexPaths)
 {
     collectionView.deselectItems(indexPaths);
+    if (indexPaths.empty())
+        return;
+    const int index = indexPaths.begin()->item;
+    if (index >= 0 && std::size_t(index) < items_.size())
+        items_[std::size_t(index)].didSelectItem();
 }
 
 } // namespace velora

@@ -3,10 +3,18 @@
 #include "Fotrel/Fotrel.h"
 #include "Fotrel/NetworkImageRequest.h"
 #include "data/Repository/RepositoryProtocol.h"
+#include "navigation/RouterProtocol.h"
 #include "rx/Rx.h"
 #include "screens/explore/EventValues.h"
+#include "screens/explore/SegmentRoute.h"
 
 namespace velora {
+
+void ExploreSectionItemViewModel::didSelectItem() const
+{
+    if (router)
+        router->moveNext().onNext(segmentRoute(segment));
+}
 
 ExploreSectionViewModel::ExploreSectionViewModel(QString id) : ExploreSectionViewModel(std::move(id), ExploreServices::shared()) {}
 
@@ -30,13 +38,14 @@ ExploreSectionViewModel::ExploreSectionViewModel(QString id, ExploreServices ser
                                   .catchErrorJustReturn(QImage());
                           }),
                           QImage()))
-    , items_(rx::asDriver(sectionOf(id, services).map([fotrel = services.fotrel](const Section& section) {
+    , items_(rx::asDriver(sectionOf(id, services).map([fotrel = services.fotrel,
+                                                       router = services.router](const Section& section) {
                               std::vector<ItemViewModel> items;
                               for (const PreviewSegment& segment : section.segments()) {
                                   std::optional<ManagedImageRequest> request;
                                   if (fotrel)
                                       request = fotrel->managed(std::make_shared<NetworkImageRequest>(segment.thumbnail()));
-                                  items.push_back({request, segment.title(), section.style()});
+                                  items.push_back({request, segment.title(), section.style(), segment, router});
                               }
                               return items;
                           }),

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Fotrel/ManagedImageRequest.h"
+#include "Model/PreviewSegment.h"
 #include "Model/Section.h"
 #include "rx/qt/Driver.h"
 #include "screens/explore/ExploreServices.h"
@@ -13,11 +14,18 @@
 
 namespace velora {
 
+class RouterProtocol;
+
 // One preview of the section screen.
 struct ExploreSectionItemViewModel {
     std::optional<ManagedImageRequest> imageRequest;
     QString title;
     Section::Style style;
+    PreviewSegment segment;
+    std::shared_ptr<RouterProtocol> router;
+
+    // Opens the preview's collection or category, as the same preview does on the Explore tab.
+    void didSelectItem() const;
 };
 
 // One catalogue section on its own: title, picture and previews, as stored.

@@ -6,6 +6,7 @@
 #include "navigation/RouterProtocol.h"
 #include "screens/explore/ComponentModels.h"
 #include "screens/explore/EventValues.h"
+#include "screens/explore/SegmentRoute.h"
 
 #include <algorithm>
 
@@ -21,8 +22,7 @@ void ExploreViewModel::ItemViewModel::didSelectItem() const
 {
     if (!router_)
         return;
-    router_->moveNext().onNext(segment_.type() == SegmentType::collection ? Route::collection(segment_.id())
-                                                                          : Route::category(segment_.id()));
+    router_->moveNext().onNext(segmentRoute(segment_));
 }
 
 namespace {

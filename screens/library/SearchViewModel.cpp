@@ -10,6 +10,7 @@
 #include "rx/Rx.h"
 #include "rx/Schedulers.h"
 #include "screens/explore/ComponentModels.h"
+#include "screens/explore/SegmentRoute.h"
 
 namespace velora {
 
@@ -20,10 +21,7 @@ SearchViewModel::ItemViewModel::ItemViewModel(PreviewSegment segment, const Scre
         return;
     selected()
         .asObservable()
-        .map([segment = segment_](rx::Unit) {
-            return segment.type() == SegmentType::collection ? Route::collection(segment.id())
-                                                             : Route::category(segment.id());
-        })
+        .map([segment = segment_](rx::Unit) { return segmentRoute(segment); })
         .subscribe(services.router->moveNext())
         .disposed(disposeBag_);
 }
@@ -49,7 +47,16 @@ SearchViewModel::SearchViewModel(QString searchQuery, ScreenServices services, R
     , searchQuery_(std::move(searchQuery))
     , intro_{searchQuery_.asObservable(), status_.asObservable()}
 {
-    if (!request || !services_.tracker || !services_.appearance)
+    if (!services_.appearance)
+        return;
+    // The screen closes whether or not it can search.
+    const QIcon close = kit::imageNamed(QStringLiteral("Close"));
+    const auto backImage = services_.appearance->backImage();
+    backImage.accept(close);
+    displayed_.asObservable()
+        .subscribe([backImage, close](rx::Unit) { backImage.accept(close); })
+        .disposed(disposeBag_);
+    if (!request || !services_.tracker)
         return;
 
     const auto settled = searchQuery_.asObservable().debounce(settleTime, rx::Schedulers::main()).share();
@@ -83,13 +90,6 @@ SearchViewModel::SearchViewModel(QString searchQuery, ScreenServices services, R
         .subscribe([status = status_](const std::vector<PreviewSegment>& found) {
             status.onNext(found.empty() ? SearchStatus::notFound : SearchStatus::success);
         })
-        .disposed(disposeBag_);
-
-    const QIcon close = kit::imageNamed(QStringLiteral("Close"));
-    const auto backImage = services_.appearance->backImage();
-    backImage.accept(close);
-    displayed_.asObservable()
-        .subscribe([backImage, close](rx::Unit) { backImage.accept(close); })
         .disposed(disposeBag_);
 }
 

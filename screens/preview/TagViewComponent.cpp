@@ -7,6 +7,7 @@
 #include "rx/Rx.h"
 #include "rx/qt/Binder.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 
 namespace velora {
@@ -44,6 +45,16 @@ void TagViewComponent::viewDidLoad()
     mouseEvent(*background_)
         .subscribe(rx::Binder<MouseEvent>(this, [](TagViewComponent& chip, MouseEvent event) { chip.highlight(event); }))
         .disposed(disposeBag_);
+    background_->installEventFilter(this);
+}
+
+bool TagViewComponent::eventFilter(QObject* watched, QEvent* event)
+{
+    // While the chip was away (a search it opened covered it), the pointer left it unseen: shown
+    // again, it takes the look of where the pointer is now.
+    if (watched == background_ && event->type() == QEvent::Show)
+        updateTrackingAreas(*background_);
+    return kit::CollectionViewItem::eventFilter(watched, event);
 }
 
 void TagViewComponent::highlight(MouseEvent event)

@@ -1,6 +1,8 @@
 #include "CatalogueWindowFixture.h"
 
 #include "screens/explore/CategoryListViewController.h"
+#include "screens/explore/CategoryViewController.h"
+#include "screens/explore/CollectionViewController.h"
 #include "screens/explore/ExploreGridSupplementaryView.h"
 #include "screens/explore/ExploreRectangularSectionSupplementaryView.h"
 #include "screens/explore/ExploreSectionViewController.h"
@@ -94,5 +96,69 @@ TEST(ExploreTitles, ASectionsTitleOpensItsScreenAndTheCategoriesTitleTheCategory
         ASSERT_NE(heading, nullptr);
         EXPECT_EQ(heading->findChild<kit::TextField*>("titleLabel")->stringValue(),
                   each.route == Route::categories() ? QStringLiteral("Categories") : QStringLiteral("Popular"));
+    }
+}
+
+TEST(ExploreSectionScreen, AnItemOpensWhatTheSameItemOpensOnExplore)
+{
+    const std::vector<PreviewSegment> previews = {segment("mountains", SegmentType::collection),
+                                                  segment("nature", SegmentType::category)};
+    const auto clickOn = [](kit::CollectionViewItem& item, bool onTitle) {
+        QWidget* part = onTitle ? static_cast<QWidget*>(item.textField()) : item.imageView();
+        ASSERT_NE(part, nullptr);
+        QTest::mouseClick(part, Qt::LeftButton, {}, part->rect().center());
+    };
+    for (const Section::Style style : {Section::Style::circular, Section::Style::rectangular}) {
+        for (int index = 0; index < int(previews.size()); ++index) {
+            for (const bool onTitle : {false, true}) {
+                SCOPED_TRACE(QStringLiteral("%1, item %2, %3")
+                                 .arg(toString(style))
+                                 .arg(index)
+                                 .arg(onTitle ? QStringLiteral("title") : QStringLiteral("picture"))
+                                 .toStdString());
+                test::CatalogueWindow window;
+                const Section popular(QStringLiteral("popular"), style, QStringLiteral("Popular"), std::nullopt, 0,
+                                      std::nullopt, previews);
+                window.repository().sectionEvents.onNext(rx::Event<std::vector<Section>>::next({popular}));
+                window.settle();
+                auto* explore = window.top()->view()->findChild<kit::CollectionView*>("collectionView");
+                ASSERT_NE(explore, nullptr);
+                auto onExplore = explore->item({0, index});
+                ASSERT_NE(onExplore, nullptr);
+                clickOn(*onExplore, onTitle);
+                window.settle();
+                ASSERT_EQ(window.requests.size(), 1u);
+                const Route expected = window.requests.back();
+                EXPECT_EQ(expected, index == 0 ? Route::collection(QStringLiteral("mountains"))
+                                               : Route::category(QStringLiteral("nature")));
+                window.back();
+
+                QWidget* header = explore->supplementaryView(kit::elementKindSectionHeader, {0, 0});
+                ASSERT_NE(header, nullptr);
+                kit::TextField* title = titleOf(*header);
+                ASSERT_NE(title, nullptr);
+                QTest::mouseClick(title, Qt::LeftButton, {}, QPoint(6, title->height() / 2));
+                window.settle();
+                ASSERT_NE(dynamic_cast<ExploreSectionViewController*>(window.top().get()), nullptr);
+                window.repository().sectionByIdEvents.onNext(rx::Event<Section>::next(popular));
+                window.settle();
+                auto* grid = window.top()->view()->findChild<kit::CollectionView*>("collectionView");
+                ASSERT_NE(grid, nullptr);
+                auto onSection = grid->item({0, index});
+                ASSERT_NE(onSection, nullptr);
+                const std::size_t before = window.requests.size();
+                clickOn(*onSection, onTitle);
+                window.settle();
+                ASSERT_EQ(window.requests.size(), before + 1);
+                EXPECT_EQ(window.requests.back(), expected)
+                    << window.requests.back().name().toStdString() << " in place of " << expected.name().toStdString();
+                EXPECT_EQ(window.routes.back(), expected);
+                if (expected.is(Route::Kind::collection))
+                    EXPECT_NE(dynamic_cast<CollectionViewController*>(window.top().get()), nullptr);
+                else
+                    EXPECT_NE(dynamic_cast<CategoryViewController*>(window.top().get()), nullptr);
+                EXPECT_TRUE(grid->selectionIndexPaths().empty());
+            }
+        }
     }
 }

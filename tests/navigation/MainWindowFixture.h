@@ -35,7 +35,7 @@ struct MainWindowFixture {
         router->requests().subscribe([this](const Route& route) { requests.push_back(route); }).disposed(bag);
         controller = std::make_shared<MainWindowController>(MainWindowController::Services{
             router, preferences, tracker, activity.asObservable(), std::make_shared<MockRater>(),
-            authorized.asObservable(), reachability, std::make_shared<Appearance>()});
+            authorized.asObservable(), reachability, services.appearance()});
     }
 
     kit::Window& window() { return *controller->window(); }

@@ -1,6 +1,10 @@
 #include "CatalogueWindowFixture.h"
 
 #include "preview/PreviewFixture.h"
+#include "UI/ColoredView.h"
+#include "UI/FlatButton.h"
+#include "kit/ViewAlpha.h"
+#include "support/TestSupport.h"
 #include "screens/library/LibraryIntroViewController.h"
 #include "screens/library/LibraryViewController.h"
 
@@ -129,4 +133,86 @@ TEST(ReturningScreens, FavoritesShowTheAccountsFavouritesOnceTheSignInPageCloses
     window.settle();
     EXPECT_FALSE(favorites->introViewController().view()->isVisible());
     test::expectEveryShownCellComplete(*favorites->view(), "favorites after signing in");
+}
+
+TEST(ReturningScreens, TheSearchKeepsItsCloseControlAfterTheWindowIsHiddenAndBroughtBack)
+{
+    test::CatalogueWindow window;
+    QTest::mouseClick(window.tabs().buttons()[2], Qt::LeftButton);
+    window.settle();
+    QTest::mouseClick(&window.editor(), Qt::LeftButton);
+    QTest::keyClicks(&window.editor(), "sky");
+    window.settle();
+    ASSERT_TRUE(window.routes.back().is(Route::Kind::search));
+    auto* strip = window.window().findChild<QWidget*>("buttonContainer");
+    auto* close = window.window().findChild<FlatButton*>("backButton");
+    ASSERT_NE(strip, nullptr);
+    ASSERT_NE(close, nullptr);
+    EXPECT_EQ(close->title(), QStringLiteral("Close"));
+
+    // A close asks whether to keep the program; "Keep Running" hides the window, then the
+    // question steps back, and the program brings the window back later.
+    window.window().performClose();
+    window.settle();
+    ASSERT_EQ(window.routes.back(), Route::askToKeepMenuApp());
+    window.controller->close();
+    window.router->moveBack().onNext({});
+    window.settle();
+    ASSERT_FALSE(window.window().isVisible());
+    window.controller->showWindow();
+    window.settle();
+
+    EXPECT_TRUE(window.window().isVisible());
+    EXPECT_TRUE(window.routes.back().is(Route::Kind::search));
+    EXPECT_TRUE(strip->isVisible());
+    EXPECT_DOUBLE_EQ(kit::alphaValue(*strip), 1.0);
+    EXPECT_TRUE(close->isVisible());
+    EXPECT_EQ(close->title(), QStringLiteral("Close"));
+}
+
+TEST(ReturningScreens, ATagChipIsNoLongerHighlightedWhenTheSearchItOpenedCloses)
+{
+    test::CatalogueWindow window;
+    window.window().makeKeyAndOrderFront();
+    ASSERT_TRUE(test::waitUntil([&] { return window.window().isActiveWindow(); }));
+    // Qt drops a move to where the pointer already is.
+    QTest::mouseMove(window.window().windowHandle(), QPoint(1, 1));
+    window.router->moveNext().onNext(Route::image(QStringLiteral("i1"), QStringLiteral("c")));
+    window.settle();
+    test::deliver(window.container, test::previewCollection(3));
+    window.settle();
+    window.container.queueFake->existsSubject.onNext(false);
+    window.settle();
+    QWidget& preview = *window.top()->view();
+    QTest::mouseClick(preview.findChild<QWidget*>("metaInfoButton"), Qt::LeftButton);
+    window.settle();
+    auto* tags = preview.findChild<kit::CollectionView*>("tagsCollectionView");
+    ASSERT_NE(tags, nullptr);
+    const auto chip = tags->item({0, 1});
+    ASSERT_NE(chip, nullptr);
+    auto* background = chip->view()->findChild<ColoredView*>("background");
+    ASSERT_NE(background, nullptr);
+    const auto pointAt = [&](const QWidget& view) {
+        QTest::mouseMove(window.window().windowHandle(), view.mapTo(&window.window(), view.rect().center()));
+        window.settle();
+    };
+    const QColor highlighted(0x00, 0x76, 0xff);
+
+    pointAt(*background);
+    ASSERT_EQ(background->backgroundColor(), highlighted) << "the pointer is over the chip";
+    QTest::mouseClick(tags, Qt::LeftButton, {}, chip->view()->geometry().center());
+    window.settle();
+    ASSERT_TRUE(window.routes.back().is(Route::Kind::search));
+
+    // The pointer goes to Close and closes the search.
+    auto* close = window.window().findChild<QAbstractButton*>("backButton");
+    pointAt(*close);
+    window.back();
+    ASSERT_EQ(window.top()->view(), &preview);
+    EXPECT_EQ(background->backgroundColor(), QColor(0x29, 0x2e, 0x33, int(0.1 * 255)));
+    EXPECT_EQ(chip->textField()->textColor(), QColor(0x29, 0x2e, 0x33));
+
+    // Back over the chip, it lights up again.
+    pointAt(*background);
+    EXPECT_EQ(background->backgroundColor(), highlighted);
 }

@@ -100,4 +100,37 @@ TEST(RollTab, TheSliderRestsOnlyOnTheIntervalsAndItsNameFollowsTheUser)
     EXPECT_EQ(s.roll.player->intervalWrites->back(), 900) << "the last one, once settled";
 }
 
+// The texts before the settings button change width as the Roll plays; the open panel hangs from
+// the button wherever it goes.
+TEST(RollTab, TheOpenPanelStaysUnderItsButtonWhileTheHeadersTextsChange)
+{
+    OpenSettings s;
+    const Date now = s.roll.services().now();
+    const struct {
+        const char* stage;
+        std::function<void()> change;
+    } stages[] = {
+        {"playing shows the time left", [&] { s.roll.player->statusSubject.onNext(PlayerStatus::playing(now.addingSeconds(3590))); }},
+        {"a longer Roll", [&] { s.roll.player->totalDurationSubject.onNext(10800); }},
+        {"the time left shrinks", [&] { s.roll.player->statusSubject.onNext(PlayerStatus::playing(now.addingSeconds(40))); }},
+        {"paused hides it", [&] { s.roll.player->statusSubject.onNext(PlayerStatus::paused(40)); }},
+    };
+    QRect button = s.settingsButton();
+    ASSERT_EQ(s.panel().topLeft(), button.bottomLeft() + QPoint(0, 16));
+    int moved = 0;
+    for (const auto& stage : stages) {
+        SCOPED_TRACE(stage.stage);
+        stage.change();
+        s.settle();
+        // The last tick's move reaches the panel on the main queue.
+        s.roll.scheduler->advanceBy(1ms);
+        QCoreApplication::processEvents();
+        moved += s.settingsButton() != button;
+        button = s.settingsButton();
+        EXPECT_GT(s.panel().width(), 100) << "still open";
+        EXPECT_EQ(s.panel().topLeft(), button.bottomLeft() + QPoint(0, 16)) << "15 below the button";
+    }
+    EXPECT_GE(moved, 3) << "the texts moved the button";
+}
+
 } // namespace velora

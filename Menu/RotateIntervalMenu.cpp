@@ -8,16 +8,22 @@
 
 namespace velora {
 
-RotateIntervalMenu::RotateIntervalMenu(std::shared_ptr<QueuePlayerProtocol> player,
-                                       std::function<QWidget*()> positionProvider)
-    : positionProvider_(std::move(positionProvider)), player_(std::move(player))
+std::vector<RotateIntervalMenu::RotateInterval> RotateIntervalMenu::entries()
 {
-    static const std::pair<const char*, double> entries[] = {
+    static const std::pair<const char*, double> table[] = {
         {"15 minutes", 900},   {"30 minutes", 1800}, {"1 hour", 3600},   {"6 hour", 21600},
         {"12 hours", 43200},   {"1 day", 86400},     {"1 week", 604800},
     };
-    for (const auto& [key, seconds] : entries)
-        intervals_.push_back({kit::localized(QString::fromLatin1(key)), seconds});
+    std::vector<RotateInterval> list;
+    for (const auto& [key, seconds] : table)
+        list.push_back({kit::localized(QString::fromLatin1(key)), seconds});
+    return list;
+}
+
+RotateIntervalMenu::RotateIntervalMenu(std::shared_ptr<QueuePlayerProtocol> player,
+                                       std::function<QWidget*()> positionProvider)
+    : positionProvider_(std::move(positionProvider)), player_(std::move(player)), intervals_(entries())
+{
     menu_.setDelegate(this);
     int position = 0;
     for (const auto& entry : intervals_) {

@@ -34,6 +34,9 @@ public:
     RotateIntervalMenu(std::shared_ptr<QueuePlayerProtocol> player, std::function<QWidget*()> positionProvider);
     ~RotateIntervalMenu() override;
 
+    // The seven entries, in menu order, titles translated; other views name intervals by them.
+    static std::vector<RotateInterval> entries();
+
     kit::Menu& menu() { return menu_; }
     const std::vector<RotateInterval>& intervals() const { return intervals_; }
     // True as the menu opens, false as it closes.

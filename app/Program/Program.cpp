@@ -70,7 +70,11 @@ void routeTerminateSignals(QObject* parent)
 void registerInterfaces(QObject* owner)
 {
     // Built first: it registers itself, and the screens reach it from there.
-    DIProtocol& container = Service::shared();
+    registerInterfaces(owner, Service::shared());
+}
+
+void registerInterfaces(QObject* owner, DIProtocol& container)
+{
     container.router();
     milestone("container");
     // The grid components of the catalogue screens.
@@ -84,8 +88,7 @@ void registerInterfaces(QObject* owner)
     auto* menuController = new MainMenuController(container.preferences(), owner);
     kit::Menu* menu = makeMainMenu(*menuController, *providers, &VeloraApplication::instance(), owner);
 
-    kit::NibRegistry::shared().registerScene(QStringLiteral("Main"), QStringLiteral("Main"), [menu] {
-        DIProtocol& container = Service::shared();
+    kit::NibRegistry::shared().registerScene(QStringLiteral("Main"), QStringLiteral("Main"), [menu, &container] {
         auto controller = std::make_shared<MainWindowController>(MainWindowController::Services{
             container.router(), container.preferences(), container.tracker(),
             container.activityManager()->networkActivityIndicatorVisible(), container.rater(),

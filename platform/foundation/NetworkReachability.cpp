@@ -1,5 +1,6 @@
 #include "NetworkReachability.h"
 
+#include "GlibConnectivityRelay.h"
 #include "rx/PublishSubject.h"
 
 #include <QNetworkInformation>
@@ -14,6 +15,8 @@ public:
         if (!QNetworkInformation::loadBackendByFeatures(QNetworkInformation::Feature::Reachability))
             return;
         QNetworkInformation* information = QNetworkInformation::instance();
+        if (information->backendName() == QLatin1String("glib"))
+            relay_ = std::make_unique<GlibConnectivityRelay>();
         reachable_ = counts(information->reachability());
         connection_ = QObject::connect(information, &QNetworkInformation::reachabilityChanged, information,
                                        [this](QNetworkInformation::Reachability reachability) {
@@ -38,6 +41,7 @@ private:
     std::atomic<bool> reachable_{true};
     rx::PublishSubject<bool> subject_;
     QMetaObject::Connection connection_;
+    std::unique_ptr<GlibConnectivityRelay> relay_;
 };
 
 NetworkReachability::NetworkReachability() : monitor_(std::make_shared<Monitor>()) {}

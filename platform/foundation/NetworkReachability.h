@@ -8,7 +8,8 @@ namespace velora {
 
 // Reachability from the system's network information backend. Without a backend (no
 // NetworkManager, a container) nothing can be known, and the network counts as reachable so
-// that nothing waits for a change that never comes. Build it on the main thread.
+// that nothing waits for a change that never comes. Over GLib's monitor every later change is
+// reported too, not only the state at the start. Build it on the main thread.
 class NetworkReachability final : public Reachability {
 public:
     NetworkReachability();

@@ -9,6 +9,7 @@
 #include "rx/Rx.h"
 #include "screens/roll/RollButtonColors.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 
@@ -67,6 +68,7 @@ RollCollectionViewHeader::RollCollectionViewHeader(QWidget* parent) : QWidget(pa
     settingsButtonContainer_->setFixedSize(36, 36);
     settingsButton_ = button(settingsButtonContainer_, QStringLiteral("settingsButton"), QSize(36, 36));
     settingsButton_->setImage(kit::imageNamed(QStringLiteral("RollSettings")));
+    settingsButtonContainer_->installEventFilter(this);
     row->addWidget(settingsButtonContainer_);
     row->addStretch(1);
 
@@ -103,6 +105,13 @@ rx::DisposeBag& RollCollectionViewHeader::renewUseBag()
 {
     useBag_ = rx::DisposeBag();
     return useBag_;
+}
+
+bool RollCollectionViewHeader::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == settingsButtonContainer_ && event->type() == QEvent::Move)
+        resizedSubject_.onNext(settingsButtonFrame());
+    return QWidget::eventFilter(watched, event);
 }
 
 void RollCollectionViewHeader::prepareForReuse()

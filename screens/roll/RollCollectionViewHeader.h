@@ -38,7 +38,8 @@ public:
     rx::Observable<bool> isQueuePlayingOut() const { return queueSubject_.asObservable(); }
     // True: the panel is closed and the button flat; false: filled.
     rx::Binder<bool> settingsButtonAppearance();
-    // The settings button container's frame after any window's resize.
+    // The settings button container's frame after any window's resize, and after each move of
+    // the button as the texts before it change width, so the open panel stays under it.
     rx::Observable<QRectF> settingsButtonResizedFrame() const { return resizedSubject_.asObservable(); }
     QRectF settingsButtonFrame() const;
 
@@ -47,6 +48,9 @@ public:
     rx::DisposeBag& renewUseBag();
 
     void prepareForReuse() override;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void setup();

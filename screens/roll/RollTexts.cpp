@@ -1,6 +1,7 @@
 #include "RollTexts.h"
 
 #include "Menu/RemainingTime.h"
+#include "Menu/RotateIntervalMenu.h"
 #include "kit/Localized.h"
 
 #include <cmath>
@@ -36,6 +37,14 @@ QString rollTotalTimeText(double seconds)
     else
         amount = count(n, " second", " seconds");
     return QStringLiteral("for ") + amount;
+}
+
+QString rollIntervalName(const RotateInterval& interval)
+{
+    for (const auto& entry : RotateIntervalMenu::entries())
+        if (entry.interval == interval.rawValue())
+            return entry.name;
+    return QString();
 }
 
 } // namespace velora

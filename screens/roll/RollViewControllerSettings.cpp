@@ -9,6 +9,7 @@
 #include "rx/Schedulers.h"
 #include "rx/qt/Binder.h"
 #include "screens/roll/RollSettingsView.h"
+#include "screens/roll/RollTexts.h"
 #include "screens/roll/RollViewModelSettings.h"
 
 #include <QLabel>
@@ -27,6 +28,14 @@ kit::Button* radio(const QString& name, const QString& title, int tag)
     return button;
 }
 
+// The intervals a slider's values rest on; values between them name none.
+rx::Observable<RotateInterval> restingIntervals(const rx::Observable<double>& values)
+{
+    return values.map(&rotateIntervalFromValue)
+        .filter([](const std::optional<RotateInterval>& interval) { return interval.has_value(); })
+        .map([](const std::optional<RotateInterval>& interval) { return *interval; });
+}
+
 } // namespace
 
 RollViewControllerSettings::RollViewControllerSettings(std::shared_ptr<RollViewModelSettings> viewModel)
@@ -40,14 +49,27 @@ void RollViewControllerSettings::loadView()
 {
     auto* view = new RollSettingsView;
     auto* stack = view->mainStackView();
+    constexpr int sliderWidth = 260;
     auto* title = new QLabel(kit::localized(QStringLiteral("Change pictures every")));
     title->setFont(kit::systemFont(13, kit::FontWeight::Semibold));
-    stack->addArrangedSubview(title);
+    intervalLabel_ = new QLabel;
+    intervalLabel_->setObjectName(QStringLiteral("intervalLabel"));
+    intervalLabel_->setTextFormat(Qt::PlainText);
+    intervalLabel_->setFont(kit::systemFont(13));
+    // The chosen interval sits at the row's end, over the slider's end.
+    auto* titleRow = new kit::StackView(Qt::Horizontal);
+    titleRow->setObjectName(QStringLiteral("intervalRow"));
+    titleRow->setViews({title}, kit::StackView::Gravity::Leading);
+    titleRow->setViews({intervalLabel_}, kit::StackView::Gravity::Trailing);
+    titleRow->setFixedWidth(sliderWidth);
+    stack->addArrangedSubview(titleRow);
     slider_ = new kit::Slider(Qt::Horizontal);
     slider_->setObjectName(QStringLiteral("slider"));
     slider_->setMinValue(0);
     slider_->setMaxValue(7);
-    slider_->setFixedWidth(260);
+    slider_->setNumberOfTickMarks(int(RotateInterval::allCases().size()));
+    slider_->setAllowsTickMarkValuesOnly(true);
+    slider_->setFixedWidth(sliderWidth);
     stack->addArrangedSubview(slider_);
     sameRadioButton_ = radio(QStringLiteral("sameRadioButton"), QStringLiteral("Same picture on every screen"), 0);
     fewAtTimeRadioButton_ = radio(QStringLiteral("fewAtTimeRadioButton"), QStringLiteral("New pictures on every screen"), 1);
@@ -92,11 +114,7 @@ void RollViewControllerSettings::set(const RotateMode& mode)
 void RollViewControllerSettings::setupBindings()
 {
     // The slider's values start with its current one, which no user chose.
-    slider_->valueProperty()
-        .asObservable()
-        .map(&rotateIntervalFromValue)
-        .filter([](const std::optional<RotateInterval>& interval) { return interval.has_value(); })
-        .map([](const std::optional<RotateInterval>& interval) { return *interval; })
+    restingIntervals(slider_->valueProperty().asObservable())
         .skip(1)
         .filter([](const RotateInterval& interval) { return interval.rawValue() > 0; })
         .debounce(200ms, rx::Schedulers::main())
@@ -110,6 +128,13 @@ void RollViewControllerSettings::setupBindings()
         .subscribe(rx::Binder<RotateInterval>(slider_, [](kit::Slider& slider, const RotateInterval& interval) {
             slider.setDoubleValue(sliderValueOf(interval));
         }))
+        .disposed(disposeBag_);
+
+    // Named as the slider shows it: where the user moves it, and the interval in force.
+    rx::merge(restingIntervals(slider_->valueProperty().asObservable()), viewModel_->rotateDelay().asObservable())
+        .map(&rollIntervalName)
+        .distinctUntilChanged()
+        .subscribe(rx::Binder<QString>(intervalLabel_, [](QLabel& label, const QString& name) { label.setText(name); }))
         .disposed(disposeBag_);
 
     viewModel_->rotateMode()

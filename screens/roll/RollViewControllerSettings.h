@@ -8,6 +8,8 @@
 #include <QPointer>
 #include <memory>
 
+class QLabel;
+
 namespace velora {
 
 namespace kit {
@@ -26,6 +28,8 @@ public:
     ~RollViewControllerSettings() override;
 
     kit::Slider* slider() const { return slider_; }
+    // The interval the slider rests on, by name.
+    QLabel* intervalLabel() const { return intervalLabel_; }
     kit::Button* sameRadioButton() const { return sameRadioButton_; }
     kit::Button* oneAtTimeRadioButton() const { return oneAtTimeRadioButton_; }
     kit::Button* fewAtTimeRadioButton() const { return fewAtTimeRadioButton_; }
@@ -44,6 +48,7 @@ private:
 
     std::shared_ptr<RollViewModelSettings> viewModel_;
     kit::Slider* slider_ = nullptr;
+    QLabel* intervalLabel_ = nullptr;
     kit::Button* sameRadioButton_ = nullptr;
     kit::Button* oneAtTimeRadioButton_ = nullptr;
     kit::Button* fewAtTimeRadioButton_ = nullptr;

@@ -142,6 +142,37 @@ TEST_F(Shown, SliderValuesAreDoublesAndOnlyUserMovesAreReported)
     EXPECT_EQ(target.actions, 1);
 }
 
+// Seven marks over 0 to 7: the slider rests only on k * 7/6, whatever code sets or the user does.
+TEST_F(Shown, ASliderWithTickMarkValuesOnlyRestsOnItsMarks)
+{
+    auto* slider = new Slider;
+    slider->setMinValue(0);
+    slider->setMaxValue(7);
+    slider->setNumberOfTickMarks(7);
+    slider->setAllowsTickMarkValuesOnly(true);
+    show(slider);
+    EXPECT_EQ(slider->tickPosition(), QSlider::TicksBelow);
+    const struct {
+        double set;
+        double rests;
+    } cases[] = {{0, 0}, {1.0, 7.0 / 6}, {3.5, 3.5}, {4.1, 14.0 / 3}, {6.5, 7}, {6.3, 35.0 / 6}, {9, 7}, {-2, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.set);
+        slider->setDoubleValue(c.set);
+        EXPECT_DOUBLE_EQ(slider->doubleValue(), c.rests);
+    }
+
+    std::vector<double> seen;
+    rx::DisposeBag bag;
+    slider->setDoubleValue(0);
+    slider->valueProperty().asObservable().skip(1).subscribe([&](double value) { seen.push_back(value); }).disposed(bag);
+    slider->setFocus();
+    QTest::keyClick(slider, Qt::Key_Right);
+    QTest::keyClick(slider, Qt::Key_PageUp);
+    QTest::keyClick(slider, Qt::Key_End);
+    EXPECT_EQ(seen, (std::vector<double>{7.0 / 6, 7.0 / 3, 7})) << "one mark per step";
+}
+
 TEST(ProgressIndicator, TurnsOnVirtualTimeWhileAnimating)
 {
     auto scheduler = rx::TestScheduler::create();

@@ -167,9 +167,13 @@ TEST(RollSettingsView, SliderWritesTheIntervalItRestsOnOnceItSettles)
     EXPECT_EQ(s.written(1), Settings::seconds(3));
 
     s.drag(3.5);
+    s.f.scheduler->advanceBy(300ms);
+    EXPECT_EQ(s.f.player->intervalWrites->size(), 2u) << "the same interval again writes nothing";
+
     s.drag(6.5);
     s.f.scheduler->advanceBy(300ms);
-    EXPECT_EQ(s.f.player->intervalWrites->size(), 2u) << "the same interval again, and [6, 7), write nothing";
+    ASSERT_EQ(s.f.player->intervalWrites->size(), 3u);
+    EXPECT_EQ(s.written(2), Settings::seconds(6)) << "between two marks the slider rests on the nearer";
 }
 
 TEST(RollSettingsView, TheIntervalFromThePlayerMovesTheSliderAndWritesNothing)

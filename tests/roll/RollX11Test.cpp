@@ -1,5 +1,4 @@
-#include "RollFixture.h"
-#include "navigation/MainWindowFixture.h"
+#include "RollTabFixture.h"
 
 #include "Compendo/RollGridComponent.h"
 #include "Compendo/StartCompendo.h"
@@ -40,43 +39,6 @@ void screenshot(const QString& name)
     QProcess::execute(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), folder + QLatin1Char('/') + name});
 }
 
-// The real main window on the X display, its Roll fed by a fake player; virtual time.
-struct RollOnScreen {
-    RollOnScreen()
-    {
-        static const bool started = (startRivulo(), startCompendo(), true);
-        (void)started;
-        auto services = roll.services();
-        services.router = window.router;
-        RollServices::setDefaults(services);
-        window.controller->showWindow();
-        window.window().activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(&window.window()));
-        settle();
-    }
-    ~RollOnScreen() { RollServices::setDefaults(RollServices{}); }
-    void settle()
-    {
-        roll.scheduler->advanceBy(1s);
-        QCoreApplication::processEvents();
-        roll.scheduler->advanceBy(1s);
-        QCoreApplication::processEvents();
-    }
-    RollViewController* screen() const
-    {
-        return dynamic_cast<RollViewController*>(
-            window.controller->mainViewController()->navigationController()->topViewController().get());
-    }
-    RollCollectionViewHeader* header() const
-    {
-        return dynamic_cast<RollCollectionViewHeader*>(
-            screen()->collectionView()->supplementaryView(kit::elementKindSectionHeader, {0, 0}));
-    }
-
-    test::RollFixture roll;
-    test::MainWindowFixture window;
-};
-
 QStringList names(int from, int count)
 {
     QStringList list;
@@ -89,9 +51,8 @@ QStringList names(int from, int count)
 
 TEST(RollOnX11, TheRollTabShowsWhatPlaysAndWaitsAndItsSettings)
 {
-    RollOnScreen s;
-    QTest::mouseClick(s.window.tabs().buttons()[1], Qt::LeftButton);
-    s.settle();
+    test::RollTab s;
+    s.open();
     ASSERT_NE(s.screen(), nullptr);
 
     s.roll.player->changesSubject.onNext(test::changesOf(names(1, 3), names(4, 7)));
@@ -117,9 +78,7 @@ TEST(RollOnX11, TheRollTabShowsWhatPlaysAndWaitsAndItsSettings)
     QTest::mouseClick(header->settingsButton(), Qt::LeftButton);
     s.settle();
     const QRect panel = s.screen()->settingsContainer()->geometry();
-    QWidget* container = header->settingsButtonContainer();
-    const QRect button(container->mapTo(s.screen()->collectionView(), QPoint()), container->size());
-    EXPECT_EQ(panel.topLeft(), button.bottomLeft() + QPoint(0, 16)) << "15 below the button";
+    EXPECT_EQ(panel.topLeft(), s.settingsButton().bottomLeft() + QPoint(0, 16)) << "15 below the button";
     EXPECT_GT(panel.width(), 100);
     EXPECT_TRUE(s.screen()->settingsContainer()->isVisible());
     screenshot(QStringLiteral("roll-settings.png"));

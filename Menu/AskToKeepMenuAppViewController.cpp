@@ -27,6 +27,8 @@ public:
     {
         // A window of its own that goes with the overlay, blocking the window under it.
         setParent(overlay, windowFlags());
+        // Fixed: the window manager offers it no maximise.
+        setFixedSize(dialogSize);
         setWindowModality(Qt::WindowModal);
         setDelegate(this);
     }
@@ -107,6 +109,7 @@ void AskToKeepMenuAppViewController::viewDidLoad()
     buttons->addWidget(accept);
     buttons->addStretch(1);
     column->addLayout(buttons);
+    accept->setDefault(true);
     dialog->setContentView(root);
     dialog->defaultButton = accept;
     dialog_ = dialog;
@@ -123,8 +126,10 @@ void AskToKeepMenuAppViewController::viewDidAppear()
         return;
     dialog_->center(qobject_cast<kit::Window*>(view()->window()));
     dialog_->makeKeyAndOrderFront();
-    // Key presses reach the dialog, starting at its default answer.
+    // Key presses reach the dialog, starting at its default answer, and the focus shows
+    // from the start: the question is answered by keyboard as often as by mouse.
     dialog_->makeFirstResponder(acceptButton_);
+    dialog_->setAttribute(Qt::WA_KeyboardFocusChange);
 }
 
 void AskToKeepMenuAppViewController::viewDidDisappear()

@@ -48,6 +48,12 @@ void Button::setBordered(bool bordered)
     update();
 }
 
+void Button::setDefault(bool isDefault)
+{
+    default_ = isDefault;
+    update();
+}
+
 void Button::setState(int state)
 {
     const int normalized = state > 0 ? on : state < 0 ? (allowsMixed_ ? mixed : on) : off;
@@ -136,6 +142,8 @@ void Button::initStyleOption(QStyleOptionButton& option) const
     }
     if (!bordered_)
         option.features |= QStyleOptionButton::Flat;
+    if (default_)
+        option.features |= QStyleOptionButton::DefaultButton;
 }
 
 void Button::paintEvent(QPaintEvent*)

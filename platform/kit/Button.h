@@ -38,6 +38,10 @@ public:
     void setImage(const QIcon& image);
     bool isBordered() const { return bordered_; }
     void setBordered(bool bordered);
+    // Drawn as the default button of its window, the one Return answers with; the window
+    // presses it.
+    bool isDefault() const { return default_; }
+    void setDefault(bool isDefault);
 
     int state() const { return state_; }
     // Positive values are on, negative ones mixed, or on where mixed is not allowed.
@@ -75,6 +79,7 @@ private:
     QString title_;
     int state_ = off;
     bool bordered_ = true;
+    bool default_ = false;
     bool allowsMixed_ = false;
     Event::Types actionMask_ = Event::LeftMouseUp;
 };

@@ -10,6 +10,9 @@
 #include "support/TestSupport.h"
 
 #include <QAbstractButton>
+#include <QMap>
+#include <QProxyStyle>
+#include <QStyleOptionButton>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -45,6 +48,20 @@ struct DialogFixture {
     void click(const char* name) { controller->view()->findChild<QAbstractButton*>(QLatin1String(name))->click(); }
 };
 
+// Notes how each push button was last asked to be drawn.
+class RecordingStyle final : public QProxyStyle {
+public:
+    void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget) const override
+    {
+        if (element == CE_PushButton)
+            if (const auto* button = qstyleoption_cast<const QStyleOptionButton*>(option))
+                drawn[widget] = *button;
+        QProxyStyle::drawControl(element, option, painter, widget);
+    }
+    mutable QMap<const QWidget*, QStyleOptionButton> drawn;
+};
+
 } // namespace
 
 TEST(KeepDialog, KeepingStoresTheAnswerBeforeTheQuitIsHeardThenGoesBack)
@@ -72,6 +89,43 @@ TEST(KeepDialog, EscapeNeitherAnswersNorCloses)
     EXPECT_TRUE(f.log->isEmpty());
     EXPECT_EQ(f.router->backSteps, 0);
     EXPECT_EQ(f.preferences->closeMenuApp(), std::nullopt);
+}
+
+// A fixed-size question: the window manager offers it no maximise. The default answer is drawn
+// as the default and, holding the focus, with the focus shown; the other answer as neither.
+TEST(KeepDialog, IsAFixedSizeDialogWhoseDefaultAnswerShowsAsDefaultAndFocused)
+{
+    RecordingStyle style;
+    DialogFixture f;
+    auto* dialog = f.controller->view()->findChild<kit::Window*>(QStringLiteral("keepDialog"));
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(dialog->isVisible());
+    EXPECT_EQ(dialog->minimumSize(), dialog->maximumSize());
+    EXPECT_EQ(dialog->size(), dialog->minimumSize());
+    EXPECT_FALSE(dialog->windowFlags() & Qt::WindowMaximizeButtonHint);
+
+    auto* accept = dialog->findChild<QAbstractButton*>(QStringLiteral("acceptButton"));
+    auto* decline = dialog->findChild<QAbstractButton*>(QStringLiteral("declineButton"));
+    ASSERT_TRUE(accept && decline);
+    ASSERT_TRUE(test::waitUntil([&] { return accept->hasFocus(); }));
+    for (QAbstractButton* button : {accept, decline}) {
+        button->setStyle(&style);
+        button->grab();
+    }
+    ASSERT_TRUE(style.drawn.contains(accept) && style.drawn.contains(decline));
+    const auto looksDefault = [&](QWidget* button) {
+        return bool(style.drawn[button].features & QStyleOptionButton::DefaultButton);
+    };
+    const auto showsFocus = [&](QWidget* button) {
+        const QStyle::State state = style.drawn[button].state;
+        return (state & QStyle::State_HasFocus) && (state & QStyle::State_KeyboardFocusChange);
+    };
+    EXPECT_TRUE(looksDefault(accept));
+    EXPECT_TRUE(showsFocus(accept));
+    EXPECT_FALSE(looksDefault(decline));
+    EXPECT_FALSE(showsFocus(decline));
+    for (QAbstractButton* button : {accept, decline})
+        button->setStyle(nullptr);
 }
 
 } // namespace velora

@@ -16,8 +16,13 @@
 #include "kit/Workspace.h"
 #include "rx/qt/Binder.h"
 
+#include <QEvent>
 #include <QLabel>
+#include <QLinearGradient>
+#include <QPainter>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace velora {
 
@@ -39,6 +44,46 @@ public:
             controller->cancelOperation();
         return true;
     }
+};
+
+// Over the credits: what scrolls up from under their bottom edge fades in from the window, so
+// the text reads as running on rather than ending there. The top edge stays sharp, so the first
+// lines read plainly before the credits start moving. It follows the credits and lets every
+// event through to them.
+class CreditsFade final : public QWidget {
+public:
+    explicit CreditsFade(QWidget* credits) : QWidget(credits->parentWidget()), credits_(credits)
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        credits->installEventFilter(this);
+        setGeometry(credits->geometry());
+        raise();
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == credits_ && (event->type() == QEvent::Move || event->type() == QEvent::Resize))
+            setGeometry(credits_->geometry());
+        return false;
+    }
+
+    void paintEvent(QPaintEvent*) override
+    {
+        const QColor opaque = parentWidget()->palette().color(QPalette::Window);
+        QColor clear = opaque;
+        clear.setAlpha(0);
+        const int band = std::min(fadeHeight, height() / 2);
+        QPainter painter(this);
+        QLinearGradient bottom(0, height() - band, 0, height());
+        bottom.setColorAt(0, clear);
+        bottom.setColorAt(1, opaque);
+        painter.fillRect(QRect(0, height() - band, width(), band), bottom);
+    }
+
+private:
+    static constexpr int fadeHeight = 28;
+    QWidget* credits_;
 };
 
 FlatButton* linkButton(const QString& title, QWidget* parent)
@@ -87,6 +132,7 @@ QList<QObject*> makeLayout(QObject* owner)
     document->setFilename(QStringLiteral("Credits.rtfd"));
     credits->setDocumentView(document);
     credits->tile();
+    new CreditsFade(credits);
 
     auto* toggle = new FlatButton(content);
     toggle->setObjectName(QStringLiteral("toggle"));
@@ -162,8 +208,11 @@ void AboutWindowController::windowDidLoad()
     kit::WindowController::windowDidLoad();
     if (toggleButton) {
         toggle(toggleButton->tap(), true).subscribe(toggleOtherProducts()).disposed(disposeBag_);
-        // Nothing to show below: no products, no toggle.
+        // Nothing to show below: no products, no toggle, and the credits take its place.
         toggleButton->setHidden(products_.isEmpty());
+        if (products_.isEmpty() && creditsView)
+            creditsView->setGeometry(creditsView->geometry().adjusted(
+                0, 0, 0, toggleButton->geometry().bottom() - creditsView->geometry().bottom()));
     }
     if (productsView)
         for (const AboutProduct& product : products_) {

@@ -1,6 +1,7 @@
 #include "account/AboutWindowController.h"
 #include "account/AboutWindowProvider.h"
 #include "account/ProductInfoView.h"
+#include "account/QAAboutCreditsScrollView.h"
 #include "Tolvek/SystemInfo.h"
 #include "UI/ColoredView.h"
 #include "UI/FlatButton.h"
@@ -121,6 +122,48 @@ TEST_F(AboutWindowTest, TheToggleSpringsTheHeightWithTheTopFixedAndAPressMidwayR
     scheduler->advanceBy(3s);
     EXPECT_EQ(window->frame().height(), AboutWindowController::expandedHeight);
     EXPECT_EQ(window->frame().top(), top);
+    controller.close();
+}
+
+// The credits run on below what shows: they reach down to the window's margin where no toggle
+// stands below them, and what comes up from under their bottom edge fades in from the window.
+TEST_F(AboutWindowTest, TheCreditsFillTheSpaceBelowThemAndFadeAtTheirBottomEdge)
+{
+    for (const bool withProducts : {false, true}) {
+        SCOPED_TRACE(withProducts ? "with products" : "without products");
+        auto about = withProducts ? provider({{"Lumo", "Clocks for the desktop", "lumo"}}) : provider();
+        about.showWindow();
+        AboutWindowController& controller = controllerOf(about);
+        const QRect credits = controller.creditsView->geometry();
+        const QRect toggle = controller.toggleButton->geometry();
+        if (withProducts)
+            EXPECT_LT(credits.bottom(), toggle.top());
+        else
+            EXPECT_EQ(credits.bottom(), toggle.bottom()) << "no empty space below the credits";
+        controller.close();
+    }
+
+    auto about = provider();
+    about.showWindow();
+    AboutWindowController& controller = controllerOf(about);
+    // Credits that are dark all over: only a fade lightens them.
+    auto* dark = new QWidget;
+    dark->setAutoFillBackground(true);
+    QPalette palette = dark->palette();
+    palette.setColor(QPalette::Window, Qt::black);
+    dark->setPalette(palette);
+    dark->resize(controller.creditsView->width(), 4 * controller.creditsView->height());
+    controller.creditsView->setDocumentView(dark);
+    QWidget* content = controller.window()->contentView();
+    const QImage shot = content->grab().toImage();
+    const QRect credits = controller.creditsView->geometry();
+    const QColor background = content->palette().color(QPalette::Window);
+    const auto lightness = [&](int y) { return QColor(shot.pixel(credits.center().x(), y)).lightness(); };
+    EXPECT_EQ(lightness(credits.center().y()), 0) << "the middle shows the credits as they are";
+    EXPECT_EQ(lightness(credits.top()), 0) << "the first lines read plainly";
+    EXPECT_NEAR(lightness(credits.bottom()), background.lightness(), 8);
+    EXPECT_GT(lightness(credits.bottom() - 8), 0) << "a gradual fade";
+    EXPECT_LT(lightness(credits.bottom() - 8), background.lightness() - 8) << "a gradual fade";
     controller.close();
 }
 

@@ -318,9 +318,13 @@ void Window::fit(QRect content, const QRect& area, const QMargins& decorations)
 {
     const QRect room = area.marginsRemoved(decorations);
     const QSize fitting = content.size().boundedTo(room.size());
-    const bool tooSmall = fitting.width() < minimumWidth() || fitting.height() < minimumHeight();
+    // Even its smallest size runs off the screen: it opens maximised, which the window manager
+    // fits, frame and all, once the minimum lets it. Un-maximised, it fits as well.
+    const bool maximise = fitting.width() < minimumWidth() || fitting.height() < minimumHeight();
+    if (maximise)
+        setMinimumSize(minimumSize().boundedTo(room.size()));
     const QPoint centre = content.center();
-    content.setSize(fitting.expandedTo(minimumSize()));
+    content.setSize(fitting);
     content.moveCenter(centre);
     content = inside(content, room);
     if (testAttribute(Qt::WA_WState_Created) || !decorations.isNull()) {
@@ -331,9 +335,7 @@ void Window::fit(QRect content, const QRect& area, const QMargins& decorations)
         resize(content.size());
         move(content.topLeft());
     }
-    // Even its smallest size runs off the screen: the window manager fits a maximised window,
-    // frame and all. Un-maximised, it comes back with its title bar on screen.
-    if (tooSmall)
+    if (maximise)
         setWindowState(windowState() | Qt::WindowMaximized);
 }
 
@@ -345,9 +347,14 @@ void Window::fitOnceFramed()
     if (decorations.isNull())
         return;
     fitPending_ = false;
-    if (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))
+    if (windowState() & Qt::WindowFullScreen)
         return;
     const QRect area = screen()->availableGeometry();
+    if (windowState() & Qt::WindowMaximized) {
+        // Maximised before its frame was known: the minimum yields to the frame as well.
+        setMinimumSize(minimumSize().boundedTo(area.marginsRemoved(decorations).size()));
+        return;
+    }
     if (!area.contains(frameGeometry()))
         fit(geometry(), area, decorations);
 }

@@ -118,7 +118,10 @@ private:
     void applyOwner();
     bool askToClose();
     void replaceContentView(QWidget* view, ViewController* viewOwner);
+    // Moves and shrinks the contents until the frame lies inside `area`; maximises where the
+    // minimum size forbids.
     void fit(QRect content, const QRect& area, const QMargins& decorations);
+    // Fits again once the window manager has told the size of the frame.
     void fitOnceFramed();
 
     StyleMask style_;

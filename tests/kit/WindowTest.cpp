@@ -238,7 +238,8 @@ TEST(Window, CenterFitsTheFrameIntoTheFreeArea)
         {"fits", area.size() / 2, {}, false},
         {"too tall", {area.width() / 2, area.height() + 100}, {}, false},
         {"too large", area.size() + QSize(100, 100), area.size() / 2, false},
-        {"minimum too tall", area.size() + QSize(100, 100), {area.width() / 2, area.height()}, true},
+        {"minimum too tall with its frame", area.size() + QSize(100, 100), {area.width() / 2, area.height()}, true},
+        {"minimum taller than the screen", area.size() + QSize(100, 100), {area.width() / 2, area.height() + 50}, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -251,9 +252,11 @@ TEST(Window, CenterFitsTheFrameIntoTheFreeArea)
         EXPECT_TRUE(area.contains(frame));
         EXPECT_EQ(window.isMaximized(), c.maximised);
         if (c.maximised) {
-            // Un-maximised, its title bar is on screen and it runs off only where its minimum must.
-            EXPECT_TRUE(area.contains(window.normalGeometry().topLeft()));
-            EXPECT_LE(window.normalGeometry().width(), area.width());
+            // Where the window manager keeps minimum sizes, the maximised window fits as well.
+            EXPECT_LE(window.minimumHeight() + frame.height() - window.height(), area.height());
+            EXPECT_EQ(window.minimumWidth(), c.minimum.width());
+            // Un-maximised, it is no larger than the screen either.
+            EXPECT_TRUE(area.contains(window.normalGeometry()));
             continue;
         }
         EXPECT_EQ(window.width(), std::min(c.size.width(), area.width() - (frame.width() - window.width())));

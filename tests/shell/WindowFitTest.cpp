@@ -62,6 +62,8 @@ TEST(WindowFit, EveryWindowOpensInsideTheFreeAreaOfTheScreen)
     QCoreApplication::processEvents();
     EXPECT_TRUE(frameInside(main, area));
     EXPECT_EQ(main->isMaximized(), fit == MainFit::Maximised);
+    // A window manager that keeps minimum sizes fits the maximised window too.
+    EXPECT_LE(main->minimumHeight() + main->frameGeometry().height() - main->height(), area.height());
     if (fit == MainFit::Kept) {
         EXPECT_EQ(main->size(), QSize(1200, 800));
     }

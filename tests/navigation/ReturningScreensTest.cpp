@@ -17,6 +17,24 @@ using namespace std::chrono_literals;
 using test::picture;
 using test::segment;
 
+namespace {
+
+// Opens an image's preview and its information panel; answers the panel's tag chips.
+kit::CollectionView* openPreviewTags(test::CatalogueWindow& window)
+{
+    window.router->moveNext().onNext(Route::image(QStringLiteral("i1"), QStringLiteral("c")));
+    window.settle();
+    test::deliver(window.container, test::previewCollection(3));
+    window.settle();
+    window.container.queueFake->existsSubject.onNext(false);
+    window.settle();
+    QTest::mouseClick(window.top()->view()->findChild<QWidget*>("metaInfoButton"), Qt::LeftButton);
+    window.settle();
+    return window.top()->view()->findChild<kit::CollectionView*>("tagsCollectionView");
+}
+
+} // namespace
+
 TEST(ReturningScreens, ExploreAndTheCategoryShowEveryCellAfterBackFromACollection)
 {
     test::CatalogueWindow window;
@@ -85,16 +103,8 @@ TEST(ReturningScreens, FavoritesShowEveryCellAndTheHeaderAfterASearchCloses)
 TEST(ReturningScreens, ThePreviewsTagsShowAfterTheSearchOfOneCloses)
 {
     test::CatalogueWindow window;
-    window.router->moveNext().onNext(Route::image(QStringLiteral("i1"), QStringLiteral("c")));
-    window.settle();
-    test::deliver(window.container, test::previewCollection(3));
-    window.settle();
-    window.container.queueFake->existsSubject.onNext(false);
-    window.settle();
+    auto* tags = openPreviewTags(window);
     QWidget& preview = *window.top()->view();
-    QTest::mouseClick(preview.findChild<QWidget*>("metaInfoButton"), Qt::LeftButton);
-    window.settle();
-    auto* tags = preview.findChild<kit::CollectionView*>("tagsCollectionView");
     ASSERT_NE(tags, nullptr);
     test::expectEveryShownCellComplete(*tags, "tags");
     ASSERT_NE(tags->item({0, 1}), nullptr);
@@ -177,16 +187,8 @@ TEST(ReturningScreens, ATagChipIsNoLongerHighlightedWhenTheSearchItOpenedCloses)
     ASSERT_TRUE(test::waitUntil([&] { return window.window().isActiveWindow(); }));
     // Qt drops a move to where the pointer already is.
     QTest::mouseMove(window.window().windowHandle(), QPoint(1, 1));
-    window.router->moveNext().onNext(Route::image(QStringLiteral("i1"), QStringLiteral("c")));
-    window.settle();
-    test::deliver(window.container, test::previewCollection(3));
-    window.settle();
-    window.container.queueFake->existsSubject.onNext(false);
-    window.settle();
+    auto* tags = openPreviewTags(window);
     QWidget& preview = *window.top()->view();
-    QTest::mouseClick(preview.findChild<QWidget*>("metaInfoButton"), Qt::LeftButton);
-    window.settle();
-    auto* tags = preview.findChild<kit::CollectionView*>("tagsCollectionView");
     ASSERT_NE(tags, nullptr);
     const auto chip = tags->item({0, 1});
     ASSERT_NE(chip, nullptr);

@@ -62,7 +62,7 @@ private:
     void showFrame(int index);
     void tick();
 
-    // Goes after the item that shows it.
+    // Destroyed after the item that shows it.
     std::unique_ptr<kit::Menu> contextMenu_;
     std::unique_ptr<MenuStatusItem> statusItem_;
     MenuIcon icon_;

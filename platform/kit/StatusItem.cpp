@@ -105,14 +105,8 @@ void StatusItem::setToolTip(const QString& text)
         trayIcon_->setToolTip(text.toHtmlEscaped());
 }
 
-Menu* StatusItem::contextMenu() const
-{
-    return contextMenu_;
-}
-
 void StatusItem::setContextMenu(Menu* menu)
 {
-    contextMenu_ = menu;
     if (notifierItem_)
         notifierItem_->setContextMenu(menu);
     if (trayIcon_)

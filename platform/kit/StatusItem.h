@@ -6,7 +6,6 @@
 #include <QImage>
 #include <QObject>
 #include <QPoint>
-#include <QPointer>
 #include <QRect>
 #include <memory>
 #include <optional>
@@ -54,7 +53,6 @@ public:
 
     // The menu of a right-click: the host draws it from the bus, or asks the item to open it, or
     // the embedded icon opens it. Not owned; null takes it away.
-    Menu* contextMenu() const;
     void setContextMenu(Menu* menu);
 
     // Where the item is on screen, when the host says.
@@ -73,7 +71,6 @@ private:
     bool highlighted_ = false;
     QImage image_;
     QString toolTip_;
-    QPointer<Menu> contextMenu_;
     std::unique_ptr<StatusNotifierItem> notifierItem_;
     std::unique_ptr<QSystemTrayIcon> trayIcon_;
     rx::PublishSubject<StatusItemEvent> events_;

@@ -83,7 +83,6 @@ StatusNotifierItem::StatusNotifierItem(QDBusConnection bus, ActivateHandler onAc
 
 StatusNotifierItem::~StatusNotifierItem()
 {
-    exportedMenu_.reset();
     if (!registered_)
         return;
     bus_.unregisterObject(itemPath);

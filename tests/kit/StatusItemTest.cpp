@@ -241,6 +241,16 @@ TEST(StatusItem, ItsRightClickMenuIsExportedForHostsThatDrawIt)
     EXPECT_EQ(group[0].id, 1);
     EXPECT_EQ(group[0].properties, (QVariantMap{{QStringLiteral("label"), QStringLiteral("Quit Velora")}}));
 
+    for (const auto& [name, value] : {std::pair{QStringLiteral("label"), QVariant(QStringLiteral("Quit Velora"))},
+                                      std::pair{QStringLiteral("enabled"), QVariant(true)}})
+        EXPECT_EQ(host.menuCall(service, QStringLiteral("GetProperty"), {1, name})
+                      .arguments()
+                      .value(0)
+                      .value<QDBusVariant>()
+                      .variant(),
+                  value)
+            << name.toStdString() << ", at its default when not sent";
+
     // A click on the disabled entry does nothing; one on Quit chooses it once the host has its answer.
     const QVariant noData = QVariant::fromValue(QDBusVariant(QString()));
     for (int id : {3, 1})

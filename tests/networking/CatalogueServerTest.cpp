@@ -510,7 +510,7 @@ TEST(CatalogueServerGuard, RepeatedFailedSignInsWaitLongerPerAccountAndPerPeer)
     }
 }
 
-TEST(CatalogueServerGuard, NamesDifferingInCaseOrInvisibleCharactersAreOneAccount)
+TEST(CatalogueServerGuard, NamesDifferingInCaseInvisibleCharactersOrLookAlikeLettersAreOneAccount)
 {
     CatalogueFixture fixture;
     catalogue::Catalogue accounts = catalogue::Catalogue::load(fixture.root());
@@ -527,6 +527,10 @@ TEST(CatalogueServerGuard, NamesDifferingInCaseOrInvisibleCharactersAreOneAccoun
         {"variation selector", QStringLiteral("Alic\uFE0Fe")},
         {"direction mark", QStringLiteral("Alice\u200E")},
         {"full-width letters", QStringLiteral("\uFF21\uFF4C\uFF49\uFF43\uFF45")},
+        {"blank Braille pattern", QStringLiteral("Alice\u2800")},
+        {"Cyrillic a", QStringLiteral("\u0430lice")},
+        {"Cyrillic i", QStringLiteral("Al\u0456ce")},
+        {"Greek capital alpha", QStringLiteral("\u0391lice")},
     };
     for (const auto& [what, name] : sameName) {
         EXPECT_FALSE(accounts.signUp(name, QStringLiteral("other"))) << what;
@@ -534,7 +538,11 @@ TEST(CatalogueServerGuard, NamesDifferingInCaseOrInvisibleCharactersAreOneAccoun
     }
     ASSERT_TRUE(accounts.signUp(QStringLiteral("ff"), QStringLiteral("x")));
     EXPECT_FALSE(accounts.signUp(QStringLiteral("\uFB00"), QStringLiteral("x"))) << "a ligature is its letters";
+    ASSERT_TRUE(accounts.signUp(QStringLiteral("sample"), QStringLiteral("x")));
+    EXPECT_FALSE(accounts.signUp(QStringLiteral("\u0455ample"), QStringLiteral("x"))) << "Cyrillic dze";
     EXPECT_TRUE(accounts.signUp(QStringLiteral("Alicia"), QStringLiteral("x"))) << "another name";
+    EXPECT_TRUE(accounts.signUp(QStringLiteral("\u0410\u043B\u0438\u0441\u0430"), QStringLiteral("x")))
+        << "a Cyrillic name unlike any taken";
     EXPECT_FALSE(accounts.signUp(QStringLiteral("\u200B\u2060"), QStringLiteral("x"))) << "nothing visible";
 }
 

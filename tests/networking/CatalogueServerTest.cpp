@@ -510,6 +510,45 @@ TEST(CatalogueServerGuard, RepeatedFailedSignInsWaitLongerPerAccountAndPerPeer)
     }
 }
 
+TEST(CatalogueServerGuard, FailedSignInsFromManyLoopbackAddressesWaitTogether)
+{
+    const auto scheduler = rx::TestScheduler::create();
+    const rx::TestSchedulerScope scope(scheduler);
+    CatalogueFixture catalogue;
+    const auto status = [](const QByteArray& head) { return statusOf(head).toStdString(); };
+    const QByteArray headers = "Host: " + hostOf(catalogue.baseUrl()) + "\r\n" + formType;
+    ASSERT_EQ(status(answerHead(catalogue.baseUrl(), request("POST", "/account/signup", headers, form("alice", "right")))),
+              "HTTP/1.1 200 OK");
+    // Every try comes from a loopback address and under a name of its own.
+    quint32 address = QHostAddress(QStringLiteral("127.0.1.0")).toIPv4Address();
+    const auto signIn = [&](const QByteArray& name, const QByteArray& password) {
+        return answerHead(catalogue.baseUrl(), request("POST", "/account/signin", headers, form(name, password)),
+                          QHostAddress(++address));
+    };
+    const std::string refused = "HTTP/1.1 401 Unauthorized", slowed = "HTTP/1.1 429 Too Many Requests";
+
+    EXPECT_EQ(status(signIn("alicia", "wrong")), refused) << "a slip is no attack";
+    int tries = 1;
+    QByteArray head;
+    while (tries < 50 && status(head = signIn("guess" + QByteArray::number(tries), "wrong")) == refused)
+        ++tries;
+    EXPECT_EQ(status(head), slowed) << "after " << tries << " tries from as many addresses";
+    EXPECT_TRUE(head.contains("\r\nRetry-After: 1\r\n")) << head.toStdString();
+    EXPECT_EQ(status(signIn("alice", "right")), slowed) << "while the wait runs, not even the right password";
+    // The program's other requests are answered meanwhile.
+    EXPECT_EQ(status(answerHead(catalogue.baseUrl(), request("GET", "/api/v1/categories", "Host: " +
+                                                                hostOf(catalogue.baseUrl()) + "\r\n"))),
+              "HTTP/1.1 200 OK");
+
+    scheduler->advanceBy(std::chrono::seconds(1));
+    EXPECT_EQ(status(signIn("another", "wrong")), refused);
+    head = signIn("alice", "right");
+    EXPECT_EQ(status(head), slowed) << "the next failure doubles the wait";
+    EXPECT_TRUE(head.contains("\r\nRetry-After: 2\r\n")) << head.toStdString();
+    scheduler->advanceBy(std::chrono::seconds(2));
+    EXPECT_EQ(status(signIn("alice", "right")), "HTTP/1.1 200 OK") << "the right password once the wait is over";
+}
+
 TEST(CatalogueServerGuard, NamesDifferingInCaseInvisibleCharactersOrLookAlikeLettersAreOneAccount)
 {
     CatalogueFixture fixture;

@@ -260,8 +260,10 @@ void CatalogueServer::addAccountRoutes()
             return html(pages::signIn({}, QStringLiteral("Name or password too long.")), Status::BadRequest);
         const QString account = QStringLiteral("account ") + accountNameKey(form->first);
         const QString peer = QStringLiteral("peer ") + request.remoteAddress().toString();
+        const QString everyone;
         // While a wait runs the password is not even checked, so guesses gain nothing.
-        const auto wait = std::max(signInFailures_.wait(account), signInFailures_.wait(peer));
+        const auto wait = std::max({signInFailures_.wait(account), signInFailures_.wait(peer),
+                                    allSignInFailures_.wait(everyone)});
         if (wait.count() > 0) {
             auto response = html(pages::signIn(form->first, QStringLiteral("Too many failed attempts. Try again in %1 s.")
                                                                 .arg(wait.count())),
@@ -273,6 +275,7 @@ void CatalogueServer::addAccountRoutes()
         if (!token) {
             signInFailures_.failed(account);
             signInFailures_.failed(peer);
+            allSignInFailures_.failed(everyone);
             return html(pages::signIn(form->first, QStringLiteral("Wrong name or password.")), Status::Unauthorized);
         }
         signInFailures_.succeeded(account);

@@ -46,6 +46,10 @@ private:
     QString analyticsLog_;
     // Failed sign-ins by account name and by peer.
     FailureThrottle signInFailures_;
+    // Failed sign-ins of all peers together, as every loopback address is a peer of its own. It
+    // holds everyone's slips, so more of them are free; a success never clears it, as anyone may
+    // sign in to an account of their own.
+    FailureThrottle allSignInFailures_{10};
 };
 
 } // namespace velora::catalogue

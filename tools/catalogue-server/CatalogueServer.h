@@ -39,7 +39,8 @@ private:
     // The account token of the request when it names a known account, else empty.
     QString viewer(const QHttpServerRequest& request) const;
 
-    QHttpServer server_;
+    // A child, so that its connections are found among this object's children.
+    QHttpServer server_{this};
     Catalogue catalogue_;
     QUrl baseUrl_;
     QList<QJsonObject> actions_;

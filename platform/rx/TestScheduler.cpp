@@ -80,6 +80,12 @@ void TestScheduler::advanceBy(Duration delta)
     advanceTo(clock() + delta);
 }
 
+std::size_t TestScheduler::pendingCount() const
+{
+    std::lock_guard lock(mutex_);
+    return queue_.size();
+}
+
 void TestScheduler::start()
 {
     while (runNext(nullptr)) {

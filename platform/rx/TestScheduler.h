@@ -40,6 +40,9 @@ public:
     void advanceBy(Duration delta);
     // Runs until nothing is left; periodic work must be disposed first or this never returns.
     void start();
+    // Actions not run yet, cancelled ones included until their time comes, as timers of a real
+    // event loop are.
+    std::size_t pendingCount() const;
 
     template<class T>
     std::shared_ptr<TestableObserver<T>> createObserver()

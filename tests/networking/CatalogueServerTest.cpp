@@ -193,6 +193,26 @@ QByteArray statusOf(const QByteArray& head)
     return head.left(head.indexOf("\r\n"));
 }
 
+// Counts the answers with a status line that come to a client, however its reads cut them.
+class AnswerCount {
+public:
+    explicit AnswerCount(QByteArray statusLine) : line_(std::move(statusLine)) {}
+
+    int operator()(QTcpSocket& client)
+    {
+        rest_ += client.readAll();
+        count_ += int(rest_.count(line_));
+        const qsizetype last = rest_.lastIndexOf(line_);
+        rest_ = last >= 0 ? rest_.mid(last + line_.size()) : rest_.right(line_.size() - 1);
+        return count_;
+    }
+
+private:
+    QByteArray line_;
+    QByteArray rest_;
+    int count_ = 0;
+};
+
 } // namespace
 
 // The status line of one request sent as it stands on a connection of its own.
@@ -256,6 +276,128 @@ TEST(CatalogueServerConnections, IdleConnectionsAreClosedAfterATimeout)
     EXPECT_EQ(later.state(), QAbstractSocket::ConnectedState) << "idle for 1 s only";
     scheduler->advanceBy(std::chrono::seconds(29));
     EXPECT_TRUE(waitUntil([&] { return later.state() == QAbstractSocket::UnconnectedState; }));
+}
+
+TEST(CatalogueServerConnections, RequestsLeaveNoTimerBehindAndCloseWhenAsked)
+{
+    const auto scheduler = rx::TestScheduler::create();
+    const rx::TestSchedulerScope scope(scheduler);
+    CatalogueFixture catalogue;
+    const QByteArray host = catalogue.baseUrl().authority().toLatin1();
+    const auto served = [&] { return catalogue.server().findChildren<QTcpSocket*>().size(); };
+
+    // Many requests on one connection, sent without waiting for the answers.
+    constexpr int posts = 2000;
+    const QByteArray event = R"({"event": "probe"})";
+    const QByteArray post = "POST /actions HTTP/1.1\r\nHost: " + host +
+                            "\r\nContent-Type: application/json\r\nContent-Length: " +
+                            QByteArray::number(event.size()) + "\r\n\r\n" + event;
+    QTcpSocket busy;
+    busy.connectToHost(QHostAddress::LocalHost, quint16(catalogue.baseUrl().port()));
+    ASSERT_TRUE(waitUntil([&] { return busy.state() == QAbstractSocket::ConnectedState; }));
+    busy.write(post.repeated(posts));
+    AnswerCount created("HTTP/1.1 201 Created");
+    EXPECT_TRUE(waitUntil([&] { return created(busy) == posts; })) << created(busy);
+    EXPECT_EQ(catalogue.server().actions().size(), qsizetype(catalogue::CatalogueServer::maxKeptActions));
+    EXPECT_LE(scheduler->pendingCount(), 1u) << "timers alive after " << posts << " requests";
+
+    // Each asks to close, and the server closes though the client keeps its end open.
+    for (int i = 0; i < 100; ++i) {
+        QTcpSocket once;
+        once.connectToHost(QHostAddress::LocalHost, quint16(catalogue.baseUrl().port()));
+        ASSERT_TRUE(waitUntil([&] { return once.state() == QAbstractSocket::ConnectedState; }));
+        once.write("GET /api/v1/categories HTTP/1.1\r\nHost: " + host + "\r\nConnection: close\r\n\r\n");
+        QByteArray answer;
+        ASSERT_TRUE(waitUntil([&] {
+            answer += once.readAll();
+            return once.state() == QAbstractSocket::UnconnectedState;
+        })) << "connection " << i << " still open after its answer:\n" << answer.toStdString();
+        EXPECT_TRUE(answer.startsWith("HTTP/1.1 200 OK")) << answer.toStdString();
+    }
+    EXPECT_TRUE(waitUntil([&] { return served() == 1; })) << served() << " connections held";
+    EXPECT_LE(scheduler->pendingCount(), 1u);
+    EXPECT_EQ(busy.state(), QAbstractSocket::ConnectedState);
+}
+
+TEST(CatalogueServerConnections, WhatAClientLeavesUnreadIsBounded)
+{
+    const auto scheduler = rx::TestScheduler::create();
+    const rx::TestSchedulerScope scope(scheduler);
+    CatalogueFixture catalogue;
+    // Pages of about 1 KiB: 40 MiB of answers.
+    constexpr int pages = 40000;
+    const QByteArray page = "GET /account/signin HTTP/1.1\r\nHost: " + catalogue.baseUrl().authority().toLatin1() +
+                            "\r\n\r\n";
+    const auto served = [&]() -> QTcpSocket* {
+        // Closed connections are deleted later; virtual time runs outside the event loop.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        const auto sockets = catalogue.server().findChildren<QTcpSocket*>();
+        return sockets.size() == 1 ? sockets.front() : nullptr;
+    };
+    // The most the server held for the client at any time.
+    qint64 mostHeld = 0;
+    const auto held = [&] {
+        if (QTcpSocket* socket = served())
+            mostHeld = std::max(mostHeld, socket->bytesToWrite() + socket->bytesAvailable());
+    };
+    // Sends every page request; the server takes them until it holds enough unsent answers, then
+    // reads no more than part of a request.
+    const auto send = [&](QTcpSocket& client) {
+        // Takes no more from the system once this much waits unread, nor does the system.
+        client.setReadBufferSize(64 * 1024);
+        client.connectToHost(QHostAddress::LocalHost, quint16(catalogue.baseUrl().port()));
+        ASSERT_TRUE(waitUntil([&] { return client.state() == QAbstractSocket::ConnectedState; }));
+        client.setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, 64 * 1024);
+        client.write(page.repeated(pages));
+        EXPECT_TRUE(waitUntil([&] {
+            held();
+            QTcpSocket* socket = served();
+            if (!socket)
+                return false;
+            const qint64 room = socket->readBufferSize();
+            return room > 0 && room < page.size() && socket->bytesAvailable() < page.size();
+        }, std::chrono::seconds(5))) << "still reading from a client that reads nothing";
+    };
+
+    QTcpSocket slow;
+    send(slow);
+    // Read at last, every answer comes.
+    slow.setReadBufferSize(0);
+    AnswerCount answered("HTTP/1.1 200 OK");
+    EXPECT_TRUE(waitUntil([&] {
+        held();
+        return answered(slow) == pages;
+    })) << answered(slow);
+    EXPECT_LE(mostHeld, 16 * 1024 * 1024) << "bytes held for a client that reads late";
+    slow.disconnectFromHost();
+    ASSERT_TRUE(waitUntil([&] { return served() == nullptr; }));
+
+    // Large requests sent faster than they are handled wait with the client, not here.
+    QTcpSocket eager;
+    eager.connectToHost(QHostAddress::LocalHost, quint16(catalogue.baseUrl().port()));
+    ASSERT_TRUE(waitUntil([&] { return eager.state() == QAbstractSocket::ConnectedState; }));
+    constexpr int events = 400;
+    const QByteArray event = R"({"pad": ")" + QByteArray(60 * 1024, 'x') + R"("})";
+    eager.write(QByteArray("POST /actions HTTP/1.1\r\nHost: " + catalogue.baseUrl().authority().toLatin1() +
+                           "\r\nContent-Length: " + QByteArray::number(event.size()) + "\r\n\r\n" + event)
+                    .repeated(events));
+    mostHeld = 0;
+    AnswerCount created("HTTP/1.1 201 Created");
+    EXPECT_TRUE(waitUntil([&] {
+        held();
+        return created(eager) == events;
+    })) << created(eager);
+    EXPECT_LE(mostHeld, 16 * 1024 * 1024) << "bytes held for a client that sends early";
+    eager.disconnectFromHost();
+    ASSERT_TRUE(waitUntil([&] { return served() == nullptr; }));
+
+    // One that never reads is dropped once idle twice: once to begin closing, once to send.
+    QTcpSocket idle;
+    send(idle);
+    scheduler->advanceBy(std::chrono::seconds(30));
+    ASSERT_TRUE(waitUntil([&] { return served() && served()->state() == QAbstractSocket::ClosingState; }));
+    scheduler->advanceBy(std::chrono::seconds(30));
+    EXPECT_TRUE(waitUntil([&] { return served() == nullptr; })) << "held for a client that reads nothing";
 }
 
 TEST_F(CatalogueServerTest, SearchMatchesTitlesSlugsAndTags)
@@ -534,7 +676,46 @@ TEST(CatalogueServerGuard, RepeatedFailedSignInsWaitLongerPerAccountAndPerPeer)
     }
 }
 
-TEST(CatalogueServerGuard, NamesDifferingInCaseOrInvisibleCharactersAreOneAccount)
+TEST(CatalogueServerGuard, FailedSignInsFromManyLoopbackAddressesWaitTogether)
+{
+    const auto scheduler = rx::TestScheduler::create();
+    const rx::TestSchedulerScope scope(scheduler);
+    CatalogueFixture catalogue;
+    const auto status = [](const QByteArray& head) { return statusOf(head).toStdString(); };
+    const QByteArray headers = "Host: " + hostOf(catalogue.baseUrl()) + "\r\n" + formType;
+    ASSERT_EQ(status(answerHead(catalogue.baseUrl(), request("POST", "/account/signup", headers, form("alice", "right")))),
+              "HTTP/1.1 200 OK");
+    // Every try comes from a loopback address and under a name of its own.
+    quint32 address = QHostAddress(QStringLiteral("127.0.1.0")).toIPv4Address();
+    const auto signIn = [&](const QByteArray& name, const QByteArray& password) {
+        return answerHead(catalogue.baseUrl(), request("POST", "/account/signin", headers, form(name, password)),
+                          QHostAddress(++address));
+    };
+    const std::string refused = "HTTP/1.1 401 Unauthorized", slowed = "HTTP/1.1 429 Too Many Requests";
+
+    EXPECT_EQ(status(signIn("alicia", "wrong")), refused) << "a slip is no attack";
+    int tries = 1;
+    QByteArray head;
+    while (tries < 50 && status(head = signIn("guess" + QByteArray::number(tries), "wrong")) == refused)
+        ++tries;
+    EXPECT_EQ(status(head), slowed) << "after " << tries << " tries from as many addresses";
+    EXPECT_TRUE(head.contains("\r\nRetry-After: 1\r\n")) << head.toStdString();
+    EXPECT_EQ(status(signIn("alice", "right")), slowed) << "while the wait runs, not even the right password";
+    // The program's other requests are answered meanwhile.
+    EXPECT_EQ(status(answerHead(catalogue.baseUrl(), request("GET", "/api/v1/categories", "Host: " +
+                                                                hostOf(catalogue.baseUrl()) + "\r\n"))),
+              "HTTP/1.1 200 OK");
+
+    scheduler->advanceBy(std::chrono::seconds(1));
+    EXPECT_EQ(status(signIn("another", "wrong")), refused);
+    head = signIn("alice", "right");
+    EXPECT_EQ(status(head), slowed) << "the next failure doubles the wait";
+    EXPECT_TRUE(head.contains("\r\nRetry-After: 2\r\n")) << head.toStdString();
+    scheduler->advanceBy(std::chrono::seconds(2));
+    EXPECT_EQ(status(signIn("alice", "right")), "HTTP/1.1 200 OK") << "the right password once the wait is over";
+}
+
+TEST(CatalogueServerGuard, NamesDifferingInCaseInvisibleCharactersOrLookAlikeLettersAreOneAccount)
 {
     CatalogueFixture fixture;
     catalogue::Catalogue accounts = catalogue::Catalogue::load(fixture.root());
@@ -551,6 +732,10 @@ TEST(CatalogueServerGuard, NamesDifferingInCaseOrInvisibleCharactersAreOneAccoun
         {"variation selector", QStringLiteral("Alic\uFE0Fe")},
         {"direction mark", QStringLiteral("Alice\u200E")},
         {"full-width letters", QStringLiteral("\uFF21\uFF4C\uFF49\uFF43\uFF45")},
+        {"blank Braille pattern", QStringLiteral("Alice\u2800")},
+        {"Cyrillic a", QStringLiteral("\u0430lice")},
+        {"Cyrillic i", QStringLiteral("Al\u0456ce")},
+        {"Greek capital alpha", QStringLiteral("\u0391lice")},
     };
     for (const auto& [what, name] : sameName) {
         EXPECT_FALSE(accounts.signUp(name, QStringLiteral("other"))) << what;
@@ -558,7 +743,11 @@ TEST(CatalogueServerGuard, NamesDifferingInCaseOrInvisibleCharactersAreOneAccoun
     }
     ASSERT_TRUE(accounts.signUp(QStringLiteral("ff"), QStringLiteral("x")));
     EXPECT_FALSE(accounts.signUp(QStringLiteral("\uFB00"), QStringLiteral("x"))) << "a ligature is its letters";
+    ASSERT_TRUE(accounts.signUp(QStringLiteral("sample"), QStringLiteral("x")));
+    EXPECT_FALSE(accounts.signUp(QStringLiteral("\u0455ample"), QStringLiteral("x"))) << "Cyrillic dze";
     EXPECT_TRUE(accounts.signUp(QStringLiteral("Alicia"), QStringLiteral("x"))) << "another name";
+    EXPECT_TRUE(accounts.signUp(QStringLiteral("\u0410\u043B\u0438\u0441\u0430"), QStringLiteral("x")))
+        << "a Cyrillic name unlike any taken";
     EXPECT_FALSE(accounts.signUp(QStringLiteral("\u200B\u2060"), QStringLiteral("x"))) << "nothing visible";
 }
 

@@ -58,11 +58,40 @@ std::optional<QStringList> textList(const QJsonValue& value)
 // the server's descriptors.
 constexpr auto kIdleTimeout = std::chrono::seconds(30);
 
-// Hands each accepted connection to the HTTP server with an idle timer, re-armed by every read
-// and write, on the main scheduler's clock.
-class IdleClosingServer final : public QTcpServer {
+// What one connection holds is bounded whatever its client sends. Requests read but not yet
+// answered: a request must fit whole, one larger stalls until the connection is idle.
+constexpr qint64 kMostUnread = 256 * 1024;
+// Answers not yet sent: past the first bound no more requests are read until the client has read
+// half of them; past the second (requests read before reading stopped) the connection is dropped.
+constexpr qint64 kPauseUnsent = 4 * 1024 * 1024;
+constexpr qint64 kMostUnsent = 64 * 1024 * 1024;
+// A read buffer this small holds no whole request, so the HTTP server answers no more.
+constexpr qint64 kPausedReading = 1;
+
+void afterAnswer(QTcpSocket* socket)
+{
+    const qint64 unsent = socket->bytesToWrite();
+    if (unsent > kMostUnsent)
+        // Queued, as the HTTP server still uses the socket after the answer.
+        QMetaObject::invokeMethod(socket, &QAbstractSocket::abort, Qt::QueuedConnection);
+    else if (unsent > kPauseUnsent)
+        socket->setReadBufferSize(kPausedReading);
+}
+
+void afterSending(QTcpSocket* socket)
+{
+    if (socket->readBufferSize() == kPausedReading && socket->bytesToWrite() <= kPauseUnsent / 2)
+        socket->setReadBufferSize(kMostUnread);
+}
+
+// Hands each accepted connection to the HTTP server, and closes those that move no byte for
+// kIdleTimeout on the main scheduler's clock: reads and writes only note the time, and one timer
+// for all connections is due when the longest idle one would time out, so no request leaves a
+// timer behind. One still closing, its answers unread, a timeout later is dropped.
+class ClosingServer final : public QTcpServer {
 public:
-    using QTcpServer::QTcpServer;
+    explicit ClosingServer(QObject* parent) : QTcpServer(parent), scheduler_(rx::Schedulers::mainAsync()) {}
+    ~ClosingServer() override { check_.dispose(); }
 
 protected:
     void incomingConnection(qintptr descriptor) override
@@ -72,28 +101,111 @@ protected:
             delete socket;
             return;
         }
-        auto pending = std::make_shared<rx::Disposable>();
-        const auto arm = [scheduler = rx::Schedulers::mainAsync(), pending, weak = QPointer<QTcpSocket>(socket)] {
-            pending->dispose();
-            *pending = scheduler->scheduleAfter(kIdleTimeout, [weak] {
-                if (weak)
-                    weak->disconnectFromHost();
-            });
-        };
-        connect(socket, &QTcpSocket::readyRead, socket, arm);
-        connect(socket, &QTcpSocket::bytesWritten, socket, arm);
-        connect(socket, &QObject::destroyed, socket, [pending] { pending->dispose(); });
-        arm();
+        socket->setReadBufferSize(kMostUnread);
+        connect(socket, &QTcpSocket::readyRead, this, [this, socket] { active(socket); });
+        connect(socket, &QTcpSocket::bytesWritten, this, [this, socket] {
+            active(socket);
+            afterSending(socket);
+        });
+        connect(socket, &QObject::destroyed, this, [this, socket] { lastActive_.remove(socket); });
+        active(socket);
         addPendingConnection(socket);
+    }
+
+private:
+    void active(QTcpSocket* socket)
+    {
+        lastActive_[socket] = scheduler_->now();
+        if (check_.isDisposed())
+            checkAfter(kIdleTimeout);
+    }
+
+    void checkAfter(rx::Duration delay)
+    {
+        check_ = scheduler_->scheduleAfter(delay, [this] {
+            check_ = rx::Disposable();
+            closeIdle();
+        });
+    }
+
+    void closeIdle()
+    {
+        const rx::TimePoint now = scheduler_->now();
+        QList<QTcpSocket*> idle;
+        for (auto it = lastActive_.cbegin(); it != lastActive_.cend(); ++it)
+            if (now - it.value() >= kIdleTimeout)
+                idle.append(it.key());
+        for (QTcpSocket* socket : idle) {
+            // One still closing has had a timeout of its own to send what was left.
+            if (socket->state() == QAbstractSocket::ClosingState)
+                socket->abort();
+            else
+                socket->disconnectFromHost();
+            if (socket->state() == QAbstractSocket::ClosingState)
+                lastActive_[socket] = now;
+            else
+                lastActive_.remove(socket);
+        }
+        std::optional<rx::TimePoint> nextDue;
+        for (const rx::TimePoint last : std::as_const(lastActive_))
+            nextDue = std::min(nextDue.value_or(last + kIdleTimeout), last + kIdleTimeout);
+        if (nextDue)
+            checkAfter(*nextDue - now);
+    }
+
+    rx::SchedulerPtr scheduler_;
+    QHash<QTcpSocket*, rx::TimePoint> lastActive_;
+    rx::Disposable check_;
+};
+
+// Whether the client asked to close the connection after this answer.
+bool closeAsked(const QHttpServerRequest& request)
+{
+    for (const QByteArray& option : request.value("Connection").split(','))
+        if (option.trimmed().compare("close", Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+// A route whose connection is closed once its answer is sent, when the request asked for it, and
+// whose answers are bounded as afterAnswer() says.
+class AnsweringRule : public QHttpServerRouterRule {
+public:
+    AnsweringRule(const QString& pathPattern, RouterHandler handler)
+        : QHttpServerRouterRule(pathPattern, bounded(std::move(handler)))
+    {
+    }
+    AnsweringRule(const QString& pathPattern, QHttpServerRequest::Methods methods, RouterHandler handler)
+        : QHttpServerRouterRule(pathPattern, methods, bounded(std::move(handler)))
+    {
+    }
+
+private:
+    static RouterHandler bounded(RouterHandler handler)
+    {
+        return [handler = std::move(handler)](const QRegularExpressionMatch& match, const QHttpServerRequest& request,
+                                              QTcpSocket* socket) {
+            handler(match, request, socket);
+            afterAnswer(socket);
+            // Sends what the answer left unsent first.
+            if (closeAsked(request))
+                socket->disconnectFromHost();
+        };
     }
 };
 
+template<class... Args>
+void addRoute(QHttpServer& server, Args&&... args)
+{
+    server.route<AnsweringRule>(std::forward<Args>(args)...);
+}
+
 // A rule that takes every request `refused` holds for, ahead of the routes.
-class RefusedRequests final : public QHttpServerRouterRule {
+class RefusedRequests final : public AnsweringRule {
 public:
     RefusedRequests(const QString& pathPattern, std::function<bool(const QHttpServerRequest&)> refused,
                     RouterHandler handler)
-        : QHttpServerRouterRule(pathPattern, std::move(handler)), refused_(std::move(refused))
+        : AnsweringRule(pathPattern, std::move(handler)), refused_(std::move(refused))
     {
     }
 
@@ -117,7 +229,7 @@ CatalogueServer::CatalogueServer(Catalogue catalogue, QObject* parent)
 
 quint16 CatalogueServer::listen(quint16 port)
 {
-    auto* tcp = new IdleClosingServer(this);
+    auto* tcp = new ClosingServer(this);
     if (!tcp->listen(QHostAddress::LocalHost, port)) {
         delete tcp;
         return 0;
@@ -148,31 +260,31 @@ void CatalogueServer::addRoutes()
         [this](const QHttpServerRequest& request) {
             return failure(Status::Forbidden, refusal(request, quint16(baseUrl_.port())).value_or(QString()));
         });
-    server_.route("/api/v1/sections", Method::Get, [this](const QHttpServerRequest& request) {
+    addRoute(server_, "/api/v1/sections", Method::Get, [this](const QHttpServerRequest& request) {
         return QHttpServerResponse(catalogue_.sections(viewer(request)));
     });
-    server_.route("/api/v1/sections/<arg>", Method::Get, [this](const QString& id, const QHttpServerRequest& request) {
+    addRoute(server_, "/api/v1/sections/<arg>", Method::Get, [this](const QString& id, const QHttpServerRequest& request) {
         return found(catalogue_.section(id, viewer(request)));
     });
-    server_.route("/api/v1/categories", Method::Get, [this](const QHttpServerRequest& request) {
+    addRoute(server_, "/api/v1/categories", Method::Get, [this](const QHttpServerRequest& request) {
         return QHttpServerResponse(catalogue_.categories(viewer(request)));
     });
-    server_.route("/api/v1/categories/<arg>", Method::Get,
+    addRoute(server_, "/api/v1/categories/<arg>", Method::Get,
                   [this](const QString& id, const QHttpServerRequest& request) {
                       return found(catalogue_.category(id, viewer(request)));
                   });
-    server_.route("/api/v1/collections/<arg>", Method::Get,
+    addRoute(server_, "/api/v1/collections/<arg>", Method::Get,
                   [this](const QString& id, const QHttpServerRequest& request) {
                       return found(catalogue_.collection(id, viewer(request)));
                   });
-    server_.route("/api/v1/images/<arg>", Method::Get, [this](const QString& id, const QHttpServerRequest& request) {
+    addRoute(server_, "/api/v1/images/<arg>", Method::Get, [this](const QString& id, const QHttpServerRequest& request) {
         return found(catalogue_.image(id, viewer(request)));
     });
-    server_.route("/api/v1/search", Method::Get, [this](const QHttpServerRequest& request) {
+    addRoute(server_, "/api/v1/search", Method::Get, [this](const QHttpServerRequest& request) {
         return QHttpServerResponse(catalogue_.search(request.query().queryItemValue(
             QStringLiteral("query"), QUrl::FullyDecoded)));
     });
-    server_.route("/api/v1/favorites", Method::Get, [this](const QHttpServerRequest& request) {
+    addRoute(server_, "/api/v1/favorites", Method::Get, [this](const QHttpServerRequest& request) {
         const QString account = viewer(request);
         return account.isEmpty() ? unauthorized() : QHttpServerResponse(catalogue_.favorites(account));
     });
@@ -186,9 +298,9 @@ void CatalogueServer::addRoutes()
             return found(catalogue_.collection(id, account));
         };
     };
-    server_.route("/api/v1/collections/<arg>/like", Method::Put, likeAll(true));
-    server_.route("/api/v1/collections/<arg>/like", Method::Delete, likeAll(false));
-    server_.route("/api/v1/collections/<arg>/likes", Method::Post,
+    addRoute(server_, "/api/v1/collections/<arg>/like", Method::Put, likeAll(true));
+    addRoute(server_, "/api/v1/collections/<arg>/like", Method::Delete, likeAll(false));
+    addRoute(server_, "/api/v1/collections/<arg>/likes", Method::Post,
                   [this](const QString& id, const QHttpServerRequest& request) {
                       const QString account = viewer(request);
                       if (account.isEmpty())
@@ -207,10 +319,10 @@ void CatalogueServer::addRoutes()
                       return found(catalogue_.collection(id, account));
                   });
     addAccountRoutes();
-    server_.route("/actions", Method::Post, [this](const QHttpServerRequest& request) {
+    addRoute(server_, "/actions", Method::Post, [this](const QHttpServerRequest& request) {
         return receiveAction(request.body());
     });
-    server_.route("/pictures/<arg>/<arg>", Method::Get, [this](const QString& id, const QString& file) {
+    addRoute(server_, "/pictures/<arg>/<arg>", Method::Get, [this](const QString& id, const QString& file) {
         const QString kind = file.endsWith(QLatin1String(".jpg")) ? file.chopped(4) : QString();
         const auto path = catalogue_.picturePath(id, kind);
         QFile picture(path.value_or(QString()));
@@ -218,6 +330,8 @@ void CatalogueServer::addRoutes()
             return failure(Status::NotFound, QStringLiteral("no such picture"));
         return QHttpServerResponse("image/jpeg", picture.readAll());
     });
+    // Last: what no route takes is answered here, so that it too may close its connection.
+    addRoute(server_, "/.*", [] { return failure(Status::NotFound, QStringLiteral("no such path")); });
 }
 
 namespace {
@@ -252,16 +366,18 @@ std::optional<std::pair<QString, QString>> credentials(const QHttpServerRequest&
 void CatalogueServer::addAccountRoutes()
 {
     namespace pages = account_pages;
-    server_.route("/account/signin", Method::Get, [] { return html(pages::signIn()); });
-    server_.route("/account/signup", Method::Get, [] { return html(pages::signUp()); });
-    server_.route("/account/signin", Method::Post, [this](const QHttpServerRequest& request) {
+    addRoute(server_, "/account/signin", Method::Get, [] { return html(pages::signIn()); });
+    addRoute(server_, "/account/signup", Method::Get, [] { return html(pages::signUp()); });
+    addRoute(server_, "/account/signin", Method::Post, [this](const QHttpServerRequest& request) {
         const auto form = credentials(request);
         if (!form)
             return html(pages::signIn({}, QStringLiteral("Name or password too long.")), Status::BadRequest);
         const QString account = QStringLiteral("account ") + accountNameKey(form->first);
         const QString peer = QStringLiteral("peer ") + request.remoteAddress().toString();
+        const QString everyone;
         // While a wait runs the password is not even checked, so guesses gain nothing.
-        const auto wait = std::max(signInFailures_.wait(account), signInFailures_.wait(peer));
+        const auto wait = std::max({signInFailures_.wait(account), signInFailures_.wait(peer),
+                                    allSignInFailures_.wait(everyone)});
         if (wait.count() > 0) {
             auto response = html(pages::signIn(form->first, QStringLiteral("Too many failed attempts. Try again in %1 s.")
                                                                 .arg(wait.count())),
@@ -273,12 +389,13 @@ void CatalogueServer::addAccountRoutes()
         if (!token) {
             signInFailures_.failed(account);
             signInFailures_.failed(peer);
+            allSignInFailures_.failed(everyone);
             return html(pages::signIn(form->first, QStringLiteral("Wrong name or password.")), Status::Unauthorized);
         }
         signInFailures_.succeeded(account);
         return html(pages::signedIn(QStringLiteral("tokenSignin"), *token, catalogue_.accountName(*token)));
     });
-    server_.route("/account/signup", Method::Post, [this](const QHttpServerRequest& request) {
+    addRoute(server_, "/account/signup", Method::Post, [this](const QHttpServerRequest& request) {
         const auto form = credentials(request);
         if (!form)
             return html(pages::signUp({}, QStringLiteral("Name or password too long.")), Status::BadRequest);
@@ -289,7 +406,7 @@ void CatalogueServer::addAccountRoutes()
         return html(pages::signedIn(QStringLiteral("tokenSignup"), *token, catalogue_.accountName(*token)));
     });
     // The token arrives as a cookie, never in the address.
-    server_.route("/account/account", Method::Get, [this](const QHttpServerRequest& request) {
+    addRoute(server_, "/account/account", Method::Get, [this](const QHttpServerRequest& request) {
         const QString token = pages::cookie(request.value("Cookie"), pages::cookieName);
         if (token.isEmpty() || !catalogue_.isAccount(token))
             return html(pages::signIn());

@@ -39,13 +39,18 @@ private:
     // The account token of the request when it names a known account, else empty.
     QString viewer(const QHttpServerRequest& request) const;
 
-    QHttpServer server_;
+    // A child, so that its connections are found among this object's children.
+    QHttpServer server_{this};
     Catalogue catalogue_;
     QUrl baseUrl_;
     QList<QJsonObject> actions_;
     QString analyticsLog_;
     // Failed sign-ins by account name and by peer.
     FailureThrottle signInFailures_;
+    // Failed sign-ins of all peers together, as every loopback address is a peer of its own. It
+    // holds everyone's slips, so more of them are free; a success never clears it, as anyone may
+    // sign in to an account of their own.
+    FailureThrottle allSignInFailures_{10};
 };
 
 } // namespace velora::catalogue

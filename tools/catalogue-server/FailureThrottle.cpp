@@ -35,8 +35,8 @@ void FailureThrottle::failed(const QString& key)
         record = Record();
     ++record.failures;
     record.last = at;
-    if (record.failures > freeFailures) {
-        const int doublings = std::min(record.failures - freeFailures - 1, 16);
+    if (record.failures > freeFailures_) {
+        const int doublings = std::min(record.failures - freeFailures_ - 1, 16);
         record.until = at + std::min<std::chrono::seconds>(firstWait * (1 << doublings), longestWait);
     }
 }

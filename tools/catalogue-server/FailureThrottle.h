@@ -14,7 +14,8 @@ namespace velora::catalogue {
 // scheduler's clock.
 class FailureThrottle {
 public:
-    static constexpr int freeFailures = 3;
+    explicit FailureThrottle(int freeFailures = 3) : freeFailures_(freeFailures) {}
+
     static constexpr std::chrono::seconds firstWait{1};
     static constexpr std::chrono::seconds longestWait{300};
     static constexpr std::chrono::seconds memory{900};
@@ -34,6 +35,7 @@ private:
     };
     void makeRoom(rx::TimePoint now);
 
+    int freeFailures_;
     QHash<QString, Record> records_;
 };
 

@@ -733,6 +733,7 @@ TEST(CatalogueServerGuard, NamesDifferingInCaseInvisibleCharactersOrLookAlikeLet
         {"direction mark", QStringLiteral("Alice\u200E")},
         {"full-width letters", QStringLiteral("\uFF21\uFF4C\uFF49\uFF43\uFF45")},
         {"blank Braille pattern", QStringLiteral("Alice\u2800")},
+        {"Hangul filler", QStringLiteral("Ali\u3164ce")},
         {"Cyrillic a", QStringLiteral("\u0430lice")},
         {"Cyrillic i", QStringLiteral("Al\u0456ce")},
         {"Greek capital alpha", QStringLiteral("\u0391lice")},
@@ -749,6 +750,7 @@ TEST(CatalogueServerGuard, NamesDifferingInCaseInvisibleCharactersOrLookAlikeLet
     EXPECT_TRUE(accounts.signUp(QStringLiteral("\u0410\u043B\u0438\u0441\u0430"), QStringLiteral("x")))
         << "a Cyrillic name unlike any taken";
     EXPECT_FALSE(accounts.signUp(QStringLiteral("\u200B\u2060"), QStringLiteral("x"))) << "nothing visible";
+    EXPECT_FALSE(accounts.signUp(QStringLiteral("\u2800\u3164"), QStringLiteral("x"))) << "only blanks";
 }
 
 TEST(SampleCatalogue, TheAccountsFileIsOwnerOnlyFromItsFirstByte)

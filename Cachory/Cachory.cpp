@@ -5,6 +5,7 @@
 #include "foundation/Paths.h"
 #include "rx/Schedulers.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -30,6 +31,20 @@ const QString kUsedAfterDeinit = QStringLiteral("Warning: Cachory used after dei
 
 // How far from the end a format's end mark is looked for: some writers pad after it.
 constexpr qint64 kTailSize = 1024;
+
+// The longest file name, in bytes, that Linux file systems take.
+constexpr qsizetype kLongestName = 255;
+
+const QString kDigestPrefix = QStringLiteral(".sha256-");
+
+bool isDigestName(const QString& name)
+{
+    constexpr qsizetype hexDigits = 64;
+    if (name.size() != kDigestPrefix.size() + hexDigits || !name.startsWith(kDigestPrefix))
+        return false;
+    return std::all_of(name.begin() + kDigestPrefix.size(), name.end(),
+                       [](QChar c) { return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f'); });
+}
 
 // The causes by which a disk says it has no room for a file: full, over quota, or past the
 // largest file it takes.
@@ -170,21 +185,25 @@ void Cachory::clear(const QSet<QString>& exceptIds) const
 
 // A plain visible name is the id itself, as the folders already on disk are named. Any other
 // id ("a/b", ".hidden", "..") is percent-encoded, dots included, behind a leading dot: the name
-// stays one component inside the root and never equals a plain id's. Only the empty id names
-// no folder.
+// stays one component inside the root and never equals a plain id's. A name longer than a file
+// system takes is the id's digest instead, also behind a dot and, unlike every encoded name,
+// without a '%'. Only the empty id names no folder.
 std::optional<QString> Cachory::folderName(const QString& id)
 {
     if (id.isEmpty())
         return std::nullopt;
     const bool plainName = !id.startsWith(QLatin1Char('.')) && !id.contains(QLatin1Char('/')) && !id.contains(QChar(u'\0'));
-    if (plainName)
-        return id;
-    return QLatin1Char('.') + QString::fromLatin1(QUrl::toPercentEncoding(id, QByteArray(), "."));
+    const QString name = plainName ? id : QLatin1Char('.') + QString::fromLatin1(QUrl::toPercentEncoding(id, QByteArray(), "."));
+    if (QFile::encodeName(name).size() <= kLongestName)
+        return name;
+    return kDigestPrefix + QString::fromLatin1(QCryptographicHash::hash(id.toUtf8(), QCryptographicHash::Sha256).toHex());
 }
 
 bool Cachory::isFolderName(const QString& name)
 {
     if (!name.startsWith(QLatin1Char('.')))
+        return true;
+    if (isDigestName(name))
         return true;
     return folderName(QUrl::fromPercentEncoding(name.mid(1).toLatin1())) == name;
 }
@@ -220,8 +239,11 @@ QUrl Cachory::write(const QByteArray& data, const QString& id, PictureType of) c
         const bool noRoom = isLackOfRoom(cause);
         if (noRoom)
             refusedSize_.store(std::max<qint64>(size, 1));
-        if (!noRoom || !std::exchange(noRoomTold_, true))
-            console(QStringLiteral("[Cachory] catch error ") + message);
+        const QString line = QStringLiteral("[Cachory] catch error ") + message;
+        if (noRoom)
+            noRoomSaid_.fail(line);
+        else
+            console(line);
         throw Error(message);
     };
     const auto reason = [](int cause) { return QString::fromLocal8Bit(std::strerror(cause)); };
@@ -249,7 +271,7 @@ QUrl Cachory::write(const QByteArray& data, const QString& id, PictureType of) c
         fail(QStringLiteral("could not write %1: %2").arg(path, reason(cause)), cause);
     }
     file.setAutoRemove(false);
-    noRoomTold_ = false;
+    noRoomSaid_.recover();
     qint64 refused = refusedSize_.load();
     if (data.size() >= refused)
         refusedSize_.compare_exchange_strong(refused, 0);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CachoryProtocol.h"
+#include "foundation/ConsoleLatch.h"
 #include "rx/Scheduler.h"
 
 #include <atomic>
@@ -10,10 +11,10 @@
 namespace velora {
 
 // The picture cache on disk: <caches folder>/pictures/<image id>/<size class> (an id that is not
-// a plain visible name is encoded, see folderName), one file of downloaded bytes per size class
-// and nothing else. Existence checks run on the read queue;
-// writes and sweeps on the write queue, one at a time in call order. A file appears whole or
-// not at all, so a reader never sees a partly written picture.
+// a plain visible name, or too long for one, is encoded, see folderName), one file of downloaded
+// bytes per size class and nothing else. Existence checks run on the read queue; writes and
+// sweeps on the write queue, one at a time in call order. A file appears whole or not at all,
+// so a reader never sees a partly written picture.
 class Cachory final : public CachoryProtocol, public std::enable_shared_from_this<Cachory> {
     struct Passkey {
         explicit Passkey() = default;
@@ -51,8 +52,8 @@ private:
     void sweep(const QSet<QString>& exceptIds) const;
 
     QString root_;
-    // Whether a lack of room was told since the last picture stored; only the write queue uses it.
-    mutable bool noRoomTold_ = false;
+    // A lack of room is said once until a picture is stored again.
+    mutable ConsoleLatch noRoomSaid_;
     // The size of the last picture refused for lack of room, until one as large fits again;
     // 0 when none is. Any thread asks it.
     mutable std::atomic<qint64> refusedSize_ = 0;

@@ -188,6 +188,7 @@ rx::Observable<MachineInput> QueueWorker::transition(Body body)
                     throw QueueWorkerError(QueueWorkerError::Case::deallocated);
                 worker->job_ = std::make_unique<Job>();
                 body(*worker);
+                worker->job_->wrote = worker->storage_->hasChanges();
             },
             [weak, observer, epoch](std::exception_ptr failure) {
                 if (const auto worker = weak.lock())
@@ -203,7 +204,7 @@ rx::Observable<MachineInput> QueueWorker::transition(Body body)
 void QueueWorker::finishJob(std::unique_ptr<Job> job, std::exception_ptr failure, std::uint64_t epoch,
                             const rx::AnyObserver<MachineInput>& observer)
 {
-    reportStoreFailure(failure);
+    reportStoreFailure(failure, job && job->wrote);
     {
         const std::lock_guard lock(runMutex_);
         if (epoch == epoch_) {
@@ -219,11 +220,13 @@ void QueueWorker::finishJob(std::unique_ptr<Job> job, std::exception_ptr failure
 }
 
 // A store that cannot be written, a full disk mostly, stops every rotation until it can: said
-// once, and again only after a job has committed since. A command's own refusal is no failure.
-void QueueWorker::reportStoreFailure(const std::exception_ptr& failure)
+// once, and again only after the store has taken a write since. A job that wrote nothing
+// commits even on a full disk, and a command's own refusal is no failure of the store.
+void QueueWorker::reportStoreFailure(const std::exception_ptr& failure, bool wrote)
 {
     if (!failure) {
-        storeFailureTold_ = false;
+        if (wrote)
+            storeFailureSaid_.recover();
         return;
     }
     try {
@@ -232,9 +235,8 @@ void QueueWorker::reportStoreFailure(const std::exception_ptr& failure)
         return;
     } catch (...) {
     }
-    if (!std::exchange(storeFailureTold_, true))
-        console(QStringLiteral("The player cannot save its changes, the pictures stay as they are until it can: ") +
-                describe(failure));
+    storeFailureSaid_.fail(QStringLiteral("The player cannot save its changes, the pictures stay as they are until it can: ") +
+                           describe(failure));
 }
 
 void QueueWorker::handleChangeReply(const Machine::ReplyType& reply)

@@ -6,6 +6,7 @@
 #include "Preferences/SettingKeeperProtocol.h"
 #include "Worker/WorkerProtocol.h"
 #include "data/Storage/StorageServiceProtocol.h"
+#include "foundation/ConsoleLatch.h"
 #include "foundation/Reachability.h"
 #include "player/Automaton.h"
 #include "player/MachineInput.h"
@@ -108,6 +109,8 @@ private:
     // What one write job leaves behind once it commits: settings writes, emissions and further
     // inputs, in the order the handler made them; those lasting even on rollback also if not.
     struct Job {
+        // Whether it changed the store, so that its commit shows the store takes writes.
+        bool wrote = false;
         std::optional<RotateMode> rotateMode;
         std::optional<double> rotateInterval;
         std::optional<PlayerStatus> playerStatus;
@@ -130,7 +133,7 @@ private:
     rx::Observable<MachineInput> transition(Body body);
     void finishJob(std::unique_ptr<Job> job, std::exception_ptr failure, std::uint64_t epoch,
                    const rx::AnyObserver<MachineInput>& observer);
-    void reportStoreFailure(const std::exception_ptr& failure);
+    void reportStoreFailure(const std::exception_ptr& failure, bool wrote);
     void handleChangeReply(const Machine::ReplyType& reply);
     rx::Observable<MachineInput> handleChangeFireTime(std::optional<double> seconds) const;
     void send(MachineInput input) const;
@@ -223,8 +226,8 @@ private:
     rx::BehaviorSubject<RotateMode> rotateModeSubject_;
     // Touched only by jobs, on the storage service's working queue.
     int downloadRetryCount_ = 0;
-    // Set once a failure of the store has been told, cleared by the next job that commits.
-    bool storeFailureTold_ = false;
+    // A failure of the store is said once, until a job that wrote commits.
+    ConsoleLatch storeFailureSaid_;
     std::unique_ptr<Job> job_;
     std::function<std::uint32_t(std::uint32_t)> uniform_;
     // A sleep ends a machine run: jobs of an earlier run answer nothing. Held while a job's

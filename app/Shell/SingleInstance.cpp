@@ -1,6 +1,7 @@
 #include "SingleInstance.h"
 
 #include "foundation/Error.h"
+#include "foundation/Paths.h"
 #include "foundation/SessionBus.h"
 
 #include <QDBusConnection>
@@ -95,8 +96,7 @@ bool SingleInstance::claimBus()
 bool SingleInstance::claimLocal(const QString& runtimeFolder)
 {
     if (runtimeFolder.isEmpty())
-        throw cannotTell(QStringLiteral("there is no session bus and no private runtime folder (XDG_RUNTIME_DIR) "
-                                        "to hold a lock in"));
+        throw cannotTell(QStringLiteral("there is no session bus, and ") + paths::runtimeDirRefusal());
     QDir().mkpath(runtimeFolder);
     const QString socketPath = runtimeFolder + QStringLiteral("/Velora.socket");
     const QString lockPath = runtimeFolder + QStringLiteral("/Velora.lock");

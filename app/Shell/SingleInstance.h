@@ -21,8 +21,9 @@ public:
 
     // The first start gets the claim, and `activated` runs each time a later start asks. A later
     // start gets null once the first was asked; `runtimeFolder` holds the lock and socket used
-    // without a bus, empty when the user has none. Throws Error when it cannot tell whether
-    // another copy runs (the bus refuses the name, or the lock cannot be taken nor found held).
+    // without a bus, empty when the user has none (paths::runtimeDir). Throws Error when it
+    // cannot tell whether another copy runs (the bus refuses the name, or the lock cannot be
+    // taken nor found held).
     static std::unique_ptr<SingleInstance> claim(std::function<void()> activated, const QString& runtimeFolder);
     ~SingleInstance() override;
 

@@ -81,4 +81,9 @@ void RealmStorageService::enqueueReportingWriteJob(std::function<void()> job, st
     });
 }
 
+bool RealmStorageService::jobHasChanges() const
+{
+    return openStore()->hasChanges();
+}
+
 } // namespace velora

@@ -26,6 +26,7 @@ protected:
     std::any storageFor(const std::type_info& entityType) const override;
     void enqueueWriteJob(std::function<void()> job, rx::ObserverPtr<std::exception_ptr> errors) const override;
     void enqueueReportingWriteJob(std::function<void()> job, std::function<void(std::exception_ptr)> ended) const override;
+    bool jobHasChanges() const override;
 
 private:
     std::shared_ptr<AnyStorage<Section>> sectionStorage_;

@@ -127,6 +127,10 @@ public:
         return storage<E>()->exists(id);
     }
 
+    // Inside a write job's block: whether the job has changed anything yet. A job that has not
+    // commits without writing, even to a full disk, so its commit tells nothing of the disk.
+    bool hasChanges() const { return jobHasChanges(); }
+
     // Writes, only inside a write job's block.
     // Plain overwrite: every field of the stored objects takes the entity's value, a like
     // included; for likes, their rollback and clearing them.
@@ -176,6 +180,8 @@ protected:
     virtual void enqueueWriteJob(std::function<void()> job, rx::ObserverPtr<std::exception_ptr> errors) const = 0;
     // Runs `job` in one transaction on the working queue, later, then `ended` with its outcome.
     virtual void enqueueReportingWriteJob(std::function<void()> job, std::function<void(std::exception_ptr)> ended) const = 0;
+    // See hasChanges().
+    virtual bool jobHasChanges() const = 0;
 
 private:
     static std::weak_ptr<rx::Observer<std::exception_ptr>> weak(const rx::PublishSubject<std::exception_ptr>& errors)

@@ -1,12 +1,10 @@
 #include "VeloraConst.h"
 
-#include "foundation/Console.h"
+#include "foundation/ConsoleLatch.h"
 #include "foundation/EndpointPolicy.h"
 #include "foundation/Paths.h"
 
 #include <QFile>
-#include <QMutex>
-#include <QSet>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -20,13 +18,8 @@ namespace {
 // The addresses are read at every use; a refused one is reported once, not at every read.
 void reportOnce(const QString& refused, const QString& line)
 {
-    static QMutex mutex;
-    static QSet<QString> reported;
-    const QMutexLocker lock(&mutex);
-    if (reported.contains(refused))
-        return;
-    reported.insert(refused);
-    console(line);
+    static ConsoleLatch reported;
+    reported.fail(line, refused);
 }
 
 // A file read only when it is a regular file of this user that no one else can write, through
@@ -90,6 +83,9 @@ QUrl VeloraConst::localBaseUrl()
     QString refusal = file.refusal;
     if (file.trusted && (recorded.scheme() != QLatin1String("http") || !isSecureOrLocal(recorded) || recorded.port() <= 0))
         refusal = QStringLiteral("names no plain http address of this computer");
+    // The service's paths are appended to the address: a query or fragment would end up inside them.
+    else if (file.trusted && (recorded.hasQuery() || recorded.hasFragment()))
+        refusal = QStringLiteral("names an address with a query or fragment");
     if (refusal.isEmpty())
         return recorded;
     const QString line = QStringLiteral("%1 %2; the catalogue at %3 is used").arg(path, refusal, defaultBaseUrl().toString());

@@ -1,13 +1,12 @@
 #include "EndpointPolicy.h"
 
-#include "Console.h"
+#include "ConsoleLatch.h"
 
 #include <QFile>
-#include <QMutex>
-#include <QSet>
 #include <QtEndian>
 #include <algorithm>
 #include <cstring>
+#include <vector>
 #include <unistd.h>
 
 namespace velora {
@@ -87,22 +86,38 @@ bool isSecureOrLocal(const QUrl& url)
 bool isListenerOwnedBy(uint uid, const QList<QHostAddress>& addresses, quint16 port, const QByteArray& tcp,
                        const QByteArray& tcp6)
 {
-    bool owned = false;
+    struct Listener {
+        QHostAddress bound;
+        uint owner = 0;
+    };
+    std::vector<Listener> listeners;
     for (const QByteArray* table : {&tcp, &tcp6}) {
         // Columns: slot, local address, remote address, state, queues, timer, retransmits, uid.
         for (const QByteArray& line : table->split('\n')) {
             const QList<QByteArray> columns = line.simplified().split(' ');
-            QHostAddress bound;
+            Listener listener;
             quint16 boundPort = 0;
             bool numeric = false;
-            if (columns.size() < 8 || columns[3] != "0A" || !parseEndpoint(columns[1], bound, boundPort) ||
+            if (columns.size() < 8 || columns[3] != "0A" || !parseEndpoint(columns[1], listener.bound, boundPort) ||
                 boundPort != port)
                 continue;
-            const uint owner = columns[7].toUInt(&numeric);
-            if (!numeric || std::none_of(addresses.begin(), addresses.end(),
-                                         [&](const QHostAddress& target) { return takes(bound, target); }))
+            listener.owner = columns[7].toUInt(&numeric);
+            if (numeric)
+                listeners.push_back(listener);
+        }
+    }
+    // The kernel hands a connection to a socket bound to its exact address before one bound to
+    // an any-address, which the tables do not say is IPv6-only or not.
+    bool owned = false;
+    for (const QHostAddress& target : addresses) {
+        const auto exact = [&](const Listener& listener) {
+            return listener.bound.isEqual(target, QHostAddress::ConvertV4MappedToIPv4);
+        };
+        const bool exactOnes = std::any_of(listeners.begin(), listeners.end(), exact);
+        for (const Listener& listener : listeners) {
+            if (exactOnes ? !exact(listener) : !takes(listener.bound, target))
                 continue;
-            if (owner != uid)
+            if (listener.owner != uid)
                 return false;
             owned = true;
         }
@@ -112,28 +127,25 @@ bool isListenerOwnedBy(uint uid, const QList<QHostAddress>& addresses, quint16 p
 
 bool mayCarryCredentials(const QUrl& url)
 {
-    if (url.scheme() != QLatin1String("http"))
+    if (!url.isValid() || url.host().isEmpty())
+        return false;
+    if (url.scheme() == QLatin1String("https"))
         return true;
     const QList<QHostAddress> addresses = loopbackAddresses(url);
-    if (addresses.isEmpty())
-        return true;
+    if (url.scheme() != QLatin1String("http") || addresses.isEmpty())
+        return false;
     const bool owned = isListenerOwnedBy(::geteuid(), addresses, quint16(url.port(80)),
                                          readKernelTable("/proc/net/tcp"), readKernelTable("/proc/net/tcp6"));
     // Said once for each time the port stops being the user's.
     const QString origin = url.adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment |
                                         QUrl::RemoveUserInfo | QUrl::StripTrailingSlash)
                                .toString();
-    static QMutex mutex;
-    static QSet<QString> refused;
-    const QMutexLocker lock(&mutex);
+    static ConsoleLatch refused;
     if (owned) {
-        refused.remove(origin);
+        refused.recover(origin);
         return true;
     }
-    if (!refused.contains(origin)) {
-        refused.insert(origin);
-        console(QStringLiteral("No service of this user listens at %1: the account token is not sent there").arg(origin));
-    }
+    refused.fail(QStringLiteral("No service of this user listens at %1: the account token is not sent there").arg(origin), origin);
     return false;
 }
 

@@ -52,13 +52,25 @@ QString dataDir() { return under("XDG_DATA_HOME", QStringLiteral("/.local/share"
 QString cacheDir() { return under("XDG_CACHE_HOME", QStringLiteral("/.cache")); }
 QString stateDir() { return under("XDG_STATE_HOME", QStringLiteral("/.local/state")); }
 
+QString runtimeFallbackDir()
+{
+    return QDir::tempPath() + QStringLiteral("/velora-runtime-") + QString::number(::geteuid());
+}
+
+QString runtimeDirRefusal()
+{
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    return QStringLiteral("neither XDG_RUNTIME_DIR (%1) nor %2 is a folder of this user's that nobody else may enter")
+        .arg(runtime.isEmpty() ? QStringLiteral("unset") : runtime, runtimeFallbackDir());
+}
+
 std::optional<QString> runtimeDir()
 {
     const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
     if (isAbsolute(runtime) && isPrivateFolder(runtime))
         return runtime;
     // The temporary folder is shared: a folder already there is used only when it is ours alone.
-    const QString fallback = QDir::tempPath() + QStringLiteral("/velora-runtime-") + QString::number(::geteuid());
+    const QString fallback = runtimeFallbackDir();
     ::mkdir(QFile::encodeName(fallback).constData(), S_IRWXU);
     if (isPrivateFolder(fallback))
         return fallback;

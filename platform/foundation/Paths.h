@@ -24,5 +24,8 @@ QStringList baseDirs(const char* variable, const QString& fallback);
 // user's that nobody else may enter, else "velora-runtime-<uid>" in the temporary folder, made
 // so. None when that one exists but is not such a folder (another user may have put it there).
 std::optional<QString> runtimeDir();
+// The folder runtimeDir() falls back to, and why it finds none, naming the folders it refused.
+QString runtimeFallbackDir();
+QString runtimeDirRefusal();
 
 } // namespace velora::paths

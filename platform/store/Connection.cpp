@@ -140,6 +140,11 @@ void Connection::beginWrite()
     *changes_ = {};
 }
 
+bool Connection::hasChanges() const
+{
+    return inWrite_ && !changes_->isEmpty();
+}
+
 void Connection::commitWrite()
 {
     checkThread();

@@ -59,6 +59,9 @@ public:
     void commitWrite();
     void cancelWrite();
     bool isInWriteTransaction() const { return inWrite_; }
+    // Whether the open write transaction has changed any row: one that has not commits without
+    // writing to the disk.
+    bool hasChanges() const;
     // Runs `body` inside a write transaction; an exception cancels it and propagates.
     template <class Body>
     void write(Body&& body)

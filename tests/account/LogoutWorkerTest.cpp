@@ -170,6 +170,7 @@ protected:
     {
         real_->performReportingEnd<bool>([job](const bool&) { job(); }, ended).onNext(true);
     }
+    bool jobHasChanges() const override { return real_->hasChanges(); }
 
 private:
     std::shared_ptr<StorageServiceProtocol> real_;

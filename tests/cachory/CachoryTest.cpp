@@ -197,6 +197,52 @@ TEST_F(CachoryTest, EveryIdIsStoredInItsOwnFolderInsideTheRoot)
     EXPECT_EQ(entries(root()), (QStringList{".a%2Fb", "good"}));
 }
 
+// An id of any length the catalogue may send is stored once and found again: one too long for
+// a file name is stored under a name that fits, in the hidden namespace of encoded ids.
+TEST_F(CachoryTest, IdsTooLongForAFileNameAreStoredAndFoundAgain)
+{
+    struct Case {
+        const char* name;
+        QString id;
+        bool ownName;
+    };
+    const Case cases[] = {
+        {"255 bytes", QString(255, u'a'), true},
+        {"256 bytes", QString(256, u'b'), false},
+        {"300 bytes", QString(300, u'c'), false},
+        {"4096 bytes", QString(4096, u'd'), false},
+        {"256 bytes in 128 letters", QString(128, u'\u00e9'), false},
+        {"short, with a long encoded name", QStringLiteral("/") + QString(100, u'.'), false},
+        {"the same beginning", QString(299, u'c') + QStringLiteral("x"), false},
+    };
+    ConsoleCapture console;
+    QSet<QString> folders;
+    QSet<QString> ids;
+    for (const auto& [name, id, ownName] : cases) {
+        SCOPED_TRACE(name);
+        const QUrl stored = add(id.toUtf8(), id, PictureType::original);
+        ASSERT_TRUE(stored.isLocalFile());
+        const QFileInfo picture(stored.toLocalFile());
+        EXPECT_EQ(picture.dir().absolutePath(), root() + QLatin1Char('/') + picture.dir().dirName()) << "one folder inside the root";
+        EXPECT_LE(QFile::encodeName(picture.dir().dirName()).size(), 255);
+        EXPECT_EQ(picture.dir().dirName() == id, ownName);
+        EXPECT_TRUE(picture.dir().dirName().startsWith(QLatin1Char('.')) || ownName) << "no plain id's name";
+        EXPECT_EQ(contents(picture.filePath()), id.toUtf8());
+        EXPECT_EQ(lookup(id, PictureType::original), stored) << "found again, not fetched again";
+        folders.insert(picture.dir().dirName());
+        ids.insert(id);
+    }
+    EXPECT_EQ(folders.size(), qsizetype(std::size(cases))) << "each id in a folder of its own";
+    EXPECT_TRUE(console.lines().isEmpty()) << console.lines().join('\n').toStdString();
+
+    writeFile(root() + QStringLiteral("/.hidden/original"), "hidden");
+    clear(ids);
+    EXPECT_EQ(entries(root()).size(), folders.size() + 1) << "the kept ids keep their folders";
+    clear({QString(300, u'c')});
+    EXPECT_EQ(entries(root()).size(), 2) << "the others go, a hidden folder of no id stays";
+    EXPECT_TRUE(lookup(QString(300, u'c'), PictureType::original));
+}
+
 TEST_F(CachoryTest, TheEmptyIdIsRefused)
 {
     ConsoleCapture console;

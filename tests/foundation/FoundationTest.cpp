@@ -1,4 +1,5 @@
 #include "foundation/Console.h"
+#include "foundation/ConsoleLatch.h"
 #include "foundation/Date.h"
 #include "foundation/EndpointPolicy.h"
 #include "foundation/Error.h"
@@ -201,6 +202,24 @@ TEST(Console, LinesReachTheCapture)
     EXPECT_EQ(capture.lines(), QStringList{"Received error boom"});
 }
 
+TEST(ConsoleLatch, SaysAFailureOnceUntilItEnds)
+{
+    test::ConsoleCapture capture;
+    ConsoleLatch latch;
+    latch.fail(QStringLiteral("full 1"));
+    latch.fail(QStringLiteral("full 2"));
+    latch.fail(QStringLiteral("port 1 refused"), QStringLiteral("port 1"));
+    latch.fail(QStringLiteral("port 1 refused again"), QStringLiteral("port 1"));
+    latch.recover(QStringLiteral("port 1"));
+    latch.fail(QStringLiteral("full 3"));
+    latch.fail(QStringLiteral("port 1 refused once more"), QStringLiteral("port 1"));
+    latch.recover();
+    latch.recover();
+    latch.fail(QStringLiteral("full 4"));
+    EXPECT_EQ(capture.lines(),
+              (QStringList{"full 1", "port 1 refused", "port 1 refused once more", "full 4"}));
+}
+
 TEST(Error, DescribeGivesTheMessage)
 {
     EXPECT_EQ(describe(std::make_exception_ptr(Error("broken"))), "broken");
@@ -271,16 +290,24 @@ TEST(EndpointPolicy, TheListenerOfALoopbackPortIsReadFromTheKernelsTables)
               socketTable({{"0100007F:2117", "0A", other}, {loopback, "0A", me}}), socketTable({}), v4, true},
              {"v4-mapped, own", socketTable({}), socketTable({{mapped, "0A", me}}), v4, true},
              {"v4-mapped, another user's", socketTable({{loopback, "0A", me}}), socketTable({{mapped, "0A", other}}), v4, false},
-             {"another user's on every v4 address", socketTable({{"00000000:2116", "0A", other}, {loopback, "0A", me}}),
-              socketTable({}), v4, false},
-             {"another user's on every address", socketTable({{loopback, "0A", me}}),
+             {"another user's on every v4 address, own on the address asked for",
+              socketTable({{"00000000:2116", "0A", other}, {loopback, "0A", me}}), socketTable({}), v4, true},
+             {"another user's on every v4 address", socketTable({{"00000000:2116", "0A", other}}), socketTable({}), v4,
+              false},
+             {"own on the address asked for, another user's on every address", socketTable({{loopback, "0A", me}}),
+              socketTable({{"00000000000000000000000000000000:2116", "0A", other}}), v4, true},
+             {"own elsewhere, another user's on every address", socketTable({{"0200007F:2116", "0A", me}}),
               socketTable({{"00000000000000000000000000000000:2116", "0A", other}}), v4, false},
+             {"own on every address, another user's on the address asked for", socketTable({{loopback, "0A", other}}),
+              socketTable({{"00000000000000000000000000000000:2116", "0A", me}}), v4, false},
              {"own on every address", socketTable({}), socketTable({{"00000000000000000000000000000000:2116", "0A", me}}),
               v4, true},
              {"localhost, own on both", socketTable({{loopback, "0A", me}}), socketTable({{v6loopback, "0A", me}}),
               localhost, true},
              {"localhost, another user's on ::1", socketTable({{loopback, "0A", me}}),
               socketTable({{v6loopback, "0A", other}}), localhost, false},
+             {"localhost, own on 127.0.0.1, another user's on every address", socketTable({{loopback, "0A", me}}),
+              socketTable({{"00000000000000000000000000000000:2116", "0A", other}}), localhost, false},
              {"::1 is not 127.0.0.1", socketTable({}), socketTable({{v6loopback, "0A", me}}), v4, false},
              {"torn line", socketTable({{loopback, "0A", me}}) + "   9: 0100007F:2116 00000000:0000 0A", socketTable({}), v4,
               true},
@@ -302,8 +329,12 @@ TEST(EndpointPolicy, CredentialsGoToAPlainLoopbackPortOnlyWhileThisUserListensTh
 
     test::ConsoleCapture capture;
     EXPECT_TRUE(mayCarryCredentials(listened));
-    for (const char* untouched : {"https://127.0.0.1:1/", "https://catalogue.example/", "http://catalogue.example/"})
-        EXPECT_TRUE(mayCarryCredentials(QUrl(untouched))) << untouched;
+    for (const char* secure : {"https://127.0.0.1:1/", "https://catalogue.example/"})
+        EXPECT_TRUE(mayCarryCredentials(QUrl(secure))) << secure;
+    // In clear to another computer, or not over http at all: never.
+    for (const char* clear : {"http://catalogue.example/", "http://192.168.1.20:8470/", "http://localhost.example/",
+                              "ftp://127.0.0.1/", "ws://127.0.0.1:1/", "http:///account", "not a url"})
+        EXPECT_FALSE(mayCarryCredentials(QUrl(clear))) << clear;
     EXPECT_TRUE(capture.lines().isEmpty());
 
     EXPECT_FALSE(mayCarryCredentials(unheard));

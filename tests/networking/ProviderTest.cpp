@@ -267,7 +267,11 @@ TEST(VeloraConst, TheRecordedAddressOfTheUsersOwnServiceIsUsedOnlyWhenNoOneElseC
               refused("is not the user's own or others may change it (owner " + owner + ", mode 0602)")},
              {"another computer", "http://catalogue.example:39220/", own, foreign},
              {"not http", "https://127.0.0.1:39221/", own, foreign},
-             {"no port", "http://127.0.0.1/", own, foreign}}) {
+             {"no port", "http://127.0.0.1/", own, foreign},
+             {"a query and a fragment", "http://127.0.0.1:39224/x/y/?q=1#f", own,
+              refused("names an address with a query or fragment")},
+             {"an empty query", "http://127.0.0.1:39225/x/?", own, refused("names an address with a query or fragment")},
+             {"a fragment", "http://127.0.0.1:39226/#f", own, refused("names an address with a query or fragment")}}) {
         SCOPED_TRACE(refusal.name);
         record(refusal.text, refusal.mode);
         test::ConsoleCapture capture;

@@ -9,6 +9,7 @@
 #include "player/QueueWorkerError.h"
 #include "rx/Schedulers.h"
 #include "rx/TestScheduler.h"
+#include "support/FakeCachory.h"
 #include "support/FakePictureLoader.h"
 #include "support/FakeReachability.h"
 #include "support/FakeScreenMonitor.h"
@@ -140,6 +141,21 @@ protected:
     {
         scheduler->advanceBy(std::chrono::duration_cast<rx::Duration>(std::chrono::duration<double>(seconds)));
         settle();
+    }
+
+    // Waits for every load asked of a real loader so far: they run one after another, so they
+    // have ended once one asked after them has. `cache` gets the file of that last one.
+    bool loadsEnded(PictureLoaderProtocol& pictureLoader, FakeCachory& cache)
+    {
+        const Image fence = image(QStringLiteral("fence"));
+        cache.put(fence.id(), QUrl::fromLocalFile(QStringLiteral("/cache/fence")));
+        const auto ended = std::make_shared<std::atomic<bool>>(false);
+        pictureLoader.load(fence).subscribe([](const Result<LoadedPicture>&) {}, [](std::exception_ptr) {},
+                                            [ended] { *ended = true; });
+        return waitUntil([&] {
+            scheduler->advanceBy(std::chrono::seconds(0));
+            return ended->load();
+        });
     }
 
     // Collections stored as the catalogue stores them.

@@ -135,21 +135,9 @@ TEST_F(QueueWorkerLoading, ACacheWithoutRoomStartsNoDownloadUntilRoomReturns)
     start();
     push(worker->appendLiked(QStringLiteral("c"), std::nullopt, {}));
     ASSERT_TRUE(settings->playerStatus().as<PlayerStatus::Playing>());
-    // Loads run one after another: once one queued after the tick's has ended, so have they.
-    const auto fence = catalogueImage(QStringLiteral("fence"), {});
-    cache->put(fence.id(), QUrl::fromLocalFile(QStringLiteral("/cache/fence")));
-    const auto loadsEnded = [&] {
-        const auto ended = std::make_shared<std::atomic<bool>>(false);
-        pictureLoader->load(fence).subscribe([](const Result<LoadedPicture>&) {}, [](std::exception_ptr) {},
-                                             [ended] { *ended = true; });
-        return waitUntil([&] {
-            scheduler->advanceBy(std::chrono::seconds(0));
-            return ended->load();
-        });
-    };
 
     advance(3601);
-    ASSERT_TRUE(loadsEnded());
+    ASSERT_TRUE(loadsEnded(*pictureLoader, *cache));
     settle();
     EXPECT_EQ(shown(), QStringList{QStringLiteral("B")});
     EXPECT_TRUE(server.requests().isEmpty()) << server.requests().size() << " requests";

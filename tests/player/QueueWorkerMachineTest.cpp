@@ -1,7 +1,9 @@
 #include "player/QueueWorkerFixture.h"
 #include "player/QueueWorkerRules.h"
 
+#include "foundation/HttpClient.h"
 #include "foundation/Paths.h"
+#include "player/PictureLoader.h"
 
 #include <QDir>
 #include <QFile>
@@ -350,36 +352,52 @@ TEST_F(QueueWorkerMachine, AWakeWhoseRestoreFailsLeavesThePlayerAsBeforeTheSleep
     }
 }
 
+// With the pictures cached, as after a first run, each tick's loads end by themselves and the
+// jobs that take their results store nothing, so they commit even on a full disk.
 TEST_F(QueueWorkerMachine, AFullDiskKeepsThePictureSaysSoOnceAndTriesAgainAtEachTick)
 {
-    makeWorker(disk);
+    const auto cache = std::make_shared<FakeCachory>();
+    for (const QString id : {QStringLiteral("a"), QStringLiteral("b")})
+        cache->put(id, QUrl::fromLocalFile(dirs.root() + QLatin1Char('/') + id + QStringLiteral(".jpg")));
+    // One client for the whole process, as in the program; nothing is downloaded.
+    static const auto client = std::make_shared<HttpClient>(rx::TestScheduler::create());
+    const auto pictureLoader = std::make_shared<PictureLoader>(cache, client);
+    worker = QueueWorker::create(disk, sleep, screens, settings, pictureLoader, tracker, cache, reachability, nullptr,
+                                 [this] { return now(); });
     startPlaying();
     ConsoleCapture console;
     const auto fullDiskLines = [&] {
         const auto lines = console.lines();
         return std::count_if(lines.begin(), lines.end(), [](const QString& line) { return line.contains(QStringLiteral("disk is full")); });
     };
+    const auto tick = [&](double seconds) {
+        advance(seconds);
+        ASSERT_TRUE(loadsEnded(*pictureLoader, *cache));
+        settle();
+    };
     disk->setFull(true);
-    advance(3601);
+    tick(3601);
     EXPECT_EQ(shown(), QStringList{QStringLiteral("a")});
     EXPECT_EQ(autoSkips(), 1u) << "one try, not one after another";
     EXPECT_EQ(fullDiskLines(), 1);
     ASSERT_TRUE(settings->playerStatus().as<PlayerStatus::Playing>());
     EXPECT_NEAR(remaining(settings->playerStatus()), 3600, 2) << "the next try is a tick away";
 
-    advance(3600);
-    EXPECT_EQ(autoSkips(), 2u);
+    tick(3600);
+    tick(3600);
+    EXPECT_EQ(autoSkips(), 3u);
     EXPECT_EQ(shown(), QStringList{QStringLiteral("a")});
     EXPECT_EQ(fullDiskLines(), 1) << "said once while it lasts";
 
     disk->setFull(false);
-    advance(3600);
-    EXPECT_EQ(autoSkips(), 3u);
+    tick(3600);
+    EXPECT_EQ(autoSkips(), 4u);
     EXPECT_EQ(shown(), QStringList{QStringLiteral("b")}) << "space freed: the next tick rotates";
+    EXPECT_TRUE(storedSlots()[0].original());
     EXPECT_EQ(fullDiskLines(), 1);
 
     disk->setFull(true);
-    advance(3600);
+    tick(3600);
     EXPECT_EQ(shown(), QStringList{QStringLiteral("b")});
     EXPECT_EQ(fullDiskLines(), 2) << "said again after a recovery";
     disk->setFull(false);

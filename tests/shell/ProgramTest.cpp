@@ -93,8 +93,11 @@ TEST_F(ProgramTest, WithoutABusOrAPrivateRuntimeFolderItSaysSoAndEndsWithAnError
     ASSERT_TRUE(ended(process));
     EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(process.exitCode(), 1);
-    EXPECT_TRUE(process.readAllStandardError().contains(
-        "Cannot tell whether Velora already runs: there is no session bus and no private runtime folder"));
+    const QByteArray said = process.readAllStandardError();
+    EXPECT_TRUE(said.contains("Cannot tell whether Velora already runs: there is no session bus, and neither XDG_RUNTIME_DIR (" +
+                              QFile::encodeName(theirs) + ") nor " + QFile::encodeName(planted) +
+                              " is a folder of this user's that nobody else may enter\n"))
+        << said.toStdString();
 }
 
 } // namespace

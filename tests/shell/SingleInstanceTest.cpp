@@ -118,7 +118,7 @@ TEST(SingleInstance, WithoutABusAFolderThatCannotHoldTheLockIsSaidAndNotTakenFor
     const std::vector<Row> rows{
         {"a folder of its own", dir.filePath(QStringLiteral("run/Velora")), 3, {}},
         {"no runtime folder", QString(), 4,
-         "Cannot tell whether Velora already runs: there is no session bus and no private runtime folder"},
+         "Cannot tell whether Velora already runs: there is no session bus, and neither XDG_RUNTIME_DIR"},
         {"a folder under a file", file.fileName() + QStringLiteral("/Velora"), 4,
          "Cannot tell whether Velora already runs: cannot lock " + QFile::encodeName(file.fileName()) + "/Velora/Velora.lock"},
     };

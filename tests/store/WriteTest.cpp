@@ -195,6 +195,24 @@ TEST_F(WriteTest, AFailedOrCancelledWriteLeavesNothingBehind)
     store->cancelWrite();
 }
 
+// A write that changed no row commits without touching the disk, even a full one: the one
+// whose commit shows that the disk takes writes is one that changed something.
+TEST_F(WriteTest, AWriteTellsWhetherItHasChangedARowYet)
+{
+    write([&] { store->add(photo(QStringLiteral("p"))); });
+    EXPECT_FALSE(store->hasChanges()) << "outside a write";
+    store->beginWrite();
+    EXPECT_FALSE(store->hasChanges());
+    EXPECT_EQ(photos(*store), 1);
+    store->remove(QStringLiteral("Album"), Query{QStringLiteral("id == %@"), {QStringLiteral("none")}, {}});
+    store->add(photo(QStringLiteral("p")));
+    EXPECT_FALSE(store->hasChanges()) << "reading, removing nothing and writing the stored values again";
+    store->add(photo(QStringLiteral("p"), QStringLiteral("new")));
+    EXPECT_TRUE(store->hasChanges());
+    store->commitWrite();
+    EXPECT_FALSE(store->hasChanges());
+}
+
 TEST_F(WriteTest, ManagedObjectsAreReadOnlyAndLinkAsTheyAre)
 {
     write([&] { store->add(photo(QStringLiteral("p"), QStringLiteral("stored"))); });

@@ -9,8 +9,9 @@
 namespace velora::test {
 
 // A real storage service whose disk the test can fill: while full, every write job runs and
-// then fails as SQLite fails a commit on a full disk, so nothing of it is kept and the job
-// ends with the store's error. Reads and live streams are the real service's.
+// then, if it changed anything, fails as SQLite fails a commit on a full disk, so nothing of it
+// is kept and the job ends with the store's error; a job that changed nothing commits, as it
+// does in SQLite. Reads and live streams are the real service's.
 class FakeStorageService final : public StorageServiceProtocol {
 public:
     explicit FakeStorageService(std::shared_ptr<StorageServiceProtocol> real) : real_(std::move(real)) {}
@@ -27,6 +28,7 @@ protected:
     {
         Access::enqueueReporting(*real_, filling(std::move(job)), std::move(ended));
     }
+    bool jobHasChanges() const override { return real_->hasChanges(); }
 
 private:
     // Reaches the protected members of another service through the base they are declared in.
@@ -49,9 +51,9 @@ private:
 
     std::function<void()> filling(std::function<void()> job) const
     {
-        return [job = std::move(job), full = full_] {
+        return [job = std::move(job), full = full_, real = real_] {
             job();
-            if (*full)
+            if (*full && real->hasChanges())
                 throw store::StoreError(QStringLiteral("Store store.sqlite failed to commit: database or disk is full"));
         };
     }

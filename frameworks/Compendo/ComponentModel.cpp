@@ -9,6 +9,8 @@ namespace velora {
 
 namespace {
 
+const QColor defaultTextColor(48, 49, 51);
+
 std::optional<ManagedImageRequest> managed(ImageRequestPtr request, const std::shared_ptr<const Fotrel>& manager)
 {
     if (!manager)
@@ -41,9 +43,19 @@ ComponentModel::ComponentModel(QString title, std::optional<QString> subtitle, c
 
 QColor ComponentModel::textColor() const
 {
-    if (dominantColor_ && dominantColor_->alpha() > 0)
-        return *dominantColor_;
-    return QColor(48, 49, 51);
+    if (!dominantColor_ || dominantColor_->alpha() == 0)
+        return defaultTextColor;
+    return textColor(*dominantColor_);
+}
+
+QColor ComponentModel::textColor(const QColor& background) const
+{
+    const QColor none(Qt::transparent);
+    // A colour of the palette or the default dark only where it reads with room to spare: the
+    // picture behind a title varies around the colour it is measured against. Black or white
+    // otherwise, whichever reads better.
+    return kit::readableColor({dominantColor_.value_or(none), bottomColor_.value_or(none), defaultTextColor}, background,
+                              7.0);
 }
 
 bool ComponentModel::operator==(const ComponentModel& other) const

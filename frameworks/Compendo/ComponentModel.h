@@ -31,9 +31,12 @@ public:
     const std::optional<ManagedImageRequest>& imageRequest() const { return imageRequest_; }
     // The picture's main colour; clear when there is none.
     QColor dominantColor() const { return dominantColor_.value_or(QColor(Qt::transparent)); }
-    // Text and tint colour of titles and headers: the picture's main colour, or the default dark
-    // text where the picture brings none (its thumbnail is optional).
+    // Text and tint colour of titles and headers drawn over the model's picture: one that reads
+    // (4.5:1 at least) against the picture's main colour, or the default dark text over the light
+    // window where the picture brings no colours (its thumbnail is optional).
     QColor textColor() const;
+    // The same for titles drawn over a plain `background`.
+    QColor textColor(const QColor& background) const;
     // Background of headers and cards.
     const std::optional<QColor>& bottomColor() const { return bottomColor_; }
     const std::shared_ptr<const Fotrel>& manager() const { return manager_; }

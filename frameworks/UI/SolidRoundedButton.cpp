@@ -1,6 +1,7 @@
 #include "SolidRoundedButton.h"
 
 #include "RoundedFill.h"
+#include "kit/Color.h"
 #include "kit/Image.h"
 #include "kit/Layer.h"
 
@@ -22,6 +23,11 @@ void SolidRoundedButton::setColor(const QColor& color)
     update();
 }
 
+QColor SolidRoundedButton::labelColor() const
+{
+    return kit::readableColor({QColor(Qt::white)}, color_, 3.0);
+}
+
 QSize SolidRoundedButton::sizeHint() const
 {
     const QFontMetrics metrics(font());
@@ -41,13 +47,14 @@ void SolidRoundedButton::paintEvent(QPaintEvent*)
     if (isDown())
         fill = fill.darker(120);
     fillRoundedRect(painter, rect(), std::min(width(), height()) / 2.0, fill);
+    const QColor label = labelColor();
     if (!image().isNull()) {
         const QSize icon = iconSize().boundedTo(size());
-        kit::tinted(image(), Qt::white)
+        kit::tinted(image(), label)
             .paint(&painter, QRect(QPoint((width() - icon.width()) / 2, (height() - icon.height()) / 2), icon));
     }
     if (!title().isEmpty()) {
-        painter.setPen(Qt::white);
+        painter.setPen(label);
         painter.setFont(font());
         painter.drawText(rect(), Qt::AlignCenter | Qt::TextSingleLine, title());
     }

@@ -18,6 +18,8 @@ public:
 
     const QColor& color() const { return color_; }
     void setColor(const QColor& color);
+    // Of the title and the image: white, unless the colour is too light for it.
+    QColor labelColor() const;
 
     QSize sizeHint() const override;
 

@@ -3,6 +3,7 @@
 #include <QGuiApplication>
 #include <QPalette>
 #include <algorithm>
+#include <cmath>
 
 namespace velora::kit {
 
@@ -26,6 +27,35 @@ QColor colorFromRgb(quint32 rgb, double alpha)
     QColor color(QRgb(rgb & 0xffffff));
     color.setAlphaF(float(std::clamp(alpha, 0.0, 1.0)));
     return color;
+}
+
+double relativeLuminance(const QColor& color)
+{
+    const auto linear = [](double c) { return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
+    const QColor rgb = color.toRgb();
+    return 0.2126 * linear(rgb.redF()) + 0.7152 * linear(rgb.greenF()) + 0.0722 * linear(rgb.blueF());
+}
+
+double contrastRatio(const QColor& a, const QColor& b)
+{
+    const double la = relativeLuminance(a);
+    const double lb = relativeLuminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+QColor contrastingColor(const QColor& background)
+{
+    const QColor black(Qt::black);
+    const QColor white(Qt::white);
+    return contrastRatio(black, background) > contrastRatio(white, background) ? black : white;
+}
+
+QColor readableColor(std::initializer_list<QColor> preferred, const QColor& background, double minimum)
+{
+    for (const QColor& colour : preferred)
+        if (colour.alpha() > 0 && contrastRatio(colour, background) >= minimum)
+            return colour;
+    return contrastingColor(background);
 }
 
 namespace {

@@ -73,7 +73,8 @@ void ExploreCarouselElementCollectionViewItem::setValue(const std::optional<Comp
     root->setBackgroundColor(model->bottomColor());
     titleColoredView_->setBackgroundColor(model->bottomColor());
     textField()->setStringValue(model->title());
-    textField()->setTextColor(model->textColor());
+    // The title is drawn on the strip, over the white tab where the picture brings no colour.
+    textField()->setTextColor(model->textColor(model->bottomColor().value_or(QColor(Qt::white))));
 }
 
 void ExploreCarouselElementCollectionViewItem::prepareForReuse()

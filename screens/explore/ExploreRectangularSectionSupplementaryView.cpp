@@ -57,9 +57,10 @@ void ExploreRectangularSectionSupplementaryView::setValue(const std::optional<Co
         return;
     loadPicture();
     textField_->setStringValue(model->title());
-    // A section without a picture has no colours: a plain light block with a dark title.
-    textField_->setTextColor(model->textColor());
+    // A section without a picture has no colours: a plain light block. The title is drawn over
+    // the block's colour, which covers the picture.
     const QColor background = model->bottomColor().value_or(QColor(238, 239, 241));
+    textField_->setTextColor(model->textColor(background));
     setBackgroundColor(background);
     QColor overlay = background;
     overlay.setAlphaF(model->bottomColor() ? 0.8f : 0.0f);

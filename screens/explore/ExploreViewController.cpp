@@ -92,8 +92,12 @@ void ExploreViewController::setupBindings()
         .disposed(disposeBag_);
     sections_.asObservable()
         .observeOn(rx::Schedulers::main())
-        .subscribe([self](const std::vector<std::shared_ptr<ExploreSection>>&) {
-            if (self && self->collectionView_)
+        .subscribe([self](const std::vector<std::shared_ptr<ExploreSection>>& sections) {
+            if (!self)
+                return;
+            self->shown_ = sections;
+            self->insetsGiven_.reset();
+            if (self->collectionView_)
                 self->collectionView_->reloadData();
         })
         .disposed(disposeBag_);
@@ -115,13 +119,12 @@ bool ExploreViewController::keyDown(const kit::KeyEvent& event)
 
 ExploreSection* ExploreViewController::sectionAt(int index) const
 {
-    const auto& all = sections_.value();
-    return index >= 0 && std::size_t(index) < all.size() ? all[std::size_t(index)].get() : nullptr;
+    return index >= 0 && std::size_t(index) < shown_.size() ? shown_[std::size_t(index)].get() : nullptr;
 }
 
 int ExploreViewController::numberOfSections(kit::CollectionView&)
 {
-    return int(sections_.value().size());
+    return int(shown_.size());
 }
 
 int ExploreViewController::numberOfItems(kit::CollectionView&, int section)
@@ -150,10 +153,11 @@ void ExploreViewController::didSelectItemsAt(kit::CollectionView& collectionView
     if (indexPaths.empty())
         return;
     const kit::IndexPath first = *indexPaths.begin();
+    if (first.section < 0 || std::size_t(first.section) >= shown_.size())
+        return;
     // Keep the section alive while it navigates: a reload may replace the list meanwhile.
-    const auto all = sections_.value();
-    if (first.section >= 0 && std::size_t(first.section) < all.size())
-        all[std::size_t(first.section)]->didSelectItemsAt(collectionView, first);
+    const auto section = shown_[std::size_t(first.section)];
+    section->didSelectItemsAt(collectionView, first);
 }
 
 ExploreSectionStyle ExploreViewController::styleForSectionAt(kit::CollectionView&, ExploreCollectionViewLayout&, int section)
@@ -165,7 +169,12 @@ ExploreSectionStyle ExploreViewController::styleForSectionAt(kit::CollectionView
 void ExploreViewController::sectionInsets(kit::CollectionView& collectionView, ExploreCollectionViewLayout& layout,
                                           const kit::EdgeInsets& insets)
 {
-    for (const auto& section : sections_.value())
+    if (insetsGiven_ == insets)
+        return;
+    insetsGiven_ = insets;
+    // A copy, once a distinct report: a section's answer may lead to a reload.
+    const auto sections = shown_;
+    for (const auto& section : sections)
         section->sectionInsets(collectionView, layout, insets);
 }
 

@@ -14,6 +14,7 @@
 #include <QPointer>
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace velora {
@@ -42,7 +43,8 @@ public:
 
     const std::shared_ptr<ExploreViewModel>& viewModel() const { return viewModel_; }
     kit::CollectionView* collectionView() const { return collectionView_; }
-    std::vector<std::shared_ptr<ExploreSection>> sections() const { return sections_.value(); }
+    // The section objects now shown.
+    const std::vector<std::shared_ptr<ExploreSection>>& sections() const { return shown_; }
 
     bool keyDown(const kit::KeyEvent& event) override;
 
@@ -72,6 +74,11 @@ private:
     QPointer<kit::CollectionView> collectionView_;
     QPointer<kit::ScrollView> scrollView_;
     rx::BehaviorRelay<std::vector<std::shared_ptr<ExploreSection>>> sections_{{}};
+    // The list the collection view was last reloaded with, read in place: the layout asks about
+    // every section in each pass.
+    std::vector<std::shared_ptr<ExploreSection>> shown_;
+    // What every object of `shown_` was last given: each block of a pass reports the same margin.
+    std::optional<kit::EdgeInsets> insetsGiven_;
     QPointer<EmptyViewPlaceholder> placeholderView_;
     ExploreSectionBuilder builder_;
     rx::PublishSubject<rx::Unit> refreshSubject_;

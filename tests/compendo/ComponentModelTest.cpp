@@ -2,6 +2,7 @@
 #include "Fotrel/BundleImageRequest.h"
 #include "Fotrel/Fotrel.h"
 #include "Fotrel/NetworkImageRequest.h"
+#include "support/Contrast.h"
 
 #include <gtest/gtest.h>
 
@@ -96,5 +97,47 @@ TEST(ComponentModel, EqualWhenEveryFieldIsAndTheManagerIsTheSame)
         SCOPED_TRACE(c.name);
         EXPECT_EQ(c.model == base, c.equal);
         EXPECT_EQ(base == c.model, c.equal);
+    }
+}
+
+TEST(ComponentModel, ItsTextColourReadsOverItsPictureAndOverAPlainBackground)
+{
+    const auto manager = std::make_shared<NoPictures>();
+    const QColor defaultText(48, 49, 51);
+    struct Case {
+        const char* name;
+        ComponentModel model;
+        // What the title is drawn over: the picture's main colour, else the light window.
+        QColor behind;
+        QColor expected;
+    };
+    const Case cases[] = {
+        {"light picture: its dark colour", ComponentModel(QStringLiteral("A"), std::nullopt, picture("#f3e6c4", "#1d2b20"), manager),
+         QColor(0xf3, 0xe6, 0xc4), QColor(0x1d, 0x2b, 0x20)},
+        {"light picture with a light bottom: the default dark",
+         ComponentModel(QStringLiteral("A"), std::nullopt, picture("#f3e6c4", "#d0d8e0"), manager), QColor(0xf3, 0xe6, 0xc4),
+         defaultText},
+        {"dark picture: white", ComponentModel(QStringLiteral("A"), std::nullopt, picture("#14213d", "#0b1320"), manager),
+         QColor(0x14, 0x21, 0x3d), QColor(Qt::white)},
+        {"mid-tone picture: black", ComponentModel(QStringLiteral("A"), std::nullopt, picture("#c46c5d", "#316154"), manager),
+         QColor(0xc4, 0x6c, 0x5d), QColor(Qt::black)},
+        {"mid-tone with a colour that only nearly reads: black",
+         ComponentModel(QStringLiteral("A"), std::nullopt, picture("#89a0e7", "#2a2f10"), manager), QColor(0x89, 0xa0, 0xe7),
+         QColor(Qt::black)},
+        {"no palette", ComponentModel(QStringLiteral("A"), std::nullopt, picture("", ""), manager), QColor(Qt::white),
+         defaultText},
+        {"no picture", ComponentModel(QStringLiteral("A"), std::nullopt, std::nullopt, manager), QColor(Qt::white), defaultText},
+        {"clear colours", ComponentModel(QStringLiteral("A"), std::nullopt, QStringLiteral("roll_empty"), QColor(Qt::transparent),
+                                         QColor(Qt::transparent), manager),
+         QColor(Qt::white), defaultText},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.model.textColor(), c.expected);
+        EXPECT_GE(test::contrastRatio(c.model.textColor(), c.behind), 4.5);
+        // Over its own bottom colour, as on a card's title strip.
+        if (const auto bottom = c.model.bottomColor(); bottom && bottom->alpha() > 0) {
+            EXPECT_GE(test::contrastRatio(c.model.textColor(*bottom), *bottom), 4.5);
+        }
     }
 }

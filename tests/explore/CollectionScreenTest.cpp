@@ -15,6 +15,10 @@
 #include "screens/explore/CategoryViewController.h"
 #include "screens/explore/CollectionViewController.h"
 #include "screens/explore/ExploreSectionViewController.h"
+#include "screens/explore/CategoryCollectionViewHeader.h"
+#include "screens/explore/CollectionCollectionViewHeader.h"
+#include "support/PictureContrast.h"
+#include "support/SampleEntities.h"
 
 #include <QApplication>
 #include <QTest>
@@ -257,4 +261,38 @@ TEST(CollectionScreen, TooltipsFollowTheRollAndFavouriteStates)
     screen.fakes.queue->existsSubject.onNext(false);
     screen.settle();
     EXPECT_EQ(tooltipOf(cell->queueButton()), QStringLiteral("Add to Roll"));
+}
+
+TEST(ScreensByRoute, HeaderTitlesOfTheSampleCatalogueReadOverTheirPictures)
+{
+    const test::SampleEntities sample;
+    for (const char* id : {"cat-nature", "cat-cities", "cat-abstract"}) {
+        SCOPED_TRACE(id);
+        RouteShown screen(Route::category(QString::fromLatin1(id)));
+        // The main window's content on a 1366 x 768 screen.
+        screen.window.setFrame(QRect(0, 0, 1200, 677));
+        const Category category = sample.category(QString::fromLatin1(id));
+        screen.fakes.repository->categoryEvents.onNext(rx::Event<Category>::next(category));
+        screen.settle();
+        auto* header = screen.controller->view()->findChild<CategoryCollectionViewHeader*>();
+        ASSERT_NE(header, nullptr);
+        ASSERT_TRUE(category.thumbnail());
+        const QImage picture = sample.picture(*category.thumbnail());
+        ASSERT_FALSE(picture.isNull());
+        EXPECT_GE(test::lowestContrastBehind(*screen.controller->view(), *header->titleLabel(), picture), 4.5);
+        EXPECT_GE(test::lowestContrastBehind(*screen.controller->view(), *header->subtitleLabel(), picture), 4.5) << "the caption";
+    }
+    for (const char* id : {"cln-mountain-mornings", "cln-quiet-forests", "cln-night-lights", "cln-rooftops",
+                           "cln-soft-gradients", "cln-bold-shapes"}) {
+        SCOPED_TRACE(id);
+        RouteShown screen(Route::collection(QString::fromLatin1(id)));
+        screen.window.setFrame(QRect(0, 0, 1200, 677));
+        const Collection collection = sample.collection(QString::fromLatin1(id));
+        screen.fakes.repository->collectionEvents.onNext(rx::Event<Collection>::next(collection));
+        screen.settle();
+        auto* header = screen.controller->view()->findChild<CollectionCollectionViewHeader*>();
+        ASSERT_NE(header, nullptr);
+        ASSERT_TRUE(collection.thumbnail());
+        EXPECT_GE(test::lowestContrastBehind(*screen.controller->view(), *header->titleLabel(), sample.picture(*collection.thumbnail())), 4.5);
+    }
 }

@@ -24,6 +24,8 @@
 #include "kit/NibLoading.h"
 #include "screens/explore/ExploreViewController.h"
 #include "screens/explore/ExploreViewModel.h"
+#include "support/AllocationCount.h"
+#include "support/Contrast.h"
 
 #include <QApplication>
 #include <QTest>
@@ -153,6 +155,35 @@ TEST(ExploreScreen, EachListGivesNewSectionObjectsByStyle)
     ASSERT_NE(band, nullptr);
     screen.deliver(allStyles());
     EXPECT_NE(screen.controller->sections()[0].get(), first[0].get());
+}
+
+TEST(ExploreScreen, APassAfterARefreshGrowsWithTheSectionsLinearly)
+{
+    // `count` sections of every style in turn, named after `list` so each list gives new objects.
+    const auto sections = [](int count, const QString& list) {
+        const Section::Style styles[] = {Section::Style::carousel, Section::Style::circular, Section::Style::rectangular,
+                                         Section::Style::grid};
+        std::vector<Section> all;
+        for (int i = 0; i < count; ++i)
+            all.push_back(test::section(QStringLiteral("%1%2").arg(list).arg(i), styles[i % 4],
+                                        {segment(QStringLiteral("a%1").arg(i)), segment(QStringLiteral("b%1").arg(i))}));
+        return all;
+    };
+    // The bytes a section costs when a list of `count` sections replaces one as long.
+    const auto bytesPerSection = [&sections](int count) {
+        Shown screen;
+        screen.deliver(sections(count, QStringLiteral("old")));
+        auto fresh = sections(count, QStringLiteral("new"));
+        const test::AllocationCount allocated;
+        screen.deliver(std::move(fresh));
+        return double(allocated.bytes()) / count;
+    };
+    const double small = bytesPerSection(200);
+    const double large = bytesPerSection(1600);
+    // A copy of the section list for each question about a section, or for each margin a grid
+    // block reports, costs bytes in proportion to the count for each section; what a section
+    // costs by itself is the same at any count.
+    EXPECT_LT(large, small * 1.2) << "200 sections: " << small << " bytes a section; 1600: " << large;
 }
 
 TEST(ExploreScreen, ASelectionNavigatesOnceAndOutOfRangeSelectionsAreIgnored)
@@ -364,7 +395,8 @@ TEST(ExploreHeaders, TitlesOfAPictureWithoutColoursAreDrawnInTheDefaultTextColou
     Image coloured(QStringLiteral("t"), {}, Image::Palette{QStringLiteral("#ff0000"), QStringLiteral("#0000ff")});
     collection.componentModel().onNext(ComponentModel(QStringLiteral("Red"), std::nullopt, coloured, nullptr));
     scheduler->advanceBy(1ms);
-    EXPECT_EQ(collection.titleLabel()->textColor(), QColor(Qt::red)) << "a picture's colour still leads";
+    EXPECT_GE(test::contrastRatio(collection.titleLabel()->textColor(), QColor(Qt::red)), 4.5)
+        << "a picture's colours give a title that reads over it";
 }
 
 TEST(ExploreRouteView, RestsThenShowsThePressedLookAndLeavesItOnRelease)

@@ -11,6 +11,9 @@
 #include "kit/Window.h"
 #include "screens/library/LibraryCollectionViewController.h"
 #include "screens/library/LibraryCollectionViewSectionHeader.h"
+#include "UI/ColoredView.h"
+#include "support/PictureContrast.h"
+#include "support/SampleEntities.h"
 
 #include <QTest>
 #include <gtest/gtest.h>
@@ -149,5 +152,41 @@ TEST(LibraryCollectionScreen, TitlesOfACollectionWithoutColoursAreDrawnInTheDefa
             grid.supplementaryView(kit::elementKindSectionHeader, {section, 0}));
         ASSERT_TRUE(title) << section;
         EXPECT_EQ(title->textField()->textColor(), text) << title->textField()->stringValue().toStdString();
+    }
+}
+
+TEST(LibraryCollectionScreen, TheTitlesEditAndSectionTitlesOfTheSampleCollectionsRead)
+{
+    const test::SampleEntities sample;
+    for (const char* id : {"cln-mountain-mornings", "cln-quiet-forests", "cln-night-lights", "cln-rooftops",
+                           "cln-soft-gradients", "cln-bold-shapes"}) {
+        SCOPED_TRACE(id);
+        const Collection served = sample.collection(QString::fromLatin1(id));
+        // Two pictures liked: both sections show.
+        std::vector<Image> images;
+        for (std::size_t i = 0; i < served.images().size(); ++i)
+            images.push_back(served.images()[i].like(i < 2 ? std::optional<bool>(true) : std::nullopt));
+        Screen screen;
+        // The main window's content on a 1366 x 768 screen.
+        screen.window.setFrame(QRect(0, 0, 1200, 677));
+        screen.show(Collection(served.segment(), images));
+        ASSERT_TRUE(served.thumbnail());
+        const QImage picture = sample.picture(*served.thumbnail());
+        const QWidget& view = *screen.controller->view();
+        EXPECT_GE(test::lowestContrastBehind(view, *screen.header().textField(), picture), 4.5);
+        const SolidRoundedButton& edit = *screen.header().actionButton();
+        EXPECT_GE(test::lowestContrastBehind(view, edit, edit.rect(), edit.color(), picture), 4.5) << "the Edit pill";
+        EXPECT_GE(test::contrastRatio(edit.labelColor(), edit.color()), 4.5) << "its title";
+        auto& grid = *screen.controller->collectionView();
+        ASSERT_EQ(grid.numberOfSections(), 2);
+        for (int section = 0; section < 2; ++section) {
+            auto* title = qobject_cast<LibraryCollectionViewSectionHeader*>(
+                grid.supplementaryView(kit::elementKindSectionHeader, {section, 0}));
+            ASSERT_TRUE(title) << section;
+            // Wherever the section starts on the picture, its title is on its plate.
+            ASSERT_TRUE(title->plate()->backgroundColor()) << section;
+            EXPECT_GE(test::contrastRatio(title->textField()->textColor(), *title->plate()->backgroundColor()), 4.5)
+                << title->textField()->stringValue().toStdString();
+        }
     }
 }

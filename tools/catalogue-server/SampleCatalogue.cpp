@@ -14,6 +14,8 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QRandomGenerator>
+#include <algorithm>
+#include <vector>
 
 namespace velora::catalogue {
 
@@ -49,8 +51,22 @@ QString slugOf(const QString& title)
     return title.toLower().replace(QLatin1Char(' '), QLatin1Char('-'));
 }
 
+// The colour in the middle, by lightness, of the rows from `top` to `bottom`: what the picture
+// shows there for the most part.
+QColor middleColour(const QImage& image, int top, int bottom)
+{
+    std::vector<QRgb> colours;
+    for (int y = top; y < bottom; y += 8)
+        for (int x = 0; x < image.width(); x += 8)
+            colours.push_back(image.pixel(x, y));
+    const auto middle = colours.begin() + std::ptrdiff_t(colours.size() / 2);
+    std::nth_element(colours.begin(), middle, colours.end(), [](QRgb a, QRgb b) { return qGray(a) < qGray(b); });
+    return QColor(*middle);
+}
+
 // A landscape-like picture: a sky gradient, a sun and three ridges, all from one seed so the
-// same id always gives the same picture.
+// same id always gives the same picture. Its palette is what it shows: the colour of its upper
+// third (the sky, where titles are drawn over it) and of its bottom band.
 QImage drawPicture(quint32 seed, QColor* dominant, QColor* bottom)
 {
     QRandomGenerator random(seed);
@@ -81,8 +97,8 @@ QImage drawPicture(quint32 seed, QColor* dominant, QColor* bottom)
         painter.drawPath(path);
     }
     painter.end();
-    *dominant = sky;
-    *bottom = ground;
+    *dominant = middleColour(image, 0, height / 3);
+    *bottom = middleColour(image, height * 9 / 10, height);
     return image;
 }
 

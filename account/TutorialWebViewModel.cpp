@@ -38,11 +38,11 @@ TutorialWebViewModel::Services fromContainer(std::shared_ptr<Preferences> prefer
 QString TutorialWebViewModel::inputs(bool showSignUp, const QString& target, bool showStartup, const QString& accountSite)
 {
     const auto input = [](const char* name, const QString& value) {
-        return QStringLiteral("<input type='hidden' name='%1' value=\"%2\">").arg(QLatin1String(name), value);
+        return QStringLiteral("<input type='hidden' name='%1' value=\"%2\">").arg(QLatin1String(name), value.toHtmlEscaped());
     };
     const auto text = [](bool value) { return value ? QStringLiteral("true") : QStringLiteral("false"); };
     return input("showSignUp", text(showSignUp)) + input("target", target) + input("showStartup", text(showStartup)) +
-           input("accountSite", accountSite.toHtmlEscaped());
+           input("accountSite", accountSite);
 }
 
 TutorialWebViewModel::TutorialWebViewModel() : TutorialWebViewModel(fromContainer()) {}

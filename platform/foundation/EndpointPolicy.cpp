@@ -131,8 +131,10 @@ bool mayCarryCredentials(const QUrl& url)
         return false;
     if (url.scheme() == QLatin1String("https"))
         return true;
+    if (url.scheme() != QLatin1String("http"))
+        return false;
     const QList<QHostAddress> addresses = loopbackAddresses(url);
-    if (url.scheme() != QLatin1String("http") || addresses.isEmpty())
+    if (addresses.isEmpty())
         return false;
     const bool owned = isListenerOwnedBy(::geteuid(), addresses, quint16(url.port(80)),
                                          readKernelTable("/proc/net/tcp"), readKernelTable("/proc/net/tcp6"));

@@ -28,6 +28,7 @@
 #include "foundation/Paths.h"
 
 #include <QApplication>
+#include <QPointer>
 #include <QSocketNotifier>
 #include <csignal>
 #include <sys/socket.h>
@@ -65,17 +66,28 @@ void routeTerminateSignals(QObject* parent)
     sigaction(SIGINT, &action, nullptr);
 }
 
+// Keeps a container for the life of its parent.
+class ContainerHold final : public QObject {
+public:
+    ContainerHold(std::shared_ptr<DIProtocol> container, QObject* parent)
+        : QObject(parent), container(std::move(container))
+    {
+    }
+
+    const std::shared_ptr<DIProtocol> container;
+};
+
 } // namespace
 
 void registerInterfaces(QObject* owner)
 {
-    // Built first: it registers itself, and the screens reach it from there.
-    registerInterfaces(owner, Service::shared());
+    // Built first: it registers itself, and the screens reach it from there. It is never destroyed.
+    registerInterfaces(owner, std::shared_ptr<DIProtocol>(&Service::shared(), [](DIProtocol*) {}));
 }
 
-void registerInterfaces(QObject* owner, DIProtocol& container)
+void registerInterfaces(QObject* owner, std::shared_ptr<DIProtocol> container)
 {
-    container.router();
+    container->router();
     milestone("container");
     // The grid components of the catalogue screens.
     startRivulo();
@@ -84,18 +96,25 @@ void registerInterfaces(QObject* owner, DIProtocol& container)
     AboutWindowController::registerNib();
 
     // Made in code, so never woken: their windows stay open while the main window is hidden.
-    auto* providers = new ProvidersController(container.preferences(), owner);
-    auto* menuController = new MainMenuController(container.preferences(), owner);
-    kit::Menu* menu = makeMainMenu(*menuController, *providers, &VeloraApplication::instance(), owner);
+    auto* providers = new ProvidersController(container->preferences(), owner);
+    auto* menuController = new MainMenuController(container->preferences(), owner);
+    QPointer<kit::Menu> menu = makeMainMenu(*menuController, *providers, &VeloraApplication::instance(), owner);
 
-    kit::NibRegistry::shared().registerScene(QStringLiteral("Main"), QStringLiteral("Main"), [menu, &container] {
+    // The registry is the process's; what the scene reads lives as long as the owner does, and
+    // without the owner there is no such scene.
+    QPointer<ContainerHold> hold = new ContainerHold(std::move(container), owner);
+    const auto scene = [menu, hold]() -> std::shared_ptr<QObject> {
+        if (!menu || !hold)
+            return nullptr;
+        DIProtocol& container = *hold->container;
         auto controller = std::make_shared<MainWindowController>(MainWindowController::Services{
             container.router(), container.preferences(), container.tracker(),
             container.activityManager()->networkActivityIndicatorVisible(), container.rater(),
             container.api()->authorized(), container.reachability(), container.appearance()});
         installMainMenu(*controller->window(), *menu);
         return controller;
-    });
+    };
+    kit::NibRegistry::shared().registerScene(QStringLiteral("Main"), QStringLiteral("Main"), scene);
 }
 
 int runProgram(int& argc, char** argv)

@@ -7,12 +7,15 @@
 #include "Shell/MainWindowService.h"
 #include "Tolvek/DockTile.h"
 #include "foundation/HttpClient.h"
+#include "kit/Nib.h"
+#include "kit/ViewController.h"
 #include "kit/Window.h"
 #include "navigation/MainWindowController.h"
 #include "resources/Resources.h"
 #include "rx/Schedulers.h"
 #include "rx/TestScheduler.h"
 #include "support/FakeReachability.h"
+#include "support/FakeRouter.h"
 #include "support/FakeScreenMonitor.h"
 #include "support/FakeSecretStore.h"
 #include "support/FakeSleepMonitor.h"
@@ -28,6 +31,32 @@ namespace {
 
 using namespace std::chrono_literals;
 
+std::shared_ptr<UserDefaults> makeDefaults(const QTemporaryDir& dir)
+{
+    return UserDefaults::create(std::make_shared<DefaultsStore>(dir.filePath(QStringLiteral("defaults.json"))),
+                                std::make_shared<test::FakeSecretStore>());
+}
+
+// A container of the program over the test's surroundings, its catalogue at `catalogue`.
+std::shared_ptr<Service> makeContainer(const QUrl& catalogue, const QTemporaryDir& dir, std::shared_ptr<UserDefaults> defaults,
+                                       std::shared_ptr<Reachability> reachability,
+                                       std::shared_ptr<RouterProtocol> router = nullptr)
+{
+    qputenv("VELORA_CATALOGUE_URL", catalogue.toString().toUtf8());
+    Service::Environment environment;
+    environment.defaults = std::move(defaults);
+    environment.http = std::make_shared<HttpClient>(rx::Schedulers::main());
+    environment.cachesFolder = dir.filePath(QStringLiteral("caches"));
+    environment.reachability = std::move(reachability);
+    environment.sleepMonitor = std::make_shared<test::FakeSleepMonitor>();
+    environment.screenMonitor = std::make_shared<test::FakeScreenMonitor>();
+    if (router)
+        environment.makeRouter = [router](std::shared_ptr<TrackerServiceProtocol>) { return router; };
+    auto container = std::make_shared<Service>(std::move(environment));
+    qunsetenv("VELORA_CATALOGUE_URL");
+    return container;
+}
+
 // The program started as its autostart entry starts it, or plainly, over a network that is down
 // at the start and comes up later, as at a login. Its container, scene and window service are the
 // program's own; the catalogue answers on loopback, and the program's timers run on virtual time.
@@ -38,19 +67,10 @@ struct Start {
     {
         // While the network is down every request fails: an error answer, which nothing retries.
         server.setReply(sectionsPath, test::FixtureServer::Reply(503));
-        qputenv("VELORA_CATALOGUE_URL", server.url().toString().toUtf8());
-        Service::Environment environment;
-        environment.defaults = defaults;
-        environment.http = std::make_shared<HttpClient>(rx::Schedulers::main());
-        environment.cachesFolder = dir.filePath(QStringLiteral("caches"));
-        environment.reachability = reachability;
-        environment.sleepMonitor = std::make_shared<test::FakeSleepMonitor>();
-        environment.screenMonitor = std::make_shared<test::FakeScreenMonitor>();
-        container = std::make_unique<Service>(std::move(environment));
-        qunsetenv("VELORA_CATALOGUE_URL");
+        container = makeContainer(server.url(), dir, defaults, reachability);
         defaults->setIsFirstLaunch(false);
         ServiceInjectable::registerContainer(container.get());
-        registerInterfaces(&scene, *container);
+        registerInterfaces(&scene, container);
 
         MainWindowService::Environment shell;
         shell.preferences = container->preferences();
@@ -107,10 +127,9 @@ struct Start {
     test::TemporaryXdgDirs xdg;
     QTemporaryDir dir;
     test::FixtureServer server;
-    std::shared_ptr<UserDefaults> defaults = UserDefaults::create(
-        std::make_shared<DefaultsStore>(dir.filePath(QStringLiteral("defaults.json"))), std::make_shared<test::FakeSecretStore>());
+    std::shared_ptr<UserDefaults> defaults = makeDefaults(dir);
     std::shared_ptr<test::FakeReachability> reachability = std::make_shared<test::FakeReachability>(false);
-    std::unique_ptr<Service> container;
+    std::shared_ptr<Service> container;
     QObject scene;
     VeloraApplication application;
     DockTile dockTile{[](int, bool) {}};
@@ -151,6 +170,44 @@ TEST(ProgramNetwork, AStartAtLoginFetchesTheCatalogueOnceTheNetworkIsUp)
         }
         EXPECT_TRUE(start.waitFor([&] { return start.catalogueRequests() > before; })) << "no catalogue request once online";
     }
+}
+
+// Containers are built in turn in one process, a later one often where an earlier one was: the
+// main scene serves the container it was given while its owner lives, also once the caller has
+// let go of that container, and goes with its owner.
+TEST(ProgramNetwork, TheMainSceneKeepsItsContainerForTheLifeOfItsOwner)
+{
+    resources::load();
+    test::TemporaryXdgDirs xdg;
+    QTemporaryDir dir;
+    const QUrl nowhere(QStringLiteral("http://127.0.0.1:9/"));
+    const auto defaults = makeDefaults(dir);
+    defaults->setIsFirstLaunch(false);
+    const auto reachability = std::make_shared<test::FakeReachability>(false);
+    const auto makeRouter = [] {
+        auto router = std::make_shared<test::FakeRouter>();
+        router->stack = {std::make_shared<kit::ViewController>()};
+        return router;
+    };
+    const auto givenRouter = makeRouter();
+    const auto laterRouter = makeRouter();
+    auto owner = std::make_unique<QObject>();
+
+    auto given = makeContainer(nowhere, dir, defaults, reachability, givenRouter);
+    registerInterfaces(owner.get(), given);
+    given.reset();
+    const auto later = makeContainer(nowhere, dir, defaults, reachability, laterRouter);
+
+    auto controller = std::dynamic_pointer_cast<MainWindowController>(
+        kit::NibRegistry::shared().instantiateController(QStringLiteral("Main"), QStringLiteral("Main")));
+    ASSERT_TRUE(controller);
+    controller->showProfile();
+    ASSERT_EQ(givenRouter->nextRoutes, QList<Route>{Route::auth(AuthRoute::profile)});
+    ASSERT_TRUE(laterRouter->nextRoutes.isEmpty());
+
+    controller.reset();
+    owner.reset();
+    EXPECT_FALSE(kit::NibRegistry::shared().instantiateController(QStringLiteral("Main"), QStringLiteral("Main")));
 }
 
 } // namespace

@@ -1,8 +1,10 @@
+#include "FakeNetworkMonitor.h"
 #include "foundation/NetworkReachability.h"
 #include "rx/DisposeBag.h"
 #include "rx/operators/Subscribe.h"
 #include "support/TestSupport.h"
 
+#include <QNetworkInformation>
 #include <QProcess>
 #include <gtest/gtest.h>
 #include <sched.h>
@@ -50,6 +52,27 @@ TEST(NetworkReachability, ReportsTheNetworkComingUpAfterTheStartAndGoingDown)
     EXPECT_TRUE(test::waitUntil([&] { return changes.size() == 2; })) << "the network went unseen";
     EXPECT_EQ(changes, (std::vector<bool>{true, false}));
     EXPECT_FALSE(reachability.isReachable());
+}
+
+// A monitor the test drives in place of the system's, so that this runs wherever the test runs:
+// GLib's own monitors announce a change of availability alone, and every one must be heard.
+TEST(NetworkReachabilityOverGlib, ReportsEveryLaterChangeOfTheNetwork)
+{
+    test::installFakeNetworkMonitor();
+    NetworkReachability reachability;
+    ASSERT_EQ(QNetworkInformation::instance()->backendName(), QStringLiteral("glib"));
+    EXPECT_FALSE(reachability.isReachable()) << "the network is down at the start";
+    std::vector<bool> changes;
+    rx::DisposeBag bag;
+    reachability.changes().subscribe([&changes](bool reachable) { changes.push_back(reachable); }).disposed(bag);
+
+    for (const bool available : {true, false, true}) {
+        test::setFakeNetworkAvailable(available);
+        ASSERT_TRUE(test::waitUntil([&] { return !changes.empty() && changes.back() == available; }))
+            << "the network " << (available ? "came up" : "went") << " unseen after " << changes.size() << " changes";
+        EXPECT_EQ(reachability.isReachable(), available);
+    }
+    EXPECT_EQ(changes, (std::vector<bool>{true, false, true}));
 }
 
 } // namespace

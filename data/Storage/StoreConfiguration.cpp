@@ -1,6 +1,6 @@
 #include "data/Storage/StoreConfiguration.h"
 
-#include "foundation/Console.h"
+#include "foundation/ConsoleLatch.h"
 #include "foundation/Error.h"
 #include "store/StoreError.h"
 
@@ -16,8 +16,8 @@ struct DefaultStore {
     std::mutex mutex;
     store::Configuration configuration;
     std::shared_ptr<store::Database> database;
-    // Whether the failure to open this configuration's file was told already.
-    bool failureReported = false;
+    // The failure to open this configuration's file, told once.
+    ConsoleLatch openFailure;
     // Writes running, and whether new ones are refused.
     int writing = 0;
     bool closed = false;
@@ -38,7 +38,7 @@ void setDefaultStoreConfiguration(store::Configuration configuration)
     std::lock_guard lock(state.mutex);
     state.configuration = std::move(configuration);
     state.database.reset();
-    state.failureReported = false;
+    state.openFailure.recover();
     state.closed = false;
 }
 
@@ -59,10 +59,10 @@ std::shared_ptr<store::Database> defaultStore()
         } catch (...) {
             // Every use tries again and fails the same way: one line says it, the file is never
             // deleted or rewritten, and each use reports the failure to its caller.
-            if (!std::exchange(state.failureReported, true))
-                console(QStringLiteral("The store %1 cannot be used and is left as it is (%2); nothing is stored "
-                                       "until it is moved away")
-                            .arg(store::Database::filePath(state.configuration), describe(std::current_exception())));
+            state.openFailure.fail(QStringLiteral("The store %1 cannot be used and is left as it is (%2); nothing is "
+                                                  "stored until it is moved away")
+                                       .arg(store::Database::filePath(state.configuration),
+                                            describe(std::current_exception())));
             throw;
         }
     }

@@ -202,6 +202,12 @@ TEST_F(StorageTest, AStoreThatCannotBeOpenedFailsReadsStreamsAndJobs)
     EXPECT_TRUE(capture.lines().front().startsWith("The store " + path + " cannot be used")) << capture.lines().front().toStdString();
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), QByteArray(4096, 'x'));
+
+    // The configuration set again is tried again, and its failure said again, once.
+    setDefaultStoreConfiguration(store::Configuration{path, defaultStoreConfiguration().schema});
+    EXPECT_THROW(service->select<Image>(), store::StoreError);
+    EXPECT_THROW(service->select<Image>(), store::StoreError);
+    EXPECT_EQ(capture.lines().size(), 2) << capture.lines().join('|').toStdString();
 }
 
 } // namespace

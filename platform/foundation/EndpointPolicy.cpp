@@ -2,10 +2,12 @@
 
 #include "ConsoleLatch.h"
 
+#include <QAbstractSocket>
 #include <QFile>
 #include <QtEndian>
 #include <algorithm>
 #include <cstring>
+#include <mutex>
 #include <vector>
 #include <unistd.h>
 
@@ -59,6 +61,77 @@ QByteArray readKernelTable(const char* path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+std::mutex sourceMutex;
+std::function<SocketTables()> tablesSource;
+
+SocketTables socketTables()
+{
+    std::function<SocketTables()> source;
+    {
+        std::lock_guard lock(sourceMutex);
+        source = tablesSource;
+    }
+    if (source)
+        return source();
+    return {readKernelTable("/proc/net/tcp"), readKernelTable("/proc/net/tcp6")};
+}
+
+// One socket of the tables.
+struct Socket {
+    QHostAddress local;
+    quint16 localPort = 0;
+    QHostAddress remote;
+    quint16 remotePort = 0;
+    QByteArray state;
+    uint owner = 0;
+};
+
+std::vector<Socket> sockets(const QByteArray& tcp, const QByteArray& tcp6)
+{
+    std::vector<Socket> found;
+    for (const QByteArray* table : {&tcp, &tcp6}) {
+        // Columns: slot, local address, remote address, state, queues, timer, retransmits, uid.
+        for (const QByteArray& line : table->split('\n')) {
+            const QList<QByteArray> columns = line.simplified().split(' ');
+            Socket socket;
+            bool numeric = false;
+            if (columns.size() < 8 || !parseEndpoint(columns[1], socket.local, socket.localPort) ||
+                !parseEndpoint(columns[2], socket.remote, socket.remotePort))
+                continue;
+            socket.state = columns[3];
+            socket.owner = columns[7].toUInt(&numeric);
+            if (numeric)
+                found.push_back(socket);
+        }
+    }
+    return found;
+}
+
+bool sameAddress(const QHostAddress& one, const QHostAddress& other)
+{
+    return one.isEqual(other, QHostAddress::ConvertV4MappedToIPv4);
+}
+
+QString originOf(const QUrl& url)
+{
+    return url.adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::RemoveUserInfo |
+                        QUrl::StripTrailingSlash)
+        .toString();
+}
+
+// Says a refused port once for each time it stops being the user's.
+bool judged(bool owned, const QUrl& url)
+{
+    static ConsoleLatch refused;
+    const QString origin = originOf(url);
+    if (owned) {
+        refused.recover(origin);
+        return true;
+    }
+    refused.fail(QStringLiteral("No service of this user listens at %1: the account token is not sent there").arg(origin), origin);
+    return false;
+}
+
 // The addresses `url`'s host names; none when it is not a loopback address of this machine.
 QList<QHostAddress> loopbackAddresses(const QUrl& url)
 {
@@ -91,28 +164,14 @@ bool isListenerOwnedBy(uint uid, const QList<QHostAddress>& addresses, quint16 p
         uint owner = 0;
     };
     std::vector<Listener> listeners;
-    for (const QByteArray* table : {&tcp, &tcp6}) {
-        // Columns: slot, local address, remote address, state, queues, timer, retransmits, uid.
-        for (const QByteArray& line : table->split('\n')) {
-            const QList<QByteArray> columns = line.simplified().split(' ');
-            Listener listener;
-            quint16 boundPort = 0;
-            bool numeric = false;
-            if (columns.size() < 8 || columns[3] != "0A" || !parseEndpoint(columns[1], listener.bound, boundPort) ||
-                boundPort != port)
-                continue;
-            listener.owner = columns[7].toUInt(&numeric);
-            if (numeric)
-                listeners.push_back(listener);
-        }
-    }
+    for (const Socket& socket : sockets(tcp, tcp6))
+        if (socket.state == "0A" && socket.localPort == port)
+            listeners.push_back({socket.local, socket.owner});
     // The kernel hands a connection to a socket bound to its exact address before one bound to
     // an any-address, which the tables do not say is IPv6-only or not.
     bool owned = false;
     for (const QHostAddress& target : addresses) {
-        const auto exact = [&](const Listener& listener) {
-            return listener.bound.isEqual(target, QHostAddress::ConvertV4MappedToIPv4);
-        };
+        const auto exact = [&](const Listener& listener) { return sameAddress(listener.bound, target); };
         const bool exactOnes = std::any_of(listeners.begin(), listeners.end(), exact);
         for (const Listener& listener : listeners) {
             if (exactOnes ? !exact(listener) : !takes(listener.bound, target))
@@ -136,19 +195,40 @@ bool mayCarryCredentials(const QUrl& url)
     const QList<QHostAddress> addresses = loopbackAddresses(url);
     if (addresses.isEmpty())
         return false;
-    const bool owned = isListenerOwnedBy(::geteuid(), addresses, quint16(url.port(80)),
-                                         readKernelTable("/proc/net/tcp"), readKernelTable("/proc/net/tcp6"));
-    // Said once for each time the port stops being the user's.
-    const QString origin = url.adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment |
-                                        QUrl::RemoveUserInfo | QUrl::StripTrailingSlash)
-                               .toString();
-    static ConsoleLatch refused;
-    if (owned) {
-        refused.recover(origin);
-        return true;
+    const SocketTables tables = socketTables();
+    return judged(isListenerOwnedBy(::geteuid(), addresses, quint16(url.port(80)), tables.tcp, tables.tcp6), url);
+}
+
+bool mayCarryCredentialsOver(const QAbstractSocket& connection, const QUrl& url)
+{
+    if (!connection.peerAddress().isLoopback())
+        return judged(false, url);
+    const SocketTables tables = socketTables();
+    return judged(isConnectionServedBy(::geteuid(), connection.localAddress(), connection.localPort(),
+                                       connection.peerAddress(), connection.peerPort(), tables.tcp, tables.tcp6),
+                  url);
+}
+
+bool isConnectionServedBy(uint uid, const QHostAddress& client, quint16 clientPort, const QHostAddress& server,
+                          quint16 serverPort, const QByteArray& tcp, const QByteArray& tcp6)
+{
+    bool served = false;
+    for (const Socket& socket : sockets(tcp, tcp6)) {
+        // Established, or its handshake not yet complete (listed with the listener's owner).
+        if ((socket.state != "01" && socket.state != "03") || socket.localPort != serverPort ||
+            socket.remotePort != clientPort || !sameAddress(socket.local, server) || !sameAddress(socket.remote, client))
+            continue;
+        if (socket.owner != uid)
+            return false;
+        served = true;
     }
-    refused.fail(QStringLiteral("No service of this user listens at %1: the account token is not sent there").arg(origin), origin);
-    return false;
+    return served;
+}
+
+void setSocketTablesSource(std::function<SocketTables()> source)
+{
+    std::lock_guard lock(sourceMutex);
+    tablesSource = std::move(source);
 }
 
 } // namespace velora

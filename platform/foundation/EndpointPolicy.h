@@ -4,6 +4,9 @@
 #include <QHostAddress>
 #include <QList>
 #include <QUrl>
+#include <functional>
+
+class QAbstractSocket;
 
 namespace velora {
 
@@ -16,11 +19,34 @@ bool isSecureOrLocal(const QUrl& url);
 // machine is said once on the console until it is the user's again.
 bool mayCarryCredentials(const QUrl& url);
 
+// Whether the account's credentials may go over `connection`, opened to `url`, a plain-http
+// port of this machine, before anything is sent on it: only when the kernel's tables name this
+// user as the owner of the connection's server side. That is the socket the bytes reach, where a
+// listener checked a moment earlier may since have changed hands. Refusals are said like those
+// of mayCarryCredentials.
+bool mayCarryCredentialsOver(const QAbstractSocket& connection, const QUrl& url);
+
 // Whether a listening TCP socket of `uid` takes connections to one of `addresses` at `port` and
 // no other user's may, from the text of /proc/net/tcp and /proc/net/tcp6. Connections to an
 // address go to the sockets bound to exactly it when there are any, else to those bound to
 // their family's any-address.
 bool isListenerOwnedBy(uint uid, const QList<QHostAddress>& addresses, quint16 port, const QByteArray& tcp,
                        const QByteArray& tcp6);
+
+// Whether the server side of the TCP connection from `client` to `server` is a socket of `uid`,
+// from the same tables: the kernel lists both ends of a connection on this machine, the server's
+// with the owner of the listener that took it, also while the handshake is still under way.
+bool isConnectionServedBy(uint uid, const QHostAddress& client, quint16 clientPort, const QHostAddress& server,
+                          quint16 serverPort, const QByteArray& tcp, const QByteArray& tcp6);
+
+// The text of /proc/net/tcp and /proc/net/tcp6.
+struct SocketTables {
+    QByteArray tcp;
+    QByteArray tcp6;
+};
+
+// Where the rules above read the kernel's tables from: tests give tables of their own, and an
+// empty function puts the kernel's back.
+void setSocketTablesSource(std::function<SocketTables()> source);
 
 } // namespace velora

@@ -1,5 +1,6 @@
 #include "HttpClient.h"
 
+#include "CheckedConnectionReply.h"
 #include "HttpError.h"
 #include "NotificationCenter.h"
 
@@ -127,8 +128,12 @@ public:
         // buffer is bounded before any answer arrives.
         const bool bodyless = request.body.isEmpty() && request.method != "POST" && request.method != "PUT" &&
                               request.method != "PATCH";
-        QNetworkReply* reply = bodyless ? manager_->sendCustomRequest(networkRequest, request.method)
-                                        : manager_->sendCustomRequest(networkRequest, request.method, request.body);
+        // Credentials in clear never go over a pooled connection, which may lead to whoever held
+        // the port when it was opened.
+        const bool checked = request.url.scheme() == QLatin1String("http") && hasHeader(request.headers, "Authorization");
+        QNetworkReply* reply = checked ? new CheckedConnectionReply(networkRequest, request.method, request.body, manager_)
+                               : bodyless ? manager_->sendCustomRequest(networkRequest, request.method)
+                                          : manager_->sendCustomRequest(networkRequest, request.method, request.body);
         boundReadBuffer(reply);
         transfer->reply = reply;
         transfer->started = true;

@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -240,23 +241,34 @@ TEST(SessionBus, WithoutAnAddressNothingIsDialled)
 
 namespace {
 
-// Lines as the kernel writes them (x86, so addresses in little-endian words): `local` is the
-// address and port, `state` 0A is LISTEN.
-QByteArray socketTable(std::initializer_list<std::tuple<const char*, const char*, uint>> sockets)
+// Lines as the kernel writes them (x86, so addresses in little-endian words): `local` and
+// `remote` are the address and port of each end, `state` 01 is ESTABLISHED, 03 SYN_RECV, 06
+// TIME_WAIT, 0A LISTEN.
+using SocketRow = std::tuple<const char*, const char*, const char*, uint>;
+
+QByteArray connectionTable(const std::vector<SocketRow>& sockets)
 {
     QByteArray text = "  sl  local_address rem_address   st tx_queue rx_queue tr tm->when retrnsmt   uid  timeout inode\n";
     int slot = 0;
-    for (const auto& [local, state, uid] : sockets) {
-        text += QStringLiteral("%1: %2 00000000:0000 %3 00000000:00000000 00:00000000 00000000 %4        0 %5 1 "
+    for (const auto& [local, remote, state, uid] : sockets) {
+        text += QStringLiteral("%1: %2 %3 %4 00000000:00000000 00:00000000 00000000 %5        0 %6 1 "
                                "0000000000000000 100 0 0 10 0\n")
                     .arg(slot, 4)
-                    .arg(QLatin1String(local), QLatin1String(state))
+                    .arg(QLatin1String(local), QLatin1String(remote), QLatin1String(state))
                     .arg(uid, 5)
                     .arg(40000 + slot)
                     .toLatin1();
         ++slot;
     }
     return text;
+}
+
+QByteArray socketTable(std::initializer_list<std::tuple<const char*, const char*, uint>> sockets)
+{
+    std::vector<SocketRow> listeners;
+    for (const auto& [local, state, uid] : sockets)
+        listeners.emplace_back(local, "00000000:0000", state, uid);
+    return connectionTable(listeners);
 }
 
 } // namespace
@@ -350,4 +362,86 @@ TEST(EndpointPolicy, CredentialsGoToAPlainLoopbackPortOnlyWhileThisUserListensTh
     closed.close();
     EXPECT_FALSE(mayCarryCredentials(unheard));
     EXPECT_EQ(capture.lines().join('\n').toStdString(), QStringList({line, line}).join('\n').toStdString());
+}
+
+TEST(EndpointPolicy, TheServerSideOfAConnectionIsReadFromTheKernelsTables)
+{
+    const uint me = 1000;
+    const uint other = 1001;
+    // The service at 127.0.0.1:8470 (2116 in hex), the client at 127.0.0.1:50000 (C350).
+    const char* service = "0100007F:2116";
+    const char* client = "0100007F:C350";
+    const char* mappedService = "0000000000000000FFFF00000100007F:2116";
+    const char* mappedClient = "0000000000000000FFFF00000100007F:C350";
+    const char* v6Service = "00000000000000000000000001000000:2116";
+    const char* v6Client = "00000000000000000000000001000000:C350";
+    const QHostAddress v4("127.0.0.1");
+    const QHostAddress v6("::1");
+    struct Case {
+        const char* name;
+        QByteArray tcp;
+        QByteArray tcp6;
+        QHostAddress address;
+        bool served;
+    };
+    const auto clientSide = std::make_tuple(client, service, "01", me);
+    for (const Case& c : std::vector<Case>{
+             {"own", connectionTable({{service, "00000000:0000", "0A", me}, {service, client, "01", me}, clientSide}),
+              "", v4, true},
+             {"taken by another user's listener, own listener since",
+              connectionTable({{service, "00000000:0000", "0A", me}, {service, client, "01", other}, clientSide}), "",
+              v4, false},
+             {"handshake under way, own listener", connectionTable({{service, client, "03", me}, clientSide}), "", v4, true},
+             {"handshake under way, another user's listener", connectionTable({{service, client, "03", other}, clientSide}),
+              "", v4, false},
+             {"only the client's end", connectionTable({clientSide}), "", v4, false},
+             {"own, of another client", connectionTable({{service, "0100007F:C351", "01", me}, clientSide}), "", v4, false},
+             {"own, to another port", connectionTable({{"0100007F:2117", client, "01", me}, clientSide}), "", v4, false},
+             {"an earlier connection of the same ports, closed", connectionTable({{service, client, "06", 0}, clientSide}),
+              "", v4, false},
+             {"own dual-stack listener's", connectionTable({clientSide}),
+              connectionTable({{mappedService, mappedClient, "01", me}}), v4, true},
+             {"another user's dual-stack listener's", connectionTable({clientSide}),
+              connectionTable({{mappedService, mappedClient, "01", other}}), v4, false},
+             {"::1, own", "", connectionTable({{v6Service, v6Client, "01", me}, {v6Client, v6Service, "01", me}}), v6, true},
+             {"::1, another user's", "", connectionTable({{v6Service, v6Client, "01", other}}), v6, false},
+             {"no tables", "", "", v4, false},
+         }) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(isConnectionServedBy(me, c.address, 50000, c.address, 8470, c.tcp, c.tcp6), c.served);
+    }
+}
+
+TEST(EndpointPolicy, CredentialsGoOverAConnectionOnlyWhileItsServerSideIsThisUsers)
+{
+    QTcpServer service;
+    ASSERT_TRUE(service.listen(QHostAddress::LocalHost));
+    const QUrl url(QStringLiteral("http://127.0.0.1:%1/api/v1/favorites").arg(service.serverPort()));
+    QTcpSocket connection;
+    connection.connectToHost(QHostAddress::LocalHost, service.serverPort());
+    ASSERT_TRUE(connection.waitForConnected(5000));
+    test::ConsoleCapture capture;
+    EXPECT_TRUE(mayCarryCredentialsOver(connection, url)) << "the kernel's own tables";
+
+    // The same connection as a table that names another user for its server side.
+    const auto hex = [](quint16 port) {
+        return QStringLiteral("0100007F:%1").arg(port, 4, 16, QLatin1Char('0')).toUpper().toLatin1();
+    };
+    const QByteArray serverSide = hex(service.serverPort());
+    const QByteArray clientSide = hex(connection.localPort());
+    setSocketTablesSource([&] {
+        return SocketTables{connectionTable({{serverSide.constData(), clientSide.constData(), "01", ::geteuid() + 1}}), {}};
+    });
+    EXPECT_FALSE(mayCarryCredentialsOver(connection, url));
+    EXPECT_FALSE(mayCarryCredentialsOver(connection, url));
+    setSocketTablesSource({});
+    EXPECT_EQ(capture.lines(),
+              QStringList{QStringLiteral("No service of this user listens at http://127.0.0.1:%1: the account token is "
+                                         "not sent there")
+                              .arg(service.serverPort())})
+        << "said once";
+    EXPECT_TRUE(mayCarryCredentialsOver(connection, url)) << "the kernel's tables again";
+
+    QTcpSocket unconnected;
+    EXPECT_FALSE(mayCarryCredentialsOver(unconnected, url));
 }

@@ -6,6 +6,8 @@
 #include "foundation/HttpError.h"
 
 #include <QCoreApplication>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <thread>
 #include <gtest/gtest.h>
 
@@ -19,11 +21,14 @@ class HttpClientTest : public ::testing::Test {
 protected:
     FixtureServer server;
     NetworkingSupport support;
+    bool credentials = false;
 
     HttpRequest get(const QString& path)
     {
         HttpRequest request;
         request.url = server.url(path);
+        if (credentials)
+            request.headers = {{"Authorization", "Bearer secret"}};
         return request;
     }
 
@@ -34,9 +39,21 @@ protected:
     }
 };
 
+// Requests that carry credentials over plain http go over a connection of their own, checked
+// before they are sent, and by another reader of the answer: both ways behave alike.
+class HttpClientTransportTest : public HttpClientTest, public ::testing::WithParamInterface<bool> {
+protected:
+    void SetUp() override { credentials = GetParam(); }
+};
+
+INSTANTIATE_TEST_SUITE_P(Transports, HttpClientTransportTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? "withCredentials" : "pooled";
+                         });
+
 } // namespace
 
-TEST_F(HttpClientTest, SendsTheRequestAndDeliversAnyStatus)
+TEST_P(HttpClientTransportTest, SendsTheRequestAndDeliversAnyStatus)
 {
     server.setReply("/echo", {201, "created", Behaviour::respond, {{"X-Answer", "42"}, {"Set-Cookie", "id=1"}}});
     server.setReply("/broken", {503, R"({"error": "down"})"});
@@ -44,7 +61,7 @@ TEST_F(HttpClientTest, SendsTheRequestAndDeliversAnyStatus)
     HttpRequest request = get("/echo?x=1");
     request.method = "POST";
     request.body = R"({"a": 1})";
-    request.headers = {{"Content-Type", "application/json"}, {"X-Trace", "t-1"}};
+    request.headers += {{"Content-Type", "application/json"}, {"X-Trace", "t-1"}};
     const HttpResponse response = awaitValue(support.client->request(request));
     EXPECT_EQ(response.statusCode, 201);
     EXPECT_EQ(response.body, "created");
@@ -70,7 +87,7 @@ TEST_F(HttpClientTest, SendsTheRequestAndDeliversAnyStatus)
     EXPECT_FALSE(seen[1].hasHeader("cookie"));
 }
 
-TEST_F(HttpClientTest, BrokenTransfersAreErrors)
+TEST_P(HttpClientTransportTest, BrokenTransfersAreErrors)
 {
     server.setReply("/reset", {200, "never", Behaviour::fail});
     server.setReply("/cut", {200, QByteArray(4000, 'x'), Behaviour::truncate});
@@ -84,7 +101,7 @@ TEST_F(HttpClientTest, BrokenTransfersAreErrors)
 
     QTcpServer closed;
     closed.listen(QHostAddress::LocalHost, 0);
-    HttpRequest refused;
+    HttpRequest refused = get("/");
     refused.url = QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(closed.serverPort()));
     closed.close();
     EXPECT_EQ(failure(refused), HttpError::Kind::transport);
@@ -114,7 +131,7 @@ TEST_F(HttpClientTest, ABodyThatFailsToDecompressIsAFailureAfterASuccessStatus)
 // read no further than the cap and one read buffer, plus what the sockets hold: also after a
 // redirect and for a request with a body, whose transfers QtNetwork sets up later. A body
 // declared too large is refused before any of it is read.
-TEST_F(HttpClientTest, OversizedAnswersAreRefused)
+TEST_P(HttpClientTransportTest, OversizedAnswersAreRefused)
 {
     const QByteArray piece(64 * 1024, 'x');
     server.setReply("/chunked", {200, piece, Behaviour::flood});
@@ -131,7 +148,11 @@ TEST_F(HttpClientTest, OversizedAnswersAreRefused)
     HttpRequest posted = get("/chunked");
     posted.method = "POST";
     posted.body = "{}";
-    for (const HttpRequest& request : {get("/chunked"), get("/moved"), posted}) {
+    std::vector<HttpRequest> requests{get("/chunked"), posted};
+    // Credentials in clear follow no redirect.
+    if (!credentials)
+        requests.push_back(get("/moved"));
+    for (const HttpRequest& request : requests) {
         const qint64 sent = sentFor(request);
         EXPECT_GT(sent, cap);
         EXPECT_LT(sent, cap + 16 * 1024 * 1024) << request.method.constData() << " " << request.url.path().toStdString();
@@ -149,7 +170,7 @@ TEST_F(HttpClientTest, OnlyWebUrlsAreFetched)
     EXPECT_TRUE(server.requests().isEmpty());
 }
 
-TEST_F(HttpClientTest, DisposalAbortsTheTransferAndDeliversNothing)
+TEST_P(HttpClientTransportTest, DisposalAbortsTheTransferAndDeliversNothing)
 {
     server.setReply("/held", {200, "late", Behaviour::hold});
     int events = 0;
@@ -181,7 +202,7 @@ TEST_F(HttpClientTest, DisposingBeforeTheStartSendsNothing)
     EXPECT_EQ(server.requests()[0].path, "/after");
 }
 
-TEST_F(HttpClientTest, TimeoutCountsFromTheStartOnVirtualTime)
+TEST_P(HttpClientTransportTest, TimeoutCountsFromTheStartOnVirtualTime)
 {
     server.setReply("/slow", {200, QByteArray(400, 'y'), Behaviour::slow});
     HttpRequest request = get("/slow");
@@ -209,7 +230,7 @@ TEST_F(HttpClientTest, TimeoutCountsFromTheStartOnVirtualTime)
     EXPECT_FALSE(delivered);
 }
 
-TEST_F(HttpClientTest, SlowAnswersArriveWholeOnceReleased)
+TEST_P(HttpClientTransportTest, SlowAnswersArriveWholeOnceReleased)
 {
     QByteArray body;
     for (int i = 0; i < 1000; ++i)
@@ -244,7 +265,7 @@ TEST_F(HttpClientTest, CredentialsNeverFollowARedirectToAnotherOrigin)
     EXPECT_EQ(elsewhere.requests().size(), 1);
 }
 
-TEST_F(HttpClientTest, MarkedRequestsAnnounceTheirStartAndEnd)
+TEST_P(HttpClientTransportTest, MarkedRequestsAnnounceTheirStartAndEnd)
 {
     TaskCounter tasks;
     server.setReply("/ok", {200, "fine"});
@@ -276,4 +297,107 @@ TEST_F(HttpClientTest, MarkedRequestsAnnounceTheirStartAndEnd)
     subscription.dispose();
     EXPECT_EQ(tasks.completed, 4);
     EXPECT_EQ(tasks.suspended, 0);
+}
+
+namespace {
+
+// Sends `answer` on each connection once a request head arrived, then closes it unless told to
+// keep it open; keeps what each connection carried.
+class RawServer {
+public:
+    RawServer(QByteArray answer, bool closes) : answer_(std::move(answer))
+    {
+        server_.listen(QHostAddress::LocalHost);
+        QObject::connect(&server_, &QTcpServer::newConnection, &server_, [this, closes] {
+            while (QTcpSocket* socket = server_.nextPendingConnection()) {
+                received_.append(QByteArray());
+                QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket, closes, index = received_.size() - 1] {
+                    received_[index] += socket->readAll();
+                    if (!received_[index].contains("\r\n\r\n") || socket->property("answered").toBool())
+                        return;
+                    socket->setProperty("answered", true);
+                    socket->write(answer_);
+                    if (closes)
+                        socket->disconnectFromHost();
+                });
+            }
+        });
+    }
+
+    QUrl url(const QString& path) const { return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(server_.serverPort()) + path); }
+    QByteArrayList received() const { return received_; }
+
+private:
+    QTcpServer server_;
+    QByteArray answer_;
+    QByteArrayList received_;
+};
+
+} // namespace
+
+TEST(HttpClientCheckedConnection, AnswersAreReadAsHttp1)
+{
+    NetworkingSupport support;
+    struct Case {
+        const char* name;
+        QByteArray answer;
+        std::optional<int> status;  // none: a transport failure
+        QByteArray body = {};
+        bool closes = true;
+        bool followsRedirects = true;
+    };
+    const QByteArray chunked = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n";
+    for (const Case& c : std::vector<Case>{
+             {"sized", "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nhello and more", 200, "hello"},
+             {"chunked, with an extension and trailers",
+              chunked + "5;name=x\r\nhello\r\n6\r\n world\r\n0\r\nX-Sum: 1\r\n\r\n", 200, "hello world"},
+             {"to the close", "HTTP/1.0 200 OK\r\nContent-Type: text/plain\r\n\r\nuntil closed", 200, "until closed"},
+             {"after an interim answer", "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 201 Created\r\nContent-Length: 2\r\n\r\nok",
+              201, "ok"},
+             {"no content", "HTTP/1.1 204 No Content\r\n\r\n", 204, "", false},
+             {"a redirect not followed", "HTTP/1.1 302 Found\r\nLocation: /elsewhere\r\nContent-Length: 0\r\n\r\n", 302,
+              "", true, false},
+             {"a redirect", "HTTP/1.1 302 Found\r\nLocation: /elsewhere\r\nContent-Length: 0\r\n\r\n", std::nullopt},
+             {"not http", "SSH-2.0-OpenSSH_9.2\r\n\r\n", std::nullopt},
+             {"a malformed header", "HTTP/1.1 200 OK\r\nno colon\r\nContent-Length: 0\r\n\r\n", std::nullopt},
+             {"a malformed length", "HTTP/1.1 200 OK\r\nContent-Length: 5, 6\r\n\r\nhello", std::nullopt},
+             {"a malformed chunk size", chunked + "zz\r\nhello\r\n0\r\n\r\n", std::nullopt},
+             {"a chunk without its line end", chunked + "5\r\nhelloXX0\r\n\r\n", std::nullopt},
+             {"cut in the body", "HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nhello", std::nullopt},
+             {"cut in the chunks", chunked + "5\r\nhello\r\n", std::nullopt},
+             {"a head that never ends", "HTTP/1.1 200 OK\r\nX-Long: " + QByteArray(80000, 'x'), std::nullopt, "", false},
+             {"a chunk size line that never ends", chunked + QByteArray(4000, '0'), std::nullopt, "", false},
+         }) {
+        SCOPED_TRACE(c.name);
+        RawServer server(c.answer, c.closes);
+        HttpRequest request;
+        request.url = server.url("/api/v1/favorites?page=2");
+        request.headers = {{"Authorization", "Bearer secret"}};
+        request.followsRedirects = c.followsRedirects;
+        const auto events = await(support.client->request(request));
+        ASSERT_FALSE(events.empty());
+        if (c.status) {
+            ASSERT_TRUE(events[0].isNext()) << describe(events[0].isError() ? events[0].error() : nullptr).toStdString();
+            EXPECT_EQ(events[0].element().statusCode, *c.status);
+            EXPECT_EQ(events[0].element().body.toStdString(), c.body.toStdString());
+        } else {
+            ASSERT_TRUE(events[0].isError());
+            EXPECT_THROW(std::rethrow_exception(events[0].error()), HttpError);
+        }
+        ASSERT_EQ(server.received().size(), 1);
+        const QByteArray head = server.received().first();
+        EXPECT_TRUE(head.startsWith("GET /api/v1/favorites?page=2 HTTP/1.1\r\n")) << head.toStdString();
+        for (const QByteArray& line : {"Host: " + server.url("/").authority().toLatin1(), QByteArray("Authorization: Bearer secret"),
+                                       QByteArray("Connection: close")})
+            EXPECT_TRUE(head.contains("\r\n" + line + "\r\n")) << head.toStdString();
+    }
+
+    // A header that would end the head early is never sent.
+    RawServer server("HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n", true);
+    HttpRequest injected;
+    injected.url = server.url("/");
+    injected.headers = {{"Authorization", "Bearer secret\r\nX-Injected: 1"}};
+    EXPECT_TRUE(awaitError<HttpError>(support.client->request(injected)).has_value());
+    EXPECT_TRUE(waitUntil([&] { return server.received().size() == 1; }));
+    EXPECT_EQ(server.received().value(0).toStdString(), "");
 }

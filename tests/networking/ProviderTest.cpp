@@ -10,13 +10,17 @@
 #include "Networking/Provider.h"
 #include "Networking/RxVeloraProviderError.h"
 #include "Networking/VeloraConst.h"
+#include "foundation/EndpointPolicy.h"
 #include "rx/BehaviorSubject.h"
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QHostAddress>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTemporaryDir>
 #include <unistd.h>
 #include <gtest/gtest.h>
 
@@ -366,4 +370,170 @@ TEST(ProviderListener, TheTokenGoesOnlyToALoopbackPortThisUserListensOn)
               QStringList{QStringLiteral("No service of this user listens at http://127.0.0.1:%1: the account token is "
                                          "not sent there")
                               .arg(foreign.port())});
+}
+
+namespace {
+
+// A catalogue port that changes hands, as the credentials rule sees it: the kernel's tables it
+// reads are the real ones with the owner of each socket of the port replaced. The listener is
+// the current owner's; each connection stays with the owner it went to, as when another user
+// listened there and kept its connections open after letting the port go. Every request is
+// answered 200 "[]" on a connection kept alive, and what each connection carried is kept.
+class HandedOverPort {
+public:
+    struct Connection {
+        uint owner;
+        QByteArray received;
+    };
+
+    explicit HandedOverPort(uint owner) : owner_(owner)
+    {
+        server_.listen(QHostAddress::LocalHost);
+        QObject::connect(&server_, &QTcpServer::newConnection, &server_, [this] {
+            while (QTcpSocket* socket = server_.nextPendingConnection()) {
+                const auto index = connections_.size();
+                connections_.push_back({owner_, {}});
+                accepted_.insert(socket->peerPort(), owner_);
+                QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket, index] { answer(*socket, index); });
+            }
+        });
+        setSocketTablesSource([this] { return tables(); });
+    }
+
+    ~HandedOverPort() { setSocketTablesSource({}); }
+
+    QUrl url() const { return QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(server_.serverPort())); }
+    void handOver(uint owner) { owner_ = owner; }
+    // The port changes hands right after the rule next reads the tables.
+    void handOverAfterNextRead(uint owner) { next_ = owner; }
+    const std::vector<Connection>& connections() const { return connections_; }
+
+private:
+    void answer(QTcpSocket& socket, size_t index)
+    {
+        QByteArray& received = connections_[index].received;
+        received += socket.readAll();
+        // Requests without bodies: one answer for each head.
+        while (received.count("\r\n\r\n") > answered_[index]) {
+            ++answered_[index];
+            socket.write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 2\r\n\r\n[]");
+        }
+    }
+
+    SocketTables tables()
+    {
+        const uint now = owner_;
+        if (next_)
+            owner_ = *std::exchange(next_, std::nullopt);
+        const auto rewrite = [&](const QString& path) {
+            QFile file(path);
+            file.open(QIODevice::ReadOnly);
+            QByteArray text;
+            for (const QByteArray& line : file.readAll().split('\n')) {
+                QList<QByteArray> columns = line.simplified().split(' ');
+                const auto port = [&](int column) {
+                    return quint16(columns[column].mid(columns[column].indexOf(':') + 1).toUInt(nullptr, 16));
+                };
+                if (columns.size() >= 8 && columns[1].contains(':') && port(1) == server_.serverPort())
+                    columns[7] = QByteArray::number(columns[3] == "0A" ? now : accepted_.value(port(2), now));
+                text += columns.join(' ') + '\n';
+            }
+            return text;
+        };
+        return {rewrite(QStringLiteral("/proc/net/tcp")), rewrite(QStringLiteral("/proc/net/tcp6"))};
+    }
+
+    QTcpServer server_;
+    uint owner_;
+    std::optional<uint> next_;
+    std::vector<Connection> connections_;
+    // The owner each connection went to, by the client's port.
+    QHash<quint16, uint> accepted_;
+    QHash<size_t, qsizetype> answered_;
+};
+
+} // namespace
+
+TEST(ProviderListener, TheTokenNeverGoesOverAConnectionOpenedWhileAnotherUserHeldThePort)
+{
+    NetworkingSupport support;
+    const rx::BehaviorSubject<std::optional<QString>> token{QString("secret-token")};
+    const uint me = ::geteuid();
+    const uint other = me + 1;
+    HandedOverPort port(other);
+    test::ConsoleCapture capture;
+    Provider provider(token.asObservable(), support.client, port.url());
+
+    const auto tokensTo = [&](uint owner) {
+        qsizetype count = 0;
+        for (const HandedOverPort::Connection& connection : port.connections())
+            if (connection.owner == owner)
+                count += connection.received.count("Authorization: Bearer secret-token");
+        return count;
+    };
+    // Another user's port: a read goes without the token, over a connection kept alive.
+    EXPECT_NO_THROW(awaitValue(provider.request(Velora::sections())));
+    ASSERT_EQ(port.connections().size(), 1u);
+    // Then the user's own service listens there while the old connection still answers.
+    port.handOver(me);
+    EXPECT_NO_THROW(awaitValue(provider.request(Velora::favorites())));
+    EXPECT_NO_THROW(awaitValue(provider.request(Velora::sections())));
+    EXPECT_EQ(tokensTo(other), 0);
+    EXPECT_EQ(tokensTo(me), 2);
+
+    // The port changes hands between the check of its listener and the connection.
+    port.handOverAfterNextRead(other);
+    const auto error = awaitError<RxVeloraProviderError>(provider.request(Velora::favorites()));
+    EXPECT_TRUE(error.has_value() && error->kind() == RxVeloraProviderError::Kind::transport);
+    EXPECT_EQ(tokensTo(other), 0);
+    const QString line = QStringLiteral("No service of this user listens at http://127.0.0.1:%1: the account token is "
+                                        "not sent there")
+                             .arg(port.url().port());
+    EXPECT_EQ(capture.lines().join('\n').toStdString(), QStringList({line, line}).join('\n').toStdString());
+}
+
+// Two real users: nobody's listener, kept-alive, lets the port go and keeps answering on the
+// connection it holds; the user's own service (the real program) then listens there.
+TEST(ProviderListener, TheUsersOwnServiceGetsTheTokenAndAnotherUsersOldConnectionNothing)
+{
+    if (!ForeignListener::possible())
+        GTEST_SKIP() << "only root can listen as another user here";
+    ForeignListener foreign(true);
+    ASSERT_NE(foreign.port(), 0);
+    NetworkingSupport support;
+    rx::BehaviorSubject<std::optional<QString>> token{QString("secret-token")};
+    test::ConsoleCapture capture;
+    Provider provider(token.asObservable(), support.client, QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(foreign.port())));
+    EXPECT_NO_THROW(awaitValue(provider.request(Velora::sections())));
+    const QByteArray read = foreign.received();
+    EXPECT_TRUE(read.startsWith("GET /api/v1/sections ")) << read.toStdString();
+    foreign.stopListening();
+
+    QTemporaryDir dir;
+    QProcess service;
+    service.setProcessChannelMode(QProcess::MergedChannels);
+    service.start(VELORA_CATALOGUE_SERVER, {"--root", dir.path() + "/catalogue", "--generate", "--port",
+                                            QString::number(foreign.port())});
+    QString output;
+    const QRegularExpression serving("serving .* at http://127\\.0\\.0\\.1:\\d+/");
+    const QRegularExpression issued("account token: (\\S+)");
+    ASSERT_TRUE(waitUntil([&] {
+        output += QString::fromUtf8(service.readAll());
+        return serving.match(output).hasMatch() || service.state() == QProcess::NotRunning;
+    }, std::chrono::seconds(60))) << qPrintable(output);
+    ASSERT_TRUE(serving.match(output).hasMatch()) << qPrintable(output);
+    const QString issuedToken = issued.match(output).captured(1);
+    ASSERT_FALSE(issuedToken.isEmpty()) << qPrintable(output);
+    token.onNext(issuedToken);
+
+    // The service answers only a token it issued, so a success is its own answer.
+    for (const Velora& call : {Velora::favorites(), Velora::sections(), Velora::favorites()})
+        EXPECT_NO_THROW(awaitValue(provider.request(call)));
+    EXPECT_EQ(foreign.received().toStdString(), "");
+    EXPECT_EQ(capture.lines(),
+              QStringList{QStringLiteral("No service of this user listens at http://127.0.0.1:%1: the account token is "
+                                         "not sent there")
+                              .arg(foreign.port())});
+    service.terminate();
+    service.waitForFinished();
 }

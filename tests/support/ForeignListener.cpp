@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -17,7 +18,7 @@ namespace velora::test {
 namespace {
 
 // Runs in the forked child of a threaded process: system calls only, no allocation.
-[[noreturn]] void serve(int ready, int heads)
+[[noreturn]] void serve(int ready, int heads, int control, bool keepsAlive)
 {
     quint16 port = 0;
     int listener = -1;
@@ -25,37 +26,73 @@ namespace {
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     socklen_t length = sizeof address;
-    // The socket is made after the change of user: the kernel's table shows its maker.
+    const int reuse = 1;
+    // The socket is made after the change of user: the kernel's table shows its maker. Reusable,
+    // so another may bind the port while connections of this one are still open.
     if (::setgroups(0, nullptr) == 0 && ::setgid(ForeignListener::uid) == 0 && ::setuid(ForeignListener::uid) == 0 &&
         (listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) >= 0 &&
+        ::setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse) == 0 &&
         ::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 && ::listen(listener, 8) == 0 &&
         ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) == 0)
         port = ntohs(address.sin_port);
     // Set after the change of user, which clears it; the child goes with the test.
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
     (void)!::write(ready, &port, sizeof port);
-    ::close(ready);
     if (port == 0)
         ::_exit(1);
-    static const char answer[] = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 2\r\n"
-                                 "Connection: close\r\n\r\n[]";
+    static const char closing[] = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 2\r\n"
+                                  "Connection: close\r\n\r\n[]";
+    static const char kept[] = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 2\r\n\r\n[]";
+    constexpr int maxConnections = 16;
+    // The listener, the control pipe, then the connections; a negative descriptor is skipped.
+    pollfd watched[2 + maxConnections];
+    watched[0] = {listener, POLLIN, 0};
+    watched[1] = {control, POLLIN, 0};
+    for (int i = 2; i < 2 + maxConnections; ++i)
+        watched[i] = {-1, POLLIN, 0};
     for (;;) {
-        const int connection = ::accept(listener, nullptr, nullptr);
-        if (connection < 0)
+        if (::poll(watched, 2 + maxConnections, -1) < 0)
             continue;
-        char head[16384];
-        size_t size = 0;
-        while (size < sizeof head) {
-            const ssize_t got = ::read(connection, head + size, sizeof head - size);
-            if (got <= 0)
-                break;
-            size += size_t(got);
-            if (::memmem(head, size, "\r\n\r\n", 4))
-                break;
+        if (watched[1].revents) {
+            char command = 0;
+            if (::read(control, &command, 1) <= 0)
+                ::_exit(0);
+            ::close(watched[0].fd);
+            watched[0].fd = -1;
+            (void)!::write(ready, &command, 1);
         }
-        (void)!::write(heads, head, size);
-        (void)!::write(connection, answer, sizeof answer - 1);
-        ::close(connection);
+        if (watched[0].fd >= 0 && (watched[0].revents & POLLIN)) {
+            const int connection = ::accept(listener, nullptr, nullptr);
+            for (int i = 2; connection >= 0 && i < 2 + maxConnections; ++i)
+                if (watched[i].fd < 0) {
+                    watched[i].fd = connection;
+                    break;
+                }
+        }
+        for (int i = 2; i < 2 + maxConnections; ++i) {
+            if (watched[i].fd < 0 || !watched[i].revents)
+                continue;
+            char bytes[16384];
+            const ssize_t got = ::read(watched[i].fd, bytes, sizeof bytes);
+            if (got <= 0) {
+                ::close(watched[i].fd);
+                watched[i].fd = -1;
+                continue;
+            }
+            (void)!::write(heads, bytes, size_t(got));
+            // Bodiless requests, each whole in one read: one answer for each head.
+            const char* end = bytes + got;
+            for (const char* at = bytes; (at = static_cast<const char*>(::memmem(at, size_t(end - at), "\r\n\r\n", 4)));
+                 at += 4) {
+                if (!keepsAlive) {
+                    (void)!::write(watched[i].fd, closing, sizeof closing - 1);
+                    ::close(watched[i].fd);
+                    watched[i].fd = -1;
+                    break;
+                }
+                (void)!::write(watched[i].fd, kept, sizeof kept - 1);
+            }
+        }
     }
 }
 
@@ -66,10 +103,11 @@ bool ForeignListener::possible()
     return ::geteuid() == 0;
 }
 
-ForeignListener::ForeignListener()
+ForeignListener::ForeignListener(bool keepsAlive)
 {
     int ready[2];
     int heads[2];
+    int control[2];
     if (::pipe2(ready, O_CLOEXEC) != 0)
         return;
     if (::pipe2(heads, O_CLOEXEC) != 0) {
@@ -77,19 +115,27 @@ ForeignListener::ForeignListener()
         ::close(ready[1]);
         return;
     }
+    if (::pipe2(control, O_CLOEXEC) != 0) {
+        for (const int descriptor : {ready[0], ready[1], heads[0], heads[1]})
+            ::close(descriptor);
+        return;
+    }
     child_ = ::fork();
     if (child_ == 0) {
         ::close(ready[0]);
         ::close(heads[0]);
-        serve(ready[1], heads[1]);
+        ::close(control[1]);
+        serve(ready[1], heads[1], control[0], keepsAlive);
     }
     ::close(ready[1]);
     ::close(heads[1]);
+    ::close(control[0]);
     heads_ = heads[0];
+    control_ = control[1];
+    ready_ = ready[0];
     ::fcntl(heads_, F_SETFL, O_NONBLOCK);
-    if (child_ > 0 && ::read(ready[0], &port_, sizeof port_) != sizeof port_)
+    if (child_ > 0 && ::read(ready_, &port_, sizeof port_) != sizeof port_)
         port_ = 0;
-    ::close(ready[0]);
 }
 
 ForeignListener::~ForeignListener()
@@ -98,8 +144,9 @@ ForeignListener::~ForeignListener()
         ::kill(child_, SIGKILL);
         ::waitpid(child_, nullptr, 0);
     }
-    if (heads_ >= 0)
-        ::close(heads_);
+    for (const int descriptor : {heads_, control_, ready_})
+        if (descriptor >= 0)
+            ::close(descriptor);
 }
 
 QByteArray ForeignListener::received()
@@ -110,6 +157,13 @@ QByteArray ForeignListener::received()
     while ((got = ::read(heads_, buffer, sizeof buffer)) > 0)
         text.append(buffer, got);
     return text;
+}
+
+void ForeignListener::stopListening()
+{
+    char done = 0;
+    if (::write(control_, "x", 1) == 1)
+        (void)!::read(ready_, &done, 1);
 }
 
 } // namespace velora::test

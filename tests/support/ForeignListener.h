@@ -6,25 +6,31 @@
 namespace velora::test {
 
 // A listener on 127.0.0.1 of another user (nobody), in a child process of its own: only root
-// can start one. It hands back the head of each request it gets and answers 200 with "[]".
+// can start one. It hands back what each request carries and answers 200 with "[]": closing the
+// connection, or keeping it alive and answering every request on it. It may let the port go and
+// still answer on the connections it holds.
 class ForeignListener {
 public:
     static constexpr uid_t uid = 65534;
     static bool possible();
 
-    ForeignListener();
+    explicit ForeignListener(bool keepsAlive = false);
     ~ForeignListener();
     ForeignListener(const ForeignListener&) = delete;
     ForeignListener& operator=(const ForeignListener&) = delete;
 
     // 0 when the child could not listen as that user.
     quint16 port() const { return port_; }
-    // The heads of the requests received since the last call.
+    // What the requests carried since the last call.
     QByteArray received();
+    // Closes the listening socket, once nobody's process has done so; held connections stay.
+    void stopListening();
 
 private:
     pid_t child_ = -1;
     int heads_ = -1;
+    int control_ = -1;
+    int ready_ = -1;
     quint16 port_ = 0;
 };
 

@@ -1,0 +1,301 @@
+#include "CheckedConnectionReply.h"
+
+#include "EndpointPolicy.h"
+
+#include <QNetworkProxy>
+#include <QTcpSocket>
+#include <cstring>
+
+namespace velora {
+
+namespace {
+
+// Bounds on what is held of an answer's head, trailers or a chunk's size line before it is whole.
+constexpr qsizetype maxHeadSize = 64 * 1024;
+constexpr qsizetype maxChunkLineSize = 1024;
+
+bool isRedirect(int status)
+{
+    return status == 301 || status == 302 || status == 303 || status == 305 || status == 307 || status == 308;
+}
+
+bool isSafeInHead(const QByteArray& text)
+{
+    return !text.contains('\r') && !text.contains('\n') && !text.contains('\0');
+}
+
+// Headers this exchange writes itself.
+bool isFramingHeader(const QByteArray& name)
+{
+    for (const char* own : {"host", "content-length", "transfer-encoding", "connection"})
+        if (name.compare(own, Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+} // namespace
+
+CheckedConnectionReply::CheckedConnectionReply(const QNetworkRequest& request, const QByteArray& method,
+                                               const QByteArray& body, QObject* parent)
+    : QNetworkReply(parent), socket_(new QTcpSocket(this)), method_(method), body_(body)
+{
+    setRequest(request);
+    setUrl(request.url());
+    QIODevice::open(QIODevice::ReadOnly);
+    // A proxy would be the far end the check sees.
+    socket_->setProxy(QNetworkProxy::NoProxy);
+    connect(socket_, &QTcpSocket::connected, this, [this] { send(); });
+    connect(socket_, &QTcpSocket::readyRead, this, [this] {
+        incoming_ += socket_->readAll();
+        parse();
+    });
+    connect(socket_, &QTcpSocket::disconnected, this, [this] { onDisconnected(); });
+    connect(socket_, &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError error) { onSocketError(error); });
+    socket_->connectToHost(request.url().host(), quint16(request.url().port(80)));
+}
+
+void CheckedConnectionReply::abort()
+{
+    fail(OperationCanceledError, QStringLiteral("Operation canceled"));
+}
+
+qint64 CheckedConnectionReply::bytesAvailable() const
+{
+    return QNetworkReply::bytesAvailable() + readable_.size();
+}
+
+void CheckedConnectionReply::setReadBufferSize(qint64 size)
+{
+    QNetworkReply::setReadBufferSize(size);
+    socket_->setReadBufferSize(size);
+}
+
+qint64 CheckedConnectionReply::readData(char* data, qint64 maxSize)
+{
+    if (readable_.isEmpty())
+        return isFinished() ? -1 : 0;
+    const qint64 count = std::min<qint64>(maxSize, readable_.size());
+    std::memcpy(data, readable_.constData(), size_t(count));
+    readable_.remove(0, count);
+    return count;
+}
+
+void CheckedConnectionReply::send()
+{
+    if (!mayCarryCredentialsOver(*socket_, url())) {
+        fail(ContentAccessDenied, QStringLiteral("the service at %1 is not this user's").arg(url().authority()));
+        return;
+    }
+    QByteArray target = url().toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority | QUrl::RemoveFragment);
+    if (target.isEmpty())
+        target = "/";
+    QByteArray head = method_ + ' ' + target + " HTTP/1.1\r\nHost: " +
+                      url().adjusted(QUrl::RemoveUserInfo).authority(QUrl::FullyEncoded).toLatin1() + "\r\n";
+    for (const QByteArray& name : request().rawHeaderList()) {
+        const QByteArray value = request().rawHeader(name);
+        if (!isSafeInHead(name) || !isSafeInHead(value) || name.contains(':')) {
+            fail(ProtocolInvalidOperationError, QStringLiteral("a header that would break the request: %1")
+                                                    .arg(QString::fromLatin1(name.left(64))));
+            return;
+        }
+        if (!isFramingHeader(name))
+            head += name + ": " + value + "\r\n";
+    }
+    if (!body_.isEmpty() || method_ == "POST" || method_ == "PUT" || method_ == "PATCH")
+        head += "Content-Length: " + QByteArray::number(body_.size()) + "\r\n";
+    head += "Connection: close\r\n\r\n";
+    stage_ = Stage::head;
+    socket_->write(head + body_);
+}
+
+void CheckedConnectionReply::parse()
+{
+    while (stage_ != Stage::done && stage_ != Stage::connecting) {
+        switch (stage_) {
+        case Stage::head:
+            if (!parseHead())
+                return;
+            break;
+        case Stage::sizedBody:
+        case Stage::chunkData: {
+            const qint64 count = std::min<qint64>(remaining_, incoming_.size());
+            remaining_ -= count;
+            takeBody(count);
+            if (remaining_ > 0 || stage_ == Stage::done)
+                return;
+            if (stage_ == Stage::sizedBody)
+                complete();
+            else
+                stage_ = Stage::chunkEnd;
+            break;
+        }
+        case Stage::bodyToClose:
+            takeBody(incoming_.size());
+            return;
+        case Stage::chunkSize: {
+            const qsizetype end = incoming_.indexOf("\r\n");
+            if (end < 0) {
+                if (incoming_.size() > maxChunkLineSize)
+                    fail(ProtocolFailure, QStringLiteral("a chunk size line too long"));
+                return;
+            }
+            QByteArray line = incoming_.left(end);
+            if (const qsizetype extension = line.indexOf(';'); extension >= 0)
+                line.truncate(extension);
+            bool ok = false;
+            remaining_ = line.trimmed().toLongLong(&ok, 16);
+            if (!ok || remaining_ < 0) {
+                fail(ProtocolFailure, QStringLiteral("a malformed chunk size"));
+                return;
+            }
+            incoming_.remove(0, end + 2);
+            stage_ = remaining_ == 0 ? Stage::trailers : Stage::chunkData;
+            break;
+        }
+        case Stage::chunkEnd:
+            if (incoming_.size() < 2)
+                return;
+            if (!incoming_.startsWith("\r\n")) {
+                fail(ProtocolFailure, QStringLiteral("a chunk without its line end"));
+                return;
+            }
+            incoming_.remove(0, 2);
+            stage_ = Stage::chunkSize;
+            break;
+        case Stage::trailers: {
+            const qsizetype end = incoming_.indexOf("\r\n");
+            if (end < 0) {
+                if (incoming_.size() > maxHeadSize)
+                    fail(ProtocolFailure, QStringLiteral("trailers too large"));
+                return;
+            }
+            incoming_.remove(0, end + 2);
+            if (end == 0)
+                complete();
+            break;
+        }
+        case Stage::connecting:
+        case Stage::done:
+            return;
+        }
+    }
+}
+
+// Reads a whole head from what arrived: false while it is incomplete or once the exchange ended.
+bool CheckedConnectionReply::parseHead()
+{
+    const qsizetype end = incoming_.indexOf("\r\n\r\n");
+    if (end < 0) {
+        if (incoming_.size() > maxHeadSize)
+            fail(ProtocolFailure, QStringLiteral("the answer's head is too large"));
+        return false;
+    }
+    const QList<QByteArray> lines = incoming_.left(end).split('\n');
+    incoming_.remove(0, end + 4);
+    const QByteArray statusLine = lines.first().trimmed();
+    const qsizetype space = statusLine.indexOf(' ');
+    bool numeric = false;
+    const int status = statusLine.mid(space + 1, 3).toInt(&numeric);
+    if (!statusLine.startsWith("HTTP/1.") || space < 0 || !numeric || status < 100 || status > 999) {
+        fail(ProtocolFailure, QStringLiteral("not an HTTP/1 answer"));
+        return false;
+    }
+    // An interim answer; the final one follows.
+    if (status < 200)
+        return true;
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        const qsizetype colon = lines[i].indexOf(':');
+        if (colon <= 0) {
+            fail(ProtocolFailure, QStringLiteral("a malformed header in the answer"));
+            return false;
+        }
+        const QByteArray name = lines[i].left(colon).trimmed();
+        const QByteArray value = lines[i].mid(colon + 1).trimmed();
+        setRawHeader(name, hasRawHeader(name) ? rawHeader(name) + ", " + value : value);
+    }
+    setAttribute(QNetworkRequest::HttpStatusCodeAttribute, status);
+    setAttribute(QNetworkRequest::HttpReasonPhraseAttribute, QString::fromLatin1(statusLine.mid(space + 5).trimmed()));
+    const QVariant policy = request().attribute(QNetworkRequest::RedirectPolicyAttribute);
+    const bool manual = policy.isValid() && policy.toInt() == QNetworkRequest::ManualRedirectPolicy;
+    if (isRedirect(status) && hasRawHeader("Location") && !manual) {
+        fail(InsecureRedirectError, QStringLiteral("a redirect is not followed with credentials over plain http"));
+        return false;
+    }
+    emit metaDataChanged();
+    if (stage_ == Stage::done)
+        return false;
+    if (method_ == "HEAD" || status == 204 || status == 304) {
+        complete();
+        return false;
+    }
+    if (rawHeader("Transfer-Encoding").toLower().contains("chunked")) {
+        stage_ = Stage::chunkSize;
+    } else if (hasRawHeader("Content-Length")) {
+        bool ok = false;
+        remaining_ = rawHeader("Content-Length").toLongLong(&ok);
+        if (!ok || remaining_ < 0) {
+            fail(ProtocolFailure, QStringLiteral("a malformed Content-Length"));
+            return false;
+        }
+        stage_ = Stage::sizedBody;
+    } else {
+        stage_ = Stage::bodyToClose;
+    }
+    return true;
+}
+
+void CheckedConnectionReply::takeBody(qint64 size)
+{
+    if (size <= 0)
+        return;
+    readable_ += incoming_.left(size);
+    incoming_.remove(0, size);
+    emit readyRead();
+}
+
+void CheckedConnectionReply::fail(NetworkError code, const QString& message)
+{
+    if (stage_ == Stage::done)
+        return;
+    stage_ = Stage::done;
+    socket_->disconnect(this);
+    socket_->abort();
+    setError(code, message);
+    setFinished(true);
+    emit errorOccurred(code);
+    emit finished();
+}
+
+void CheckedConnectionReply::complete()
+{
+    stage_ = Stage::done;
+    socket_->disconnect(this);
+    socket_->abort();
+    setFinished(true);
+    emit readChannelFinished();
+    emit finished();
+}
+
+void CheckedConnectionReply::onDisconnected()
+{
+    incoming_ += socket_->readAll();
+    parse();
+    if (stage_ == Stage::bodyToClose)
+        complete();
+    else
+        fail(RemoteHostClosedError, QStringLiteral("the connection closed before the answer was complete"));
+}
+
+void CheckedConnectionReply::onSocketError(QAbstractSocket::SocketError error)
+{
+    // A close by the server is judged once what it sent is read.
+    if (error == QAbstractSocket::RemoteHostClosedError)
+        return;
+    const NetworkError code = error == QAbstractSocket::ConnectionRefusedError ? ConnectionRefusedError
+                              : error == QAbstractSocket::HostNotFoundError   ? HostNotFoundError
+                              : error == QAbstractSocket::SocketTimeoutError  ? TimeoutError
+                                                                              : UnknownNetworkError;
+    fail(code, socket_->errorString());
+}
+
+} // namespace velora

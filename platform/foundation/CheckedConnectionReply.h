@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QAbstractSocket>
+#include <QNetworkReply>
+
+class QTcpSocket;
+
+namespace velora {
+
+// A plain-http request that carries the account's credentials, over a connection opened for
+// it alone and closed after it, never one kept alive from earlier: a kept-alive connection may
+// lead to whoever held the port when it was opened. Once connected, and before any byte of the
+// request goes out, the connection's server side must be this user's (mayCarryCredentialsOver);
+// else the request fails unsent. HTTP/1.1 with identity bodies: the answer is framed by its
+// length, in chunks, or by the close. A redirect is delivered as the answer under the manual
+// policy and fails otherwise, since it would need a connection of its own checked again.
+class CheckedConnectionReply : public QNetworkReply {
+public:
+    CheckedConnectionReply(const QNetworkRequest& request, const QByteArray& method, const QByteArray& body,
+                           QObject* parent);
+
+    void abort() override;
+    qint64 bytesAvailable() const override;
+    // Bounds what the socket reads ahead of the reader.
+    void setReadBufferSize(qint64 size) override;
+
+protected:
+    qint64 readData(char* data, qint64 maxSize) override;
+
+private:
+    enum class Stage { connecting, head, sizedBody, chunkSize, chunkData, chunkEnd, trailers, bodyToClose, done };
+
+    void send();
+    void parse();
+    bool parseHead();
+    void takeBody(qint64 size);
+    void fail(NetworkError code, const QString& message);
+    void complete();
+    void onDisconnected();
+    void onSocketError(QAbstractSocket::SocketError error);
+
+    QTcpSocket* socket_;
+    QByteArray method_;
+    QByteArray body_;
+    QByteArray incoming_;
+    QByteArray readable_;
+    Stage stage_ = Stage::connecting;
+    qint64 remaining_ = 0;
+};
+
+} // namespace velora

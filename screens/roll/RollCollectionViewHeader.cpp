@@ -8,10 +8,13 @@
 #include "kit/Notifications.h"
 #include "rx/Rx.h"
 #include "screens/roll/RollButtonColors.h"
+#include "screens/roll/RollTexts.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <algorithm>
+#include <initializer_list>
 
 namespace velora {
 
@@ -35,6 +38,19 @@ FlatButton* button(QWidget* parent, const QString& name, const QSize& size)
     return button;
 }
 
+// The widest a label grows for these durations (the largest number of each unit), as its layout
+// sizes it; the label is left empty.
+int widest(QLabel& label, std::initializer_list<double> seconds, QString (*text)(double))
+{
+    int width = 0;
+    for (double value : seconds) {
+        label.setText(text(value));
+        width = std::max(width, label.sizeHint().width());
+    }
+    label.clear();
+    return width;
+}
+
 } // namespace
 
 RollCollectionViewHeader::RollCollectionViewHeader(QWidget* parent) : QWidget(parent)
@@ -46,15 +62,26 @@ RollCollectionViewHeader::RollCollectionViewHeader(QWidget* parent) : QWidget(pa
     titleLabel_ = label(this, QStringLiteral("titleLabel"), kit::systemFont(30, kit::FontWeight::Bold));
     row->addWidget(titleLabel_);
 
-    remainingTimeContainer_ = new QWidget(this);
+    // The two times share a block as wide as their widest usual texts, so the buttons after it
+    // stay where they are while the texts change (an open settings panel hangs from one of them).
+    auto* times = new QWidget(this);
+    times->setObjectName(QStringLiteral("timesContainer"));
+    auto* timesRow = new QHBoxLayout(times);
+    timesRow->setContentsMargins(0, 0, 0, 0);
+    timesRow->setSpacing(row->spacing());
+    remainingTimeContainer_ = new QWidget(times);
     remainingTimeContainer_->setObjectName(QStringLiteral("remainingTimeContainer"));
     auto* remaining = new QHBoxLayout(remainingTimeContainer_);
     remaining->setContentsMargins(0, 0, 0, 0);
     remainingTimeLabel_ = label(remainingTimeContainer_, QStringLiteral("remainingTimeLabel"), kit::systemFont(15, kit::FontWeight::Semibold));
     remaining->addWidget(remainingTimeLabel_);
-    row->addWidget(remainingTimeContainer_);
-    totalTimeLabel_ = label(this, QStringLiteral("totalTimeLabel"), kit::systemFont(15));
-    row->addWidget(totalTimeLabel_);
+    timesRow->addWidget(remainingTimeContainer_);
+    totalTimeLabel_ = label(times, QStringLiteral("totalTimeLabel"), kit::systemFont(15));
+    timesRow->addWidget(totalTimeLabel_);
+    timesRow->addStretch(1);
+    times->setMinimumWidth(widest(*remainingTimeLabel_, {59, 3599, 86399, 604800}, &rollRemainingTimeText) + timesRow->spacing()
+                           + widest(*totalTimeLabel_, {59, 3599, 86399, 999 * 86400.0}, &rollTotalTimeText));
+    row->addWidget(times);
     row->addSpacing(24);
 
     actionButton_ = button(this, QStringLiteral("actionButton"), QSize(36, 36));

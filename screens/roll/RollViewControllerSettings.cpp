@@ -13,6 +13,7 @@
 #include "screens/roll/RollViewModelSettings.h"
 
 #include <QLabel>
+#include <algorithm>
 
 namespace velora {
 
@@ -56,6 +57,12 @@ void RollViewControllerSettings::loadView()
     intervalLabel_->setObjectName(QStringLiteral("intervalLabel"));
     intervalLabel_->setTextFormat(Qt::PlainText);
     intervalLabel_->setFont(kit::systemFont(13));
+    // As wide as the longest name, so every name shows whole and none moves the row as it changes.
+    int nameWidth = 0;
+    for (const RotateInterval& interval : RotateInterval::allCases())
+        nameWidth = std::max(nameWidth, intervalLabel_->fontMetrics().horizontalAdvance(rollIntervalName(interval)));
+    intervalLabel_->setFixedWidth(nameWidth);
+    intervalLabel_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     // The chosen interval sits at the row's end, over the slider's end.
     auto* titleRow = new kit::StackView(Qt::Horizontal);
     titleRow->setObjectName(QStringLiteral("intervalRow"));

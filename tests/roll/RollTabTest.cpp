@@ -6,11 +6,18 @@
 #include "kit/Printers.h"
 #include "kit/Slider.h"
 #include "screens/roll/RollSettingsContainer.h"
+#include "screens/roll/RollTexts.h"
 #include "screens/roll/RollViewControllerSettings.h"
+#include "screens/roll/RollViewModelSettings.h"
 
 #include <QAction>
 #include <QLabel>
+#include <QMouseEvent>
+#include <QStyle>
+#include <QStyleOptionSlider>
+#include <algorithm>
 #include <ostream>
+#include <string>
 
 QT_BEGIN_NAMESPACE
 inline void PrintTo(const QPoint& point, std::ostream* out)
@@ -44,6 +51,35 @@ struct OpenSettings : test::RollTab {
     // The interval's name, wherever the panel shows it.
     QLabel* intervalName() const { return settings().view()->findChild<QLabel*>(QStringLiteral("intervalLabel")); }
 };
+
+// Where the slider's handle sits, on the screen, when the slider rests on `position`.
+QPoint handleCentre(const kit::Slider& slider, int position)
+{
+    QStyleOptionSlider option;
+    option.initFrom(&slider);
+    option.orientation = slider.orientation();
+    option.minimum = slider.minimum();
+    option.maximum = slider.maximum();
+    option.tickPosition = slider.tickPosition();
+    option.tickInterval = slider.tickInterval();
+    option.sliderPosition = position;
+    option.sliderValue = position;
+    const QRect handle = slider.style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, &slider);
+    return slider.mapToGlobal(handle.center());
+}
+
+std::string at(const QPoint& point)
+{
+    return '(' + std::to_string(point.x()) + ", " + std::to_string(point.y()) + ')';
+}
+
+// A mouse event at a fixed point of the screen, wherever the slider has gone meanwhile.
+void sendMouse(kit::Slider& slider, QEvent::Type type, const QPoint& global, Qt::MouseButtons buttons)
+{
+    const QPoint local = slider.mapFromGlobal(global);
+    QMouseEvent event(type, local, local, global, Qt::LeftButton, buttons, Qt::NoModifier);
+    QCoreApplication::sendEvent(&slider, &event);
+}
 
 } // namespace
 
@@ -100,9 +136,55 @@ TEST(RollTab, TheSliderRestsOnlyOnTheIntervalsAndItsNameFollowsTheUser)
     EXPECT_EQ(s.roll.player->intervalWrites->back(), 900) << "the last one, once settled";
 }
 
-// The texts before the settings button change width as the Roll plays; the open panel hangs from
-// the button wherever it goes.
-TEST(RollTab, TheOpenPanelStaysUnderItsButtonWhileTheHeadersTextsChange)
+// A drag across the seven intervals while the Roll plays: each interval the player takes changes
+// the header's times; the panel, its slider and the interval's name stay under the pointer.
+TEST(RollTab, DraggingTheIntervalKeepsThePanelUnderThePointerAndNamesEachIntervalWhole)
+{
+    OpenSettings s;
+    const Date now = s.roll.services().now();
+    s.roll.player->statusSubject.onNext(PlayerStatus::playing(now.addingSeconds(3590)));
+    s.settle();
+    kit::Slider& slider = *s.settings().slider();
+    QLabel* name = s.intervalName();
+    ASSERT_NE(name, nullptr);
+    ASSERT_DOUBLE_EQ(slider.doubleValue(), 7.0 / 3) << "1 hour to begin with";
+    QWidget& panel = *s.screen()->settingsContainer();
+    const QPoint panelAt = panel.mapToGlobal(QPoint());
+    const QPoint sliderAt = slider.mapToGlobal(QPoint());
+    std::vector<QPoint> pointer;
+    for (int position = 0; position <= slider.maximum(); ++position)
+        pointer.push_back(handleCentre(slider, position));
+    ASSERT_EQ(pointer.size(), RotateInterval::allCases().size());
+
+    sendMouse(slider, QEvent::MouseButtonPress, pointer[2], Qt::LeftButton);
+    std::vector<int> panelLefts;
+    for (int position : {1, 0, 1, 2, 3, 4, 5, 6}) {
+        const RotateInterval interval = RotateInterval::allCases()[std::size_t(position)];
+        SCOPED_TRACE(rollIntervalName(interval).toStdString());
+        sendMouse(slider, QEvent::MouseMove, pointer[std::size_t(position)], Qt::LeftButton);
+        s.roll.scheduler->advanceBy(250ms);
+        // The player takes the interval: the Roll's length and the time left follow it.
+        const double seconds = s.roll.player->intervalWrites->empty() ? 3600 : s.roll.player->intervalWrites->back();
+        s.roll.player->intervalSubject.onNext(seconds);
+        s.roll.player->totalDurationSubject.onNext(seconds * 2);
+        s.roll.player->statusSubject.onNext(PlayerStatus::playing(s.roll.services().now().addingSeconds(seconds)));
+        s.settle();
+        panelLefts.push_back(panel.mapToGlobal(QPoint()).x());
+        EXPECT_EQ(at(panel.mapToGlobal(QPoint())), at(panelAt)) << "the panel stays where it opened";
+        EXPECT_EQ(at(slider.mapToGlobal(QPoint())), at(sliderAt)) << "the slider stays under the pointer";
+        EXPECT_DOUBLE_EQ(slider.doubleValue(), sliderValueOf(interval)) << "the value under the pointer";
+        EXPECT_EQ(s.roll.player->intervalWrites->back(), interval.rawValue());
+        EXPECT_EQ(name->text().toStdString(), rollIntervalName(interval).toStdString());
+        EXPECT_LE(name->fontMetrics().horizontalAdvance(name->text()), name->contentsRect().width()) << "shown whole";
+    }
+    sendMouse(slider, QEvent::MouseButtonRelease, pointer[6], Qt::NoButton);
+    const auto [least, most] = std::minmax_element(panelLefts.begin(), panelLefts.end());
+    EXPECT_EQ(*least, *most) << "the panel's left edge ranged over " << *least << ".." << *most;
+}
+
+// The texts before the settings button change width as the Roll plays; the button, and the open
+// panel that hangs from it, stay where they are.
+TEST(RollTab, TheSettingsButtonAndItsOpenPanelStayPutWhileTheHeadersTextsChange)
 {
     OpenSettings s;
     const Date now = s.roll.services().now();
@@ -130,7 +212,7 @@ TEST(RollTab, TheOpenPanelStaysUnderItsButtonWhileTheHeadersTextsChange)
         EXPECT_GT(s.panel().width(), 100) << "still open";
         EXPECT_EQ(s.panel().topLeft(), button.bottomLeft() + QPoint(0, 16)) << "15 below the button";
     }
-    EXPECT_GE(moved, 3) << "the texts moved the button";
+    EXPECT_EQ(moved, 0) << "the texts moved the button";
 }
 
 } // namespace velora

@@ -719,38 +719,74 @@ TEST(CatalogueServerGuard, NamesDifferingInCaseInvisibleCharactersOrLookAlikeLet
 {
     CatalogueFixture fixture;
     catalogue::Catalogue accounts = catalogue::Catalogue::load(fixture.root());
-    const auto token = accounts.signUp(QStringLiteral("  Alice  "), QStringLiteral("right"));
-    ASSERT_TRUE(token);
-    EXPECT_EQ(accounts.accountName(*token), "Alice");
-    const std::vector<std::pair<const char*, QString>> sameName{
-        {"lower case", QStringLiteral("alice")},
-        {"upper case", QStringLiteral("ALICE")},
-        {"zero-width space", QStringLiteral("Al\u200Bice")},
-        {"soft hyphen", QStringLiteral("Alice\u00AD")},
-        {"zero-width joiner", QStringLiteral("\u200DAlice")},
-        {"byte order mark", QStringLiteral("\uFEFFAlice")},
-        {"variation selector", QStringLiteral("Alic\uFE0Fe")},
-        {"direction mark", QStringLiteral("Alice\u200E")},
-        {"full-width letters", QStringLiteral("\uFF21\uFF4C\uFF49\uFF43\uFF45")},
-        {"blank Braille pattern", QStringLiteral("Alice\u2800")},
-        {"Hangul filler", QStringLiteral("Ali\u3164ce")},
-        {"Cyrillic a", QStringLiteral("\u0430lice")},
-        {"Cyrillic i", QStringLiteral("Al\u0456ce")},
-        {"Greek capital alpha", QStringLiteral("\u0391lice")},
+    struct Row {
+        const char* what;
+        QString taken;
+        std::vector<QString> same;
     };
-    for (const auto& [what, name] : sameName) {
-        EXPECT_FALSE(accounts.signUp(name, QStringLiteral("other"))) << what;
-        EXPECT_EQ(accounts.signIn(name, QStringLiteral("right")), token) << what;
+    const std::vector<Row> rows{
+        {"case, invisible, full-width and Cyrillic or Greek forms", QStringLiteral("  Alice  "),
+         {QStringLiteral("alice"), QStringLiteral("ALICE"), QStringLiteral("Al\u200Bice"), QStringLiteral("Alice\u00AD"),
+          QStringLiteral("\u200DAlice"), QStringLiteral("\uFEFFAlice"), QStringLiteral("Alic\uFE0Fe"),
+          QStringLiteral("Alice\u200E"), QStringLiteral("\uFF21\uFF4C\uFF49\uFF43\uFF45"), QStringLiteral("Alice\u2800"),
+          QStringLiteral("Ali\u3164ce"), QStringLiteral("\u0430lice"), QStringLiteral("Al\u0456ce"),
+          QStringLiteral("\u0391lice")}},
+        {"a ligature is its letters", QStringLiteral("ff"), {QStringLiteral("\uFB00")}},
+        {"Cyrillic case", QStringLiteral("Вова"), {QStringLiteral("вова"), QStringLiteral("ВОВА")}},
+        {"Cyrillic case", QStringLiteral("Тимур"), {QStringLiteral("тимур"), QStringLiteral("ТИМУР")}},
+        {"Cyrillic case", QStringLiteral("Ирина"), {QStringLiteral("ИРИНА"), QStringLiteral("ирина")}},
+        {"Greek case and accent", QStringLiteral("Ελένη"), {QStringLiteral("ελένη"), QStringLiteral("ΕΛΈΝΗ")}},
+        {"Greek case and final sigma", QStringLiteral("Κώστας"), {QStringLiteral("ΚΏΣΤΑΣ"), QStringLiteral("κώστας")}},
+        {"Armenian case", QStringLiteral("Արամ"), {QStringLiteral("արամ"), QStringLiteral("ԱՐԱՄ")}},
+        {"full case folding", QStringLiteral("Straße"), {QStringLiteral("STRASSE"), QStringLiteral("strasse")}},
+        {"look-alikes in other scripts, marks and digits", QStringLiteral("sample"),
+         {QStringLiteral("\u0455ample"), QStringLiteral("ᏚᎪᎷᏢᏞᎬ"), QStringLiteral("ꜱᴀᴍᴘʟᴇ"), QStringLiteral("samp\u01C0e"),
+          QStringLiteral("sampIe"), QStringLiteral("samp1e"), QStringLiteral("sample\U00016FE4"),
+          QStringLiteral("sample\U0001D159")}},
+        {"Armenian drawn as Latin", QStringLiteral("hugo"), {QStringLiteral("հսցօ")}},
+    };
+    for (const Row& row : rows) {
+        const auto token = accounts.signUp(row.taken, QStringLiteral("right"));
+        ASSERT_TRUE(token) << row.what << ": " << row.taken.toStdString();
+        for (const QString& name : row.same) {
+            EXPECT_FALSE(accounts.signUp(name, QStringLiteral("other"))) << row.what << ": " << name.toStdString();
+            EXPECT_EQ(accounts.signIn(name, QStringLiteral("right")).value_or(QStringLiteral("none")).toStdString(),
+                      token->toStdString())
+                << row.what << ": " << name.toStdString();
+        }
     }
-    ASSERT_TRUE(accounts.signUp(QStringLiteral("ff"), QStringLiteral("x")));
-    EXPECT_FALSE(accounts.signUp(QStringLiteral("\uFB00"), QStringLiteral("x"))) << "a ligature is its letters";
-    ASSERT_TRUE(accounts.signUp(QStringLiteral("sample"), QStringLiteral("x")));
-    EXPECT_FALSE(accounts.signUp(QStringLiteral("\u0455ample"), QStringLiteral("x"))) << "Cyrillic dze";
-    EXPECT_TRUE(accounts.signUp(QStringLiteral("Alicia"), QStringLiteral("x"))) << "another name";
-    EXPECT_TRUE(accounts.signUp(QStringLiteral("\u0410\u043B\u0438\u0441\u0430"), QStringLiteral("x")))
-        << "a Cyrillic name unlike any taken";
+    EXPECT_EQ(accounts.accountName(*accounts.signIn(QStringLiteral("alice"), QStringLiteral("right"))), "Alice");
+    // Names that only resemble a taken one, or are written in another script, are accounts of their own.
+    for (const QString& name : {QStringLiteral("Alicia"), QStringLiteral("\u0410\u043B\u0438\u0441\u0430"),
+                                QStringLiteral("Ivan"), QStringLiteral("Иван"), QStringLiteral("Anna"), QStringLiteral("Анна"),
+                                QStringLiteral("Aram"), QStringLiteral("Elena"), QStringLiteral("Ελενα"),
+                                QStringLiteral("张伟"), QStringLiteral("張偉"), QStringLiteral("Hugó")})
+        EXPECT_TRUE(accounts.signUp(name, QStringLiteral("x"))) << "another name: " << name.toStdString();
     EXPECT_FALSE(accounts.signUp(QStringLiteral("\u200B\u2060"), QStringLiteral("x"))) << "nothing visible";
     EXPECT_FALSE(accounts.signUp(QStringLiteral("\u2800\u3164"), QStringLiteral("x"))) << "only blanks";
+}
+
+TEST(CatalogueServerGuard, StoredAccountsAreFoundByTheirNameKeys)
+{
+    CatalogueFixture fixture;
+    // Written before names compared as they do now: two of them now read as one name.
+    QFile stored(QDir(fixture.root()).filePath(QStringLiteral("accounts.json")));
+    ASSERT_TRUE(stored.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    stored.write(R"({"accounts": [{"token": "t-vova", "name": "ВОВА", "password": "a"},
+                                  {"token": "t-sample", "name": "sample", "password": "b"},
+                                  {"token": "t-digit", "name": "samp1e", "password": "c"},
+                                  {"token": "t-nameless"}]})");
+    stored.close();
+    catalogue::Catalogue accounts = catalogue::Catalogue::load(fixture.root());
+    const auto signIn = [&](const QString& name, const QString& password) {
+        return accounts.signIn(name, password).value_or(QStringLiteral("none")).toStdString();
+    };
+    EXPECT_EQ(signIn(QStringLiteral("вова"), QStringLiteral("a")), "t-vova");
+    EXPECT_FALSE(accounts.signUp(QStringLiteral("Вова"), QStringLiteral("x")));
+    EXPECT_EQ(signIn(QStringLiteral("sample"), QStringLiteral("b")), "t-sample");
+    EXPECT_EQ(signIn(QStringLiteral("sample"), QStringLiteral("c")), "t-digit");
+    EXPECT_EQ(signIn(QStringLiteral("sample"), QStringLiteral("d")), "none");
+    EXPECT_TRUE(accounts.isAccount(QStringLiteral("t-nameless")));
 }
 
 TEST(SampleCatalogue, TheAccountsFileIsOwnerOnlyFromItsFirstByte)

@@ -153,8 +153,10 @@ Catalogue Catalogue::load(const QString& root)
             throw Error(QStringLiteral("accounts.json: an account without a token"));
         catalogue.likes_.insert(token, {});
         const QString name = account[QStringLiteral("name")].toString();
-        if (!name.isEmpty())
+        if (!name.isEmpty()) {
             catalogue.accounts_.insert(token, {name, account[QStringLiteral("password")].toString()});
+            catalogue.tokensByNameKey_.insert(accountNameKey(name), token);
+        }
     }
     return catalogue;
 }
@@ -164,9 +166,9 @@ std::optional<QString> Catalogue::signIn(const QString& name, const QString& pas
     const QString key = accountNameKey(name);
     if (key.isEmpty() || password.isEmpty())
         return std::nullopt;
-    for (auto it = accounts_.cbegin(); it != accounts_.cend(); ++it)
-        if (accountNameKey(it->name) == key && it->password == password)
-            return it.key();
+    for (auto it = tokensByNameKey_.constFind(key); it != tokensByNameKey_.cend() && it.key() == key; ++it)
+        if (accounts_.value(*it).password == password)
+            return *it;
     return std::nullopt;
 }
 
@@ -176,12 +178,12 @@ std::optional<QString> Catalogue::signUp(const QString& name, const QString& pas
     if (canonical.isEmpty() || password.isEmpty())
         return std::nullopt;
     const QString key = accountNameKey(canonical);
-    for (const Account& account : std::as_const(accounts_))
-        if (accountNameKey(account.name) == key)
-            return std::nullopt;
+    if (key.isEmpty() || tokensByNameKey_.contains(key))
+        return std::nullopt;
     const QString token = randomSecret(24);
     likes_.insert(token, {});
     accounts_.insert(token, {canonical, password});
+    tokensByNameKey_.insert(key, token);
     return token;
 }
 

@@ -73,6 +73,9 @@ private:
         QString password;
     };
     QHash<QString, Account> accounts_;
+    // Tokens by name key, computed on loading. Accounts stored before names compared as they do
+    // now may share a key; their passwords tell them apart.
+    QMultiHash<QString, QString> tokensByNameKey_;
 };
 
 // `bytes` random bytes from the system's generator, as URL-safe base64.

@@ -676,43 +676,163 @@ TEST(CatalogueServerGuard, RepeatedFailedSignInsWaitLongerPerAccountAndPerPeer)
     }
 }
 
-TEST(CatalogueServerGuard, FailedSignInsFromManyLoopbackAddressesWaitTogether)
+namespace {
+
+// Sign-ins and sign-ups posted to a served catalogue, each from the address given.
+class AccountForms {
+public:
+    explicit AccountForms(const QUrl& base)
+        : base_(base), headers_("Host: " + hostOf(base) + "\r\n" + formType)
+    {
+    }
+
+    QByteArray post(const QByteArray& path, const QByteArray& name, const QByteArray& password,
+                    const QHostAddress& from) const
+    {
+        return answerHead(base_, request("POST", path, headers_, form(name, password)), from);
+    }
+
+private:
+    QUrl base_;
+    QByteArray headers_;
+};
+
+const std::string refusedStatus = "HTTP/1.1 401 Unauthorized", slowedStatus = "HTTP/1.1 429 Too Many Requests",
+                  okStatus = "HTTP/1.1 200 OK";
+
+std::string status(const QByteArray& head)
+{
+    return statusOf(head).toStdString();
+}
+
+// The Retry-After value of an answer's head; empty when it has none.
+std::string retryAfter(const QByteArray& head)
+{
+    const qsizetype at = head.indexOf("\r\nRetry-After: ");
+    if (at < 0)
+        return {};
+    const qsizetype from = at + qsizetype(sizeof("\r\nRetry-After: ")) - 1;
+    return head.mid(from, head.indexOf("\r\n", from) - from).toStdString();
+}
+
+// Loopback addresses no one else in the test uses, one after another.
+class FreshAddresses {
+public:
+    explicit FreshAddresses(const char* first) : next_(QHostAddress(QString::fromLatin1(first)).toIPv4Address()) {}
+    QHostAddress operator()() { return QHostAddress(next_++); }
+
+private:
+    quint32 next_;
+};
+
+} // namespace
+
+TEST(CatalogueServerGuard, FailedSignInsFromManyLoopbackAddressesShareOneRate)
 {
     const auto scheduler = rx::TestScheduler::create();
     const rx::TestSchedulerScope scope(scheduler);
     CatalogueFixture catalogue;
-    const auto status = [](const QByteArray& head) { return statusOf(head).toStdString(); };
-    const QByteArray headers = "Host: " + hostOf(catalogue.baseUrl()) + "\r\n" + formType;
-    ASSERT_EQ(status(answerHead(catalogue.baseUrl(), request("POST", "/account/signup", headers, form("alice", "right")))),
-              "HTTP/1.1 200 OK");
-    // Every try comes from a loopback address and under a name of its own.
-    quint32 address = QHostAddress(QStringLiteral("127.0.1.0")).toIPv4Address();
-    const auto signIn = [&](const QByteArray& name, const QByteArray& password) {
-        return answerHead(catalogue.baseUrl(), request("POST", "/account/signin", headers, form(name, password)),
-                          QHostAddress(++address));
-    };
-    const std::string refused = "HTTP/1.1 401 Unauthorized", slowed = "HTTP/1.1 429 Too Many Requests";
-
-    EXPECT_EQ(status(signIn("alicia", "wrong")), refused) << "a slip is no attack";
-    int tries = 1;
-    QByteArray head;
-    while (tries < 50 && status(head = signIn("guess" + QByteArray::number(tries), "wrong")) == refused)
-        ++tries;
-    EXPECT_EQ(status(head), slowed) << "after " << tries << " tries from as many addresses";
-    EXPECT_TRUE(head.contains("\r\nRetry-After: 1\r\n")) << head.toStdString();
-    EXPECT_EQ(status(signIn("alice", "right")), slowed) << "while the wait runs, not even the right password";
+    const AccountForms forms(catalogue.baseUrl());
+    FreshAddresses fresh("127.0.2.0");
+    ASSERT_EQ(status(forms.post("/account/signup", "alice", "right", fresh())), okStatus);
+    // 400 peers, each guessing under names of its own, all at once, then again each second.
+    std::vector<QHostAddress> peers;
+    for (int i = 0; i < 400; ++i)
+        peers.push_back(fresh());
+    constexpr int seconds = 2;
+    int checked = 0, guess = 0;
+    std::set<std::string> waits;
+    for (int second = 0; second <= seconds; ++second) {
+        if (second > 0)
+            scheduler->advanceBy(std::chrono::seconds(1));
+        for (const QHostAddress& peer : peers) {
+            const QByteArray head = forms.post("/account/signin", "guess" + QByteArray::number(++guess), "wrong", peer);
+            if (status(head) == refusedStatus) {
+                ++checked;
+                continue;
+            }
+            ASSERT_EQ(status(head), slowedStatus);
+            waits.insert(retryAfter(head));
+        }
+        EXPECT_EQ(status(forms.post("/account/signin", "alice", "right", fresh())), slowedStatus)
+            << "while the checks of the second are spent, not even the right password";
+    }
+    EXPECT_EQ(waits, std::set<std::string>{"1"}) << "no one is told to wait more than a second";
+    // The bound: ten failed checks at once, then one a second; and no fewer, as it is a rate.
+    EXPECT_EQ(checked, 10 + seconds);
     // The program's other requests are answered meanwhile.
-    EXPECT_EQ(status(answerHead(catalogue.baseUrl(), request("GET", "/api/v1/categories", "Host: " +
-                                                                hostOf(catalogue.baseUrl()) + "\r\n"))),
-              "HTTP/1.1 200 OK");
-
+    EXPECT_EQ(status(answerHead(catalogue.baseUrl(),
+                                request("GET", "/api/v1/categories", "Host: " + hostOf(catalogue.baseUrl()) + "\r\n"))),
+              okStatus);
     scheduler->advanceBy(std::chrono::seconds(1));
-    EXPECT_EQ(status(signIn("another", "wrong")), refused);
-    head = signIn("alice", "right");
-    EXPECT_EQ(status(head), slowed) << "the next failure doubles the wait";
-    EXPECT_TRUE(head.contains("\r\nRetry-After: 2\r\n")) << head.toStdString();
-    scheduler->advanceBy(std::chrono::seconds(2));
-    EXPECT_EQ(status(signIn("alice", "right")), "HTTP/1.1 200 OK") << "the right password once the wait is over";
+    EXPECT_EQ(status(forms.post("/account/signin", "alice", "right", fresh())), okStatus)
+        << "the right password a second later";
+}
+
+TEST(CatalogueServerGuard, AnAttackerAtTheSharedPaceDoesNotKeepTheOwnerOut)
+{
+    const auto scheduler = rx::TestScheduler::create();
+    const rx::TestSchedulerScope scope(scheduler);
+    CatalogueFixture catalogue;
+    const AccountForms forms(catalogue.baseUrl());
+    const QHostAddress owner(QStringLiteral("127.0.0.1"));
+    FreshAddresses fresh("127.0.3.0");
+    ASSERT_EQ(status(forms.post("/account/signup", "alice", "right", owner)), okStatus);
+    // A wrong guess each second from an address and under a name of its own; the owner every 10 s.
+    std::vector<std::string> ownerRefusals, attackerRefusals;
+    for (int tenth = 0; tenth < 3000; tenth += 5) {
+        if (tenth % 10 == 0) {
+            const std::string answer =
+                status(forms.post("/account/signin", "guess" + QByteArray::number(tenth), "wrong", fresh()));
+            if (answer != refusedStatus)
+                attackerRefusals.push_back(std::to_string(tenth / 10) + " s: " + answer);
+        }
+        if (tenth % 100 == 5) {
+            const std::string answer = status(forms.post("/account/signin", "alice", "right", owner));
+            if (answer != okStatus && tenth > 50)
+                ownerRefusals.push_back(std::to_string(tenth / 10) + " s: " + answer);
+        }
+        scheduler->advanceBy(std::chrono::milliseconds(500));
+    }
+    EXPECT_TRUE(ownerRefusals.empty()) << ownerRefusals.size() << " of 30 owner tries refused, first at "
+                                       << ownerRefusals.front();
+    EXPECT_TRUE(attackerRefusals.empty()) << "the attacker kept to the shared pace, yet " << attackerRefusals.size()
+                                          << " guesses were put off, first at " << attackerRefusals.front();
+}
+
+TEST(CatalogueServerGuard, RepeatedSignUpsWaitLongerPerPeer)
+{
+    const auto scheduler = rx::TestScheduler::create();
+    const rx::TestSchedulerScope scope(scheduler);
+    CatalogueFixture catalogue;
+    const AccountForms forms(catalogue.baseUrl());
+    const QHostAddress first(QStringLiteral("127.0.0.1")), second(QStringLiteral("127.0.0.2"));
+    struct Step {
+        const char* what;
+        int advanceSeconds;
+        const QHostAddress& from;
+        QByteArray name;
+        std::string status;
+        std::string retryAfter;
+    };
+    const std::string taken = "HTTP/1.1 400 Bad Request";
+    const std::vector<Step> steps{
+        {"a first sign-up", 0, first, "one", okStatus, {}},
+        {"a taken name counts too", 0, first, "one", taken, {}},
+        {"a third, still free", 0, first, "two", okStatus, {}},
+        {"a fourth starts a wait", 0, first, "three", okStatus, {}},
+        {"while the wait runs", 0, first, "four", slowedStatus, "1"},
+        {"another peer is free", 0, second, "four", okStatus, {}},
+        {"the wait over", 1, first, "five", okStatus, {}},
+        {"the next wait is doubled", 0, first, "six", slowedStatus, "2"},
+        {"a long quiet", 900, first, "six", okStatus, {}},
+    };
+    for (const Step& step : steps) {
+        scheduler->advanceBy(std::chrono::seconds(step.advanceSeconds));
+        const QByteArray head = forms.post("/account/signup", step.name, "secret", step.from);
+        EXPECT_EQ(status(head), step.status) << step.what;
+        EXPECT_EQ(retryAfter(head), step.retryAfter) << step.what;
+    }
 }
 
 TEST(CatalogueServerGuard, NamesDifferingInCaseInvisibleCharactersOrLookAlikeLettersAreOneAccount)

@@ -651,7 +651,7 @@ TEST(CatalogueServerGuard, RepeatedFailedSignInsWaitLongerPerAccountAndPerPeer)
         {"first free failure", 0, first, "alice", "wrong", refused, {}},
         {"second free failure", 0, first, "alice", "wrong", refused, {}},
         {"third free failure", 0, first, "alice", "wrong", refused, {}},
-        {"a fourth failure starts a wait", 0, first, "alice", "wrong", refused, {}},
+        {"a fourth failure, under a name drawn alike, starts a wait", 0, first, "aIice", "wrong", refused, {}},
         {"while the wait runs, not even the right password", 0, first, "alice", "right", slowed, "1"},
         {"the account waits whatever the peer", 0, second, "alice", "right", slowed, "1"},
         {"another account from another peer is free", 0, second, "bob", "wrong", refused, {}},
@@ -864,6 +864,11 @@ TEST(CatalogueServerGuard, NamesDifferingInCaseInvisibleCharactersOrLookAlikeLet
           QStringLiteral("sampIe"), QStringLiteral("samp1e"), QStringLiteral("sample\U00016FE4"),
           QStringLiteral("sample\U0001D159")}},
         {"Armenian drawn as Latin", QStringLiteral("hugo"), {QStringLiteral("հսցօ")}},
+        {"small i is not l in any case", QStringLiteral("Eli"), {QStringLiteral("ELI"), QStringLiteral("eli")}},
+        {"small i is not l in any case", QStringLiteral("mia"), {QStringLiteral("MIA"), QStringLiteral("Mia")}},
+        {"a capital I is drawn as l, a capital L is not", QStringLiteral("ALI"),
+         {QStringLiteral("ali"), QStringLiteral("ALl")}},
+        {"Greek small nu is drawn as v", QStringLiteral("vera"), {QStringLiteral("\u03BDera"), QStringLiteral("VERA")}},
     };
     for (const Row& row : rows) {
         const auto token = accounts.signUp(row.taken, QStringLiteral("right"));
@@ -880,7 +885,8 @@ TEST(CatalogueServerGuard, NamesDifferingInCaseInvisibleCharactersOrLookAlikeLet
     for (const QString& name : {QStringLiteral("Alicia"), QStringLiteral("\u0410\u043B\u0438\u0441\u0430"),
                                 QStringLiteral("Ivan"), QStringLiteral("Иван"), QStringLiteral("Anna"), QStringLiteral("Анна"),
                                 QStringLiteral("Aram"), QStringLiteral("Elena"), QStringLiteral("Ελενα"),
-                                QStringLiteral("张伟"), QStringLiteral("張偉"), QStringLiteral("Hugó")})
+                                QStringLiteral("张伟"), QStringLiteral("張偉"), QStringLiteral("Hugó"),
+                                QStringLiteral("Ell"), QStringLiteral("mla"), QStringLiteral("ALL"), QStringLiteral("Nera")})
         EXPECT_TRUE(accounts.signUp(name, QStringLiteral("x"))) << "another name: " << name.toStdString();
     EXPECT_FALSE(accounts.signUp(QStringLiteral("\u200B\u2060"), QStringLiteral("x"))) << "nothing visible";
     EXPECT_FALSE(accounts.signUp(QStringLiteral("\u2800\u3164"), QStringLiteral("x"))) << "only blanks";

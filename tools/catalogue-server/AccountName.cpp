@@ -6,7 +6,6 @@
 #include <QStringView>
 #include <memory>
 #include <string>
-#include <unicode/locid.h>
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
 #include <unicode/uspoof.h>
@@ -70,12 +69,13 @@ UChar32 capitalOfSmallCapital(UChar32 c)
     return U_SUCCESS(status) ? found : c;
 }
 
-icu::UnicodeString withCapitalsForSmallCapitals(const icu::UnicodeString& text)
+// Full case folding, small capitals read as their capitals first.
+icu::UnicodeString folded(const icu::UnicodeString& text)
 {
     icu::UnicodeString capitals;
     for (int32_t i = 0; i < text.length(); i = text.moveIndex32(i, 1))
         capitals.append(capitalOfSmallCapital(text.char32At(i)));
-    return capitals;
+    return capitals.foldCase();
 }
 
 // The look-alike prototype of a text (Unicode's confusable skeleton).
@@ -102,22 +102,19 @@ QString canonicalAccountName(const QString& name)
     return withoutInvisible(name).normalized(QString::NormalizationForm_KC).trimmed();
 }
 
-QString accountNameKey(const QString& name)
+AccountNameKeys accountNameKeys(const QString& name)
 {
-    // Capitals first: a capital that looks like another letter's small form ("I" and "l") then
-    // matches it in any case. Prototypes may be capitals or have look-alikes of their own once
-    // folded (Cherokee reads as Latin capitals, "m" as "rn"), so folding and skeleton repeat until
-    // nothing changes.
-    icu::UnicodeString key = withCapitalsForSmallCapitals(toIcu(canonicalAccountName(name)));
-    key.toUpper(icu::Locale::getRoot());
+    const icu::UnicodeString canonical = toIcu(canonicalAccountName(name));
+    // Prototypes may be capitals or have look-alikes of their own once folded (Cherokee reads as
+    // Latin capitals, "m" as "rn"), so skeleton and folding repeat until nothing changes.
+    icu::UnicodeString key = folded(canonical);
     for (int round = 0; round < 4; ++round) {
-        icu::UnicodeString next = skeleton(key);
-        next.foldCase();
+        icu::UnicodeString next = folded(skeleton(key));
         if (next == key)
             break;
         key = next;
     }
-    return fromIcu(key);
+    return {fromIcu(key), fromIcu(skeleton(canonical))};
 }
 
 } // namespace velora::catalogue

@@ -1,7 +1,5 @@
 #include "Catalogue.h"
 
-#include "AccountName.h"
-
 #include "Model/Category.h"
 #include "Model/Collection.h"
 #include "Model/DecodingError.h"
@@ -155,20 +153,34 @@ Catalogue Catalogue::load(const QString& root)
         const QString name = account[QStringLiteral("name")].toString();
         if (!name.isEmpty()) {
             catalogue.accounts_.insert(token, {name, account[QStringLiteral("password")].toString()});
-            catalogue.tokensByNameKey_.insert(accountNameKey(name), token);
+            catalogue.indexName(accountNameKeys(name), token);
         }
     }
     return catalogue;
 }
 
+void Catalogue::indexName(const AccountNameKeys& keys, const QString& token)
+{
+    tokensByFoldedName_.insert(keys.folded, token);
+    tokensByTypedName_.insert(keys.typed, token);
+}
+
+QSet<QString> Catalogue::tokensNamed(const AccountNameKeys& keys) const
+{
+    if (keys.folded.isEmpty())
+        return {};
+    const QList<QString> folded = tokensByFoldedName_.values(keys.folded);
+    const QList<QString> typed = tokensByTypedName_.values(keys.typed);
+    return QSet<QString>(folded.begin(), folded.end()).unite(QSet<QString>(typed.begin(), typed.end()));
+}
+
 std::optional<QString> Catalogue::signIn(const QString& name, const QString& password) const
 {
-    const QString key = accountNameKey(name);
-    if (key.isEmpty() || password.isEmpty())
+    if (password.isEmpty())
         return std::nullopt;
-    for (auto it = tokensByNameKey_.constFind(key); it != tokensByNameKey_.cend() && it.key() == key; ++it)
-        if (accounts_.value(*it).password == password)
-            return *it;
+    for (const QString& token : tokensNamed(accountNameKeys(name)))
+        if (accounts_.value(token).password == password)
+            return token;
     return std::nullopt;
 }
 
@@ -177,13 +189,13 @@ std::optional<QString> Catalogue::signUp(const QString& name, const QString& pas
     const QString canonical = canonicalAccountName(name);
     if (canonical.isEmpty() || password.isEmpty())
         return std::nullopt;
-    const QString key = accountNameKey(canonical);
-    if (key.isEmpty() || tokensByNameKey_.contains(key))
+    const AccountNameKeys keys = accountNameKeys(canonical);
+    if (keys.folded.isEmpty() || !tokensNamed(keys).isEmpty())
         return std::nullopt;
     const QString token = randomSecret(24);
     likes_.insert(token, {});
     accounts_.insert(token, {canonical, password});
-    tokensByNameKey_.insert(key, token);
+    indexName(keys, token);
     return token;
 }
 

@@ -385,23 +385,27 @@ void CatalogueServer::addAccountRoutes()
         const auto form = credentials(request);
         if (!form)
             return html(pages::signIn({}, QStringLiteral("Name or password too long.")), Status::BadRequest);
-        const QString account = QStringLiteral("account ") + accountNameKey(form->first);
+        // Guesses under every name that is one with an account's count against it.
+        const AccountNameKeys keys = accountNameKeys(form->first);
+        const QString folded = QStringLiteral("folded name ") + keys.folded;
+        const QString typed = QStringLiteral("typed name ") + keys.typed;
         const QString peer = peerOf(request);
         // While a wait runs the password is not even checked, so guesses gain nothing.
-        const auto wait = std::max({signInFailures_.wait(account), signInFailures_.wait(peer),
-                                    allSignInFailures_.wait()});
+        const auto wait = std::max({signInFailures_.wait(folded), signInFailures_.wait(typed),
+                                    signInFailures_.wait(peer), allSignInFailures_.wait()});
         if (wait.count() > 0)
             return slowed(pages::signIn(form->first, QStringLiteral("Too many failed attempts. Try again in %1 s.")
                                                          .arg(wait.count())),
                           wait);
         const auto token = catalogue_.signIn(form->first, form->second);
         if (!token) {
-            signInFailures_.failed(account);
-            signInFailures_.failed(peer);
+            for (const QString& key : {folded, typed, peer})
+                signInFailures_.failed(key);
             allSignInFailures_.failed();
             return html(pages::signIn(form->first, QStringLiteral("Wrong name or password.")), Status::Unauthorized);
         }
-        signInFailures_.succeeded(account);
+        signInFailures_.succeeded(folded);
+        signInFailures_.succeeded(typed);
         return html(pages::signedIn(QStringLiteral("tokenSignin"), *token, catalogue_.accountName(*token)));
     });
     addRoute(server_, "/account/signup", Method::Post, [this](const QHttpServerRequest& request) {

@@ -915,6 +915,46 @@ TEST(CatalogueServerGuard, StoredAccountsAreFoundByTheirNameKeys)
     EXPECT_TRUE(accounts.isAccount(QStringLiteral("t-nameless")));
 }
 
+TEST(CatalogueServerGuard, PasswordsStoredInClearAreKeptAsSaltedHashesFromLoadingOn)
+{
+    CatalogueFixture fixture;
+    const QString path = QDir(fixture.root()).filePath(QStringLiteral("accounts.json"));
+    QFile stored(path);
+    ASSERT_TRUE(stored.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    stored.write(R"({"accounts": [{"token": "t-carol", "name": "carol", "password": "same secret"},
+                                  {"token": "t-dave", "name": "dave", "password": "same secret"},
+                                  {"token": "t-nameless"}]})");
+    stored.close();
+    ASSERT_TRUE(stored.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadOther));
+    const auto signIn = [](const catalogue::Catalogue& accounts, const char* name, const char* password) {
+        return accounts.signIn(QString::fromUtf8(name), QString::fromUtf8(password)).value_or(QStringLiteral("none")).toStdString();
+    };
+    const auto readStored = [&] {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+
+    const catalogue::Catalogue converted = catalogue::Catalogue::load(fixture.root());
+    EXPECT_EQ(signIn(converted, "carol", "same secret"), "t-carol");
+    EXPECT_EQ(signIn(converted, "carol", "same secrets"), "none");
+    const QByteArray written = readStored();
+    EXPECT_FALSE(written.contains("same secret")) << written.toStdString();
+    const QJsonArray accounts = QJsonDocument::fromJson(written)[QStringLiteral("accounts")].toArray();
+    ASSERT_EQ(accounts.size(), 3);
+    EXPECT_EQ(accounts[2].toObject(), QJsonObject({{QStringLiteral("token"), QStringLiteral("t-nameless")}}));
+    const QString carolHash = accounts[0][QStringLiteral("passwordHash")].toString();
+    EXPECT_FALSE(carolHash.isEmpty());
+    EXPECT_NE(carolHash, accounts[1][QStringLiteral("passwordHash")].toString()) << "each account its own salt";
+    struct stat info {};
+    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+
+    const catalogue::Catalogue reloaded = catalogue::Catalogue::load(fixture.root());
+    EXPECT_EQ(signIn(reloaded, "dave", "same secret"), "t-dave");
+    EXPECT_EQ(signIn(reloaded, "dave", "Same secret"), "none");
+    EXPECT_EQ(readStored(), written) << "hashes are kept as they are";
+}
+
 TEST(SampleCatalogue, TheAccountsFileIsOwnerOnlyFromItsFirstByte)
 {
     QTemporaryDir dir;
@@ -933,5 +973,7 @@ TEST(SampleCatalogue, TheAccountsFileIsOwnerOnlyFromItsFirstByte)
     EXPECT_EQ(info.st_mode & 0777, 0600u);
     QFile written(accounts);
     ASSERT_TRUE(written.open(QIODevice::ReadOnly));
-    EXPECT_TRUE(written.readAll().contains(token.toUtf8()));
+    const QByteArray contents = written.readAll();
+    EXPECT_TRUE(contents.contains(token.toUtf8()));
+    EXPECT_FALSE(contents.contains(password.toUtf8())) << "the password is kept in clear";
 }

@@ -19,6 +19,7 @@ class Catalogue {
 public:
     // Reads catalogue.json and accounts.json under `root`; throws velora::Error naming the first
     // fault (unreadable file, broken reference, bad id), so a broken directory never half-serves.
+    // Passwords of accounts.json kept in clear are hashed, and the file rewritten without them.
     static Catalogue load(const QString& root);
 
     // Where picture URLs point; set once the server knows its port.
@@ -72,8 +73,11 @@ private:
     QHash<QString, QSet<QString>> likes_;
     struct Account {
         QString name;
-        QString password;
+        // Empty for an account without a password.
+        QString passwordHash;
     };
+    // Reads the accounts; passwords found in clear are replaced by their hashes in the file.
+    void loadAccounts(const QString& path);
     void indexName(const AccountNameKeys& keys, const QString& token);
     // The accounts whose names are one with a name of these keys.
     QSet<QString> tokensNamed(const AccountNameKeys& keys) const;

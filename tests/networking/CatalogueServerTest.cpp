@@ -651,7 +651,7 @@ TEST(CatalogueServerGuard, RepeatedFailedSignInsWaitLongerPerAccountAndPerPeer)
         {"first free failure", 0, first, "alice", "wrong", refused, {}},
         {"second free failure", 0, first, "alice", "wrong", refused, {}},
         {"third free failure", 0, first, "alice", "wrong", refused, {}},
-        {"a fourth failure starts a wait", 0, first, "alice", "wrong", refused, {}},
+        {"a fourth failure, under a name drawn alike, starts a wait", 0, first, "aIice", "wrong", refused, {}},
         {"while the wait runs, not even the right password", 0, first, "alice", "right", slowed, "1"},
         {"the account waits whatever the peer", 0, second, "alice", "right", slowed, "1"},
         {"another account from another peer is free", 0, second, "bob", "wrong", refused, {}},
@@ -676,81 +676,283 @@ TEST(CatalogueServerGuard, RepeatedFailedSignInsWaitLongerPerAccountAndPerPeer)
     }
 }
 
-TEST(CatalogueServerGuard, FailedSignInsFromManyLoopbackAddressesWaitTogether)
+namespace {
+
+// Sign-ins and sign-ups posted to a served catalogue, each from the address given.
+class AccountForms {
+public:
+    explicit AccountForms(const QUrl& base)
+        : base_(base), headers_("Host: " + hostOf(base) + "\r\n" + formType)
+    {
+    }
+
+    QByteArray post(const QByteArray& path, const QByteArray& name, const QByteArray& password,
+                    const QHostAddress& from) const
+    {
+        return answerHead(base_, request("POST", path, headers_, form(name, password)), from);
+    }
+
+private:
+    QUrl base_;
+    QByteArray headers_;
+};
+
+const std::string refusedStatus = "HTTP/1.1 401 Unauthorized", slowedStatus = "HTTP/1.1 429 Too Many Requests",
+                  okStatus = "HTTP/1.1 200 OK";
+
+std::string status(const QByteArray& head)
+{
+    return statusOf(head).toStdString();
+}
+
+// The Retry-After value of an answer's head; empty when it has none.
+std::string retryAfter(const QByteArray& head)
+{
+    const qsizetype at = head.indexOf("\r\nRetry-After: ");
+    if (at < 0)
+        return {};
+    const qsizetype from = at + qsizetype(sizeof("\r\nRetry-After: ")) - 1;
+    return head.mid(from, head.indexOf("\r\n", from) - from).toStdString();
+}
+
+// Loopback addresses no one else in the test uses, one after another.
+class FreshAddresses {
+public:
+    explicit FreshAddresses(const char* first) : next_(QHostAddress(QString::fromLatin1(first)).toIPv4Address()) {}
+    QHostAddress operator()() { return QHostAddress(next_++); }
+
+private:
+    quint32 next_;
+};
+
+} // namespace
+
+TEST(CatalogueServerGuard, FailedSignInsFromManyLoopbackAddressesShareOneRate)
 {
     const auto scheduler = rx::TestScheduler::create();
     const rx::TestSchedulerScope scope(scheduler);
     CatalogueFixture catalogue;
-    const auto status = [](const QByteArray& head) { return statusOf(head).toStdString(); };
-    const QByteArray headers = "Host: " + hostOf(catalogue.baseUrl()) + "\r\n" + formType;
-    ASSERT_EQ(status(answerHead(catalogue.baseUrl(), request("POST", "/account/signup", headers, form("alice", "right")))),
-              "HTTP/1.1 200 OK");
-    // Every try comes from a loopback address and under a name of its own.
-    quint32 address = QHostAddress(QStringLiteral("127.0.1.0")).toIPv4Address();
-    const auto signIn = [&](const QByteArray& name, const QByteArray& password) {
-        return answerHead(catalogue.baseUrl(), request("POST", "/account/signin", headers, form(name, password)),
-                          QHostAddress(++address));
-    };
-    const std::string refused = "HTTP/1.1 401 Unauthorized", slowed = "HTTP/1.1 429 Too Many Requests";
-
-    EXPECT_EQ(status(signIn("alicia", "wrong")), refused) << "a slip is no attack";
-    int tries = 1;
-    QByteArray head;
-    while (tries < 50 && status(head = signIn("guess" + QByteArray::number(tries), "wrong")) == refused)
-        ++tries;
-    EXPECT_EQ(status(head), slowed) << "after " << tries << " tries from as many addresses";
-    EXPECT_TRUE(head.contains("\r\nRetry-After: 1\r\n")) << head.toStdString();
-    EXPECT_EQ(status(signIn("alice", "right")), slowed) << "while the wait runs, not even the right password";
+    const AccountForms forms(catalogue.baseUrl());
+    FreshAddresses fresh("127.0.2.0");
+    ASSERT_EQ(status(forms.post("/account/signup", "alice", "right", fresh())), okStatus);
+    // 400 peers, each guessing under names of its own, all at once, then again each second.
+    std::vector<QHostAddress> peers;
+    for (int i = 0; i < 400; ++i)
+        peers.push_back(fresh());
+    constexpr int seconds = 2;
+    int checked = 0, guess = 0;
+    std::set<std::string> waits;
+    for (int second = 0; second <= seconds; ++second) {
+        if (second > 0)
+            scheduler->advanceBy(std::chrono::seconds(1));
+        for (const QHostAddress& peer : peers) {
+            const QByteArray head = forms.post("/account/signin", "guess" + QByteArray::number(++guess), "wrong", peer);
+            if (status(head) == refusedStatus) {
+                ++checked;
+                continue;
+            }
+            ASSERT_EQ(status(head), slowedStatus);
+            waits.insert(retryAfter(head));
+        }
+        EXPECT_EQ(status(forms.post("/account/signin", "alice", "right", fresh())), slowedStatus)
+            << "while the checks of the second are spent, not even the right password";
+    }
+    EXPECT_EQ(waits, std::set<std::string>{"1"}) << "no one is told to wait more than a second";
+    // The bound: ten failed checks at once, then one a second; and no fewer, as it is a rate.
+    EXPECT_EQ(checked, 10 + seconds);
     // The program's other requests are answered meanwhile.
-    EXPECT_EQ(status(answerHead(catalogue.baseUrl(), request("GET", "/api/v1/categories", "Host: " +
-                                                                hostOf(catalogue.baseUrl()) + "\r\n"))),
-              "HTTP/1.1 200 OK");
-
+    EXPECT_EQ(status(answerHead(catalogue.baseUrl(),
+                                request("GET", "/api/v1/categories", "Host: " + hostOf(catalogue.baseUrl()) + "\r\n"))),
+              okStatus);
     scheduler->advanceBy(std::chrono::seconds(1));
-    EXPECT_EQ(status(signIn("another", "wrong")), refused);
-    head = signIn("alice", "right");
-    EXPECT_EQ(status(head), slowed) << "the next failure doubles the wait";
-    EXPECT_TRUE(head.contains("\r\nRetry-After: 2\r\n")) << head.toStdString();
-    scheduler->advanceBy(std::chrono::seconds(2));
-    EXPECT_EQ(status(signIn("alice", "right")), "HTTP/1.1 200 OK") << "the right password once the wait is over";
+    EXPECT_EQ(status(forms.post("/account/signin", "alice", "right", fresh())), okStatus)
+        << "the right password a second later";
+}
+
+TEST(CatalogueServerGuard, AnAttackerAtTheSharedPaceDoesNotKeepTheOwnerOut)
+{
+    const auto scheduler = rx::TestScheduler::create();
+    const rx::TestSchedulerScope scope(scheduler);
+    CatalogueFixture catalogue;
+    const AccountForms forms(catalogue.baseUrl());
+    const QHostAddress owner(QStringLiteral("127.0.0.1"));
+    FreshAddresses fresh("127.0.3.0");
+    ASSERT_EQ(status(forms.post("/account/signup", "alice", "right", owner)), okStatus);
+    // A wrong guess each second from an address and under a name of its own; the owner every 10 s.
+    std::vector<std::string> ownerRefusals, attackerRefusals;
+    for (int tenth = 0; tenth < 3000; tenth += 5) {
+        if (tenth % 10 == 0) {
+            const std::string answer =
+                status(forms.post("/account/signin", "guess" + QByteArray::number(tenth), "wrong", fresh()));
+            if (answer != refusedStatus)
+                attackerRefusals.push_back(std::to_string(tenth / 10) + " s: " + answer);
+        }
+        if (tenth % 100 == 5) {
+            const std::string answer = status(forms.post("/account/signin", "alice", "right", owner));
+            if (answer != okStatus && tenth > 50)
+                ownerRefusals.push_back(std::to_string(tenth / 10) + " s: " + answer);
+        }
+        scheduler->advanceBy(std::chrono::milliseconds(500));
+    }
+    EXPECT_TRUE(ownerRefusals.empty()) << ownerRefusals.size() << " of 30 owner tries refused, first at "
+                                       << ownerRefusals.front();
+    EXPECT_TRUE(attackerRefusals.empty()) << "the attacker kept to the shared pace, yet " << attackerRefusals.size()
+                                          << " guesses were put off, first at " << attackerRefusals.front();
+}
+
+TEST(CatalogueServerGuard, RepeatedSignUpsWaitLongerPerPeer)
+{
+    const auto scheduler = rx::TestScheduler::create();
+    const rx::TestSchedulerScope scope(scheduler);
+    CatalogueFixture catalogue;
+    const AccountForms forms(catalogue.baseUrl());
+    const QHostAddress first(QStringLiteral("127.0.0.1")), second(QStringLiteral("127.0.0.2"));
+    struct Step {
+        const char* what;
+        int advanceSeconds;
+        const QHostAddress& from;
+        QByteArray name;
+        std::string status;
+        std::string retryAfter;
+    };
+    const std::string taken = "HTTP/1.1 400 Bad Request";
+    const std::vector<Step> steps{
+        {"a first sign-up", 0, first, "one", okStatus, {}},
+        {"a taken name counts too", 0, first, "one", taken, {}},
+        {"a third, still free", 0, first, "two", okStatus, {}},
+        {"a fourth starts a wait", 0, first, "three", okStatus, {}},
+        {"while the wait runs", 0, first, "four", slowedStatus, "1"},
+        {"another peer is free", 0, second, "four", okStatus, {}},
+        {"the wait over", 1, first, "five", okStatus, {}},
+        {"the next wait is doubled", 0, first, "six", slowedStatus, "2"},
+        {"a long quiet", 900, first, "six", okStatus, {}},
+    };
+    for (const Step& step : steps) {
+        scheduler->advanceBy(std::chrono::seconds(step.advanceSeconds));
+        const QByteArray head = forms.post("/account/signup", step.name, "secret", step.from);
+        EXPECT_EQ(status(head), step.status) << step.what;
+        EXPECT_EQ(retryAfter(head), step.retryAfter) << step.what;
+    }
 }
 
 TEST(CatalogueServerGuard, NamesDifferingInCaseInvisibleCharactersOrLookAlikeLettersAreOneAccount)
 {
     CatalogueFixture fixture;
     catalogue::Catalogue accounts = catalogue::Catalogue::load(fixture.root());
-    const auto token = accounts.signUp(QStringLiteral("  Alice  "), QStringLiteral("right"));
-    ASSERT_TRUE(token);
-    EXPECT_EQ(accounts.accountName(*token), "Alice");
-    const std::vector<std::pair<const char*, QString>> sameName{
-        {"lower case", QStringLiteral("alice")},
-        {"upper case", QStringLiteral("ALICE")},
-        {"zero-width space", QStringLiteral("Al\u200Bice")},
-        {"soft hyphen", QStringLiteral("Alice\u00AD")},
-        {"zero-width joiner", QStringLiteral("\u200DAlice")},
-        {"byte order mark", QStringLiteral("\uFEFFAlice")},
-        {"variation selector", QStringLiteral("Alic\uFE0Fe")},
-        {"direction mark", QStringLiteral("Alice\u200E")},
-        {"full-width letters", QStringLiteral("\uFF21\uFF4C\uFF49\uFF43\uFF45")},
-        {"blank Braille pattern", QStringLiteral("Alice\u2800")},
-        {"Hangul filler", QStringLiteral("Ali\u3164ce")},
-        {"Cyrillic a", QStringLiteral("\u0430lice")},
-        {"Cyrillic i", QStringLiteral("Al\u0456ce")},
-        {"Greek capital alpha", QStringLiteral("\u0391lice")},
+    struct Row {
+        const char* what;
+        QString taken;
+        std::vector<QString> same;
     };
-    for (const auto& [what, name] : sameName) {
-        EXPECT_FALSE(accounts.signUp(name, QStringLiteral("other"))) << what;
-        EXPECT_EQ(accounts.signIn(name, QStringLiteral("right")), token) << what;
+    const std::vector<Row> rows{
+        {"case, invisible, full-width and Cyrillic or Greek forms", QStringLiteral("  Alice  "),
+         {QStringLiteral("alice"), QStringLiteral("ALICE"), QStringLiteral("Al\u200Bice"), QStringLiteral("Alice\u00AD"),
+          QStringLiteral("\u200DAlice"), QStringLiteral("\uFEFFAlice"), QStringLiteral("Alic\uFE0Fe"),
+          QStringLiteral("Alice\u200E"), QStringLiteral("\uFF21\uFF4C\uFF49\uFF43\uFF45"), QStringLiteral("Alice\u2800"),
+          QStringLiteral("Ali\u3164ce"), QStringLiteral("\u0430lice"), QStringLiteral("Al\u0456ce"),
+          QStringLiteral("\u0391lice")}},
+        {"a ligature is its letters", QStringLiteral("ff"), {QStringLiteral("\uFB00")}},
+        {"Cyrillic case", QStringLiteral("Вова"), {QStringLiteral("вова"), QStringLiteral("ВОВА")}},
+        {"Cyrillic case", QStringLiteral("Тимур"), {QStringLiteral("тимур"), QStringLiteral("ТИМУР")}},
+        {"Cyrillic case", QStringLiteral("Ирина"), {QStringLiteral("ИРИНА"), QStringLiteral("ирина")}},
+        {"Greek case and accent", QStringLiteral("Ελένη"), {QStringLiteral("ελένη"), QStringLiteral("ΕΛΈΝΗ")}},
+        {"Greek case and final sigma", QStringLiteral("Κώστας"), {QStringLiteral("ΚΏΣΤΑΣ"), QStringLiteral("κώστας")}},
+        {"Armenian case", QStringLiteral("Արամ"), {QStringLiteral("արամ"), QStringLiteral("ԱՐԱՄ")}},
+        {"full case folding", QStringLiteral("Straße"), {QStringLiteral("STRASSE"), QStringLiteral("strasse")}},
+        {"look-alikes in other scripts, marks and digits", QStringLiteral("sample"),
+         {QStringLiteral("\u0455ample"), QStringLiteral("ᏚᎪᎷᏢᏞᎬ"), QStringLiteral("ꜱᴀᴍᴘʟᴇ"), QStringLiteral("samp\u01C0e"),
+          QStringLiteral("sampIe"), QStringLiteral("samp1e"), QStringLiteral("sample\U00016FE4"),
+          QStringLiteral("sample\U0001D159")}},
+        {"Armenian drawn as Latin", QStringLiteral("hugo"), {QStringLiteral("հսցօ")}},
+        {"small i is not l in any case", QStringLiteral("Eli"), {QStringLiteral("ELI"), QStringLiteral("eli")}},
+        {"small i is not l in any case", QStringLiteral("mia"), {QStringLiteral("MIA"), QStringLiteral("Mia")}},
+        {"a capital I is drawn as l, a capital L is not", QStringLiteral("ALI"),
+         {QStringLiteral("ali"), QStringLiteral("ALl")}},
+        {"Greek small nu is drawn as v", QStringLiteral("vera"), {QStringLiteral("\u03BDera"), QStringLiteral("VERA")}},
+    };
+    for (const Row& row : rows) {
+        const auto token = accounts.signUp(row.taken, QStringLiteral("right"));
+        ASSERT_TRUE(token) << row.what << ": " << row.taken.toStdString();
+        for (const QString& name : row.same) {
+            EXPECT_FALSE(accounts.signUp(name, QStringLiteral("other"))) << row.what << ": " << name.toStdString();
+            EXPECT_EQ(accounts.signIn(name, QStringLiteral("right")).value_or(QStringLiteral("none")).toStdString(),
+                      token->toStdString())
+                << row.what << ": " << name.toStdString();
+        }
     }
-    ASSERT_TRUE(accounts.signUp(QStringLiteral("ff"), QStringLiteral("x")));
-    EXPECT_FALSE(accounts.signUp(QStringLiteral("\uFB00"), QStringLiteral("x"))) << "a ligature is its letters";
-    ASSERT_TRUE(accounts.signUp(QStringLiteral("sample"), QStringLiteral("x")));
-    EXPECT_FALSE(accounts.signUp(QStringLiteral("\u0455ample"), QStringLiteral("x"))) << "Cyrillic dze";
-    EXPECT_TRUE(accounts.signUp(QStringLiteral("Alicia"), QStringLiteral("x"))) << "another name";
-    EXPECT_TRUE(accounts.signUp(QStringLiteral("\u0410\u043B\u0438\u0441\u0430"), QStringLiteral("x")))
-        << "a Cyrillic name unlike any taken";
+    EXPECT_EQ(accounts.accountName(*accounts.signIn(QStringLiteral("alice"), QStringLiteral("right"))), "Alice");
+    // Names that only resemble a taken one, or are written in another script, are accounts of their own.
+    for (const QString& name : {QStringLiteral("Alicia"), QStringLiteral("\u0410\u043B\u0438\u0441\u0430"),
+                                QStringLiteral("Ivan"), QStringLiteral("Иван"), QStringLiteral("Anna"), QStringLiteral("Анна"),
+                                QStringLiteral("Aram"), QStringLiteral("Elena"), QStringLiteral("Ελενα"),
+                                QStringLiteral("张伟"), QStringLiteral("張偉"), QStringLiteral("Hugó"),
+                                QStringLiteral("Ell"), QStringLiteral("mla"), QStringLiteral("ALL"), QStringLiteral("Nera")})
+        EXPECT_TRUE(accounts.signUp(name, QStringLiteral("x"))) << "another name: " << name.toStdString();
     EXPECT_FALSE(accounts.signUp(QStringLiteral("\u200B\u2060"), QStringLiteral("x"))) << "nothing visible";
     EXPECT_FALSE(accounts.signUp(QStringLiteral("\u2800\u3164"), QStringLiteral("x"))) << "only blanks";
+}
+
+TEST(CatalogueServerGuard, StoredAccountsAreFoundByTheirNameKeys)
+{
+    CatalogueFixture fixture;
+    // Written before names compared as they do now: two of them now read as one name.
+    QFile stored(QDir(fixture.root()).filePath(QStringLiteral("accounts.json")));
+    ASSERT_TRUE(stored.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    stored.write(R"({"accounts": [{"token": "t-vova", "name": "ВОВА", "password": "a"},
+                                  {"token": "t-sample", "name": "sample", "password": "b"},
+                                  {"token": "t-digit", "name": "samp1e", "password": "c"},
+                                  {"token": "t-nameless"}]})");
+    stored.close();
+    catalogue::Catalogue accounts = catalogue::Catalogue::load(fixture.root());
+    const auto signIn = [&](const QString& name, const QString& password) {
+        return accounts.signIn(name, password).value_or(QStringLiteral("none")).toStdString();
+    };
+    EXPECT_EQ(signIn(QStringLiteral("вова"), QStringLiteral("a")), "t-vova");
+    EXPECT_FALSE(accounts.signUp(QStringLiteral("Вова"), QStringLiteral("x")));
+    EXPECT_EQ(signIn(QStringLiteral("sample"), QStringLiteral("b")), "t-sample");
+    EXPECT_EQ(signIn(QStringLiteral("sample"), QStringLiteral("c")), "t-digit");
+    EXPECT_EQ(signIn(QStringLiteral("sample"), QStringLiteral("d")), "none");
+    EXPECT_TRUE(accounts.isAccount(QStringLiteral("t-nameless")));
+}
+
+TEST(CatalogueServerGuard, PasswordsStoredInClearAreKeptAsSaltedHashesFromLoadingOn)
+{
+    CatalogueFixture fixture;
+    const QString path = QDir(fixture.root()).filePath(QStringLiteral("accounts.json"));
+    QFile stored(path);
+    ASSERT_TRUE(stored.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    stored.write(R"({"accounts": [{"token": "t-carol", "name": "carol", "password": "same secret"},
+                                  {"token": "t-dave", "name": "dave", "password": "same secret"},
+                                  {"token": "t-nameless"}]})");
+    stored.close();
+    ASSERT_TRUE(stored.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadOther));
+    const auto signIn = [](const catalogue::Catalogue& accounts, const char* name, const char* password) {
+        return accounts.signIn(QString::fromUtf8(name), QString::fromUtf8(password)).value_or(QStringLiteral("none")).toStdString();
+    };
+    const auto readStored = [&] {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+
+    const catalogue::Catalogue converted = catalogue::Catalogue::load(fixture.root());
+    EXPECT_EQ(signIn(converted, "carol", "same secret"), "t-carol");
+    EXPECT_EQ(signIn(converted, "carol", "same secrets"), "none");
+    const QByteArray written = readStored();
+    EXPECT_FALSE(written.contains("same secret")) << written.toStdString();
+    const QJsonArray accounts = QJsonDocument::fromJson(written)[QStringLiteral("accounts")].toArray();
+    ASSERT_EQ(accounts.size(), 3);
+    EXPECT_EQ(accounts[2].toObject(), QJsonObject({{QStringLiteral("token"), QStringLiteral("t-nameless")}}));
+    const QString carolHash = accounts[0][QStringLiteral("passwordHash")].toString();
+    EXPECT_FALSE(carolHash.isEmpty());
+    EXPECT_NE(carolHash, accounts[1][QStringLiteral("passwordHash")].toString()) << "each account its own salt";
+    struct stat info {};
+    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+
+    const catalogue::Catalogue reloaded = catalogue::Catalogue::load(fixture.root());
+    EXPECT_EQ(signIn(reloaded, "dave", "same secret"), "t-dave");
+    EXPECT_EQ(signIn(reloaded, "dave", "Same secret"), "none");
+    EXPECT_EQ(readStored(), written) << "hashes are kept as they are";
 }
 
 TEST(SampleCatalogue, TheAccountsFileIsOwnerOnlyFromItsFirstByte)
@@ -771,5 +973,7 @@ TEST(SampleCatalogue, TheAccountsFileIsOwnerOnlyFromItsFirstByte)
     EXPECT_EQ(info.st_mode & 0777, 0600u);
     QFile written(accounts);
     ASSERT_TRUE(written.open(QIODevice::ReadOnly));
-    EXPECT_TRUE(written.readAll().contains(token.toUtf8()));
+    const QByteArray contents = written.readAll();
+    EXPECT_TRUE(contents.contains(token.toUtf8()));
+    EXPECT_FALSE(contents.contains(password.toUtf8())) << "the password is kept in clear";
 }

@@ -1,25 +1,31 @@
 #include "AccountName.h"
 
-#include <QHash>
+#include "foundation/Fatal.h"
+
+#include <QList>
 #include <QStringView>
+#include <memory>
+#include <string>
+#include <unicode/uchar.h>
+#include <unicode/unistr.h>
+#include <unicode/uspoof.h>
 
 namespace velora::catalogue {
 
 namespace {
 
-// Characters that show nothing though they are not format characters: combining grapheme
-// joiner, Hangul fillers, Khmer inherent vowels, Mongolian variation selectors and vowel
-// separator, the blank Braille pattern, variation selectors and their supplement.
-bool isIgnorable(char32_t c)
+// Blank characters Unicode does not mark as default-ignorable: the blank Braille pattern, the
+// Khitan filler and the null notehead.
+bool isBlank(char32_t c)
 {
-    return c == 0x034F || c == 0x115F || c == 0x1160 || c == 0x17B4 || c == 0x17B5 || (c >= 0x180B && c <= 0x180F) ||
-           c == 0x2800 || c == 0x3164 || (c >= 0xFE00 && c <= 0xFE0F) || c == 0xFFA0 || (c >= 0xE0100 && c <= 0xE01EF);
+    return c == 0x2800 || c == 0x16FE4 || c == 0x1D159;
 }
 
 bool isInvisible(char32_t c)
 {
     const QChar::Category category = QChar::category(c);
-    return category == QChar::Other_Format || category == QChar::Other_Control || isIgnorable(c);
+    return category == QChar::Other_Format || category == QChar::Other_Control ||
+           u_hasBinaryProperty(UChar32(c), UCHAR_DEFAULT_IGNORABLE_CODE_POINT) || isBlank(c);
 }
 
 QString withoutInvisible(const QString& text)
@@ -32,37 +38,61 @@ QString withoutInvisible(const QString& text)
     return visible;
 }
 
-// Cyrillic, Greek and Latin letters drawn like a basic Latin letter of the same case; accents
-// stay apart, so the letters are looked up after decomposition.
-char32_t latinLookAlike(char32_t c)
+icu::UnicodeString toIcu(const QString& text)
 {
-    static const QHash<char32_t, char32_t> table{
-        // Cyrillic capitals and small letters.
-        {0x0405, 'S'}, {0x0406, 'I'}, {0x0408, 'J'}, {0x0410, 'A'}, {0x0412, 'B'}, {0x0415, 'E'}, {0x041A, 'K'},
-        {0x041C, 'M'}, {0x041D, 'H'}, {0x041E, 'O'}, {0x0420, 'P'}, {0x0421, 'C'}, {0x0422, 'T'}, {0x0423, 'Y'},
-        {0x0425, 'X'}, {0x04AE, 'Y'}, {0x04C0, 'I'}, {0x051A, 'Q'}, {0x051C, 'W'}, {0x0430, 'a'}, {0x0435, 'e'},
-        {0x043E, 'o'}, {0x0440, 'p'}, {0x0441, 'c'}, {0x0443, 'y'}, {0x0445, 'x'}, {0x0455, 's'}, {0x0456, 'i'},
-        {0x0458, 'j'}, {0x04AF, 'y'}, {0x04BB, 'h'}, {0x04CF, 'l'}, {0x0501, 'd'}, {0x051B, 'q'}, {0x051D, 'w'},
-        // Greek capitals and small letters.
-        {0x0391, 'A'}, {0x0392, 'B'}, {0x0395, 'E'}, {0x0396, 'Z'}, {0x0397, 'H'}, {0x0399, 'I'}, {0x039A, 'K'},
-        {0x039C, 'M'}, {0x039D, 'N'}, {0x039F, 'O'}, {0x03A1, 'P'}, {0x03A4, 'T'}, {0x03A5, 'Y'}, {0x03A7, 'X'},
-        {0x037F, 'J'}, {0x03F9, 'C'}, {0x03B1, 'a'}, {0x03B3, 'y'}, {0x03B9, 'i'}, {0x03BA, 'k'}, {0x03BD, 'v'},
-        {0x03BF, 'o'}, {0x03C1, 'p'}, {0x03C5, 'u'}, {0x03F2, 'c'}, {0x03F3, 'j'},
-        // Latin letters outside the basic ones.
-        {0x0131, 'i'}, {0x0251, 'a'}, {0x0261, 'g'},
-    };
-    return table.value(c, c);
+    return icu::UnicodeString(reinterpret_cast<const UChar*>(text.utf16()), int32_t(text.size()));
 }
 
-QString withLatinLookAlikes(const QString& text)
+QString fromIcu(const icu::UnicodeString& text)
 {
-    QString latin;
-    latin.reserve(text.size());
-    for (const char32_t c : QStringView(text).toUcs4()) {
-        const char32_t mapped = latinLookAlike(c);
-        latin.append(QString::fromUcs4(&mapped, 1));
-    }
-    return latin;
+    return QString(reinterpret_cast<const QChar*>(text.getBuffer()), text.length());
+}
+
+// A small capital ("LATIN LETTER SMALL CAPITAL A") reads as its capital, which Unicode gives it
+// neither as a case mapping nor as a look-alike.
+UChar32 capitalOfSmallCapital(UChar32 c)
+{
+    if (c < 0x80 || u_charType(c) != U_LOWERCASE_LETTER)
+        return c;
+    char name[128];
+    UErrorCode status = U_ZERO_ERROR;
+    u_charName(c, U_UNICODE_CHAR_NAME, name, sizeof name, &status);
+    if (U_FAILURE(status))
+        return c;
+    const std::string small(name);
+    const std::string marker = " LETTER SMALL CAPITAL ";
+    const std::size_t at = small.find(marker);
+    if (at == std::string::npos)
+        return c;
+    const std::string capital = small.substr(0, at) + " CAPITAL LETTER " + small.substr(at + marker.size());
+    const UChar32 found = u_charFromName(U_UNICODE_CHAR_NAME, capital.c_str(), &status);
+    return U_SUCCESS(status) ? found : c;
+}
+
+// Full case folding, small capitals read as their capitals first.
+icu::UnicodeString folded(const icu::UnicodeString& text)
+{
+    icu::UnicodeString capitals;
+    for (int32_t i = 0; i < text.length(); i = text.moveIndex32(i, 1))
+        capitals.append(capitalOfSmallCapital(text.char32At(i)));
+    return capitals.foldCase();
+}
+
+// The look-alike prototype of a text (Unicode's confusable skeleton).
+icu::UnicodeString skeleton(const icu::UnicodeString& text)
+{
+    static const std::unique_ptr<USpoofChecker, decltype(&uspoof_close)> checker = [] {
+        UErrorCode status = U_ZERO_ERROR;
+        std::unique_ptr<USpoofChecker, decltype(&uspoof_close)> opened(uspoof_open(&status), &uspoof_close);
+        uspoof_setChecks(opened.get(), USPOOF_CONFUSABLE, &status);
+        if (U_FAILURE(status))
+            fatal(QStringLiteral("the look-alike data is missing: %1").arg(QLatin1String(u_errorName(status))));
+        return opened;
+    }();
+    UErrorCode status = U_ZERO_ERROR;
+    icu::UnicodeString prototype;
+    uspoof_getSkeletonUnicodeString(checker.get(), 0, text, prototype, &status);
+    return U_SUCCESS(status) ? prototype : text;
 }
 
 } // namespace
@@ -72,10 +102,19 @@ QString canonicalAccountName(const QString& name)
     return withoutInvisible(name).normalized(QString::NormalizationForm_KC).trimmed();
 }
 
-QString accountNameKey(const QString& name)
+AccountNameKeys accountNameKeys(const QString& name)
 {
-    const QString decomposed = canonicalAccountName(name).normalized(QString::NormalizationForm_D);
-    return withLatinLookAlikes(decomposed).toCaseFolded().normalized(QString::NormalizationForm_KC);
+    const icu::UnicodeString canonical = toIcu(canonicalAccountName(name));
+    // Prototypes may be capitals or have look-alikes of their own once folded (Cherokee reads as
+    // Latin capitals, "m" as "rn"), so skeleton and folding repeat until nothing changes.
+    icu::UnicodeString key = folded(canonical);
+    for (int round = 0; round < 4; ++round) {
+        icu::UnicodeString next = folded(skeleton(key));
+        if (next == key)
+            break;
+        key = next;
+    }
+    return {fromIcu(key), fromIcu(skeleton(canonical))};
 }
 
 } // namespace velora::catalogue

@@ -1,6 +1,6 @@
 #include "Catalogue.h"
 
-#include "AccountName.h"
+#include "PasswordHash.h"
 
 #include "Model/Category.h"
 #include "Model/Collection.h"
@@ -14,6 +14,7 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QRegularExpression>
+#include <QSaveFile>
 
 namespace velora::catalogue {
 
@@ -71,6 +72,15 @@ void checkReferences(const QStringList& references, const QHash<QString, QJsonOb
     for (const QString& id : references)
         if (!targets.contains(id))
             throw Error(QStringLiteral("%1: unknown reference \"%2\"").arg(where, id));
+}
+
+// Replaces the file whole, owner-only before its first byte.
+void replaceOwnerOnly(const QString& path, const QJsonObject& object)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) ||
+        file.write(QJsonDocument(object).toJson()) < 0 || !file.commit())
+        throw Error(QStringLiteral("cannot write %1: %2").arg(path, file.errorString()));
 }
 
 void copyIfPresent(const QJsonObject& from, QJsonObject& to, const char* key)
@@ -146,27 +156,67 @@ Catalogue Catalogue::load(const QString& root)
         throw Error(QStringLiteral("catalogue.json: ") + error.message());
     }
 
-    const QJsonObject accounts = readObject(QDir(root).filePath(QStringLiteral("accounts.json")));
-    for (const QJsonValue& account : accounts.value(QStringLiteral("accounts")).toArray()) {
-        const QString token = account[QStringLiteral("token")].toString();
+    catalogue.loadAccounts(QDir(root).filePath(QStringLiteral("accounts.json")));
+    return catalogue;
+}
+
+void Catalogue::loadAccounts(const QString& path)
+{
+    const QString clearKey = QStringLiteral("password"), hashKey = QStringLiteral("passwordHash");
+    QJsonObject document = readObject(path);
+    QJsonArray accounts = document.value(QStringLiteral("accounts")).toArray();
+    bool hashedClear = false;
+    for (QJsonValueRef entry : accounts) {
+        QJsonObject account = entry.toObject();
+        const QString token = account.value(QStringLiteral("token")).toString();
         if (token.isEmpty())
             throw Error(QStringLiteral("accounts.json: an account without a token"));
-        catalogue.likes_.insert(token, {});
-        const QString name = account[QStringLiteral("name")].toString();
-        if (!name.isEmpty())
-            catalogue.accounts_.insert(token, {name, account[QStringLiteral("password")].toString()});
+        // Written by hand or before passwords were hashed: from now on only the hash is kept.
+        if (account.contains(clearKey)) {
+            const QString clear = account.take(clearKey).toString();
+            if (!clear.isEmpty())
+                account.insert(hashKey, hashPassword(clear));
+            entry = account;
+            hashedClear = true;
+        }
+        const QString hash = account.value(hashKey).toString();
+        if (account.contains(hashKey) && !isPasswordHash(hash))
+            throw Error(QStringLiteral("accounts.json: a password hash of an unknown form"));
+        likes_.insert(token, {});
+        const QString name = account.value(QStringLiteral("name")).toString();
+        if (!name.isEmpty()) {
+            accounts_.insert(token, {name, hash});
+            indexName(accountNameKeys(name), token);
+        }
     }
-    return catalogue;
+    if (hashedClear) {
+        document.insert(QStringLiteral("accounts"), accounts);
+        replaceOwnerOnly(path, document);
+    }
+}
+
+void Catalogue::indexName(const AccountNameKeys& keys, const QString& token)
+{
+    tokensByFoldedName_.insert(keys.folded, token);
+    tokensByTypedName_.insert(keys.typed, token);
+}
+
+QSet<QString> Catalogue::tokensNamed(const AccountNameKeys& keys) const
+{
+    if (keys.folded.isEmpty())
+        return {};
+    const QList<QString> folded = tokensByFoldedName_.values(keys.folded);
+    const QList<QString> typed = tokensByTypedName_.values(keys.typed);
+    return QSet<QString>(folded.begin(), folded.end()).unite(QSet<QString>(typed.begin(), typed.end()));
 }
 
 std::optional<QString> Catalogue::signIn(const QString& name, const QString& password) const
 {
-    const QString key = accountNameKey(name);
-    if (key.isEmpty() || password.isEmpty())
+    if (password.isEmpty())
         return std::nullopt;
-    for (auto it = accounts_.cbegin(); it != accounts_.cend(); ++it)
-        if (accountNameKey(it->name) == key && it->password == password)
-            return it.key();
+    for (const QString& token : tokensNamed(accountNameKeys(name)))
+        if (passwordMatches(accounts_.value(token).passwordHash, password))
+            return token;
     return std::nullopt;
 }
 
@@ -175,13 +225,13 @@ std::optional<QString> Catalogue::signUp(const QString& name, const QString& pas
     const QString canonical = canonicalAccountName(name);
     if (canonical.isEmpty() || password.isEmpty())
         return std::nullopt;
-    const QString key = accountNameKey(canonical);
-    for (const Account& account : std::as_const(accounts_))
-        if (accountNameKey(account.name) == key)
-            return std::nullopt;
+    const AccountNameKeys keys = accountNameKeys(canonical);
+    if (keys.folded.isEmpty() || !tokensNamed(keys).isEmpty())
+        return std::nullopt;
     const QString token = randomSecret(24);
     likes_.insert(token, {});
-    accounts_.insert(token, {canonical, password});
+    accounts_.insert(token, {canonical, hashPassword(password)});
+    indexName(keys, token);
     return token;
 }
 

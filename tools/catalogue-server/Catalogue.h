@@ -1,5 +1,7 @@
 #pragma once
 
+#include "AccountName.h"
+
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -17,6 +19,7 @@ class Catalogue {
 public:
     // Reads catalogue.json and accounts.json under `root`; throws velora::Error naming the first
     // fault (unreadable file, broken reference, bad id), so a broken directory never half-serves.
+    // Passwords of accounts.json kept in clear are hashed, and the file rewritten without them.
     static Catalogue load(const QString& root);
 
     // Where picture URLs point; set once the server knows its port.
@@ -24,10 +27,10 @@ public:
 
     bool isAccount(const QString& token) const { return likes_.contains(token); }
     // The token of the account with this name and password; none for anything else. Names
-    // compare by their keys (AccountName.h): case and invisible characters do not count.
+    // compare by their keys (AccountName.h): case, look-alikes and invisible characters do not count.
     std::optional<QString> signIn(const QString& name, const QString& password) const;
     // A new account under the canonical form of `name`, kept in memory; none when an account
-    // has the same name key or either text is empty.
+    // shares either name key or either text is empty.
     std::optional<QString> signUp(const QString& name, const QString& password);
     // The name of a known account; empty for an account without one or an unknown token.
     QString accountName(const QString& token) const;
@@ -70,9 +73,20 @@ private:
     QHash<QString, QSet<QString>> likes_;
     struct Account {
         QString name;
-        QString password;
+        // Empty for an account without a password.
+        QString passwordHash;
     };
+    // Reads the accounts; passwords found in clear are replaced by their hashes in the file.
+    void loadAccounts(const QString& path);
+    void indexName(const AccountNameKeys& keys, const QString& token);
+    // The accounts whose names are one with a name of these keys.
+    QSet<QString> tokensNamed(const AccountNameKeys& keys) const;
+
     QHash<QString, Account> accounts_;
+    // Tokens by each name key, computed on loading. Accounts stored before names compared as they
+    // do now may share a key; their passwords tell them apart.
+    QMultiHash<QString, QString> tokensByFoldedName_;
+    QMultiHash<QString, QString> tokensByTypedName_;
 };
 
 // `bytes` random bytes from the system's generator, as URL-safe base64.

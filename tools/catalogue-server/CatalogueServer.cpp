@@ -361,6 +361,19 @@ std::optional<std::pair<QString, QString>> credentials(const QHttpServerRequest&
     return std::pair(name, password);
 }
 
+// A page that asks to try again once `wait` is over.
+QHttpServerResponse slowed(const QString& page, std::chrono::seconds wait)
+{
+    auto response = html(page, Status::TooManyRequests);
+    response.setHeader("Retry-After", QByteArray::number(qint64(wait.count())));
+    return response;
+}
+
+QString peerOf(const QHttpServerRequest& request)
+{
+    return QStringLiteral("peer ") + request.remoteAddress().toString();
+}
+
 } // namespace
 
 void CatalogueServer::addAccountRoutes()
@@ -372,33 +385,40 @@ void CatalogueServer::addAccountRoutes()
         const auto form = credentials(request);
         if (!form)
             return html(pages::signIn({}, QStringLiteral("Name or password too long.")), Status::BadRequest);
-        const QString account = QStringLiteral("account ") + accountNameKey(form->first);
-        const QString peer = QStringLiteral("peer ") + request.remoteAddress().toString();
-        const QString everyone;
+        // Guesses under every name that is one with an account's count against it.
+        const AccountNameKeys keys = accountNameKeys(form->first);
+        const QString folded = QStringLiteral("folded name ") + keys.folded;
+        const QString typed = QStringLiteral("typed name ") + keys.typed;
+        const QString peer = peerOf(request);
         // While a wait runs the password is not even checked, so guesses gain nothing.
-        const auto wait = std::max({signInFailures_.wait(account), signInFailures_.wait(peer),
-                                    allSignInFailures_.wait(everyone)});
-        if (wait.count() > 0) {
-            auto response = html(pages::signIn(form->first, QStringLiteral("Too many failed attempts. Try again in %1 s.")
-                                                                .arg(wait.count())),
-                                 Status::TooManyRequests);
-            response.setHeader("Retry-After", QByteArray::number(qint64(wait.count())));
-            return response;
-        }
+        const auto wait = std::max({signInFailures_.wait(folded), signInFailures_.wait(typed),
+                                    signInFailures_.wait(peer), allSignInFailures_.wait()});
+        if (wait.count() > 0)
+            return slowed(pages::signIn(form->first, QStringLiteral("Too many failed attempts. Try again in %1 s.")
+                                                         .arg(wait.count())),
+                          wait);
         const auto token = catalogue_.signIn(form->first, form->second);
         if (!token) {
-            signInFailures_.failed(account);
-            signInFailures_.failed(peer);
-            allSignInFailures_.failed(everyone);
+            for (const QString& key : {folded, typed, peer})
+                signInFailures_.failed(key);
+            allSignInFailures_.failed();
             return html(pages::signIn(form->first, QStringLiteral("Wrong name or password.")), Status::Unauthorized);
         }
-        signInFailures_.succeeded(account);
+        signInFailures_.succeeded(folded);
+        signInFailures_.succeeded(typed);
         return html(pages::signedIn(QStringLiteral("tokenSignin"), *token, catalogue_.accountName(*token)));
     });
     addRoute(server_, "/account/signup", Method::Post, [this](const QHttpServerRequest& request) {
         const auto form = credentials(request);
         if (!form)
             return html(pages::signUp({}, QStringLiteral("Name or password too long.")), Status::BadRequest);
+        const QString peer = peerOf(request);
+        if (const auto wait = signUps_.wait(peer); wait.count() > 0)
+            return slowed(pages::signUp(form->first, QStringLiteral("Too many sign-ups. Try again in %1 s.")
+                                                         .arg(wait.count())),
+                          wait);
+        // Counted whether it makes an account or not.
+        signUps_.failed(peer);
         const auto token = catalogue_.signUp(form->first, form->second);
         if (!token)
             return html(pages::signUp(form->first, QStringLiteral("Choose another name, and a password.")),

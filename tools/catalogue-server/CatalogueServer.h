@@ -47,10 +47,12 @@ private:
     QString analyticsLog_;
     // Failed sign-ins by account name and by peer.
     FailureThrottle signInFailures_;
-    // Failed sign-ins of all peers together, as every loopback address is a peer of its own. It
-    // holds everyone's slips, so more of them are free; a success never clears it, as anyone may
-    // sign in to an account of their own.
-    FailureThrottle allSignInFailures_{10};
+    // Failed sign-ins of all peers together, as every loopback address is a peer of its own: ten
+    // at once, then one a second, so guesses spread over addresses stay slow and an owner waits a
+    // second at most for this bound.
+    FailureRate allSignInFailures_{10, std::chrono::seconds(1)};
+    // Sign-ups by peer, each one counted: it makes an account or tells that a name is taken.
+    FailureThrottle signUps_;
 };
 
 } // namespace velora::catalogue

@@ -14,6 +14,11 @@ rx::TimePoint now()
     return rx::Schedulers::mainAsync()->now();
 }
 
+std::chrono::seconds wholeSeconds(rx::Duration left)
+{
+    return left > rx::Duration::zero() ? std::chrono::ceil<std::chrono::seconds>(left) : std::chrono::seconds(0);
+}
+
 } // namespace
 
 std::chrono::seconds FailureThrottle::wait(const QString& key) const
@@ -21,8 +26,7 @@ std::chrono::seconds FailureThrottle::wait(const QString& key) const
     const auto found = records_.constFind(key);
     if (found == records_.cend())
         return std::chrono::seconds(0);
-    const auto left = found->until - now();
-    return left > rx::Duration::zero() ? std::chrono::ceil<std::chrono::seconds>(left) : std::chrono::seconds(0);
+    return wholeSeconds(found->until - now());
 }
 
 void FailureThrottle::failed(const QString& key)
@@ -58,6 +62,16 @@ void FailureThrottle::makeRoom(rx::TimePoint now)
         });
         records_.erase(least);
     }
+}
+
+std::chrono::seconds FailureRate::wait() const
+{
+    return wholeSeconds(full_ - (burst_ - 1) * interval_ - now());
+}
+
+void FailureRate::failed()
+{
+    full_ = std::max(full_, now()) + interval_;
 }
 
 } // namespace velora::catalogue

@@ -39,4 +39,22 @@ private:
     QHash<QString, Record> records_;
 };
 
+// Bounds the failures of everyone together to a rate: `burst` may come at once, then one each
+// `interval`. A wait is never longer than one interval, so failing now and then holds no one
+// else off for long; a success costs nothing. Time is the main scheduler's clock.
+class FailureRate {
+public:
+    FailureRate(int burst, rx::Duration interval) : burst_(burst), interval_(interval) {}
+
+    // How long everyone must wait before the next try; zero when one may be made now.
+    std::chrono::seconds wait() const;
+    void failed();
+
+private:
+    int burst_;
+    rx::Duration interval_;
+    // When the whole burst is back.
+    rx::TimePoint full_;
+};
+
 } // namespace velora::catalogue

@@ -1,6 +1,7 @@
 #include "SampleCatalogue.h"
 
 #include "Catalogue.h"
+#include "PasswordHash.h"
 #include "foundation/Error.h"
 
 #include <QColor>
@@ -203,7 +204,7 @@ QString generateSampleCatalogue(const QString& root, QString* password)
     writeJson(dir.filePath(QStringLiteral("accounts.json")),
               {{QStringLiteral("accounts"), QJsonArray{QJsonObject{{QStringLiteral("token"), token},
                                                                    {QStringLiteral("name"), sampleAccountName},
-                                                                   {QStringLiteral("password"), secretPassword}}}}},
+                                                                   {QStringLiteral("passwordHash"), hashPassword(secretPassword)}}}}},
               QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     return token;
 }

@@ -16,6 +16,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QUrlQuery>
+#include <malloc.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 
@@ -69,7 +70,11 @@ public:
           scheduler_(rx::Schedulers::mainAsync())
     {
     }
-    ~Connections() override { check_.dispose(); }
+    ~Connections() override
+    {
+        check_.dispose();
+        trim_.dispose();
+    }
 
     // Once the HTTP server takes the new connections: its slots come before this one.
     void watchAfterServer()
@@ -327,6 +332,21 @@ private:
         const qint64 unsent = socket->bytesToWrite();
         unsent_ += unsent - c.unsent;
         c.unsent = unsent;
+        heldMuch_ = heldMuch_ || unsent_ > CatalogueServer::connectionUnsentBudget;
+        trimOnceSent();
+    }
+
+    // The allocator keeps the pages that many answers took once they are freed: handed back a
+    // while after the last is sent, when their connections are deleted too.
+    void trimOnceSent()
+    {
+        if (!heldMuch_ || unsent_ > 0 || !trim_.isDisposed())
+            return;
+        heldMuch_ = false;
+        trim_ = scheduler_->scheduleAfter(std::chrono::seconds(1), [this] {
+            trim_ = rx::Disposable();
+            malloc_trim(0);
+        });
     }
 
     // Answers read before reading paused may still take the total past mostUnsent.
@@ -362,6 +382,7 @@ private:
         unsent_ -= it->unsent;
         connections_.erase(it);
         resumeWhenBelowBudget();
+        trimOnceSent();
     }
 
     void closeLongestIdle()
@@ -432,7 +453,9 @@ private:
     // Answers not yet sent, on all connections together.
     qint64 unsent_ = 0;
     bool pausedOverBudget_ = false;
+    bool heldMuch_ = false;
     rx::Disposable check_;
+    rx::Disposable trim_;
 };
 
 // Whether the client asked to close the connection after this answer.

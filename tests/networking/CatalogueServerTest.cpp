@@ -25,6 +25,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <set>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 using namespace velora;
@@ -494,11 +495,17 @@ TEST(CatalogueServerConnections, AnswersLeftUnreadByManyClientsStayWithinOneBudg
 
 TEST(CatalogueServerConnections, BeyondTheConnectionLimitTheLongestIdleIsClosed)
 {
+    // Both ends of every connection are in this process.
+    rlimit descriptors{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &descriptors), 0);
+    descriptors.rlim_cur = std::max(descriptors.rlim_cur, std::min<rlim_t>(descriptors.rlim_max, 4096));
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &descriptors), 0);
     const auto scheduler = rx::TestScheduler::create();
     const rx::TestSchedulerScope scope(scheduler);
     CatalogueFixture catalogue;
     const int limit = catalogue::CatalogueServer::connectionLimit();
-    ASSERT_GE(limit, 16);
+    if (rlim_t(2 * limit + 64) > descriptors.rlim_cur)
+        GTEST_SKIP() << "too few descriptors for both ends of " << limit << " connections";
     std::vector<std::unique_ptr<QTcpSocket>> idle;
     const auto open = [&](int count) {
         for (int i = 0; i < count; ++i)

@@ -367,9 +367,11 @@ private:
         }
     }
 
-    // Forgets the connection at once and aborts it once the HTTP server is done with it.
+    // Forgets the connection at once and aborts it once the HTTP server is done with it, taking no
+    // further request meanwhile.
     void drop(QTcpSocket* socket)
     {
+        disconnect(socket, &QIODevice::readyRead, http_, nullptr);
         forget(socket);
         QMetaObject::invokeMethod(socket, &QAbstractSocket::abort, Qt::QueuedConnection);
     }

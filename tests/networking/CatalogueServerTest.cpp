@@ -25,6 +25,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <set>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 using namespace velora;
@@ -368,7 +369,11 @@ TEST(CatalogueServerConnections, WhatAClientLeavesUnreadIsBounded)
         held();
         return answered(slow) == pages;
     })) << answered(slow);
-    EXPECT_LE(mostHeld, 16 * 1024 * 1024) << "bytes held for a client that reads late";
+    // Reading stops past the connection's budget, one answer over at most; requests wait in a
+    // read buffer of one request's size.
+    constexpr qint64 mostPerConnection = catalogue::CatalogueServer::connectionUnsentBudget +
+                                         catalogue::CatalogueServer::maxRequestSize + 64 * 1024;
+    EXPECT_LE(mostHeld, mostPerConnection) << "bytes held for a client that reads late";
     slow.disconnectFromHost();
     ASSERT_TRUE(waitUntil([&] { return served() == nullptr; }));
 
@@ -387,7 +392,7 @@ TEST(CatalogueServerConnections, WhatAClientLeavesUnreadIsBounded)
         held();
         return created(eager) == events;
     })) << created(eager);
-    EXPECT_LE(mostHeld, 16 * 1024 * 1024) << "bytes held for a client that sends early";
+    EXPECT_LE(mostHeld, mostPerConnection) << "bytes held for a client that sends early";
     eager.disconnectFromHost();
     ASSERT_TRUE(waitUntil([&] { return served() == nullptr; }));
 
@@ -398,6 +403,221 @@ TEST(CatalogueServerConnections, WhatAClientLeavesUnreadIsBounded)
     ASSERT_TRUE(waitUntil([&] { return served() && served()->state() == QAbstractSocket::ClosingState; }));
     scheduler->advanceBy(std::chrono::seconds(30));
     EXPECT_TRUE(waitUntil([&] { return served() == nullptr; })) << "held for a client that reads nothing";
+}
+
+namespace {
+
+// Connected to the catalogue's port, or not connected when that failed.
+std::unique_ptr<QTcpSocket> connectedTo(const QUrl& base)
+{
+    auto socket = std::make_unique<QTcpSocket>();
+    socket->connectToHost(QHostAddress::LocalHost, quint16(base.port()));
+    waitUntil([&] { return socket->state() == QAbstractSocket::ConnectedState; });
+    return socket;
+}
+
+// Whether a request of its own, asking to close, is answered 200 OK; also shows that the server
+// has handled what came on connections made before.
+bool servesANormalRequest(const QUrl& base)
+{
+    return statusLine(base, "GET /api/v1/categories HTTP/1.1\r\nHost: " + base.authority().toLatin1() +
+                                "\r\nConnection: close\r\n\r\n") == "HTTP/1.1 200 OK";
+}
+
+// The connections the server holds open, those closed and not yet deleted left out.
+QList<QTcpSocket*> served(const catalogue::CatalogueServer& server)
+{
+    // Virtual time runs outside the event loop.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QList<QTcpSocket*> open;
+    for (QTcpSocket* socket : server.findChildren<QTcpSocket*>())
+        if (socket->state() != QAbstractSocket::UnconnectedState)
+            open.append(socket);
+    return open;
+}
+
+} // namespace
+
+TEST(CatalogueServerConnections, AnswersLeftUnreadByManyClientsStayWithinOneBudget)
+{
+    const auto scheduler = rx::TestScheduler::create();
+    const rx::TestSchedulerScope scope(scheduler);
+    using catalogue::CatalogueServer;
+    for (const int clients : {8, 64}) {
+        CatalogueFixture catalogue;
+        // Each small request asks for a large answer.
+        QFile picture(QDir(catalogue.root()).filePath("pictures/img-a/original.jpg"));
+        ASSERT_TRUE(picture.open(QIODevice::WriteOnly));
+        picture.write(QByteArray(256 * 1024, 'p'));
+        picture.close();
+        const QByteArray get = "GET /pictures/img-a/original.jpg HTTP/1.1\r\nHost: " +
+                               catalogue.baseUrl().authority().toLatin1() + "\r\n\r\n";
+        qint64 mostHeld = 0;
+        const auto held = [&] {
+            qint64 unsent = 0;
+            for (const QTcpSocket* socket : catalogue.server().findChildren<QTcpSocket*>())
+                unsent += socket->bytesToWrite();
+            mostHeld = std::max(mostHeld, unsent);
+            return unsent;
+        };
+
+        // Clients that each ask for far more than the server may hold, and read nothing.
+        std::vector<std::unique_ptr<QTcpSocket>> readers;
+        for (int i = 0; i < clients; ++i) {
+            readers.push_back(connectedTo(catalogue.baseUrl()));
+            ASSERT_EQ(readers.back()->state(), QAbstractSocket::ConnectedState);
+            readers.back()->setReadBufferSize(64 * 1024);
+            readers.back()->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, 64 * 1024);
+            readers.back()->write(get.repeated(2000));
+        }
+        // Once the system's buffers are full too, the server reads from none of them: a read buffer
+        // smaller than a request.
+        const auto allPaused = [&] {
+            const auto open = served(catalogue.server());
+            return open.size() == clients && std::all_of(open.begin(), open.end(), [&](const QTcpSocket* socket) {
+                return socket->readBufferSize() > 0 && socket->readBufferSize() < get.size();
+            });
+        };
+        EXPECT_TRUE(waitUntil([&] { return held() > CatalogueServer::mostUnsent || allPaused(); },
+                              std::chrono::seconds(30)))
+            << clients << " clients: " << held() << " bytes held";
+        ASSERT_LE(mostHeld, CatalogueServer::mostUnsent) << clients << " clients";
+        EXPECT_TRUE(servesANormalRequest(catalogue.baseUrl())) << clients << " clients";
+        held();
+        EXPECT_LE(mostHeld, CatalogueServer::mostUnsent) << clients << " clients";
+
+        readers.clear();
+        EXPECT_TRUE(waitUntil([&] { return served(catalogue.server()).isEmpty(); })) << clients << " clients";
+        EXPECT_EQ(held(), 0);
+        EXPECT_TRUE(servesANormalRequest(catalogue.baseUrl())) << "after " << clients << " clients";
+    }
+}
+
+TEST(CatalogueServerConnections, BeyondTheConnectionLimitTheLongestIdleIsClosed)
+{
+    // Both ends of every connection are in this process.
+    rlimit descriptors{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &descriptors), 0);
+    descriptors.rlim_cur = std::max(descriptors.rlim_cur, std::min<rlim_t>(descriptors.rlim_max, 4096));
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &descriptors), 0);
+    const auto scheduler = rx::TestScheduler::create();
+    const rx::TestSchedulerScope scope(scheduler);
+    CatalogueFixture catalogue;
+    const int limit = catalogue::CatalogueServer::connectionLimit();
+    if (rlim_t(2 * limit + 64) > descriptors.rlim_cur)
+        GTEST_SKIP() << "too few descriptors for both ends of " << limit << " connections";
+    std::vector<std::unique_ptr<QTcpSocket>> idle;
+    const auto open = [&](int count) {
+        for (int i = 0; i < count; ++i)
+            idle.push_back(connectedTo(catalogue.baseUrl()));
+    };
+    constexpr int oldest = 8;
+    open(oldest);
+    ASSERT_TRUE(servesANormalRequest(catalogue.baseUrl()));
+    scheduler->advanceBy(std::chrono::seconds(1));
+    open(limit - oldest);
+    // At the limit a new client is served, and the connections idle longest make room.
+    EXPECT_TRUE(servesANormalRequest(catalogue.baseUrl()));
+    open(oldest - 1);
+    EXPECT_TRUE(servesANormalRequest(catalogue.baseUrl()));
+    EXPECT_LE(served(catalogue.server()).size(), limit);
+    const auto closed = [&](int i) { return idle[std::size_t(i)]->state() == QAbstractSocket::UnconnectedState; };
+    for (int i = 0; i < oldest; ++i)
+        EXPECT_TRUE(waitUntil([&] { return closed(i); })) << "connection " << i << " idle longest";
+    for (int i = oldest; i < int(idle.size()); ++i)
+        EXPECT_FALSE(closed(i)) << "connection " << i << " of " << idle.size();
+}
+
+TEST(CatalogueServerConnections, ARequestHeadMustBeWholeWithinItsDeadline)
+{
+    const auto scheduler = rx::TestScheduler::create();
+    const rx::TestSchedulerScope scope(scheduler);
+    CatalogueFixture catalogue;
+    const QByteArray head = "POST /actions HTTP/1.1\r\nHost: " + catalogue.baseUrl().authority().toLatin1() +
+                            "\r\nContent-Length: 10\r\nConnection: close\r\n\r\n";
+    const auto slowHead = connectedTo(catalogue.baseUrl());
+    const auto slowBody = connectedTo(catalogue.baseUrl());
+    slowBody->write(head + R"({"a")");
+    // A byte a second: never idle, the head never whole.
+    const auto seconds = int(catalogue::CatalogueServer::headTimeout.count());
+    for (int second = 0; second < seconds; ++second) {
+        slowHead->write(head.mid(second, 1));
+        ASSERT_TRUE(servesANormalRequest(catalogue.baseUrl()));
+        scheduler->advanceBy(std::chrono::seconds(1));
+    }
+    EXPECT_TRUE(waitUntil([&] { return slowHead->state() == QAbstractSocket::UnconnectedState; }))
+        << "a head still coming " << seconds << " s after its first byte";
+    ASSERT_TRUE(servesANormalRequest(catalogue.baseUrl()));
+    EXPECT_EQ(slowBody->state(), QAbstractSocket::ConnectedState) << "a body has no such deadline";
+    slowBody->write(R"(: "b"})");
+    QByteArray answer;
+    EXPECT_TRUE(waitUntil([&] {
+        answer += slowBody->readAll();
+        return answer.contains("\r\n\r\n");
+    }));
+    EXPECT_TRUE(answer.startsWith("HTTP/1.1 201 Created")) << answer.toStdString();
+}
+
+namespace {
+
+// Whether `answer` holds a whole answer, its head and as much body as it says.
+bool wholeAnswer(const QByteArray& answer)
+{
+    const qsizetype end = answer.indexOf("\r\n\r\n");
+    if (end < 0)
+        return false;
+    const QRegularExpression length(QStringLiteral("\r\nContent-Length: (\\d+)\r\n"),
+                                    QRegularExpression::CaseInsensitiveOption);
+    const auto match = length.match(QString::fromLatin1(answer.left(end + 2)));
+    return match.hasMatch() && answer.size() - end - 4 >= match.captured(1).toLongLong();
+}
+
+} // namespace
+
+TEST(CatalogueServerConnections, ARequestTooLargeIsRefusedAtOnceAndTheRefusalCanBeRead)
+{
+    CatalogueFixture catalogue;
+    const QByteArray host = "Host: " + catalogue.baseUrl().authority().toLatin1() + "\r\n";
+    // An edit of likes with a valid token, its body a JSON object of `size` bytes.
+    const auto editLikes = [&](qsizetype size) {
+        const QByteArray start = R"({"insert": [], "pad": ")", end = R"("})";
+        const QByteArray body = start + QByteArray(size - start.size() - end.size(), 'x') + end;
+        return "POST /api/v1/collections/cln-sea/likes HTTP/1.1\r\n" + host + "Authorization: Bearer " +
+               CatalogueFixture::kToken + "\r\nContent-Type: application/json\r\nContent-Length: " +
+               QByteArray::number(body.size()) + "\r\n\r\n" + body;
+    };
+    struct Row {
+        const char* what;
+        QByteArray request;
+        QByteArray status;
+    };
+    const std::vector<Row> rows{
+        {"200 KB body", editLikes(200'000), "HTTP/1.1 200 OK"},
+        {"300 KB body", editLikes(300'000), "HTTP/1.1 413 Payload Too Large"},
+        {"10 MB body", editLikes(10'000'000), "HTTP/1.1 413 Payload Too Large"},
+        {"300 KB header line",
+         "GET /api/v1/categories HTTP/1.1\r\n" + host + "X-Pad: " + QByteArray(300'000, 'x') + "\r\n\r\n",
+         "HTTP/1.1 431 Request Header Fields Too Large"},
+    };
+    for (const Row& row : rows) {
+        const auto client = connectedTo(catalogue.baseUrl());
+        qint64 sent = 0;
+        QObject::connect(client.get(), &QIODevice::bytesWritten, [&](qint64 bytes) { sent += bytes; });
+        client->write(row.request);
+        QByteArray answer;
+        EXPECT_TRUE(waitUntil([&] {
+            answer += client->readAll();
+            return wholeAnswer(answer);
+        }, std::chrono::seconds(1))) << row.what << ": " << answer.left(200).toStdString();
+        EXPECT_EQ(statusOf(answer).toStdString(), row.status.toStdString()) << row.what;
+        if (row.status.endsWith("OK"))
+            continue;
+        EXPECT_TRUE(answer.contains("\r\nConnection: close\r\n")) << row.what;
+        // The server reads what the client still sends and then closes, not resetting it mid-send.
+        EXPECT_TRUE(waitUntil([&] { return client->state() == QAbstractSocket::UnconnectedState; })) << row.what;
+        EXPECT_EQ(sent, row.request.size()) << row.what;
+    }
+    EXPECT_TRUE(servesANormalRequest(catalogue.baseUrl()));
 }
 
 TEST_F(CatalogueServerTest, SearchMatchesTitlesSlugsAndTags)

@@ -16,6 +16,9 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QUrlQuery>
+#include <malloc.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
 
 namespace velora::catalogue {
 
@@ -54,44 +57,34 @@ std::optional<QStringList> textList(const QJsonValue& value)
     return result;
 }
 
-// A connection that moves no byte for this long is closed, so that idle clients cannot use up
-// the server's descriptors.
-constexpr auto kIdleTimeout = std::chrono::seconds(30);
-
-// What one connection holds is bounded whatever its client sends. Requests read but not yet
-// answered: a request must fit whole, one larger stalls until the connection is idle.
-constexpr qint64 kMostUnread = 256 * 1024;
-// Answers not yet sent: past the first bound no more requests are read until the client has read
-// half of them; past the second (requests read before reading stopped) the connection is dropped.
-constexpr qint64 kPauseUnsent = 4 * 1024 * 1024;
-constexpr qint64 kMostUnsent = 64 * 1024 * 1024;
-// A read buffer this small holds no whole request, so the HTTP server answers no more.
-constexpr qint64 kPausedReading = 1;
-
-void afterAnswer(QTcpSocket* socket)
-{
-    const qint64 unsent = socket->bytesToWrite();
-    if (unsent > kMostUnsent)
-        // Queued, as the HTTP server still uses the socket after the answer.
-        QMetaObject::invokeMethod(socket, &QAbstractSocket::abort, Qt::QueuedConnection);
-    else if (unsent > kPauseUnsent)
-        socket->setReadBufferSize(kPausedReading);
-}
-
-void afterSending(QTcpSocket* socket)
-{
-    if (socket->readBufferSize() == kPausedReading && socket->bytesToWrite() <= kPauseUnsent / 2)
-        socket->setReadBufferSize(kMostUnread);
-}
-
-// Hands each accepted connection to the HTTP server, and closes those that move no byte for
-// kIdleTimeout on the main scheduler's clock: reads and writes only note the time, and one timer
-// for all connections is due when the longest idle one would time out, so no request leaves a
-// timer behind. One still closing, its answers unread, a timeout later is dropped.
-class ClosingServer final : public QTcpServer {
+// Hands each accepted connection to the HTTP server and bounds what the server holds for all of
+// them, as CatalogueServer.h says. The HTTP server takes one request at a time from a socket's read
+// buffer, inside a transaction it commits once the request is whole; a slot before its own sees
+// what a request brings, one after it what the HTTP server took and what the answer left unsent.
+// Deadlines run on the main scheduler's clock with one timer for all connections, never more than
+// headTimeout ahead, so that no request leaves a timer behind.
+class Connections final : public QTcpServer {
 public:
-    explicit ClosingServer(QObject* parent) : QTcpServer(parent), scheduler_(rx::Schedulers::mainAsync()) {}
-    ~ClosingServer() override { check_.dispose(); }
+    Connections(QObject* http, QObject* parent)
+        : QTcpServer(parent), http_(http), limit_(CatalogueServer::connectionLimit()),
+          scheduler_(rx::Schedulers::mainAsync())
+    {
+    }
+    ~Connections() override
+    {
+        check_.dispose();
+        trim_.dispose();
+    }
+
+    // Once the HTTP server takes the new connections: its slots come before this one.
+    void watchAfterServer()
+    {
+        connect(this, &QTcpServer::newConnection, this, [this] {
+            for (QTcpSocket* socket : std::as_const(accepted_))
+                connect(socket, &QIODevice::readyRead, this, [this, socket] { afterServer(socket); });
+            accepted_.clear();
+        });
+    }
 
 protected:
     void incomingConnection(qintptr descriptor) override
@@ -101,61 +94,370 @@ protected:
             delete socket;
             return;
         }
-        socket->setReadBufferSize(kMostUnread);
-        connect(socket, &QTcpSocket::readyRead, this, [this, socket] { active(socket); });
-        connect(socket, &QTcpSocket::bytesWritten, this, [this, socket] {
-            active(socket);
-            afterSending(socket);
-        });
-        connect(socket, &QObject::destroyed, this, [this, socket] { lastActive_.remove(socket); });
-        active(socket);
+        if (connections_.size() >= limit_)
+            closeLongestIdle();
+        socket->setReadBufferSize(CatalogueServer::maxRequestSize);
+        connect(socket, &QIODevice::readyRead, this, [this, socket] { beforeServer(socket); });
+        connect(socket, &QIODevice::bytesWritten, this, [this, socket] { written(socket); });
+        connect(socket, &QAbstractSocket::disconnected, this, [this, socket] { forget(socket); });
+        connect(socket, &QObject::destroyed, this, [this, socket] { forget(socket); });
+        connections_[socket].lastActive = scheduler_->now();
+        checkBy(scheduler_->now() + CatalogueServer::headTimeout);
+        accepted_.append(socket);
         addPendingConnection(socket);
     }
 
 private:
-    void active(QTcpSocket* socket)
+    enum class State { reading, paused, refused };
+    struct Connection {
+        rx::TimePoint lastActive;
+        State state = State::reading;
+        // Bytes of a request not yet answered have come.
+        bool inRequest = false;
+        // While its head is not whole: the time it must be, and its bytes so far.
+        std::optional<rx::TimePoint> headDue;
+        QByteArray head;
+        // Of the request: the size of its head once whole, its whole size when the head gives it,
+        // and how much of it the HTTP server took.
+        qint64 headSize = -1;
+        qint64 size = -1;
+        qint64 taken = 0;
+        qint64 availableBefore = 0;
+        qint64 unsent = 0;
+        qint64 discarded = 0;
+        bool shutWrite = false;
+    };
+
+    // A paused connection's read buffer: too small for a request.
+    static constexpr qint64 kPausedReading = 1;
+    // After a refusal the client may still be sending its request; so much more is read and dropped.
+    static constexpr qint64 kMostDiscarded = 16 * 1024 * 1024;
+
+    void beforeServer(QTcpSocket* socket)
     {
-        lastActive_[socket] = scheduler_->now();
-        if (check_.isDisposed())
-            checkAfter(kIdleTimeout);
+        const auto it = connections_.find(socket);
+        if (it == connections_.end())
+            return;
+        Connection& c = *it;
+        c.lastActive = scheduler_->now();
+        c.availableBefore = socket->bytesAvailable();
+        if (c.state == State::refused) {
+            discard(socket, c);
+            return;
+        }
+        if (c.state == State::paused || c.availableBefore == 0)
+            return;
+        if (!c.inRequest) {
+            if (holdsTooMuch(c)) {
+                pause(socket, c);
+                return;
+            }
+            c.inRequest = true;
+            c.headDue = scheduler_->now() + CatalogueServer::headTimeout;
+            c.head.clear();
+            c.headSize = -1;
+            c.size = -1;
+        }
+        if (c.headSize < 0 && readHead(socket, c)) {
+            const auto length = contentLength(c.head);
+            c.head.clear();
+            c.size = length ? c.headSize + *length : -1;
+            if (c.size > CatalogueServer::maxRequestSize)
+                refuse(socket, c, "413 Payload Too Large");
+        }
     }
 
-    void checkAfter(rx::Duration delay)
+    void afterServer(QTcpSocket* socket)
     {
-        check_ = scheduler_->scheduleAfter(delay, [this] {
-            check_ = rx::Disposable();
-            closeIdle();
+        const auto it = connections_.find(socket);
+        if (it == connections_.end() || it->state != State::reading)
+            return;
+        Connection& c = *it;
+        const bool partial = socket->isTransactionStarted();
+        c.taken = partial ? c.taken + c.availableBefore - socket->bytesAvailable() : 0;
+        if (!partial) {
+            c.inRequest = false;
+            c.headDue.reset();
+        } else if (c.taken >= CatalogueServer::maxRequestSize) {
+            // The read buffer is full and the request still not whole.
+            refuse(socket, c, c.headSize < 0 ? "431 Request Header Fields Too Large" : "413 Payload Too Large");
+            return;
+        } else if (c.headDue) {
+            checkBy(*c.headDue);
+        }
+        count(socket, c);
+        dropPastMostUnsent(socket);
+    }
+
+    void written(QTcpSocket* socket)
+    {
+        const auto it = connections_.find(socket);
+        if (it == connections_.end())
+            return;
+        Connection& c = *it;
+        c.lastActive = scheduler_->now();
+        count(socket, c);
+        if (c.state == State::refused && c.size < 0 && c.unsent == 0 && !c.shutWrite) {
+            // Where the request's end is unknown, the client reads the refusal to its end while
+            // what it still sends is read here.
+            c.shutWrite = true;
+            ::shutdown(int(socket->socketDescriptor()), SHUT_WR);
+        }
+        if (c.state == State::paused && mayResume(c))
+            resume(socket, c);
+        resumeWhenBelowBudget();
+    }
+
+    // Scans the bytes come since the last read for the end of the head: an empty line.
+    bool readHead(QTcpSocket* socket, Connection& c)
+    {
+        const qint64 available = socket->bytesAvailable();
+        qint64 scanned = 0;
+        for (qint64 want = 4096; scanned < available; want *= 4) {
+            const QByteArray fresh = socket->peek(std::min(available, want));
+            const qsizetype from = std::max<qsizetype>(0, c.head.size() - 2);
+            c.head.append(fresh.constData() + scanned, fresh.size() - scanned);
+            scanned = fresh.size();
+            for (qsizetype end = c.head.indexOf('\n', from); end >= 0; end = c.head.indexOf('\n', end + 1)) {
+                const qsizetype next = end + 1 < c.head.size() && c.head[end + 1] == '\r' ? end + 2 : end + 1;
+                if (next < c.head.size() && c.head[next] == '\n') {
+                    c.headSize = next + 1;
+                    c.head.truncate(c.headSize);
+                    c.headDue.reset();
+                    return true;
+                }
+            }
+            if (c.head.size() >= CatalogueServer::maxRequestSize)
+                break;
+        }
+        return false;
+    }
+
+    // The body's length a head gives, if it gives one the HTTP server takes.
+    static std::optional<qint64> contentLength(const QByteArray& head)
+    {
+        std::optional<qint64> length;
+        for (const QByteArray& line : head.split('\n')) {
+            const qsizetype colon = line.indexOf(':');
+            if (colon < 0 || line.left(colon).trimmed().compare("content-length", Qt::CaseInsensitive) != 0)
+                continue;
+            bool number = false;
+            const qint64 value = line.mid(colon + 1).trimmed().toLongLong(&number);
+            if (!number || value < 0 || (length && *length != value))
+                return std::nullopt;
+            length = value;
+        }
+        return length;
+    }
+
+    // Answers at once and closes without resetting a client still sending its request: the rest is
+    // read and dropped, and the connection closed once the request is over or, when its end is
+    // unknown, half-closed once the answer is sent.
+    void refuse(QTcpSocket* socket, Connection& c, const QByteArray& status)
+    {
+        disconnect(socket, &QIODevice::readyRead, http_, nullptr);
+        if (socket->isTransactionStarted())
+            socket->rollbackTransaction();
+        c.state = State::refused;
+        c.headDue.reset();
+        c.head.clear();
+        const QByteArray body = QJsonDocument(QJsonObject{
+            {QStringLiteral("error"),
+             QStringLiteral("a request is at most %1 KiB").arg(CatalogueServer::maxRequestSize / 1024)}})
+                                    .toJson(QJsonDocument::Compact);
+        socket->write("HTTP/1.1 " + status + "\r\nContent-Type: application/json\r\nContent-Length: " +
+                      QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
+        count(socket, c);
+        discard(socket, c);
+    }
+
+    // The request read from its first byte: closes once it is over.
+    void discard(QTcpSocket* socket, Connection& c)
+    {
+        c.discarded += socket->skip(socket->bytesAvailable());
+        if (c.size >= 0 && c.discarded >= c.size)
+            socket->disconnectFromHost();
+        else if (c.discarded > kMostDiscarded)
+            drop(socket);
+    }
+
+    bool holdsTooMuch(const Connection& c) const
+    {
+        return c.unsent > CatalogueServer::connectionUnsentBudget ||
+               (c.unsent > 0 && unsent_ > CatalogueServer::unsentBudget);
+    }
+
+    bool mayResume(const Connection& c) const
+    {
+        return c.unsent == 0 || (c.unsent <= CatalogueServer::connectionUnsentBudget / 2 &&
+                                 unsent_ <= CatalogueServer::unsentBudget / 2);
+    }
+
+    // The HTTP server goes on with the requests in the read buffer; a transaction of ours, read to
+    // its end, hides them from it.
+    void pause(QTcpSocket* socket, Connection& c)
+    {
+        c.state = State::paused;
+        pausedOverBudget_ = pausedOverBudget_ || unsent_ > CatalogueServer::unsentBudget;
+        socket->setReadBufferSize(kPausedReading);
+        if (!socket->isTransactionStarted())
+            socket->startTransaction();
+        socket->skip(socket->bytesAvailable());
+    }
+
+    void resume(QTcpSocket* socket, Connection& c)
+    {
+        c.state = State::reading;
+        socket->rollbackTransaction();
+        socket->setReadBufferSize(CatalogueServer::maxRequestSize);
+        if (socket->bytesAvailable() > 0)
+            QMetaObject::invokeMethod(socket, [socket] {
+                if (socket->state() == QAbstractSocket::ConnectedState)
+                    emit socket->readyRead();
+            }, Qt::QueuedConnection);
+    }
+
+    void resumeWhenBelowBudget()
+    {
+        if (!pausedOverBudget_ || unsent_ > CatalogueServer::unsentBudget / 2)
+            return;
+        pausedOverBudget_ = false;
+        for (auto it = connections_.begin(); it != connections_.end(); ++it)
+            if (it->state == State::paused && mayResume(*it))
+                resume(it.key(), *it);
+    }
+
+    void count(QTcpSocket* socket, Connection& c)
+    {
+        const qint64 unsent = socket->bytesToWrite();
+        unsent_ += unsent - c.unsent;
+        c.unsent = unsent;
+        heldMuch_ = heldMuch_ || unsent_ > CatalogueServer::connectionUnsentBudget;
+        trimOnceSent();
+    }
+
+    // The allocator keeps the pages that many answers took once they are freed: handed back a
+    // while after the last is sent, when their connections are deleted too.
+    void trimOnceSent()
+    {
+        if (!heldMuch_ || unsent_ > 0 || !trim_.isDisposed())
+            return;
+        heldMuch_ = false;
+        trim_ = scheduler_->scheduleAfter(std::chrono::seconds(1), [this] {
+            trim_ = rx::Disposable();
+            malloc_trim(0);
         });
     }
 
-    void closeIdle()
+    // Answers read before reading paused may still take the total past mostUnsent.
+    void dropPastMostUnsent(QTcpSocket* current)
     {
-        const rx::TimePoint now = scheduler_->now();
-        QList<QTcpSocket*> idle;
-        for (auto it = lastActive_.cbegin(); it != lastActive_.cend(); ++it)
-            if (now - it.value() >= kIdleTimeout)
-                idle.append(it.key());
-        for (QTcpSocket* socket : idle) {
-            // One still closing has had a timeout of its own to send what was left.
-            if (socket->state() == QAbstractSocket::ClosingState)
+        while (unsent_ > CatalogueServer::mostUnsent) {
+            auto most = connections_.begin();
+            for (auto it = connections_.begin(); it != connections_.end(); ++it)
+                if (std::pair(it->unsent, most->lastActive) > std::pair(most->unsent, it->lastActive))
+                    most = it;
+            QTcpSocket* socket = most.key();
+            if (socket == current) {
+                drop(socket);
+            } else {
                 socket->abort();
-            else
-                socket->disconnectFromHost();
-            if (socket->state() == QAbstractSocket::ClosingState)
-                lastActive_[socket] = now;
-            else
-                lastActive_.remove(socket);
+                forget(socket);
+            }
         }
-        std::optional<rx::TimePoint> nextDue;
-        for (const rx::TimePoint last : std::as_const(lastActive_))
-            nextDue = std::min(nextDue.value_or(last + kIdleTimeout), last + kIdleTimeout);
-        if (nextDue)
-            checkAfter(*nextDue - now);
     }
 
+    // Forgets the connection at once and aborts it once the HTTP server is done with it, taking no
+    // further request meanwhile.
+    void drop(QTcpSocket* socket)
+    {
+        disconnect(socket, &QIODevice::readyRead, http_, nullptr);
+        forget(socket);
+        QMetaObject::invokeMethod(socket, &QAbstractSocket::abort, Qt::QueuedConnection);
+    }
+
+    void forget(QTcpSocket* socket)
+    {
+        const auto it = connections_.find(socket);
+        if (it == connections_.end())
+            return;
+        unsent_ -= it->unsent;
+        connections_.erase(it);
+        resumeWhenBelowBudget();
+        trimOnceSent();
+    }
+
+    void closeLongestIdle()
+    {
+        const auto longest = std::min_element(connections_.begin(), connections_.end(),
+                                              [](const Connection& a, const Connection& b) {
+                                                  return a.lastActive < b.lastActive;
+                                              });
+        if (longest == connections_.end())
+            return;
+        QTcpSocket* socket = longest.key();
+        socket->abort();
+        forget(socket);
+    }
+
+    rx::TimePoint due(const Connection& c) const
+    {
+        const rx::TimePoint idle = c.lastActive + CatalogueServer::idleTimeout;
+        return c.headDue ? std::min(idle, *c.headDue) : idle;
+    }
+
+    void checkBy(rx::TimePoint time)
+    {
+        if (!check_.isDisposed())
+            return;
+        const rx::TimePoint now = scheduler_->now();
+        check_ = scheduler_->scheduleAfter(std::max(time - now, rx::Duration::zero()), [this] {
+            check_ = rx::Disposable();
+            closeExpired();
+        });
+    }
+
+    // Closes connections idle or late with their head; one still closing, its answers unread, a
+    // deadline later is dropped.
+    void closeExpired()
+    {
+        const rx::TimePoint now = scheduler_->now();
+        QList<QTcpSocket*> expired;
+        for (auto it = connections_.cbegin(); it != connections_.cend(); ++it)
+            if (due(*it) <= now)
+                expired.append(it.key());
+        for (QTcpSocket* socket : expired) {
+            if (socket->state() == QAbstractSocket::ClosingState) {
+                socket->abort();
+                forget(socket);
+                continue;
+            }
+            socket->disconnectFromHost();
+            const auto it = connections_.find(socket);
+            if (it != connections_.end()) {
+                it->lastActive = now;
+                it->headDue.reset();
+            }
+        }
+        if (connections_.isEmpty())
+            return;
+        rx::TimePoint next = now + CatalogueServer::headTimeout;
+        for (const Connection& c : std::as_const(connections_))
+            next = std::min(next, due(c));
+        checkBy(next);
+    }
+
+    QObject* http_;
+    const int limit_;
     rx::SchedulerPtr scheduler_;
-    QHash<QTcpSocket*, rx::TimePoint> lastActive_;
+    QHash<QTcpSocket*, Connection> connections_;
+    QList<QTcpSocket*> accepted_;
+    // Answers not yet sent, on all connections together.
+    qint64 unsent_ = 0;
+    bool pausedOverBudget_ = false;
+    bool heldMuch_ = false;
     rx::Disposable check_;
+    rx::Disposable trim_;
 };
 
 // Whether the client asked to close the connection after this answer.
@@ -167,26 +469,24 @@ bool closeAsked(const QHttpServerRequest& request)
     return false;
 }
 
-// A route whose connection is closed once its answer is sent, when the request asked for it, and
-// whose answers are bounded as afterAnswer() says.
+// A route whose connection is closed once its answer is sent, when the request asked for it.
 class AnsweringRule : public QHttpServerRouterRule {
 public:
     AnsweringRule(const QString& pathPattern, RouterHandler handler)
-        : QHttpServerRouterRule(pathPattern, bounded(std::move(handler)))
+        : QHttpServerRouterRule(pathPattern, closing(std::move(handler)))
     {
     }
     AnsweringRule(const QString& pathPattern, QHttpServerRequest::Methods methods, RouterHandler handler)
-        : QHttpServerRouterRule(pathPattern, methods, bounded(std::move(handler)))
+        : QHttpServerRouterRule(pathPattern, methods, closing(std::move(handler)))
     {
     }
 
 private:
-    static RouterHandler bounded(RouterHandler handler)
+    static RouterHandler closing(RouterHandler handler)
     {
         return [handler = std::move(handler)](const QRegularExpressionMatch& match, const QHttpServerRequest& request,
                                               QTcpSocket* socket) {
             handler(match, request, socket);
-            afterAnswer(socket);
             // Sends what the answer left unsent first.
             if (closeAsked(request))
                 socket->disconnectFromHost();
@@ -227,14 +527,24 @@ CatalogueServer::CatalogueServer(Catalogue catalogue, QObject* parent)
     addRoutes();
 }
 
+int CatalogueServer::connectionLimit()
+{
+    rlimit descriptors{};
+    const rlim_t open = getrlimit(RLIMIT_NOFILE, &descriptors) == 0 ? descriptors.rlim_cur : 1024;
+    // Some stay for the listening socket, picture files, the log and the libraries.
+    constexpr rlim_t kept = 64;
+    return int(std::clamp<rlim_t>(open > kept ? open - kept : 1, 1, 256));
+}
+
 quint16 CatalogueServer::listen(quint16 port)
 {
-    auto* tcp = new ClosingServer(this);
+    auto* tcp = new Connections(&server_, this);
     if (!tcp->listen(QHostAddress::LocalHost, port)) {
         delete tcp;
         return 0;
     }
     server_.bind(tcp);
+    tcp->watchAfterServer();
     const quint16 bound = tcp->serverPort();
     baseUrl_ = QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(bound));
     catalogue_.setBaseUrl(baseUrl_);

@@ -7,6 +7,7 @@
 #include <QJsonObject>
 #include <QList>
 #include <QObject>
+#include <chrono>
 
 namespace velora::catalogue {
 
@@ -19,6 +20,24 @@ public:
     // Listens on 127.0.0.1; port 0 picks a free one. Returns the port, or 0 when it is taken.
     quint16 listen(quint16 port);
     QUrl baseUrl() const { return baseUrl_; }
+
+    // What the server holds is bounded whatever its clients do (docs/catalogue-api.md gives the
+    // figures). A request, head and body together, is at most this; a larger one is answered 431
+    // (head) or 413 (body) at once and its connection closed once the client has sent the rest.
+    static constexpr qint64 maxRequestSize = 256 * 1024;
+    // Answers not yet sent. A connection holding more than the first is read no further until its
+    // client has read half; while all connections together hold more than the second, none that
+    // still holds some is read; past the third, those holding the most are dropped.
+    static constexpr qint64 connectionUnsentBudget = 4 * 1024 * 1024;
+    static constexpr qint64 unsentBudget = 32 * 1024 * 1024;
+    static constexpr qint64 mostUnsent = 48 * 1024 * 1024;
+    // A connection that moves no byte for the first is closed, as is one whose request head is not
+    // whole the second after its first byte.
+    static constexpr std::chrono::seconds idleTimeout{30};
+    static constexpr std::chrono::seconds headTimeout{10};
+    // Open connections at most: 256, fewer where the descriptor limit is lower. A new one beyond
+    // closes the one that has moved no byte for the longest.
+    static int connectionLimit();
 
     // Events kept in memory, the latest ones.
     static constexpr qsizetype maxKeptActions = 1000;

@@ -323,8 +323,10 @@ void WebViewController::viewDidLoad()
                 return;
             // Through the history, so the page comes back with what the user chose on it.
             QWebEngineHistory* history = controller.d_->page->history();
-            if (history->currentItemIndex() > 0)
-                history->goToItem(history->itemAt(0));
+            if (history->currentItemIndex() <= 0)
+                return;
+            controller.d_->page->expectLoad();
+            history->goToItem(history->itemAt(0));
         }))
         .disposed(disposeBag_);
     viewModel_->placeholderHidden()

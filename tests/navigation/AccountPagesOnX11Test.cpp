@@ -9,6 +9,7 @@
 #include "Shell/MainWindowService.h"
 #include "Tolvek/DockTile.h"
 #include "UI/FlatButton.h"
+#include "account/WebProfile.h"
 #include "account/WebView.h"
 #include "account/WebViewController.h"
 #include "foundation/HttpClient.h"
@@ -60,6 +61,8 @@ struct AccountPagesWindow : AccountSite, test::CatalogueWindow {
         window().activateWindow();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(&window()));
     }
+    // As at the program's end: no profile outlives the container its cookie follows.
+    ~AccountPagesWindow() { WebProfile::release(WebProfile::shared()); }
     std::shared_ptr<WebViewController> page() const
     {
         return std::dynamic_pointer_cast<WebViewController>(controller->mainViewController()->modalViewController());
@@ -166,6 +169,8 @@ struct ProgramRun {
     }
     ~ProgramRun()
     {
+        // As at the program's end; the next run makes its own profile over its own container.
+        WebProfile::release(WebProfile::shared());
         service.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         ServiceInjectable::registerContainer(nullptr);

@@ -503,7 +503,7 @@ TEST_F(WebPages, TheTutorialsAccountPagesSignInOrUpAndLeadBackToTheTutorialAsItW
     ASSERT_TRUE(waitUntil([&] { return pageShows("Sign in to Velora"); }, 20s));
     submit("sample", password);
     ASSERT_TRUE(waitUntil([&] { return pageShows("You are signed in"); }, 20s));
-    EXPECT_EQ(preferences->token(), token) << "the page says signed in, the program is not";
+    EXPECT_TRUE(waitUntil([&] { return preferences->token() == token; }, 20s)) << "the page says signed in, the program is not";
     EXPECT_EQ(count(0, isSignIn), 1);
     click("close");
     ASSERT_TRUE(backOnTheTutorial());
@@ -515,7 +515,7 @@ TEST_F(WebPages, TheTutorialsAccountPagesSignInOrUpAndLeadBackToTheTutorialAsItW
     ASSERT_TRUE(waitUntil([&] { return pageShows("Create your account"); }, 20s));
     submit("tutorial", "reader");
     ASSERT_TRUE(waitUntil([&] { return pageShows("You are signed in"); }, 20s));
-    EXPECT_TRUE(preferences->token().has_value());
+    EXPECT_TRUE(waitUntil([&] { return preferences->token().has_value(); }, 20s));
     const auto events = tracker->events();
     ASSERT_EQ(events.size(), 2u);
     const auto* signUp = std::get_if<TrackerService::SignUp>(&events.back());

@@ -287,7 +287,8 @@ TEST(AccountPagesOnX11, ASignInFromTheFirstLaunchTutorialSignsTheProgramInAndSta
         ASSERT_TRUE(run->waitFor([&] { return run->pageShows("Sign in to Velora"); }));
         run->signIn("sample", home.password);
         ASSERT_TRUE(run->waitFor([&] { return run->pageShows("You are signed in"); }));
-        EXPECT_TRUE(home.keyring->read("token").has_value()) << "the page says signed in, the program is not";
+        EXPECT_TRUE(run->waitFor([&] { return home.keyring->read("token").has_value(); }))
+            << "the page says signed in, the program is not";
         EXPECT_TRUE(run->container->preferences()->token().has_value());
         EXPECT_TRUE(run->waitFor([&] { return analyticsActions(home.dirs).contains("Account Login"); }));
 

@@ -82,7 +82,7 @@ rx::AnyObserver<WebViewAction> TutorialWebViewModel::actions()
 
 void TutorialWebViewModel::handle(const WebViewAction& action)
 {
-    if (!hasAllowedOrigin(action.origin, {QUrl(services_.loginPath)})) {
+    if (!hasAllowedOrigin(action.pageUrl, {QUrl(services_.loginPath)})) {
         handle(action.message);
         return;
     }

@@ -41,15 +41,15 @@ struct WebViewAction {
     // receive: the posted object; each of its values is itself an object.
     QVariantMap message;
     // receive: the address of the page that posted it.
-    QUrl origin;
+    QUrl pageUrl;
 
     static WebViewAction didFinishLoad(std::optional<WebLoadError> error = std::nullopt)
     {
         return {Kind::didFinishLoad, std::move(error), {}, {}};
     }
-    static WebViewAction receive(QVariantMap message, QUrl origin = {})
+    static WebViewAction receive(QVariantMap message, QUrl pageUrl = {})
     {
-        return {Kind::receive, std::nullopt, std::move(message), std::move(origin)};
+        return {Kind::receive, std::nullopt, std::move(message), std::move(pageUrl)};
     }
     static WebViewAction cancel() { return {Kind::cancel, std::nullopt, {}, {}}; }
     static WebViewAction didStartLoad() { return {Kind::didStartLoad, std::nullopt, {}, {}}; }

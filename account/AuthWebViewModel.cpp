@@ -1,5 +1,6 @@
 #include "AuthWebViewModel.h"
 
+#include "AccountMessage.h"
 #include "Analytics/TrackerServiceProtocol.h"
 #include "Networking/VeloraConst.h"
 #include "Preferences/Preferences.h"
@@ -10,39 +11,6 @@
 #include "navigation/RouterProtocol.h"
 
 namespace velora {
-
-namespace {
-
-// The message types of the account pages; only the exact texts count.
-enum class AuthAction { close, signIn, signUp, logout, changePassword };
-
-std::optional<AuthAction> authAction(const QString& type)
-{
-    static const std::pair<const char*, AuthAction> actions[] = {
-        {"windowClose", AuthAction::close},         {"tokenSignin", AuthAction::signIn},
-        {"tokenSignup", AuthAction::signUp},        {"userLogout", AuthAction::logout},
-        {"userResetPassword", AuthAction::changePassword},
-    };
-    for (const auto& [raw, action] : actions)
-        if (type == QLatin1String(raw))
-            return action;
-    return std::nullopt;
-}
-
-// "body" as texts only; none when it is missing or holds anything else.
-std::optional<QVariantMap> stringBody(const QVariantMap& message)
-{
-    const auto found = message.find(QStringLiteral("body"));
-    if (found == message.end() || found->metaType() != QMetaType::fromType<QVariantMap>())
-        return std::nullopt;
-    const QVariantMap body = found->toMap();
-    for (const QVariant& value : body)
-        if (value.metaType() != QMetaType::fromType<QString>())
-            return std::nullopt;
-    return body;
-}
-
-} // namespace
 
 QString authPath(AuthRoute route, const Preferences& preferences, const QString& loginPath)
 {
@@ -166,48 +134,19 @@ void AuthWebViewModel::handle(const WebViewAction& action)
 
 void AuthWebViewModel::handle(const QVariantMap& message)
 {
-    const auto body = stringBody(message);
-    if (!body)
-        return;
-    const auto action = authAction(body->value(QStringLiteral("type")).toString());
-    if (!action)
-        return;
-    switch (*action) {
-    case AuthAction::signIn:
-    case AuthAction::signUp:
-        storeTokenAndMoveNext(*body, *action == AuthAction::signUp);
+    switch (handleAccountMessage(message, *services_.preferences, *services_.tracker, TrackerService::Source::mainApp)) {
+    case AccountPageStep::stay:
         break;
-    case AuthAction::logout:
-        services_.tracker->send(TrackerService::Logout{});
-        services_.preferences->setToken(std::nullopt);
+    case AccountPageStep::close:
         moveBack();
         break;
-    case AuthAction::changePassword:
-        services_.preferences->setToken(std::nullopt);
-        break;
-    case AuthAction::close:
-        moveBack();
+    case AccountPageStep::signedIn:
+        if (authRoute_ == AuthRoute::profile)
+            loadRequestSubject_.onNext(request(WebRequest::CachePolicy::reloadIgnoringLocalCache));
+        else
+            moveBack();
         break;
     }
-}
-
-void AuthWebViewModel::storeTokenAndMoveNext(const QVariantMap& body, bool signUp)
-{
-    const auto payload = body.find(QStringLiteral("payload"));
-    if (payload == body.end()) {
-        // Nobody signed in: no event, and the page stays.
-        services_.preferences->setToken(std::nullopt);
-        return;
-    }
-    services_.preferences->setToken(payload->toString());
-    if (signUp)
-        services_.tracker->send(TrackerService::SignUp{TrackerService::Source::mainApp});
-    else
-        services_.tracker->send(TrackerService::SignIn{});
-    if (authRoute_ == AuthRoute::profile)
-        loadRequestSubject_.onNext(request(WebRequest::CachePolicy::reloadIgnoringLocalCache));
-    else
-        moveBack();
 }
 
 void AuthWebViewModel::moveBack() const

@@ -61,7 +61,6 @@ private:
     Services servicesFromContainer() const;
     void handle(const WebViewAction& action);
     void handle(const QVariantMap& message);
-    void storeTokenAndMoveNext(const QVariantMap& body, bool signUp);
     void moveBack() const;
     WebRequest request(WebRequest::CachePolicy policy) const;
 

@@ -1,5 +1,6 @@
 #include "TutorialWebViewModel.h"
 
+#include "AccountMessage.h"
 #include "Analytics/TrackerServiceProtocol.h"
 #include "LoginItem/LoginItemProtocol.h"
 #include "Networking/VeloraConst.h"
@@ -74,9 +75,21 @@ rx::AnyObserver<WebViewAction> TutorialWebViewModel::actions()
             if (action.kind != WebViewAction::Kind::receive)
                 return;
             if (const auto self = weak.lock())
-                self->handle(action.message);
+                self->handle(action);
         });
     return *actions_;
+}
+
+void TutorialWebViewModel::handle(const WebViewAction& action)
+{
+    if (!hasAllowedOrigin(action.pageUrl, {QUrl(services_.loginPath)})) {
+        handle(action.message);
+        return;
+    }
+    // The first launch goes on: it ends only on the tutorial page itself.
+    if (handleAccountMessage(action.message, *services_.preferences, *services_.tracker,
+                             TrackerService::Source::onboardingScreen) == AccountPageStep::close)
+        returnToFirstPage_.onNext({});
 }
 
 void TutorialWebViewModel::handle(const QVariantMap& message)
@@ -104,8 +117,7 @@ void TutorialWebViewModel::handle(const QVariantMap& message)
             console(QStringLiteral("Incorrect token value"));
             return;
         }
-        preferences.setToken(payload.toString());
-        services_.tracker->send(TrackerService::SignUp{TrackerService::Source::onboardingScreen});
+        storeAccountToken(payload.toString(), true, preferences, *services_.tracker, TrackerService::Source::onboardingScreen);
     }
 }
 

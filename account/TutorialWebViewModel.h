@@ -2,6 +2,7 @@
 
 #include "Service/ServiceInjectable.h"
 #include "account/WebViewModelProtocol.h"
+#include "rx/PublishSubject.h"
 
 #include <functional>
 #include <memory>
@@ -15,7 +16,8 @@ class RouterProtocol;
 class TrackerServiceProtocol;
 
 // The local tutorial page: written once with facts about this installation, then it
-// closes itself (choosing launch at login) or hands over the token of a new account.
+// closes itself (choosing launch at login) or hands over the token of a new account. The account
+// site's pages it leads to act there as on their own screen; closing one returns to the tutorial.
 class TutorialWebViewModel final : public WebViewModelProtocol,
                                    public ServiceInjectable,
                                    public std::enable_shared_from_this<TutorialWebViewModel> {
@@ -45,16 +47,19 @@ public:
     rx::Observable<bool> placeholderHidden() override { return rx::Observable<bool>::just(true); }
     rx::Observable<bool> progressHidden() override { return rx::Observable<bool>::just(true); }
     QList<QUrl> allowedOrigins() const override;
+    rx::Observable<rx::Unit> returnToFirstPage() override { return returnToFirstPage_.asObservable(); }
 
     // The hidden inputs as the page receives them: three facts of the installation, and the
     // account site of the catalogue in use, where the page's sign-up link leads.
     static QString inputs(bool showSignUp, const QString& target, bool showStartup, const QString& accountSite);
 
 private:
+    void handle(const WebViewAction& action);
     void handle(const QVariantMap& message);
 
     Services services_;
     HtmlPage page_;
+    rx::PublishSubject<rx::Unit> returnToFirstPage_;
     std::optional<rx::AnyObserver<WebViewAction>> actions_;
 };
 

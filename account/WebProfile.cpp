@@ -7,12 +7,14 @@
 #include "foundation/EndpointPolicy.h"
 #include "foundation/Paths.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QDateTime>
 #include <QNetworkCookie>
 #include <QPointer>
 #include <QWebEngineCookieStore>
+#include <QWebEnginePage>
 #include <QWebEngineProfile>
+#include <QWebEngineView>
 
 namespace velora {
 
@@ -60,14 +62,30 @@ QWebEngineProfile* WebProfile::shared()
 {
     static QPointer<QWebEngineProfile> profile;
     if (!profile) {
-        // Kept for the life of the process: pages may outlive the application object's children.
+        // Its pages may outlive the application object's children: they go with it when the event
+        // loop ends, ahead of the web engine.
         profile = make(QStringLiteral("Velora"), paths::dataDir() + QStringLiteral("/web"));
+        QObject::connect(qApp, &QCoreApplication::aboutToQuit, profile, [] { release(profile); });
         static rx::Disposable binding;
         binding.dispose();
         binding = bindAccountToken(*profile, ContainerAccess().services().preferences()->reactive()->token().asObservable(),
                                    QUrl(VeloraConst::target().loginPath));
     }
     return profile;
+}
+
+void WebProfile::release(QWebEngineProfile* profile)
+{
+    QList<QPointer<QWebEngineView>> views;
+    for (QWidget* widget : QApplication::allWidgets()) {
+        auto* view = qobject_cast<QWebEngineView*>(widget);
+        const auto* page = view ? view->findChild<QWebEnginePage*>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
+        if (page && page->profile() == profile)
+            views << view;
+    }
+    for (const QPointer<QWebEngineView>& view : views)
+        delete view.data();
+    delete profile;
 }
 
 rx::Disposable WebProfile::bindAccountToken(QWebEngineProfile& profile, rx::Observable<std::optional<QString>> token,

@@ -18,9 +18,12 @@ class WebProfile {
 public:
     static inline const QString accountCookieName = QStringLiteral("velora_account");
 
-    // The program's profile, made on first use; it carries the stored account token to the
-    // account site of the current target.
+    // The program's profile, made on first use and released at the application's end; it carries
+    // the stored account token to the account site of the current target.
     static QWebEngineProfile* shared();
+    // Deletes every page view of `profile`, then the profile: the web engine, released with a
+    // page still in it, warns and leaves the page unusable.
+    static void release(QWebEngineProfile* profile);
     // A profile set up like the program's, with its storage under `storagePath`.
     static QWebEngineProfile* make(const QString& name, const QString& storagePath, QObject* parent = nullptr);
 

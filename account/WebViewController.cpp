@@ -24,6 +24,7 @@
 #include <QShortcut>
 #include <QVBoxLayout>
 #include <QWebChannel>
+#include <QWebEngineHistory>
 #include <QWebEnginePage>
 #include <QWebEngineHttpRequest>
 #include <QWebEngineProfile>
@@ -238,7 +239,7 @@ WebView* WebViewController::webView()
         if (!self || !self->d_->page || !hasAllowedOrigin(self->d_->page->url(), allowed))
             return;
         if (const auto message = webMessage(json.toUtf8()))
-            self->viewModel_->actions().onNext(WebViewAction::receive(*message));
+            self->viewModel_->actions().onNext(WebViewAction::receive(*message, self->d_->page->url()));
     }, channel));
     page->setWebChannel(channel, QWebEngineScript::ApplicationWorld);
     webView->setPage(page);
@@ -314,6 +315,18 @@ void WebViewController::viewDidLoad()
                 return;
             controller.d_->page->expectLoad();
             controller.d_->page->setHtml(page.html, page.root.value_or(QUrl()));
+        }))
+        .disposed(disposeBag_);
+    viewModel_->returnToFirstPage()
+        .subscribe(rx::Binder<rx::Unit>(this, [](WebViewController& controller, const rx::Unit&) {
+            if (!controller.d_->page)
+                return;
+            // Through the history, so the page comes back with what the user chose on it.
+            QWebEngineHistory* history = controller.d_->page->history();
+            if (history->currentItemIndex() <= 0)
+                return;
+            controller.d_->page->expectLoad();
+            history->goToItem(history->itemAt(0));
         }))
         .disposed(disposeBag_);
     viewModel_->placeholderHidden()

@@ -2,6 +2,7 @@
 
 #include "rx/AnyObserver.h"
 #include "rx/Observable.h"
+#include "rx/Unit.h"
 
 #include <QList>
 #include <QString>
@@ -39,16 +40,21 @@ struct WebViewAction {
     std::optional<WebLoadError> error;
     // receive: the posted object; each of its values is itself an object.
     QVariantMap message;
+    // receive: the address of the page that posted it.
+    QUrl pageUrl;
 
     static WebViewAction didFinishLoad(std::optional<WebLoadError> error = std::nullopt)
     {
-        return {Kind::didFinishLoad, std::move(error), {}};
+        return {Kind::didFinishLoad, std::move(error), {}, {}};
     }
-    static WebViewAction receive(QVariantMap message) { return {Kind::receive, std::nullopt, std::move(message)}; }
-    static WebViewAction cancel() { return {Kind::cancel, std::nullopt, {}}; }
-    static WebViewAction didStartLoad() { return {Kind::didStartLoad, std::nullopt, {}}; }
-    static WebViewAction viewWillAppear() { return {Kind::viewWillAppear, std::nullopt, {}}; }
-    static WebViewAction viewWillDisappear() { return {Kind::viewWillDisappear, std::nullopt, {}}; }
+    static WebViewAction receive(QVariantMap message, QUrl pageUrl = {})
+    {
+        return {Kind::receive, std::nullopt, std::move(message), std::move(pageUrl)};
+    }
+    static WebViewAction cancel() { return {Kind::cancel, std::nullopt, {}, {}}; }
+    static WebViewAction didStartLoad() { return {Kind::didStartLoad, std::nullopt, {}, {}}; }
+    static WebViewAction viewWillAppear() { return {Kind::viewWillAppear, std::nullopt, {}, {}}; }
+    static WebViewAction viewWillDisappear() { return {Kind::viewWillDisappear, std::nullopt, {}, {}}; }
 };
 
 // The model of a web page screen. Its streams deliver on the main thread and give a new
@@ -64,6 +70,8 @@ public:
     virtual rx::Observable<HtmlPage> loadHtml() = 0;
     virtual rx::Observable<bool> placeholderHidden() = 0;
     virtual rx::Observable<bool> progressHidden() = 0;
+    // Asks the screen to go back to the first page it showed, as the user left it.
+    virtual rx::Observable<rx::Unit> returnToFirstPage() { return rx::Observable<rx::Unit>::empty(); }
 
     // The pages (by origin: scheme, host, port) whose messages count and that the screen may
     // show; a main-frame navigation anywhere else goes to the browser.

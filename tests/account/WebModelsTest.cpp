@@ -383,6 +383,47 @@ TEST_F(Tutorial, SignUpStoresAStringTokenAndEscapeDoesNothing)
     setConsoleSink(previous);
 }
 
+TEST_F(Tutorial, TheAccountPagesItLeadsToSignInOrUpThereAndCloseBackToIt)
+{
+    struct Case {
+        const char* name;
+        QVariantMap body;
+        Token after;
+        QStringList events;
+        int returns;
+    };
+    const Case cases[] = {
+        {"sign in", {{"type", "tokenSignin"}, {"payload", "in"}}, QString("in"), {"signIn"}, 0},
+        {"sign up", {{"type", "tokenSignup"}, {"payload", "up"}}, QString("up"), {"signUp:onboardingScreen"}, 0},
+        {"sign in without a token", {{"type", "tokenSignin"}}, std::nullopt, {}, 0},
+        {"cancel or close", {{"type", "windowClose"}}, std::nullopt, {}, 1},
+        {"close with a choice", {{"type", "windowClose"}, {"payload", true}}, std::nullopt, {}, 0},
+    };
+    const QUrl accountPage(loginPath + "/signin?app=site");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        preferences->setIsFirstLaunch(true);
+        preferences->setToken(std::nullopt);
+        const auto before = tracker->events().size();
+        auto model = tutorial();
+        int returns = 0;
+        model->returnToFirstPage().subscribe([&](rx::Unit) { ++returns; }).disposed(bag);
+        send(model, WebViewAction::receive(message(c.body), accountPage));
+        EXPECT_EQ(preferences->token(), c.after);
+        EXPECT_EQ(events().mid(int(before)), c.events);
+        EXPECT_EQ(returns, c.returns);
+        EXPECT_EQ(router->backSteps, 0);
+        EXPECT_TRUE(preferences->isFirstLaunch()) << "only the tutorial's own close ends the first launch";
+        EXPECT_FALSE(loginItem->enabled);
+    }
+    // The tutorial page's own close, from its own address, still ends it.
+    auto model = tutorial();
+    send(model, WebViewAction::receive(message({{"type", "windowClose"}, {"payload", true}}), QUrl("qrc:/html/styles/")));
+    EXPECT_FALSE(preferences->isFirstLaunch());
+    EXPECT_TRUE(loginItem->enabled);
+    EXPECT_EQ(router->backSteps, 1);
+}
+
 TEST_F(WebModels, WithoutTheWebEngineLibraryAPageSaysItCannotBeShownAndEscapeStillCloses)
 {
     QStringList lines;

@@ -473,20 +473,62 @@ TEST_F(WebPages, TheTutorialShowsItsChoicesAndStartCloses)
     EXPECT_FALSE(preferences->isFirstLaunch());
 }
 
-TEST_F(WebPages, AnAccountMadeFromTheTutorialLeavesAWayOut)
+TEST_F(WebPages, TheTutorialsAccountPagesSignInOrUpAndLeadBackToTheTutorialAsItWasLeft)
 {
     auto loginItem = std::make_shared<FakeLoginItem>();
     show(std::make_shared<TutorialWebViewModel>(TutorialWebViewModel::Services{
         preferences, loginItem, tracker, [this] { return router; }, "local", loginPath}));
+    const auto startupTicked = [this] { return evaluate(page(), "document.getElementById('startupBox').checked").toBool(); };
+    const auto backOnTheTutorial = [&] {
+        return waitUntil([&] { return pageShows("Welcome to Velora"); }, 20s) && router->backSteps == 0 &&
+               preferences->isFirstLaunch();
+    };
     ASSERT_TRUE(waitUntil([&] { return pageShows("create a free account"); }, 20s));
+    click("startupBox");
+    // The press reaches the page on its own time.
+    ASSERT_TRUE(waitUntil([&] { return !startupTicked(); }, 20s));
+
+    // Cancel on the sign-up page.
     click("signupLink");
     ASSERT_TRUE(waitUntil([&] { return pageShows("Create your account"); }, 20s)) << "the link opens in place";
-    submit("tutorial", "reader");
-    ASSERT_TRUE(waitUntil([&] { return preferences->token().has_value(); }, 20s));
+    click("cancel");
+    ASSERT_TRUE(backOnTheTutorial());
+    EXPECT_FALSE(startupTicked()) << "the choice made there is kept";
+    EXPECT_TRUE(tracker->events().empty());
+
+    // A sign-in through the sign-up page's link.
+    click("signupLink");
+    ASSERT_TRUE(waitUntil([&] { return pageShows("Create your account"); }, 20s));
+    click("signin");
+    ASSERT_TRUE(waitUntil([&] { return pageShows("Sign in to Velora"); }, 20s));
+    submit("sample", password);
     ASSERT_TRUE(waitUntil([&] { return pageShows("You are signed in"); }, 20s));
-    EXPECT_EQ(router->backSteps, 0) << "the tutorial keeps its page after a sign-up";
+    EXPECT_TRUE(waitUntil([&] { return preferences->token() == token; }, 20s)) << "the page says signed in, the program is not";
+    EXPECT_EQ(count(0, isSignIn), 1);
     click("close");
+    ASSERT_TRUE(backOnTheTutorial());
+    EXPECT_FALSE(startupTicked());
+
+    // A new account from the tutorial's own link.
+    preferences->setToken(std::nullopt);
+    click("signupLink");
+    ASSERT_TRUE(waitUntil([&] { return pageShows("Create your account"); }, 20s));
+    submit("tutorial", "reader");
+    ASSERT_TRUE(waitUntil([&] { return pageShows("You are signed in"); }, 20s));
+    EXPECT_TRUE(waitUntil([&] { return preferences->token().has_value(); }, 20s));
+    const auto events = tracker->events();
+    ASSERT_EQ(events.size(), 2u);
+    const auto* signUp = std::get_if<TrackerService::SignUp>(&events.back());
+    ASSERT_NE(signUp, nullptr);
+    EXPECT_EQ(signUp->source, TrackerService::Source::onboardingScreen);
+    click("close");
+    ASSERT_TRUE(backOnTheTutorial());
+
+    // Only the tutorial's own Start ends the first launch, with the choice left on it.
+    loginItem->enabled = true;
+    click("start");
     ASSERT_TRUE(waitUntil([&] { return router->backSteps == 1; }, 20s));
+    EXPECT_FALSE(loginItem->enabled);
     EXPECT_FALSE(preferences->isFirstLaunch());
 }
 

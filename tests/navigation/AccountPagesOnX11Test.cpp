@@ -1,15 +1,30 @@
 #include "CatalogueWindowFixture.h"
 
+#include "Application/VeloraApplication.h"
 #include "CatalogueServer.h"
+#include "LoginItem/LoginItem.h"
+#include "Program/Program.h"
 #include "SampleCatalogue.h"
+#include "Service/Service.h"
+#include "Shell/MainWindowService.h"
+#include "Tolvek/DockTile.h"
 #include "UI/FlatButton.h"
+#include "account/WebProfile.h"
 #include "account/WebView.h"
 #include "account/WebViewController.h"
+#include "foundation/HttpClient.h"
+#include "resources/Resources.h"
+#include "rx/Schedulers.h"
 #include "screens/library/LibraryIntroViewController.h"
 #include "screens/library/LibraryViewController.h"
+#include "support/FakeScreenMonitor.h"
+#include "support/FakeSecretStore.h"
+#include "support/FakeSleepMonitor.h"
 #include "support/TestSupport.h"
 #include "support/WebPageInput.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -23,7 +38,7 @@ namespace {
 struct AccountSite {
     AccountSite()
     {
-        catalogue::generateSampleCatalogue(dir.path());
+        catalogue::generateSampleCatalogue(dir.path(), &password);
         server = std::make_unique<catalogue::CatalogueServer>(catalogue::Catalogue::load(dir.path()));
         server->listen(0);
         qputenv("VELORA_CATALOGUE_URL", server->baseUrl().toString().toUtf8());
@@ -34,6 +49,8 @@ struct AccountSite {
 
     test::TemporaryXdgDirs dirs;
     QTemporaryDir dir;
+    // The sample account's.
+    QString password;
     std::unique_ptr<catalogue::CatalogueServer> server;
 };
 
@@ -44,6 +61,8 @@ struct AccountPagesWindow : AccountSite, test::CatalogueWindow {
         window().activateWindow();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(&window()));
     }
+    // As at the program's end: no profile outlives the container its cookie follows.
+    ~AccountPagesWindow() { WebProfile::release(WebProfile::shared()); }
     std::shared_ptr<WebViewController> page() const
     {
         return std::dynamic_pointer_cast<WebViewController>(controller->mainViewController()->modalViewController());
@@ -113,4 +132,198 @@ TEST(AccountPagesOnX11, TheSignInPagesCancelGoesBackToWhereTheUserCameFrom)
     EXPECT_TRUE(favorites->introViewController().view()->isVisible());
     EXPECT_TRUE(window.tabs().isEnabled());
     EXPECT_FALSE(window.container.preferences()->token());
+}
+
+namespace {
+
+// The program as a new user meets it: its own container over stores that outlive a run (the
+// defaults file and the keyring), its scene and main window on the X display, the account site of
+// the local catalogue service. A second run over the same stores is the program started again.
+struct ProgramRun {
+    ProgramRun(const QString& defaultsFile, std::shared_ptr<SecretStore> keyring)
+        : defaults(UserDefaults::create(std::make_shared<DefaultsStore>(defaultsFile), std::move(keyring)))
+    {
+        Service::Environment environment;
+        environment.defaults = defaults;
+        environment.http = std::make_shared<HttpClient>(rx::Schedulers::main());
+        environment.cachesFolder = dir.filePath(QStringLiteral("caches"));
+        environment.reachability = std::make_shared<test::FakeReachability>(true);
+        environment.sleepMonitor = std::make_shared<test::FakeSleepMonitor>();
+        environment.screenMonitor = std::make_shared<test::FakeScreenMonitor>();
+        container = std::make_unique<Service>(std::move(environment));
+        ServiceInjectable::registerContainer(container.get());
+        registerInterfaces(&scene, *container);
+
+        MainWindowService::Environment shell;
+        shell.preferences = container->preferences();
+        shell.router = [this] { return container->router(); };
+        shell.application = &application;
+        shell.dockTile = &dockTile;
+        shell.applyDockIcon = [](bool) {};
+        shell.mainScheduler = rx::Schedulers::main();
+        shell.bundleIdentifier = QStringLiteral("com.oxlune.Velora");
+        shell.postTerminateLoginItem = [](const std::optional<QString>&) {};
+        service = MainWindowService::create(std::move(shell));
+        service->applicationDidFinishLaunching();
+        settle();
+    }
+    ~ProgramRun()
+    {
+        // As at the program's end; the next run makes its own profile over its own container.
+        WebProfile::release(WebProfile::shared());
+        service.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ServiceInjectable::registerContainer(nullptr);
+    }
+    ProgramRun(const ProgramRun&) = delete;
+    ProgramRun& operator=(const ProgramRun&) = delete;
+
+    MainWindowController& controller() const { return *service->windowController(); }
+    void settle()
+    {
+        scheduler->advanceBy(1s);
+        QCoreApplication::sendPostedEvents();
+        scheduler->advanceBy(1ms);
+    }
+    // Real I/O and virtual time, as on the account pages above.
+    bool waitFor(const std::function<bool()>& condition)
+    {
+        return waitUntil([&] {
+            scheduler->advanceBy(1ms);
+            return condition();
+        }, 30s);
+    }
+    std::shared_ptr<WebViewController> page() const
+    {
+        return std::dynamic_pointer_cast<WebViewController>(controller().mainViewController()->modalViewController());
+    }
+    bool pageShows(const QString& text)
+    {
+        const auto shown = page();
+        return shown && test::evaluate(*shown->webView()->page(), QStringLiteral("document.body ? document.body.innerText : ''"))
+                            .toString()
+                            .contains(text);
+    }
+    QVariant onPage(const QString& script) { return test::evaluate(*page()->webView()->page(), script); }
+    // Waits for `text` on the page, then presses the element `id` as a person does.
+    bool press(const QString& text, const QString& id)
+    {
+        return waitFor([&] { return pageShows(text); }) && test::clickElement(*page()->webView(), id);
+    }
+    void signIn(const QString& name, const QString& password)
+    {
+        onPage(QStringLiteral("document.querySelector('input[name=name]').value = '%1';"
+                              "document.querySelector('input[name=password]').value = '%2';"
+                              "document.querySelector('form').submit(); true")
+                   .arg(name, password));
+    }
+    // Whether the Favorites tab offers Sign In.
+    bool favoritesOfferSignIn()
+    {
+        QTest::mouseClick(controller().segmentedControl()->buttons()[2], Qt::LeftButton);
+        settle();
+        auto* favorites = dynamic_cast<LibraryViewController*>(
+            controller().mainViewController()->navigationController()->topViewController().get());
+        EXPECT_NE(favorites, nullptr);
+        return favorites && favorites->introViewController().signInButton()->isVisible();
+    }
+    // The account page that Velora -> Profile opens, left again with its Close.
+    QString profilePage()
+    {
+        controller().showProfile(nullptr);
+        settle();
+        QString shown;
+        waitFor([&] {
+            shown = page() ? onPage(QStringLiteral("document.body ? document.body.innerText : ''")).toString() : QString();
+            return shown.contains(QStringLiteral("Your Velora account")) || shown.contains(QStringLiteral("Sign in to Velora"));
+        });
+        controller().cancel(nullptr);
+        settle();
+        return shown;
+    }
+
+    rx::TestSchedulerPtr scheduler = rx::TestScheduler::create();
+    rx::TestSchedulerScope scope{scheduler};
+    QTemporaryDir dir;
+    std::shared_ptr<UserDefaults> defaults;
+    std::unique_ptr<Service> container;
+    QObject scene;
+    VeloraApplication application;
+    DockTile dockTile{[](int, bool) {}};
+    std::shared_ptr<MainWindowService> service;
+};
+
+// The analytics actions sent so far, from the program's own trace of them.
+QStringList analyticsActions(const test::TemporaryXdgDirs& dirs)
+{
+    QFile log(dirs.root() + QStringLiteral("/state/Velora/analytics.jsonl"));
+    QStringList actions;
+    if (!log.open(QIODevice::ReadOnly))
+        return actions;
+    for (const QByteArray& line : log.readAll().split('\n'))
+        if (!line.isEmpty())
+            actions << QJsonDocument::fromJson(line).object().value("body").toObject().value("ea").toString();
+    return actions;
+}
+
+// A fresh home with the account site, where the program starts for the first time.
+struct FirstLaunch : AccountSite {
+    FirstLaunch() { resources::load(); }
+    std::unique_ptr<ProgramRun> start() { return std::make_unique<ProgramRun>(home.filePath("defaults.json"), keyring); }
+
+    QTemporaryDir home;
+    std::shared_ptr<test::FakeSecretStore> keyring = std::make_shared<test::FakeSecretStore>();
+};
+
+} // namespace
+
+TEST(AccountPagesOnX11, ASignInFromTheFirstLaunchTutorialSignsTheProgramInAndStaysAfterARestart)
+{
+    FirstLaunch home;
+    {
+        auto run = home.start();
+        ASSERT_TRUE(run->press("create a free account", "signupLink"));
+        ASSERT_TRUE(run->press("Create your account", "signin")) << "the sign-up page leads to sign-in";
+        ASSERT_TRUE(run->waitFor([&] { return run->pageShows("Sign in to Velora"); }));
+        run->signIn("sample", home.password);
+        ASSERT_TRUE(run->waitFor([&] { return run->pageShows("You are signed in"); }));
+        EXPECT_TRUE(run->waitFor([&] { return home.keyring->read("token").has_value(); }))
+            << "the page says signed in, the program is not";
+        EXPECT_TRUE(run->container->preferences()->token().has_value());
+        EXPECT_TRUE(run->waitFor([&] { return analyticsActions(home.dirs).contains("Account Login"); }));
+
+        // Closing the page returns to the tutorial, whose Start ends the first launch.
+        ASSERT_TRUE(run->press("You are signed in", "close"));
+        ASSERT_TRUE(run->press("Welcome to Velora", "start"));
+        ASSERT_TRUE(run->waitFor([&] { return run->page() == nullptr; }));
+        EXPECT_FALSE(run->defaults->isFirstLaunch());
+        EXPECT_FALSE(run->favoritesOfferSignIn());
+        EXPECT_TRUE(run->profilePage().contains("sample")) << "Profile opens the account, not sign-in";
+    }
+    auto again = home.start();
+    EXPECT_TRUE(again->container->preferences()->token().has_value());
+    EXPECT_EQ(again->page(), nullptr) << "no tutorial after the first launch";
+    EXPECT_FALSE(again->favoritesOfferSignIn());
+    EXPECT_TRUE(again->profilePage().contains("Your Velora account"));
+}
+
+TEST(AccountPagesOnX11, CancelOnAnAccountPageFromTheTutorialReturnsToItsChoicesAndOnlyItsStartEndsTheFirstLaunch)
+{
+    FirstLaunch home;
+    auto run = home.start();
+    ASSERT_TRUE(run->waitFor([&] { return run->pageShows("Start Velora when I log in"); }));
+    EXPECT_TRUE(run->onPage("document.getElementById('startupBox').checked").toBool());
+    ASSERT_TRUE(run->press("create a free account", "signupLink"));
+    ASSERT_TRUE(run->press("Create your account", "cancel"));
+    ASSERT_TRUE(run->waitFor([&] { return run->pageShows("Welcome to Velora"); })) << "Cancel left the tutorial";
+    EXPECT_TRUE(run->onPage("document.getElementById('startupBox').checked").toBool()) << "the tick is lost";
+    EXPECT_TRUE(run->defaults->isFirstLaunch());
+    EXPECT_FALSE(analyticsActions(home.dirs).contains("First Launch"));
+    EXPECT_FALSE(LoginItem().enable());
+
+    ASSERT_TRUE(run->press("Welcome to Velora", "start"));
+    ASSERT_TRUE(run->waitFor([&] { return run->page() == nullptr; }));
+    EXPECT_FALSE(run->defaults->isFirstLaunch());
+    EXPECT_TRUE(LoginItem().enable()) << "no autostart entry";
+    EXPECT_TRUE(run->waitFor([&] { return analyticsActions(home.dirs).contains("First Launch"); }));
 }

@@ -6,10 +6,12 @@
 #include <QDBusConnectionInterface>
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <unistd.h>
 
@@ -69,6 +71,49 @@ TEST_F(ProgramTest, ASecondStartEndsAtOnceAndATerminateSignalEndsTheFirstThrough
     EXPECT_EQ(first.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(first.exitCode(), 0);
     EXPECT_FALSE(QDBusConnection::sessionBus().interface()->isServiceRegistered(SingleInstance::busName).value());
+}
+
+// The web engine's page processes under `program`.
+int pageProcesses(qint64 program)
+{
+    QHash<qint64, qint64> parents;
+    QList<qint64> pages;
+    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(entry));
+        QFile command(QStringLiteral("/proc/%1/cmdline").arg(entry));
+        if (!stat.open(QIODevice::ReadOnly) || !command.open(QIODevice::ReadOnly))
+            continue;
+        // "pid (name) state ppid ...": the name may hold blanks, the last parenthesis ends it.
+        const QByteArray fields = stat.readAll();
+        const QList<QByteArray> rest = fields.mid(fields.lastIndexOf(')') + 2).split(' ');
+        if (rest.size() < 2)
+            continue;
+        parents.insert(entry.toLongLong(), rest[1].toLongLong());
+        if (command.readAll().contains("--type=renderer"))
+            pages << entry.toLongLong();
+    }
+    return int(std::count_if(pages.begin(), pages.end(), [&](qint64 pid) {
+        for (qint64 up = parents.value(pid); up > 1; up = parents.value(up))
+            if (up == program)
+                return true;
+        return false;
+    }));
+}
+
+TEST_F(ProgramTest, ATerminateSignalWhileTheFirstLaunchPageShowsEndsCleanly)
+{
+    QProcess program;
+    program.setProcessEnvironment(environment);
+    program.start(QStringLiteral(VELORA_PROGRAM), {});
+    ASSERT_TRUE(test::waitUntil([&] { return pageProcesses(program.processId()) > 0; }, std::chrono::seconds(30)))
+        << "the tutorial page never came up";
+    ASSERT_GT(program.processId(), 0);
+    ::kill(pid_t(program.processId()), SIGTERM);
+    ASSERT_TRUE(ended(program));
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 0);
+    const QByteArray said = program.readAllStandardError();
+    EXPECT_FALSE(said.contains("still not deleted")) << said.toStdString();
 }
 
 TEST_F(ProgramTest, WithoutABusOrAPrivateRuntimeFolderItSaysSoAndEndsWithAnError)

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "Analytics/TrackerService.h"
+
+#include <QString>
+#include <QVariantMap>
+
+namespace velora {
+
+class Preferences;
+class TrackerServiceProtocol;
+
+// Where an account site page goes once its message has acted.
+enum class AccountPageStep { stay, close, signedIn };
+
+// Stores the token of a fresh sign-in or sign-up and reports it; a sign-up with `signUpSource`.
+void storeAccountToken(const QString& token, bool signUp, Preferences& preferences, TrackerServiceProtocol& tracker,
+                       TrackerService::Source signUpSource);
+
+// Acts on a message of an account site page, wherever the page shows: stores or clears the token
+// and reports sign-in, sign-up and sign-out. Only the exact types with a body of texts count;
+// anything else stays.
+AccountPageStep handleAccountMessage(const QVariantMap& message, Preferences& preferences,
+                                     TrackerServiceProtocol& tracker, TrackerService::Source signUpSource);
+
+} // namespace velora

@@ -150,9 +150,9 @@ struct ProgramRun {
         environment.reachability = std::make_shared<test::FakeReachability>(true);
         environment.sleepMonitor = std::make_shared<test::FakeSleepMonitor>();
         environment.screenMonitor = std::make_shared<test::FakeScreenMonitor>();
-        container = std::make_unique<Service>(std::move(environment));
+        container = std::make_shared<Service>(std::move(environment));
         ServiceInjectable::registerContainer(container.get());
-        registerInterfaces(&scene, *container);
+        registerInterfaces(&scene, container);
 
         MainWindowService::Environment shell;
         shell.preferences = container->preferences();
@@ -246,7 +246,7 @@ struct ProgramRun {
     rx::TestSchedulerScope scope{scheduler};
     QTemporaryDir dir;
     std::shared_ptr<UserDefaults> defaults;
-    std::unique_ptr<Service> container;
+    std::shared_ptr<Service> container;
     QObject scene;
     VeloraApplication application;
     DockTile dockTile{[](int, bool) {}};

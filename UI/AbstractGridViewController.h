@@ -92,6 +92,8 @@ public:
         const Elements current = elements.value();
         if (item && indexPath.item >= 0 && std::size_t(indexPath.item) < current.size())
             configure_(indexPath.item, current[std::size_t(indexPath.item)], *item);
+        if (item)
+            showBackdrop(*item);
         return item;
     }
     QWidget* viewForSupplementaryElementOfKind(kit::CollectionView& collectionView, const QString&,

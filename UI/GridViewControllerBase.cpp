@@ -2,6 +2,7 @@
 
 #include "AbstractSectionViewLayout.h"
 #include "CommonViewNibs.h"
+#include "Compendo/GridComponent.h"
 #include "Compendo/ParallaxImageBackgroundView.h"
 #include "HeaderContainer.h"
 #include "Rivulo/ReactiveSinks.h"
@@ -42,7 +43,23 @@ void GridViewControllerBase::setOutlets(kit::CollectionView* collectionView, Scr
 
 rx::AnyObserver<ComponentModel> GridViewControllerBase::backgroundComponentModel()
 {
-    return backgroundView_->componentModel();
+    const auto background = backgroundView_->componentModel();
+    const rx::Binder<ComponentModel> cells(this, [](GridViewControllerBase& self, const ComponentModel& model) {
+        self.backdrop_ = model;
+        if (self.collectionView_)
+            for (const auto& item : self.collectionView_->visibleItems())
+                self.showBackdrop(*item);
+    });
+    return rx::AnyObserver<ComponentModel>([background, cells](const ComponentModel& model) {
+        background.onNext(model);
+        cells.onNext(model);
+    });
+}
+
+void GridViewControllerBase::showBackdrop(kit::CollectionViewItem& item) const
+{
+    if (auto* cell = dynamic_cast<GridComponent*>(&item))
+        cell->setBackdrop(backdrop_);
 }
 
 rx::AnyObserver<bool> GridViewControllerBase::backgroundViewIsHidden()

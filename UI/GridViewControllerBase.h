@@ -62,6 +62,8 @@ protected:
     // Deselects every given path and returns the first, if any.
     static std::optional<kit::IndexPath> deselectAll(kit::CollectionView& collectionView,
                                                      const std::set<kit::IndexPath>& indexPaths);
+    // Tells a grid cell whose picture lies behind it: the background's, none before it has one.
+    void showBackdrop(kit::CollectionViewItem& item) const;
     // A header container of `kind` holding the header.
     QWidget* headerContainer(kit::CollectionView& collectionView, const QString& kind, const QString& identifier,
                              const kit::IndexPath& indexPath);
@@ -73,6 +75,7 @@ private:
     QPointer<ScrollView> scrollView_;
     QPointer<ParallaxImageBackgroundView> backgroundView_;
     QPointer<QWidget> header_;
+    std::optional<ComponentModel> backdrop_;
 };
 
 } // namespace velora

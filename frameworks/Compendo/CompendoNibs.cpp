@@ -26,6 +26,8 @@ namespace {
 constexpr int kTitleLine = 26;
 constexpr int kButton = 26;
 constexpr int kInset = 8;
+// How far a title's plate reaches past its text on either side.
+constexpr int kPlateInset = 6;
 const QColor kInk(0x29, 0x2e, 0x33);
 const QColor kPlaceholder(0xe9, 0xec, 0xef);
 
@@ -34,6 +36,7 @@ struct Parts {
     CellView* view = nullptr;
     ColoredView* tile = nullptr;
     ImageView* picture = nullptr;
+    ColoredView* plate = nullptr;
     kit::TextField* title = nullptr;
 
     void placePicture(const QRect& frame) const
@@ -41,11 +44,17 @@ struct Parts {
         tile->setGeometry(frame);
         picture->setGeometry(QRect(QPoint(), frame.size()));
     }
-    // The title line under a picture of `pictureHeight`.
+    // The title line under a picture of `pictureHeight`; on a plate, its text keeps clear of the
+    // plate's rounded ends.
     void placeTitle(const QSize& size, int pictureHeight, bool centred = false) const
     {
-        const int width = centred ? std::min(size.width(), title->sizeHint().width()) : size.width();
-        title->setGeometry((size.width() - width) / 2 * centred, pictureHeight + 4, width, kTitleLine - 4);
+        const int inset = plate->backgroundColor() ? kPlateInset : 0;
+        const int room = size.width() - 2 * inset;
+        const int width = centred ? std::min(room, title->sizeHint().width()) : room;
+        const int x = centred ? (size.width() - width) / 2 : inset;
+        title->setGeometry(x, pictureHeight + 4, width, kTitleLine - 4);
+        plate->setGeometry(x - inset, pictureHeight + 2, std::min(width, title->sizeHint().width()) + 2 * inset,
+                           kTitleLine - 2);
     }
 };
 
@@ -61,6 +70,9 @@ Parts makeParts(bool withTitle)
     parts.picture->setObjectName(QStringLiteral("picture"));
     parts.picture->setImageScaling(kit::ImageView::Scaling::AxesIndependently);
     if (withTitle) {
+        parts.plate = new ColoredView(parts.view);
+        parts.plate->setObjectName(QStringLiteral("titlePlate"));
+        parts.plate->setCornerRadius(6);
         parts.title = kit::TextField::label({}, parts.view);
         parts.title->setObjectName(QStringLiteral("title"));
         parts.title->setTextColor(kInk);
@@ -78,6 +90,7 @@ Item* adopt(QObject* owner, const Parts& parts)
         return nullptr;
     item->setImageView(parts.picture);
     item->setTextField(parts.title);
+    item->setTitlePlate(parts.plate);
     item->setView(parts.view);
     return item;
 }

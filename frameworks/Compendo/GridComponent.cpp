@@ -3,6 +3,7 @@
 #include "CellView.h"
 #include "PictureLoading.h"
 #include "StartCompendo.h"
+#include "kit/TextField.h"
 
 namespace velora {
 
@@ -30,6 +31,21 @@ void GridComponent::prepareForReuse()
     picture_.dispose();
     if (imageView())
         imageView()->setImage(QIcon());
+}
+
+void GridComponent::setBackdrop(const std::optional<ComponentModel>& backdrop)
+{
+    if (!textField())
+        return;
+    if (!plainTitleColor_)
+        plainTitleColor_ = textField()->textColor();
+    const QColor plate = backdrop ? backdrop->dominantColor() : QColor(Qt::transparent);
+    const bool plated = plate.alpha() > 0;
+    textField()->setTextColor(plated ? backdrop->textColor() : *plainTitleColor_);
+    if (titlePlate_)
+        titlePlate_->setBackgroundColor(plated ? std::optional<QColor>(plate) : std::nullopt);
+    if (auto* cell = dynamic_cast<CellView*>(view()))
+        cell->layoutNow();
 }
 
 void GridComponent::viewDidLayout()

@@ -10,7 +10,9 @@ StrategyResult ModalStrategy::back(const RouterContext& context) const
 StrategyResult ModalStrategy::comes(const Route& route, const RouterContext& context) const
 {
     State state = pushed(route, context);
-    state.returnable = false;
+    // The question to keep the program running is a window of its own over the page, which
+    // stays as it was; the pages that cover the content offer no back step.
+    state.returnable = route.is(Route::Kind::askToKeepMenuApp) && context.state.returnable;
     return {state, Transition::modal};
 }
 

@@ -12,6 +12,7 @@ void CategoryListViewController::setupBindings()
             cell.setValue(item->componentModel());
         })
         .disposed(disposeBag);
+    rx().viewWillAppear().subscribe(viewModel->displayed()).disposed(disposeBag);
 }
 
 } // namespace velora

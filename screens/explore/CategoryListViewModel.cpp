@@ -3,6 +3,7 @@
 #include "data/Repository/RepositoryProtocol.h"
 #include "navigation/RouterProtocol.h"
 #include "rx/Rx.h"
+#include "screens/explore/BackOnAppearance.h"
 #include "screens/explore/ComponentModels.h"
 #include "screens/explore/EventValues.h"
 
@@ -30,6 +31,7 @@ CategoryListViewModel::CategoryListViewModel(ExploreServices services)
                                    }),
                                Elements{}))
 {
+    showBackOnAppearance(displayed_.asObservable(), services.appearance).disposed(disposeBag_);
 }
 
 } // namespace velora

@@ -3,7 +3,10 @@
 #include "Compendo/ComponentModel.h"
 #include "Model/PreviewSegment.h"
 #include "UI/GridViewModel.h"
+#include "rx/AnyObserver.h"
 #include "rx/DisposeBag.h"
+#include "rx/PublishSubject.h"
+#include "rx/Unit.h"
 #include "rx/qt/Driver.h"
 #include "screens/explore/ExploreServices.h"
 
@@ -35,9 +38,13 @@ public:
     explicit CategoryListViewModel(ExploreServices services);
 
     const rx::Driver<Elements>& categories() const { return categories_; }
+    // The screen is about to appear.
+    rx::AnyObserver<rx::Unit> displayed() const { return displayed_.asObserver(); }
 
 private:
     rx::Driver<Elements> categories_;
+    rx::PublishSubject<rx::Unit> displayed_;
+    rx::DisposeBag disposeBag_;
 };
 
 } // namespace velora

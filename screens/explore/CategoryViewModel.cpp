@@ -4,9 +4,9 @@
 #include "data/Repository/EventOperators.h"
 #include "data/Repository/RepositoryProtocol.h"
 #include "foundation/Reachability.h"
-#include "kit/Image.h"
 #include "navigation/RouterProtocol.h"
 #include "rx/Rx.h"
+#include "screens/explore/BackOnAppearance.h"
 #include "screens/explore/ComponentModels.h"
 #include "screens/explore/EventValues.h"
 #include "screens/explore/PlaceholderVisibility.h"
@@ -43,12 +43,7 @@ CategoryViewModel::CategoryViewModel(QString id, ExploreServices services) : id_
                                        return std::optional<ComponentModel>(velora::componentModel(category, fotrel));
                                    }),
                                    std::optional<ComponentModel>());
-    displayed_.asObservable()
-        .subscribe([appearance = services_.appearance](rx::Unit) {
-            if (appearance)
-                appearance->backImage().accept(kit::imageNamed(QStringLiteral("Back")));
-        })
-        .disposed(disposeBag_);
+    showBackOnAppearance(displayed_.asObservable(), services_.appearance).disposed(disposeBag_);
 }
 
 rx::Driver<bool> CategoryViewModel::isPlaceholderHidden() const

@@ -10,11 +10,11 @@
 #include "data/Repository/EventOperators.h"
 #include "data/Repository/RepositoryProtocol.h"
 #include "foundation/Reachability.h"
-#include "kit/Image.h"
 #include "player/Existence.h"
 #include "player/QueueServiceProtocol.h"
 #include "rx/Rx.h"
 #include "rx/Schedulers.h"
+#include "screens/explore/BackOnAppearance.h"
 #include "screens/explore/ComponentModels.h"
 #include "screens/explore/EventValues.h"
 #include "screens/explore/PlaceholderVisibility.h"
@@ -33,12 +33,8 @@ CollectionViewModel::CollectionViewModel(QString clnId, ExploreServices services
         return existence != Existence::null;
     });
 
-    onscreen_.asObservable()
-        .filter([](bool shown) { return shown; })
-        .subscribe([appearance = services_.appearance](bool) {
-            if (appearance)
-                appearance->backImage().accept(kit::imageNamed(QStringLiteral("Back")));
-        })
+    showBackOnAppearance(onscreen_.asObservable().filter([](bool shown) { return shown; }).map([](bool) { return rx::Unit(); }),
+                         services_.appearance)
         .disposed(disposeBag_);
 
     reachable_ = reachability->changes().startWith(reachability->isReachable()).share(1);

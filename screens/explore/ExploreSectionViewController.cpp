@@ -86,6 +86,7 @@ void ExploreSectionViewController::viewDidLoad()
             controller.collectionView_->reloadData();
         }))
         .disposed(disposeBag_);
+    rx().viewWillAppear().subscribe(viewModel_->displayed()).disposed(disposeBag_);
     viewModel_->items()
         .drive(rx::Binder<std::vector<ExploreSectionItemViewModel>>(
             this, [](ExploreSectionViewController& controller, const std::vector<ExploreSectionItemViewModel>& items) {

@@ -5,6 +5,7 @@
 #include "data/Repository/RepositoryProtocol.h"
 #include "navigation/RouterProtocol.h"
 #include "rx/Rx.h"
+#include "screens/explore/BackOnAppearance.h"
 #include "screens/explore/EventValues.h"
 #include "screens/explore/SegmentRoute.h"
 
@@ -51,6 +52,7 @@ ExploreSectionViewModel::ExploreSectionViewModel(QString id, ExploreServices ser
                           }),
                           std::vector<ItemViewModel>{}))
 {
+    showBackOnAppearance(displayed_.asObservable(), services.appearance).disposed(disposeBag_);
 }
 
 } // namespace velora

@@ -3,6 +3,10 @@
 #include "Fotrel/ManagedImageRequest.h"
 #include "Model/PreviewSegment.h"
 #include "Model/Section.h"
+#include "rx/AnyObserver.h"
+#include "rx/DisposeBag.h"
+#include "rx/PublishSubject.h"
+#include "rx/Unit.h"
 #include "rx/qt/Driver.h"
 #include "screens/explore/ExploreServices.h"
 
@@ -40,11 +44,15 @@ public:
     // The latest version's picture at full size; an empty one while none loads.
     const rx::Driver<QImage>& image() const { return image_; }
     const rx::Driver<std::vector<ItemViewModel>>& items() const { return items_; }
+    // The screen is about to appear.
+    rx::AnyObserver<rx::Unit> displayed() const { return displayed_.asObserver(); }
 
 private:
     rx::Driver<std::optional<QString>> title_;
     rx::Driver<QImage> image_;
     rx::Driver<std::vector<ItemViewModel>> items_;
+    rx::PublishSubject<rx::Unit> displayed_;
+    rx::DisposeBag disposeBag_;
 };
 
 } // namespace velora

@@ -78,9 +78,10 @@ struct CollectionShown {
 
 // Opens a route's screen through the program's factory, its view models on the fakes.
 struct RouteShown {
-    explicit RouteShown(const Route& route)
+    explicit RouteShown(const Route& route, std::shared_ptr<const Fotrel> fotrel = nullptr)
     {
         startFrameworks();
+        fakes.fotrel = std::move(fotrel);
         ExploreServices::setProvider([services = fakes.services()] { return services; });
         controller = ControllerFactory().create(route);
         window.setContentViewController(controller);
@@ -296,3 +297,32 @@ TEST(ScreensByRoute, HeaderTitlesOfTheSampleCatalogueReadOverTheirPictures)
         EXPECT_GE(test::lowestContrastBehind(*screen.controller->view(), *header->titleLabel(), sample.picture(*collection.thumbnail())), 4.5);
     }
 }
+
+TEST(ScreensByRoute, GridCaptionsOfTheSampleCatalogueReadOverTheCategoryPictures)
+{
+    const test::SampleEntities sample;
+    // The main window's content on 1366 x 768 and 1440 x 900 screens.
+    for (const QSize content : {QSize(1200, 677), QSize(1274, 809)}) {
+        for (const char* id : {"cat-nature", "cat-cities", "cat-abstract"}) {
+            SCOPED_TRACE(QStringLiteral("%1 at %2 x %3").arg(QLatin1String(id)).arg(content.width()).arg(content.height()).toStdString());
+            RouteShown screen(Route::category(QString::fromLatin1(id)), sample.fotrel());
+            screen.window.setFrame(QRect(QPoint(), content));
+            const Category category = sample.category(QString::fromLatin1(id));
+            screen.fakes.repository->categoryEvents.onNext(rx::Event<Category>::next(category));
+            screen.settle();
+            screen.settle();
+            auto* grid = screen.controller->view()->findChild<kit::CollectionView*>();
+            ASSERT_NE(grid, nullptr);
+            ASSERT_EQ(grid->numberOfItems(0), int(category.collections().size()));
+            for (int index = 0; index < grid->numberOfItems(0); ++index) {
+                const auto cell = grid->item({0, index});
+                ASSERT_NE(cell, nullptr);
+                kit::TextField* caption = cell->textField();
+                ASSERT_NE(caption, nullptr);
+                ASSERT_TRUE(caption->isVisibleTo(screen.controller->view()));
+                EXPECT_GE(test::lowestContrastOnScreen(*screen.controller->view(), *caption), 4.5) << caption->stringValue().toStdString();
+            }
+        }
+    }
+}
+

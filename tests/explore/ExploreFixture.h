@@ -47,7 +47,7 @@ struct ExploreFakes {
 
     ExploreServices services() const
     {
-        return ExploreServices{repository, reachability, router, nullptr, appearance, queue, tracker, preferences, rater};
+        return ExploreServices{repository, reachability, router, fotrel, appearance, queue, tracker, preferences, rater};
     }
 
     rx::TestSchedulerPtr scheduler = rx::TestScheduler::create();
@@ -62,6 +62,8 @@ struct ExploreFakes {
         std::make_shared<DefaultsStore>(dirs.root() + QStringLiteral("/defaults.json")), std::make_shared<MemorySecretStore>());
     std::shared_ptr<CountingRater> rater = std::make_shared<CountingRater>();
     std::shared_ptr<Appearance> appearance = std::make_shared<Appearance>();
+    // None: the screens load no pictures.
+    std::shared_ptr<const Fotrel> fotrel;
 };
 
 inline Image picture(const QString& id, std::optional<QString> slug = std::nullopt)

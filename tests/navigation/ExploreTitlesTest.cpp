@@ -6,6 +6,7 @@
 #include "screens/explore/ExploreGridSupplementaryView.h"
 #include "screens/explore/ExploreRectangularSectionSupplementaryView.h"
 #include "screens/explore/ExploreSectionViewController.h"
+#include "UI/FlatButton.h"
 
 #include <QTest>
 #include <gtest/gtest.h>
@@ -45,6 +46,19 @@ kit::TextField* titleOf(QWidget& header)
     if (auto* grid = dynamic_cast<ExploreGridSupplementaryView*>(&header))
         return grid->textField();
     return nullptr;
+}
+
+// Clicks the title of the Explore section `index`, where a click on it leads.
+void openTitle(test::CatalogueWindow& window, int index)
+{
+    auto* explore = window.top()->view()->findChild<kit::CollectionView*>("collectionView");
+    ASSERT_NE(explore, nullptr);
+    QWidget* header = explore->supplementaryView(kit::elementKindSectionHeader, {index, 0});
+    ASSERT_NE(header, nullptr);
+    kit::TextField* title = titleOf(*header);
+    ASSERT_NE(title, nullptr);
+    QTest::mouseClick(title, Qt::LeftButton, {}, QPoint(6, title->height() / 2));
+    window.settle();
 }
 
 } // namespace
@@ -96,6 +110,30 @@ TEST(ExploreTitles, ASectionsTitleOpensItsScreenAndTheCategoriesTitleTheCategory
         ASSERT_NE(heading, nullptr);
         EXPECT_EQ(heading->findChild<kit::TextField*>("titleLabel")->stringValue(),
                   each.route == Route::categories() ? QStringLiteral("Categories") : QStringLiteral("Popular"));
+    }
+}
+
+TEST(ExploreTitles, TheCategoryListAndASectionScreenGoBackWithBackAfterAScreenThatCloses)
+{
+    for (const int section : {0, 1}) {
+        SCOPED_TRACE(section);
+        test::CatalogueWindow window;
+        ASSERT_NE(exploreHeader(window, section), nullptr);
+        auto* button = window.window().findChild<FlatButton*>("backButton");
+        ASSERT_NE(button, nullptr);
+        // A search is closed with its Close, back to Explore.
+        QTest::mouseClick(&window.editor(), Qt::LeftButton);
+        QTest::keyClicks(&window.editor(), "sky");
+        window.settle();
+        ASSERT_TRUE(window.routes.back().is(Route::Kind::search));
+        ASSERT_EQ(button->title(), QStringLiteral("Close"));
+        window.back();
+        ASSERT_EQ(window.routes.back(), Route::explore());
+
+        openTitle(window, section);
+        ASSERT_EQ(window.routes.back(), section == 0 ? Route::categories() : Route::section(QStringLiteral("popular")));
+        EXPECT_TRUE(button->isVisible());
+        EXPECT_EQ(button->title(), QStringLiteral("Back"));
     }
 }
 

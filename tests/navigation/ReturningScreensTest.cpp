@@ -165,6 +165,10 @@ TEST(ReturningScreens, TheSearchKeepsItsCloseControlAfterTheWindowIsHiddenAndBro
     window.window().performClose();
     window.settle();
     ASSERT_EQ(window.routes.back(), Route::askToKeepMenuApp());
+    // The question is a window over the page, which stays as it was.
+    EXPECT_TRUE(strip->isVisible()) << "while the question is up";
+    EXPECT_DOUBLE_EQ(kit::alphaValue(*strip), 1.0) << "while the question is up";
+    EXPECT_EQ(close->title(), QStringLiteral("Close"));
     window.controller->close();
     window.router->moveBack().onNext({});
     window.settle();

@@ -38,11 +38,28 @@ inline double lowestContrastBehind(const QWidget& screen, const QWidget& widget,
     return lowestContrastOver(picture, box->size(), area.translated(origin), colour);
 }
 
+// Where a label's text lies in the label.
+inline QRect textArea(const kit::TextField& label)
+{
+    return QRect(0, 0, std::min(label.width(), label.fontMetrics().horizontalAdvance(label.stringValue())), label.height());
+}
+
 // The same behind a label's text.
 inline double lowestContrastBehind(const QWidget& screen, const kit::TextField& label, const QImage& picture)
 {
-    const int text = std::min(label.width(), label.fontMetrics().horizontalAdvance(label.stringValue()));
-    return lowestContrastBehind(screen, label, QRect(0, 0, text, label.height()), label.textColor(), picture);
+    return lowestContrastBehind(screen, label, textArea(label), label.textColor(), picture);
+}
+
+// The lowest contrast of a label's text against what `screen` draws behind it: the screen as it
+// renders with the label left out, whatever lies there (a picture, a plate, the window).
+inline double lowestContrastOnScreen(QWidget& screen, kit::TextField& label)
+{
+    const bool hidden = label.isHidden();
+    label.hide();
+    const QImage shot = screen.grab().toImage();
+    label.setHidden(hidden);
+    const QRect area = textArea(label).translated(label.mapTo(&screen, QPoint()));
+    return lowestContrastOver(shot, shot.size(), area, label.textColor());
 }
 
 } // namespace velora::test

@@ -6,6 +6,11 @@
 
 #include <QImage>
 #include <QTemporaryDir>
+#include <memory>
+
+namespace velora {
+class Fotrel;
+}
 
 namespace velora::test {
 
@@ -19,6 +24,9 @@ public:
     Collection collection(const QString& id) const;
     // The full-size picture of an image.
     QImage picture(const Image& image) const;
+    // A manager that answers every request for a picture of the sample at once, processed as the
+    // request asks (resized, masked). It lives no longer than the sample.
+    std::shared_ptr<const Fotrel> fotrel() const;
 
 private:
     QTemporaryDir dir_;

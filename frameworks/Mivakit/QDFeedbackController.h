@@ -6,6 +6,8 @@
 
 #include <QDialog>
 #include <QPlainTextEdit>
+class QLabel;
+class QPushButton;
 class QWidget;
 
 namespace velora {
@@ -22,7 +24,8 @@ public:
 };
 
 // The feedback dialog: the user's message and Send, which opens a mail to the feedback address
-// (the defaults key "FeedbackAddress", else the built-in one) in the user's mail program.
+// (the defaults key "FeedbackAddress", else the built-in one) in the user's mail program. Where
+// no mail program opens, the dialog stays with the message, says so and offers it to copy.
 class QDFeedbackController : public QObject {
     Q_OBJECT
 public:
@@ -41,9 +44,12 @@ public:
 private:
     QDFeedbackController() = default;
     void send();
+    void copy();
 
     QPointer<QDialog> dialog_;
     QPointer<QPlainTextEdit> message_;
+    QPointer<QLabel> failure_;
+    QPointer<QPushButton> copy_;
 };
 
 } // namespace velora

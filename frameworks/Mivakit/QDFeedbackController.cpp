@@ -6,6 +6,7 @@
 
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -59,16 +60,21 @@ void QDFeedbackController::show(QDFeedbackControllerDelegate* delegate, QDFeedba
         auto* message = new QPlainTextEdit(dialog);
         message->setObjectName(QStringLiteral("feedbackMessage"));
         layout->addWidget(message);
-        auto* failure = new QLabel(dialog);
+        // Shown only once no mail program took the message: what happened, and its Copy.
+        auto* failureRow = new QWidget(dialog);
+        auto* failureLayout = new QHBoxLayout(failureRow);
+        failureLayout->setContentsMargins(0, 0, 0, 0);
+        auto* failure = new QLabel(failureRow);
         failure->setObjectName(QStringLiteral("feedbackFailure"));
         failure->setWordWrap(true);
         failure->setTextInteractionFlags(Qt::TextSelectableByMouse);
-        failure->hide();
-        layout->addWidget(failure);
-        auto* buttons = new QDialogButtonBox(QDialogButtonBox::Cancel, dialog);
-        auto* copyButton = buttons->addButton(QObject::tr("Copy"), QDialogButtonBox::ActionRole);
+        failureLayout->addWidget(failure, 1);
+        auto* copyButton = new QPushButton(QObject::tr("Copy"), failureRow);
         copyButton->setObjectName(QStringLiteral("feedbackCopy"));
-        copyButton->hide();
+        failureLayout->addWidget(copyButton, 0, Qt::AlignTop);
+        failureRow->hide();
+        layout->addWidget(failureRow);
+        auto* buttons = new QDialogButtonBox(QDialogButtonBox::Cancel, dialog);
         auto* sendButton = buttons->addButton(QObject::tr("Send"), QDialogButtonBox::AcceptRole);
         sendButton->setObjectName(QStringLiteral("feedbackSend"));
         layout->addWidget(buttons);
@@ -79,7 +85,6 @@ void QDFeedbackController::show(QDFeedbackControllerDelegate* delegate, QDFeedba
         dialog_ = dialog;
         message_ = message;
         failure_ = failure;
-        copy_ = copyButton;
     }
     dialog_->show();
     dialog_->raise();
@@ -99,10 +104,8 @@ void QDFeedbackController::send()
         failure_->setText(QObject::tr("No mail program could be opened. Send your message to %1 from the mail you "
                                       "use: Copy puts the address and the message on the clipboard.")
                               .arg(address));
-        failure_->show();
+        failure_->parentWidget()->show();
     }
-    if (copy_)
-        copy_->show();
 }
 
 void QDFeedbackController::copy()

@@ -7,7 +7,6 @@
 #include <QDialog>
 #include <QPlainTextEdit>
 class QLabel;
-class QPushButton;
 class QWidget;
 
 namespace velora {
@@ -49,7 +48,6 @@ private:
     QPointer<QDialog> dialog_;
     QPointer<QPlainTextEdit> message_;
     QPointer<QLabel> failure_;
-    QPointer<QPushButton> copy_;
 };
 
 } // namespace velora

@@ -142,19 +142,20 @@ TEST(FeedbackDialog, WithNoMailProgramSendKeepsTheMessageAndOffersItToCopy)
     auto* text = dialog->findChild<QPlainTextEdit*>(QStringLiteral("feedbackMessage"));
     const QString message = QStringLiteral("Lovely & calm.\nThe second line.");
     text->setPlainText(message);
+    const auto* failure = dialog->findChild<QLabel*>(QStringLiteral("feedbackFailure"));
+    auto* copy = dialog->findChild<QPushButton*>(QStringLiteral("feedbackCopy"));
+    ASSERT_TRUE(failure && copy);
+    EXPECT_FALSE(failure->isVisible()) << "nothing failed yet";
+    EXPECT_FALSE(copy->isVisible()) << "nothing failed yet";
     auto* send = dialog->findChild<QPushButton*>(QStringLiteral("feedbackSend"));
     QTest::mouseClick(send, Qt::LeftButton);
 
     EXPECT_EQ(opener->opened.size(), 1);
     ASSERT_TRUE(dialog->isVisible()) << "the dialog closed as if the message had gone";
     EXPECT_EQ(text->toPlainText(), message);
-    const auto* failure = dialog->findChild<QLabel*>(QStringLiteral("feedbackFailure"));
-    ASSERT_NE(failure, nullptr);
     EXPECT_TRUE(failure->isVisible());
     EXPECT_TRUE(failure->text().startsWith(QStringLiteral("No mail program could be opened."))) << failure->text().toStdString();
     EXPECT_TRUE(failure->text().contains(QDFeedbackController::defaultAddress));
-    auto* copy = dialog->findChild<QPushButton*>(QStringLiteral("feedbackCopy"));
-    ASSERT_NE(copy, nullptr);
     EXPECT_TRUE(copy->isVisible());
     kit::Pasteboard::general().clearContents();
     QTest::mouseClick(copy, Qt::LeftButton);

@@ -1,10 +1,12 @@
 #include "QDFeedbackController.h"
 
 #include "foundation/DefaultsStore.h"
+#include "kit/Pasteboard.h"
 #include "kit/Workspace.h"
 
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -14,6 +16,18 @@ namespace velora {
 
 const QString QDFeedbackController::addressKey = QStringLiteral("FeedbackAddress");
 const QString QDFeedbackController::defaultAddress = QStringLiteral("feedback@velora.example");
+
+namespace {
+
+const QString subject = QStringLiteral("Velora feedback");
+
+QString feedbackAddress()
+{
+    return DefaultsStore::standard()->value<QString>(QDFeedbackController::addressKey)
+        .value_or(QDFeedbackController::defaultAddress);
+}
+
+} // namespace
 
 QDFeedbackController& QDFeedbackController::shared()
 {
@@ -29,7 +43,7 @@ QUrl QDFeedbackController::mailLink(const QString& address, const QString& messa
         return QString::fromLatin1(QUrl::toPercentEncoding(text, keep));
     };
     return QUrl(QStringLiteral("mailto:") + encoded(address, "@") + QStringLiteral("?subject=")
-                    + encoded(QStringLiteral("Velora feedback")) + QStringLiteral("&body=") + encoded(message),
+                    + encoded(subject) + QStringLiteral("&body=") + encoded(message),
                 QUrl::StrictMode);
 }
 
@@ -46,15 +60,31 @@ void QDFeedbackController::show(QDFeedbackControllerDelegate* delegate, QDFeedba
         auto* message = new QPlainTextEdit(dialog);
         message->setObjectName(QStringLiteral("feedbackMessage"));
         layout->addWidget(message);
+        // Shown only once no mail program took the message: what happened, and its Copy.
+        auto* failureRow = new QWidget(dialog);
+        auto* failureLayout = new QHBoxLayout(failureRow);
+        failureLayout->setContentsMargins(0, 0, 0, 0);
+        auto* failure = new QLabel(failureRow);
+        failure->setObjectName(QStringLiteral("feedbackFailure"));
+        failure->setWordWrap(true);
+        failure->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        failureLayout->addWidget(failure, 1);
+        auto* copyButton = new QPushButton(QObject::tr("Copy"), failureRow);
+        copyButton->setObjectName(QStringLiteral("feedbackCopy"));
+        failureLayout->addWidget(copyButton, 0, Qt::AlignTop);
+        failureRow->hide();
+        layout->addWidget(failureRow);
         auto* buttons = new QDialogButtonBox(QDialogButtonBox::Cancel, dialog);
         auto* sendButton = buttons->addButton(QObject::tr("Send"), QDialogButtonBox::AcceptRole);
         sendButton->setObjectName(QStringLiteral("feedbackSend"));
         layout->addWidget(buttons);
         connect(buttons, &QDialogButtonBox::accepted, this, &QDFeedbackController::send);
         connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
+        connect(copyButton, &QPushButton::clicked, this, &QDFeedbackController::copy);
         dialog->resize(420, 260);
         dialog_ = dialog;
         message_ = message;
+        failure_ = failure;
     }
     dialog_->show();
     dialog_->raise();
@@ -63,10 +93,27 @@ void QDFeedbackController::show(QDFeedbackControllerDelegate* delegate, QDFeedba
 
 void QDFeedbackController::send()
 {
-    const auto address = DefaultsStore::standard()->value<QString>(addressKey).value_or(defaultAddress);
-    kit::Workspace::shared().open(mailLink(address, message_ ? message_->toPlainText() : QString()));
-    if (dialog_)
-        dialog_->accept();
+    const QString address = feedbackAddress();
+    if (kit::Workspace::shared().open(mailLink(address, message_ ? message_->toPlainText() : QString()))) {
+        if (dialog_)
+            dialog_->accept();
+        return;
+    }
+    // Nothing took the mail: the message must not look sent, and stays for the user to send by hand.
+    if (failure_) {
+        failure_->setText(QObject::tr("No mail program could be opened. Send your message to %1 from the mail you "
+                                      "use: Copy puts the address and the message on the clipboard.")
+                              .arg(address));
+        failure_->parentWidget()->show();
+    }
+}
+
+void QDFeedbackController::copy()
+{
+    kit::Pasteboard& pasteboard = kit::Pasteboard::general();
+    pasteboard.clearContents();
+    pasteboard.writeObjects({QVariant(QStringLiteral("To: %1\nSubject: %2\n\n%3")
+                                          .arg(feedbackAddress(), subject, message_ ? message_->toPlainText() : QString()))});
 }
 
 } // namespace velora

@@ -6,6 +6,7 @@
 
 #include <QDialog>
 #include <QPlainTextEdit>
+class QLabel;
 class QWidget;
 
 namespace velora {
@@ -22,7 +23,8 @@ public:
 };
 
 // The feedback dialog: the user's message and Send, which opens a mail to the feedback address
-// (the defaults key "FeedbackAddress", else the built-in one) in the user's mail program.
+// (the defaults key "FeedbackAddress", else the built-in one) in the user's mail program. Where
+// no mail program opens, the dialog stays with the message, says so and offers it to copy.
 class QDFeedbackController : public QObject {
     Q_OBJECT
 public:
@@ -41,9 +43,11 @@ public:
 private:
     QDFeedbackController() = default;
     void send();
+    void copy();
 
     QPointer<QDialog> dialog_;
     QPointer<QPlainTextEdit> message_;
+    QPointer<QLabel> failure_;
 };
 
 } // namespace velora

@@ -1,6 +1,7 @@
 #include "SharingService.h"
 
 #include "kit/Image.h"
+#include "kit/Localized.h"
 #include "kit/Workspace.h"
 
 #include <QStringList>
@@ -56,16 +57,23 @@ std::shared_ptr<SharingService> SharingService::named(Name name)
     switch (name) {
     case Name::ComposeEmail: {
         auto service = std::make_shared<SharingService>(QStringLiteral("Email"), imageNamed(QStringLiteral("Email_share")), QIcon(), Handler());
-        service->action_ = [](SharingService& self, const QList<QVariant>& items) {
-            return Workspace::shared().open(mailto(self.subject_, textOf(items)));
+        service->action_ = [](SharingService& self, const QList<QVariant>& items) -> std::optional<Failure> {
+            if (Workspace::shared().open(mailto(self.subject_, textOf(items))))
+                return std::nullopt;
+            return Failure{localized(QStringLiteral("No mail program could be opened.")), {}};
         };
         return service;
     }
     case Name::OpenInBrowser: {
         auto service = std::make_shared<SharingService>(QStringLiteral("Open in Browser"), QIcon(), QIcon(), Handler());
-        service->action_ = [](SharingService&, const QList<QVariant>& items) {
+        service->action_ = [](SharingService&, const QList<QVariant>& items) -> std::optional<Failure> {
             const QUrl link = firstWebLink(items);
-            return !link.isEmpty() && Workspace::shared().open(link);
+            if (!link.isEmpty() && Workspace::shared().open(link))
+                return std::nullopt;
+            return Failure{localized(QStringLiteral("The page could not be opened.")),
+                           link.isEmpty() ? QString()
+                                          : localized(QStringLiteral("No web browser could be started for %1."))
+                                                .arg(link.toDisplayString())};
         };
         return service;
     }
@@ -78,17 +86,18 @@ bool SharingService::canPerform(const QList<QVariant>& items) const
     return handler_ || !textOf(items).isEmpty();
 }
 
-void SharingService::perform(const QList<QVariant>& items)
+std::optional<SharingService::Failure> SharingService::perform(const QList<QVariant>& items)
 {
     if (delegate_)
         delegate_->willShareItems(*this, items);
-    bool done = true;
+    std::optional<Failure> failure;
     if (action_)
-        done = action_(*this, items);
+        failure = action_(*this, items);
     else if (handler_)
         handler_();
-    if (done && delegate_)
+    if (!failure && delegate_)
         delegate_->didShareItems(*this, items);
+    return failure;
 }
 
 } // namespace velora::kit

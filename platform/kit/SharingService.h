@@ -6,6 +6,7 @@
 #include <QVariant>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace velora::kit {
 
@@ -24,11 +25,17 @@ class SharingService {
 public:
     enum class Name { ComposeEmail, OpenInBrowser };
     using Handler = std::function<void()>;
+    // Why a service could not share, in words for the user.
+    struct Failure {
+        QString text;
+        QString detail;
+    };
 
     SharingService(const QString& title, const QIcon& image, const QIcon& alternateImage, Handler handler);
     // The services the platform offers by name: "Email" writes a mail through the user's mail
     // program, the subject and the items (as text) filled in; "Open in Browser" opens the first
-    // web link among the items (a URL or a text holding one) in the user's browser.
+    // web link among the items (a URL or a text holding one) in the user's browser. Each fails
+    // where the desktop has no program to take its link.
     static std::shared_ptr<SharingService> named(Name name);
 
     const QString& title() const { return title_; }
@@ -41,10 +48,11 @@ public:
     void setDelegate(SharingServiceDelegate* delegate) { delegate_ = delegate; }
 
     bool canPerform(const QList<QVariant>& items) const;
-    void perform(const QList<QVariant>& items);
+    // Nothing when the items were shared.
+    std::optional<Failure> perform(const QList<QVariant>& items);
 
 private:
-    using Action = std::function<bool(SharingService&, const QList<QVariant>&)>;
+    using Action = std::function<std::optional<Failure>(SharingService&, const QList<QVariant>&)>;
 
     QString title_;
     QIcon image_;

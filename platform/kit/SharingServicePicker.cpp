@@ -5,6 +5,7 @@
 
 #include <QGuiApplication>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPointer>
 #include <QScreen>
 #include <QWidget>
@@ -38,6 +39,7 @@ void SharingServicePicker::show(const QRect& rect, QWidget* view, RectEdge prefe
         });
     }
     chosen_ = false;
+    view_ = view;
     const QRect anchor = view ? QRect(view->mapToGlobal(rect.topLeft()), rect.size()) : rect;
     QScreen* screen = QGuiApplication::screenAt(anchor.center());
     if (!screen)
@@ -73,7 +75,17 @@ void SharingServicePicker::choose(const std::shared_ptr<SharingService>& service
         if (SharingServiceDelegate* serviceDelegate = delegate_->delegateForSharingService(*this, *service))
             service->setDelegate(serviceDelegate);
     }
-    service->perform(items_);
+    const auto failure = service->perform(items_);
+    if (!failure)
+        return;
+    auto* message = new QMessageBox(QMessageBox::Warning, service->title(), failure->text, QMessageBox::Ok,
+                                    view_ ? view_->window() : nullptr);
+    message->setObjectName(QStringLiteral("sharingFailure"));
+    message->setInformativeText(failure->detail);
+    message->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    message->setAttribute(Qt::WA_DeleteOnClose);
+    message->setWindowModality(Qt::WindowModal);
+    message->show();
 }
 
 } // namespace velora::kit

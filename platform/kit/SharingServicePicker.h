@@ -4,6 +4,7 @@
 #include "kit/RectEdge.h"
 
 #include <QList>
+#include <QPointer>
 #include <QRect>
 #include <QVariant>
 #include <memory>
@@ -31,7 +32,8 @@ public:
 };
 
 // Offers the ways to share some items as a pop-up menu next to a rectangle of a view. A chosen
-// service is told to the delegate, then performs on the items.
+// service is told to the delegate, then performs on the items; one that fails says why in a
+// message over the view's window.
 class SharingServicePicker : public QObject, private MenuDelegate {
     Q_OBJECT
 public:
@@ -53,6 +55,7 @@ private:
     void choose(const std::shared_ptr<SharingService>& service);
 
     QList<QVariant> items_;
+    QPointer<QWidget> view_;
     SharingServicePickerDelegate* delegate_ = nullptr;
     Menu menu_;
     QList<std::shared_ptr<SharingService>> services_;

@@ -312,6 +312,30 @@ void Window::center(Window* owner)
     QRect content(QPoint(0, 0), size());
     content.moveCenter(overOwner ? owner_->geometry().center() : area.marginsRemoved(decorations).center());
     fit(content, area, decorations);
+    followScreenChanges();
+}
+
+void Window::followScreenChanges()
+{
+    if (followsScreens_)
+        return;
+    followsScreens_ = true;
+    const auto follow = [this](QScreen* changed) {
+        const auto fitWhenOwn = [this, changed] {
+            if (changed == screen())
+                fitInsideScreen();
+        };
+        connect(changed, &QScreen::geometryChanged, this, fitWhenOwn);
+        connect(changed, &QScreen::availableGeometryChanged, this, fitWhenOwn);
+    };
+    for (QScreen* each : QGuiApplication::screens())
+        follow(each);
+    connect(qApp, &QGuiApplication::screenAdded, this, follow);
+    // Qt hands the windows of a removed screen to another one only after telling of the removal.
+    connect(qApp, &QGuiApplication::screenRemoved, this, [this](QScreen* removed) {
+        if (removed == screen())
+            QMetaObject::invokeMethod(this, &Window::fitInsideScreen, Qt::QueuedConnection);
+    });
 }
 
 void Window::fit(QRect content, const QRect& area, const QMargins& decorations)
@@ -343,15 +367,20 @@ void Window::fitOnceFramed()
 {
     if (!fitPending_ || !isVisible())
         return;
-    const QMargins decorations = decorationsOf(*this);
-    if (decorations.isNull())
+    if (decorationsOf(*this).isNull())
         return;
     fitPending_ = false;
-    if (windowState() & Qt::WindowFullScreen)
+    fitInsideScreen();
+}
+
+void Window::fitInsideScreen()
+{
+    if (!isVisible() || (windowState() & Qt::WindowFullScreen))
         return;
+    const QMargins decorations = decorationsOf(*this);
     const QRect area = screen()->availableGeometry();
     if (windowState() & Qt::WindowMaximized) {
-        // Maximised before its frame was known: the minimum yields to the frame as well.
+        // The window manager maximises it into the area, frame and all, once the minimum yields.
         setMinimumSize(minimumSize().boundedTo(area.marginsRemoved(decorations).size()));
         return;
     }

@@ -98,8 +98,10 @@ public:
     // Places the window in the middle of `owner` while that is on screen, else in the middle of
     // the free area of the screen that holds the pointer, and keeps it, frame included, inside
     // that area: a window too large for it shrinks, down to its minimum size, and one whose
-    // minimum does not fit either opens maximised. A window with an owner is its dialog: the
-    // window manager keeps it above the owner, and it never becomes the main window.
+    // minimum does not fit either opens maximised. The same step runs again whenever its screen
+    // is removed or changes while the window is visible and no longer inside the free area. A
+    // window with an owner is its dialog: the window manager keeps it above the owner, and it
+    // never becomes the main window.
     void center(Window* owner = nullptr);
     Window* owner() const { return owner_; }
 
@@ -123,6 +125,9 @@ private:
     void fit(QRect content, const QRect& area, const QMargins& decorations);
     // Fits again once the window manager has told the size of the frame.
     void fitOnceFramed();
+    // Fits a visible window whose frame runs out of its screen's free area.
+    void fitInsideScreen();
+    void followScreenChanges();
 
     StyleMask style_;
     Qt::WindowType type_;
@@ -135,6 +140,7 @@ private:
     bool shownOnce_ = false;
     // Placed by center() before the window manager told the size of its frame.
     bool fitPending_ = false;
+    bool followsScreens_ = false;
     QPoint lastPosition_;  // where the child windows were last placed from
     QPointer<QWidget> contentView_;
     std::shared_ptr<ViewController> contentViewController_;

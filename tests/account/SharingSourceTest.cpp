@@ -10,6 +10,7 @@
 #include "support/FakeUrlOpener.h"
 
 #include <QMenu>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
 #include <QUrlQuery>
@@ -201,6 +202,32 @@ TEST_F(Sharing, TheShareButtonOpensThePickerBelowItAndAMenuChoiceIsReported)
     picker->close();
     QCoreApplication::processEvents();
     EXPECT_EQ(tracker->events().size(), 1u);
+}
+
+TEST_F(Sharing, OpenInBrowserWithNoBrowserSaysThePageCouldNotBeOpened)
+{
+    opener->refuses = true;
+    kit::Window window(QRect(200, 200, 400, 300));
+    window.setContentView(new QWidget);
+    auto* button = new QPushButton(QStringLiteral("Share"), window.contentView());
+    button->setGeometry(150, 60, 60, 24);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    SharingSource source(Content::cln({"c1", QStringLiteral("blue-hour")}), TrackerService::Source::libraryScreen, tracker);
+
+    kit::SharingServicePicker* picker = source.showPicker(button);
+    QMenu* menu = picker->menu().qMenu();
+    ASSERT_EQ(picker->menu().itemAt(2)->title(), QStringLiteral("Open in Browser"));
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(picker->menu().itemAt(2)->qAction()).center());
+    QCoreApplication::processEvents();
+
+    EXPECT_EQ(opener->opened, QList<QUrl>{source.link()});
+    const auto* message = window.findChild<QMessageBox*>(QStringLiteral("sharingFailure"));
+    ASSERT_NE(message, nullptr) << "the failure is said in the window";
+    EXPECT_TRUE(message->isVisible());
+    EXPECT_EQ(message->text(), QStringLiteral("The page could not be opened."));
+    EXPECT_TRUE(message->informativeText().contains(source.link().toString())) << message->informativeText().toStdString();
+    EXPECT_EQ(tracker->events().size(), 1u) << "the choice is still reported";
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include "Printers.h"
 
 #include <QMenu>
+#include <QMessageBox>
 #include <QTest>
 #include <QUrlQuery>
 #include <gtest/gtest.h>
@@ -131,6 +132,44 @@ TEST_F(Links, APickerOffersTheServicesAndTellsTheChoiceOrTheDismissal)
     QCoreApplication::processEvents();
     EXPECT_EQ(delegate.calls, (QStringList{"services for 1 items", "dismissed"}));
     EXPECT_TRUE(opener->opened.isEmpty());
+}
+
+// A desktop with no program for the link: the window the menu was opened from says what could
+// not be done; with one, nothing is said.
+TEST_F(Links, AServiceThatCannotOpenItsLinkSaysSoInTheWindow)
+{
+    Window window(QRect(200, 300, 300, 250));
+    window.setContentView(new QWidget);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    struct Case {
+        int item;
+        bool refuses;
+        QString said;
+    };
+    const Case cases[] = {
+        {0, true, QStringLiteral("No mail program could be opened.")},
+        {1, true, QStringLiteral("The page could not be opened.")},
+        {0, false, {}},
+        {1, false, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.item);
+        SCOPED_TRACE(c.refuses);
+        opener->refuses = c.refuses;
+        SharingServicePicker picker({QVariant(QUrl(QStringLiteral("https://velora.example/p")))});
+        picker.show(QRect(100, 150, 40, 20), window.contentView(), RectEdge::MinY);
+        QMenu* menu = picker.menu().qMenu();
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(picker.menu().itemAt(c.item)->qAction()).center());
+        QCoreApplication::processEvents();
+        auto* message = window.findChild<QMessageBox*>(QStringLiteral("sharingFailure"));
+        EXPECT_EQ(message && message->isVisible(), c.refuses);
+        if (message && c.refuses) {
+            EXPECT_EQ(message->text(), c.said);
+        }
+        delete message;
+    }
+    EXPECT_EQ(opener->opened.size(), 4) << "each link was handed to the desktop";
 }
 
 } // namespace

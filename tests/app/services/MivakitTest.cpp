@@ -2,6 +2,7 @@
 
 #include "foundation/DefaultsStore.h"
 #include "foundation/Fatal.h"
+#include "kit/Pasteboard.h"
 #include "kit/Window.h"
 #include "kit/Workspace.h"
 #include "support/FakeUrlOpener.h"
@@ -9,6 +10,7 @@
 
 #include <QDialog>
 #include <QFile>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
@@ -119,6 +121,53 @@ TEST(FeedbackDialog, SendOpensAMailToTheConfiguredAddressWithTheMessage)
     EXPECT_FALSE(dialog->isVisible());
 
     DefaultsStore::standard()->removeObject(QDFeedbackController::addressKey);
+    kit::Workspace::shared().setUrlOpener(previous);
+}
+
+// A desktop with no mail program: the dialog stays with the message, says so, and offers the
+// address and the message to copy; once a mail program answers, Send closes it as usual.
+TEST(FeedbackDialog, WithNoMailProgramSendKeepsTheMessageAndOffersItToCopy)
+{
+    TemporaryXdgDirs dirs;
+    const auto opener = std::make_shared<FakeUrlOpener>();
+    opener->refuses = true;
+    const auto previous = kit::Workspace::shared().setUrlOpener(opener);
+    ParentWindow parent;
+    parent.window.show();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    Mivakit::showFeedbackDialog(&parent, QDFeedbackMode::feedback);
+    QDialog* dialog = QDFeedbackController::shared().dialog();
+    ASSERT_TRUE(dialog && dialog->isVisible());
+    auto* text = dialog->findChild<QPlainTextEdit*>(QStringLiteral("feedbackMessage"));
+    const QString message = QStringLiteral("Lovely & calm.\nThe second line.");
+    text->setPlainText(message);
+    const auto* failure = dialog->findChild<QLabel*>(QStringLiteral("feedbackFailure"));
+    auto* copy = dialog->findChild<QPushButton*>(QStringLiteral("feedbackCopy"));
+    ASSERT_TRUE(failure && copy);
+    EXPECT_FALSE(failure->isVisible()) << "nothing failed yet";
+    EXPECT_FALSE(copy->isVisible()) << "nothing failed yet";
+    auto* send = dialog->findChild<QPushButton*>(QStringLiteral("feedbackSend"));
+    QTest::mouseClick(send, Qt::LeftButton);
+
+    EXPECT_EQ(opener->opened.size(), 1);
+    ASSERT_TRUE(dialog->isVisible()) << "the dialog closed as if the message had gone";
+    EXPECT_EQ(text->toPlainText(), message);
+    EXPECT_TRUE(failure->isVisible());
+    EXPECT_TRUE(failure->text().startsWith(QStringLiteral("No mail program could be opened."))) << failure->text().toStdString();
+    EXPECT_TRUE(failure->text().contains(QDFeedbackController::defaultAddress));
+    EXPECT_TRUE(copy->isVisible());
+    kit::Pasteboard::general().clearContents();
+    QTest::mouseClick(copy, Qt::LeftButton);
+    EXPECT_EQ(kit::Pasteboard::general().string(),
+              "To: " + QDFeedbackController::defaultAddress + "\nSubject: Velora feedback\n\n" + message);
+    EXPECT_TRUE(dialog->isVisible());
+
+    opener->refuses = false;
+    QTest::mouseClick(send, Qt::LeftButton);
+    EXPECT_EQ(opener->opened.size(), 2);
+    EXPECT_FALSE(dialog->isVisible());
+
     kit::Workspace::shared().setUrlOpener(previous);
 }
 

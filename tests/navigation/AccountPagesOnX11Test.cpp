@@ -20,6 +20,7 @@
 #include "support/FakeScreenMonitor.h"
 #include "support/FakeSecretStore.h"
 #include "support/FakeSleepMonitor.h"
+#include "support/ProgramStart.h"
 #include "support/TestSupport.h"
 #include "support/WebPageInput.h"
 
@@ -151,20 +152,7 @@ struct ProgramRun {
         environment.sleepMonitor = std::make_shared<test::FakeSleepMonitor>();
         environment.screenMonitor = std::make_shared<test::FakeScreenMonitor>();
         container = std::make_shared<Service>(std::move(environment));
-        ServiceInjectable::registerContainer(container.get());
-        registerInterfaces(&scene, container);
-
-        MainWindowService::Environment shell;
-        shell.preferences = container->preferences();
-        shell.router = [this] { return container->router(); };
-        shell.application = &application;
-        shell.dockTile = &dockTile;
-        shell.applyDockIcon = [](bool) {};
-        shell.mainScheduler = rx::Schedulers::main();
-        shell.bundleIdentifier = QStringLiteral("com.oxlune.Velora");
-        shell.postTerminateLoginItem = [](const std::optional<QString>&) {};
-        service = MainWindowService::create(std::move(shell));
-        service->applicationDidFinishLaunching();
+        service = test::startProgram(container, scene, application, dockTile);
         settle();
     }
     ~ProgramRun()

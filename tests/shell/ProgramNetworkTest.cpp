@@ -20,6 +20,7 @@
 #include "support/FakeSecretStore.h"
 #include "support/FakeSleepMonitor.h"
 #include "support/FixtureServer.h"
+#include "support/ProgramStart.h"
 #include "support/TestSupport.h"
 
 #include <QCoreApplication>
@@ -69,21 +70,7 @@ struct Start {
         server.setReply(sectionsPath, test::FixtureServer::Reply(503));
         container = makeContainer(server.url(), dir, defaults, reachability);
         defaults->setIsFirstLaunch(false);
-        ServiceInjectable::registerContainer(container.get());
-        registerInterfaces(&scene, container);
-
-        MainWindowService::Environment shell;
-        shell.preferences = container->preferences();
-        shell.router = [this] { return container->router(); };
-        shell.application = &application;
-        shell.dockTile = &dockTile;
-        shell.applyDockIcon = [](bool) {};
-        shell.mainScheduler = rx::Schedulers::main();
-        shell.bundleIdentifier = QStringLiteral("com.oxlune.Velora");
-        shell.loginItemArgument = loginItem;
-        shell.postTerminateLoginItem = [](const std::optional<QString>&) {};
-        service = MainWindowService::create(std::move(shell));
-        service->applicationDidFinishLaunching();
+        service = test::startProgram(container, scene, application, dockTile, loginItem);
     }
     ~Start()
     {

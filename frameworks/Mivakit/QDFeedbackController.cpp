@@ -94,7 +94,7 @@ void QDFeedbackController::show(QDFeedbackControllerDelegate* delegate, QDFeedba
 void QDFeedbackController::send()
 {
     const QString address = feedbackAddress();
-    if (kit::Workspace::shared().open(mailLink(address, message_ ? message_->toPlainText() : QString()))) {
+    if (kit::Workspace::shared().open(mailLink(address, typedMessage()))) {
         if (dialog_)
             dialog_->accept();
         return;
@@ -108,12 +108,17 @@ void QDFeedbackController::send()
     }
 }
 
+QString QDFeedbackController::typedMessage() const
+{
+    return message_ ? message_->toPlainText() : QString();
+}
+
 void QDFeedbackController::copy()
 {
     kit::Pasteboard& pasteboard = kit::Pasteboard::general();
     pasteboard.clearContents();
     pasteboard.writeObjects({QVariant(QStringLiteral("To: %1\nSubject: %2\n\n%3")
-                                          .arg(feedbackAddress(), subject, message_ ? message_->toPlainText() : QString()))});
+                                          .arg(feedbackAddress(), subject, typedMessage()))});
 }
 
 } // namespace velora

@@ -44,6 +44,7 @@ private:
     QDFeedbackController() = default;
     void send();
     void copy();
+    QString typedMessage() const;
 
     QPointer<QDialog> dialog_;
     QPointer<QPlainTextEdit> message_;

@@ -133,22 +133,17 @@ void CheckedConnectionReply::parse()
             takeBody(incoming_.size());
             return;
         case Stage::chunkSize: {
-            const qsizetype end = incoming_.indexOf("\r\n");
-            if (end < 0) {
-                if (incoming_.size() > maxChunkLineSize)
-                    fail(ProtocolFailure, QStringLiteral("a chunk size line too long"));
+            std::optional<QByteArray> line = takeLine(maxChunkLineSize, QStringLiteral("a chunk size line too long"));
+            if (!line)
                 return;
-            }
-            QByteArray line = incoming_.left(end);
-            if (const qsizetype extension = line.indexOf(';'); extension >= 0)
-                line.truncate(extension);
+            if (const qsizetype extension = line->indexOf(';'); extension >= 0)
+                line->truncate(extension);
             bool ok = false;
-            remaining_ = line.trimmed().toLongLong(&ok, 16);
+            remaining_ = line->trimmed().toLongLong(&ok, 16);
             if (!ok || remaining_ < 0) {
                 fail(ProtocolFailure, QStringLiteral("a malformed chunk size"));
                 return;
             }
-            incoming_.remove(0, end + 2);
             stage_ = remaining_ == 0 ? Stage::trailers : Stage::chunkData;
             break;
         }
@@ -163,14 +158,10 @@ void CheckedConnectionReply::parse()
             stage_ = Stage::chunkSize;
             break;
         case Stage::trailers: {
-            const qsizetype end = incoming_.indexOf("\r\n");
-            if (end < 0) {
-                if (incoming_.size() > maxHeadSize)
-                    fail(ProtocolFailure, QStringLiteral("trailers too large"));
+            const std::optional<QByteArray> line = takeLine(maxHeadSize, QStringLiteral("trailers too large"));
+            if (!line)
                 return;
-            }
-            incoming_.remove(0, end + 2);
-            if (end == 0)
+            if (line->isEmpty())
                 complete();
             break;
         }
@@ -179,6 +170,21 @@ void CheckedConnectionReply::parse()
             return;
         }
     }
+}
+
+// Takes a whole line from what arrived; none while it is incomplete, and the exchange fails once
+// more than `most` bytes came without its end.
+std::optional<QByteArray> CheckedConnectionReply::takeLine(qsizetype most, const QString& tooLong)
+{
+    const qsizetype end = incoming_.indexOf("\r\n");
+    if (end < 0) {
+        if (incoming_.size() > most)
+            fail(ProtocolFailure, tooLong);
+        return std::nullopt;
+    }
+    QByteArray line = incoming_.left(end);
+    incoming_.remove(0, end + 2);
+    return line;
 }
 
 // Reads a whole head from what arrived: false while it is incomplete or once the exchange ended.

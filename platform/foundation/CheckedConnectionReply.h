@@ -2,6 +2,7 @@
 
 #include <QAbstractSocket>
 #include <QNetworkReply>
+#include <optional>
 
 class QTcpSocket;
 
@@ -33,6 +34,7 @@ private:
     void send();
     void parse();
     bool parseHead();
+    std::optional<QByteArray> takeLine(qsizetype most, const QString& tooLong);
     void takeBody(qint64 size);
     void fail(NetworkError code, const QString& message);
     void complete();

@@ -133,12 +133,18 @@ private:
     // After a refusal the client may still be sending its request; so much more is read and dropped.
     static constexpr qint64 kMostDiscarded = 16 * 1024 * 1024;
 
-    void beforeServer(QTcpSocket* socket)
+    Connection* watchedConnection(QTcpSocket* socket)
     {
         const auto it = connections_.find(socket);
-        if (it == connections_.end())
+        return it == connections_.end() ? nullptr : &*it;
+    }
+
+    void beforeServer(QTcpSocket* socket)
+    {
+        Connection* watched = watchedConnection(socket);
+        if (!watched)
             return;
-        Connection& c = *it;
+        Connection& c = *watched;
         c.lastActive = scheduler_->now();
         c.availableBefore = socket->bytesAvailable();
         if (c.state == State::refused) {
@@ -169,10 +175,10 @@ private:
 
     void afterServer(QTcpSocket* socket)
     {
-        const auto it = connections_.find(socket);
-        if (it == connections_.end() || it->state != State::reading)
+        Connection* watched = watchedConnection(socket);
+        if (!watched || watched->state != State::reading)
             return;
-        Connection& c = *it;
+        Connection& c = *watched;
         const bool partial = socket->isTransactionStarted();
         c.taken = partial ? c.taken + c.availableBefore - socket->bytesAvailable() : 0;
         if (!partial) {
@@ -191,10 +197,10 @@ private:
 
     void written(QTcpSocket* socket)
     {
-        const auto it = connections_.find(socket);
-        if (it == connections_.end())
+        Connection* watched = watchedConnection(socket);
+        if (!watched)
             return;
-        Connection& c = *it;
+        Connection& c = *watched;
         c.lastActive = scheduler_->now();
         count(socket, c);
         if (c.state == State::refused && c.size < 0 && c.unsent == 0 && !c.shutWrite) {
@@ -433,10 +439,9 @@ private:
                 continue;
             }
             socket->disconnectFromHost();
-            const auto it = connections_.find(socket);
-            if (it != connections_.end()) {
-                it->lastActive = now;
-                it->headDue.reset();
+            if (Connection* watched = watchedConnection(socket)) {
+                watched->lastActive = now;
+                watched->headDue.reset();
             }
         }
         if (connections_.isEmpty())

@@ -156,8 +156,8 @@ bool isSecureOrLocal(const QUrl& url)
     return url.scheme() == QLatin1String("http") && loopback;
 }
 
-bool isListenerOwnedBy(uint uid, const QList<QHostAddress>& addresses, quint16 port, const QByteArray& tcp,
-                       const QByteArray& tcp6)
+ListenerOwner listenerOwner(uint uid, const QList<QHostAddress>& addresses, quint16 port, const QByteArray& tcp,
+                            const QByteArray& tcp6)
 {
     struct Listener {
         QHostAddress bound;
@@ -177,11 +177,28 @@ bool isListenerOwnedBy(uint uid, const QList<QHostAddress>& addresses, quint16 p
             if (exactOnes ? !exact(listener) : !takes(listener.bound, target))
                 continue;
             if (listener.owner != uid)
-                return false;
+                return ListenerOwner::anotherUser;
             owned = true;
         }
     }
-    return owned;
+    return owned ? ListenerOwner::thisUser : ListenerOwner::nobody;
+}
+
+bool isListenerOwnedBy(uint uid, const QList<QHostAddress>& addresses, quint16 port, const QByteArray& tcp,
+                       const QByteArray& tcp6)
+{
+    return listenerOwner(uid, addresses, port, tcp, tcp6) == ListenerOwner::thisUser;
+}
+
+ListenerOwner listenerOwnerAt(const QUrl& url)
+{
+    if (!url.isValid() || url.scheme() != QLatin1String("http"))
+        return ListenerOwner::elsewhere;
+    const QList<QHostAddress> addresses = loopbackAddresses(url);
+    if (addresses.isEmpty())
+        return ListenerOwner::elsewhere;
+    const SocketTables tables = socketTables();
+    return listenerOwner(::geteuid(), addresses, quint16(url.port(80)), tables.tcp, tables.tcp6);
 }
 
 bool mayCarryCredentials(const QUrl& url)

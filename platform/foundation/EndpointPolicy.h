@@ -19,6 +19,12 @@ bool isSecureOrLocal(const QUrl& url);
 // machine is said once on the console until it is the user's again.
 bool mayCarryCredentials(const QUrl& url);
 
+// Who takes connections at the port of `url` on this computer. The rule above applies to plain
+// http to this computer only; for anything else the answer is `elsewhere`. Says nothing on the
+// console: it tells a refusal's reason, the rules above say it.
+enum class ListenerOwner { elsewhere, thisUser, anotherUser, nobody };
+ListenerOwner listenerOwnerAt(const QUrl& url);
+
 // Whether the account's credentials may go over `connection`, opened to `url`, a plain-http
 // port of this machine, before anything is sent on it: only when the kernel's tables name this
 // user as the owner of the connection's server side. That is the socket the bytes reach, where a
@@ -32,6 +38,9 @@ bool mayCarryCredentialsOver(const QAbstractSocket& connection, const QUrl& url)
 // their family's any-address.
 bool isListenerOwnedBy(uint uid, const QList<QHostAddress>& addresses, quint16 port, const QByteArray& tcp,
                        const QByteArray& tcp6);
+// The same reading, telling a port nobody listens on from one another user's socket may take.
+ListenerOwner listenerOwner(uint uid, const QList<QHostAddress>& addresses, quint16 port, const QByteArray& tcp,
+                            const QByteArray& tcp6);
 
 // Whether the server side of the TCP connection from `client` to `server` is a socket of `uid`,
 // from the same tables: the kernel lists both ends of a connection on this machine, the server's

@@ -326,6 +326,10 @@ TEST(EndpointPolicy, TheListenerOfALoopbackPortIsReadFromTheKernelsTables)
          }) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(isListenerOwnedBy(me, c.addresses, 8470, c.tcp, c.tcp6), c.owned);
+        // A refusal tells whether another user's socket may take the connection or none listens.
+        const bool another = c.tcp.contains(QByteArray::number(other)) || c.tcp6.contains(QByteArray::number(other));
+        EXPECT_EQ(listenerOwner(me, c.addresses, 8470, c.tcp, c.tcp6),
+                  c.owned ? ListenerOwner::thisUser : another ? ListenerOwner::anotherUser : ListenerOwner::nobody);
     }
 }
 

@@ -2,6 +2,7 @@
 #include "CatalogueFixture.h"
 #include "NetworkingSupport.h"
 #include "SampleCatalogue.h"
+#include "support/TestSupport.h"
 
 #include "Model/Category.h"
 #include "Model/Collection.h"
@@ -15,6 +16,7 @@
 #include "rx/TestScheduler.h"
 
 #include <QDir>
+#include <QJsonArray>
 #include <QFile>
 #include <QImageReader>
 #include <QJsonDocument>
@@ -1173,6 +1175,182 @@ TEST(CatalogueServerGuard, PasswordsStoredInClearAreKeptAsSaltedHashesFromLoadin
     EXPECT_EQ(signIn(reloaded, "dave", "same secret"), "t-dave");
     EXPECT_EQ(signIn(reloaded, "dave", "Same secret"), "none");
     EXPECT_EQ(readStored(), written) << "hashes are kept as they are";
+}
+
+TEST(CatalogueServerGuard, SigningIntoAnotherAccountUnderTheSameNameLeavesTheGuessedAccountsFailures)
+{
+    const auto scheduler = rx::TestScheduler::create();
+    const rx::TestSchedulerScope scope(scheduler);
+    CatalogueFixture catalogue;
+    const AccountForms forms(catalogue.baseUrl());
+    // Every try from an address of its own, so that only the accounts' counts slow it.
+    FreshAddresses fresh("127.0.4.0");
+    ASSERT_EQ(status(forms.post("/account/signup", "alice", "right", fresh())), okStatus);
+    // The attacker's own account: "ALICE" finds it (a capital I is drawn as l) and finds alice.
+    ASSERT_EQ(status(forms.post("/account/signup", "ALlCE", "mine", fresh())), okStatus);
+    struct Step {
+        const char* what;
+        int advanceSeconds;
+        QByteArray name;
+        QByteArray password;
+        std::string status;
+        std::string retryAfter;
+    };
+    const std::vector<Step> steps{
+        {"a first guess at alice's password", 0, "ALICE", "guess1", refusedStatus, {}},
+        {"a second", 0, "ALICE", "guess2", refusedStatus, {}},
+        {"a third", 0, "ALICE", "guess3", refusedStatus, {}},
+        {"the attacker signs into its own account under that name", 0, "ALICE", "mine", okStatus, {}},
+        {"a fourth guess is counted as alice's fourth failure", 0, "ALICE", "guess4", refusedStatus, {}},
+        {"so the next try waits", 0, "ALICE", "guess5", slowedStatus, "1"},
+        {"under any name that finds alice", 0, "alice", "right", slowedStatus, "1"},
+        {"the wait over, the attacker's own account again", 1, "ALICE", "mine", okStatus, {}},
+        {"a fifth guess", 0, "ALICE", "guess5", refusedStatus, {}},
+        {"doubles alice's wait", 0, "ALICE", "guess6", slowedStatus, "2"},
+        {"the owner's own sign-in clears alice's failures", 2, "alice", "right", okStatus, {}},
+        // Names that find alice by different keys: one by its folded form, one as typed.
+        {"a guess under a name that finds alice as typed", 0, "aIice", "guess7", refusedStatus, {}},
+        {"one that finds it folded", 0, "ALICE", "guess8", refusedStatus, {}},
+        {"as typed again", 0, "aIice", "guess9", refusedStatus, {}},
+        {"a fourth failure of alice under either", 0, "ALICE", "guess10", refusedStatus, {}},
+        {"waits under the other", 0, "aIice", "guess11", slowedStatus, "1"},
+    };
+    for (const Step& step : steps) {
+        scheduler->advanceBy(std::chrono::seconds(step.advanceSeconds));
+        const QByteArray head = forms.post("/account/signin", step.name, step.password, fresh());
+        EXPECT_EQ(status(head), step.status) << step.what;
+        EXPECT_EQ(retryAfter(head), step.retryAfter) << step.what;
+    }
+}
+
+TEST(CatalogueServerGuard, SignUpsFromManyLoopbackAddressesShareOneRate)
+{
+    const auto scheduler = rx::TestScheduler::create();
+    const rx::TestSchedulerScope scope(scheduler);
+    CatalogueFixture catalogue;
+    const AccountForms forms(catalogue.baseUrl());
+    FreshAddresses fresh("127.0.5.0");
+    // 300 peers, each signing up a name of its own, all at once, then again each second.
+    std::vector<QHostAddress> peers;
+    for (int i = 0; i < 300; ++i)
+        peers.push_back(fresh());
+    constexpr int seconds = 2;
+    int made = 0, name = 0;
+    std::set<std::string> waits;
+    for (int second = 0; second <= seconds; ++second) {
+        if (second > 0)
+            scheduler->advanceBy(std::chrono::seconds(1));
+        for (const QHostAddress& peer : peers) {
+            const QByteArray head = forms.post("/account/signup", "flood" + QByteArray::number(++name), "x", peer);
+            if (status(head) == okStatus) {
+                ++made;
+                continue;
+            }
+            ASSERT_EQ(status(head), slowedStatus);
+            waits.insert(retryAfter(head));
+        }
+    }
+    // Ten at once, then one a second.
+    EXPECT_EQ(made, 10 + seconds);
+    EXPECT_EQ(waits, std::set<std::string>{"1"}) << "no one is told to wait more than a second";
+    EXPECT_EQ(status(answerHead(catalogue.baseUrl(),
+                                request("GET", "/api/v1/categories", "Host: " + hostOf(catalogue.baseUrl()) + "\r\n"))),
+              okStatus);
+    scheduler->advanceBy(std::chrono::seconds(1));
+    EXPECT_EQ(status(forms.post("/account/signup", "carol", "secret", fresh())), okStatus)
+        << "a person signing up a second later";
+}
+
+TEST(CatalogueServerGuard, NoAccountIsMadeBeyondTenThousand)
+{
+    // 9,999 accounts stored, one more may be made.
+    const ServedCatalogue served("{}", [](const QDir& dir) {
+        QJsonArray accounts;
+        for (int i = 0; i < 9999; ++i)
+            accounts.append(QJsonObject{{QStringLiteral("token"), QStringLiteral("t-%1").arg(i)}});
+        QFile file(dir.filePath(QStringLiteral("accounts.json")));
+        if (file.open(QIODevice::WriteOnly))
+            file.write(QJsonDocument(QJsonObject{{QStringLiteral("accounts"), accounts}}).toJson());
+    });
+    const AccountForms forms(served.baseUrl());
+    FreshAddresses fresh("127.0.6.0");
+    EXPECT_EQ(status(forms.post("/account/signup", "carol", "secret", fresh())), okStatus);
+    EXPECT_EQ(status(forms.post("/account/signup", "dave", "secret", fresh())), "HTTP/1.1 503 Service Unavailable");
+    EXPECT_EQ(status(forms.post("/account/signin", "carol", "secret", fresh())), okStatus);
+}
+
+TEST(CatalogueServerGuard, AccountFilesOfAWrongFormAreRefusedNamingTheEntryAndLeftAsTheyAre)
+{
+    CatalogueFixture fixture;
+    const QString path = QDir(fixture.root()).filePath(QStringLiteral("accounts.json"));
+    struct Row {
+        const char* what;
+        QByteArray text;
+        QString message;
+    };
+    const std::vector<Row> rows{
+        {"truncated", R"({"accounts": [{"token": "t-amy", "name": "amy", "password": "p"})",
+         "accounts.json is not a JSON object"},
+        {"not JSON", "accounts", "accounts.json is not a JSON object"},
+        {"no list", R"({"account": [{"token": "t-amy"}]})", R"(accounts.json: no "accounts" list)"},
+        {"not a list", R"({"accounts": {"token": "t-amy"}})", R"(accounts.json: "accounts" is not a list)"},
+        {"an entry not an object", R"({"accounts": [{"token": "t-amy"}, "t-bob"]})",
+         "accounts.json: account 2 is not an object"},
+        {"no token", R"({"accounts": [{"token": "t-amy"}, {"name": "bob", "password": "p"}]})",
+         R"(accounts.json: account 2 ("bob") has no token)"},
+        {"a password not text",
+         R"({"accounts": [{"token": "t-amy", "name": "amy", "password": "p"}, {"token": "t-bob", "name": "bob", "password": 1234}]})",
+         R"(accounts.json: account 2 ("bob"): "password" is not text)"},
+        {"a name not text", R"({"accounts": [{"token": "t-amy", "name": 7, "password": "p"}]})",
+         R"(accounts.json: account 1: "name" is not text)"},
+        {"a hash of an unknown form", R"({"accounts": [{"token": "t-amy", "name": "amy", "passwordHash": "$md5$x"}]})",
+         R"(accounts.json: account 1 ("amy"): a password hash of an unknown form)"},
+        {"one token twice",
+         R"({"accounts": [{"token": "t-amy", "name": "amy", "password": "p"}, {"token": "t-bob"}, {"token": "t-amy", "name": "eve"}]})",
+         R"(accounts.json: accounts 1 ("amy") and 3 ("eve") have the same token)"},
+    };
+    for (const Row& row : rows) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(row.text);
+        file.close();
+        try {
+            catalogue::Catalogue::load(fixture.root());
+            ADD_FAILURE() << row.what << ": loaded";
+        } catch (const Error& error) {
+            EXPECT_TRUE(error.message().contains(row.message))
+                << row.what << ": " << error.message().toStdString();
+        }
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll().toStdString(), row.text.toStdString()) << row.what << ": the file was changed";
+    }
+}
+
+TEST(CatalogueServerGuard, AccountsThatOneNameFindsAreKeptAndNamedOnceAtStart)
+{
+    CatalogueFixture fixture;
+    QFile stored(QDir(fixture.root()).filePath(QStringLiteral("accounts.json")));
+    ASSERT_TRUE(stored.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    stored.write(R"({"accounts": [{"token": "t-vova", "name": "ВОВА", "password": "a"},
+                                  {"token": "t-sample", "name": "sample", "password": "b"},
+                                  {"token": "t-nameless"},
+                                  {"token": "t-digit", "name": "samp1e", "password": "c"},
+                                  {"token": "t-capital", "name": "sampIe", "password": "d"},
+                                  {"token": "t-eli", "name": "Eli", "password": "e"},
+                                  {"token": "t-ell", "name": "Ell", "password": "f"}]})");
+    stored.close();
+    test::ConsoleCapture capture;
+    const catalogue::Catalogue accounts = catalogue::Catalogue::load(fixture.root());
+    QStringList told;
+    for (const QString& line : capture.lines())
+        if (line.contains(QLatin1String("one name")))
+            told.append(line);
+    EXPECT_EQ(told.join(QLatin1Char('\n')).toStdString(),
+              "accounts.json: accounts 2 (\"sample\"), 4 (\"samp1e\") and 5 (\"sampIe\") are one name; each is kept, "
+              "and a sign-in under it takes the one whose password it gives");
+    const std::vector<std::pair<QString, std::string>> found{{"b", "t-sample"}, {"c", "t-digit"}, {"d", "t-capital"}};
+    for (const auto& [password, token] : found)
+        EXPECT_EQ(accounts.signIn(QStringLiteral("sample"), password).value_or(QString()).toStdString(), token);
 }
 
 TEST(SampleCatalogue, TheAccountsFileIsOwnerOnlyFromItsFirstByte)

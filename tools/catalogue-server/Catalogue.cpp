@@ -6,6 +6,7 @@
 #include "Model/Collection.h"
 #include "Model/DecodingError.h"
 #include "Model/Section.h"
+#include "foundation/Console.h"
 #include "foundation/Error.h"
 
 #include <QDir>
@@ -15,6 +16,7 @@
 #include <QJsonDocument>
 #include <QRegularExpression>
 #include <QSaveFile>
+#include <algorithm>
 
 namespace velora::catalogue {
 
@@ -160,35 +162,101 @@ Catalogue Catalogue::load(const QString& root)
     return catalogue;
 }
 
+namespace {
+
+// An entry of accounts.json as a message names it: its place in the list, and its name if it has one.
+QString describeAccount(int index, const QJsonObject& account)
+{
+    const QJsonValue name = account.value(QStringLiteral("name"));
+    return name.isString() && !name.toString().isEmpty()
+               ? QStringLiteral("%1 (\"%2\")").arg(index + 1).arg(name.toString())
+               : QString::number(index + 1);
+}
+
+QString listed(const QStringList& items)
+{
+    return items.size() < 2 ? items.join(QString())
+                            : items.mid(0, items.size() - 1).join(QStringLiteral(", ")) + QStringLiteral(" and ") +
+                                  items.last();
+}
+
+} // namespace
+
 void Catalogue::loadAccounts(const QString& path)
 {
     const QString clearKey = QStringLiteral("password"), hashKey = QStringLiteral("passwordHash");
     QJsonObject document = readObject(path);
-    QJsonArray accounts = document.value(QStringLiteral("accounts")).toArray();
+    // Anything but a list would start the service with no account, refusing every stored token.
+    const QJsonValue list = document.value(QStringLiteral("accounts"));
+    if (list.isUndefined())
+        throw Error(QStringLiteral("accounts.json: no \"accounts\" list"));
+    if (!list.isArray())
+        throw Error(QStringLiteral("accounts.json: \"accounts\" is not a list"));
+    QJsonArray accounts = list.toArray();
+    QHash<QString, int> entryOfToken;
+    QList<QString> named;
     bool hashedClear = false;
-    for (QJsonValueRef entry : accounts) {
-        QJsonObject account = entry.toObject();
+    for (int index = 0; index < accounts.size(); ++index) {
+        if (!accounts[index].isObject())
+            throw Error(QStringLiteral("accounts.json: account %1 is not an object").arg(index + 1));
+        QJsonObject account = accounts[index].toObject();
+        const QString where = QStringLiteral("accounts.json: account ") + describeAccount(index, account);
         const QString token = account.value(QStringLiteral("token")).toString();
         if (token.isEmpty())
-            throw Error(QStringLiteral("accounts.json: an account without a token"));
+            throw Error(where + QStringLiteral(" has no token"));
+        if (const auto first = entryOfToken.constFind(token); first != entryOfToken.cend()) {
+            const QString earlier = describeAccount(*first, accounts[*first].toObject());
+            throw Error(QStringLiteral("accounts.json: accounts %1 and %2 have the same token")
+                            .arg(earlier, describeAccount(index, account)));
+        }
+        entryOfToken.insert(token, index);
+        for (const QString& key : {QStringLiteral("name"), clearKey, hashKey})
+            if (account.contains(key) && !account.value(key).isString())
+                throw Error(QStringLiteral("%1: \"%2\" is not text").arg(where, key));
         // Written by hand or before passwords were hashed: from now on only the hash is kept.
         if (account.contains(clearKey)) {
             const QString clear = account.take(clearKey).toString();
             if (!clear.isEmpty())
                 account.insert(hashKey, hashPassword(clear));
-            entry = account;
+            accounts[index] = account;
             hashedClear = true;
         }
         const QString hash = account.value(hashKey).toString();
         if (account.contains(hashKey) && !isPasswordHash(hash))
-            throw Error(QStringLiteral("accounts.json: a password hash of an unknown form"));
+            throw Error(where + QStringLiteral(": a password hash of an unknown form"));
         likes_.insert(token, {});
         const QString name = account.value(QStringLiteral("name")).toString();
         if (!name.isEmpty()) {
             accounts_.insert(token, {name, hash});
             indexName(accountNameKeys(name), token);
+            named.append(token);
         }
     }
+
+    // Accounts stored before names compared as they do now may be one name: each is kept, and a
+    // sign-in under that name takes the one whose password it gives.
+    QSet<QString> told;
+    for (const QString& token : std::as_const(named)) {
+        if (told.contains(token))
+            continue;
+        QList<QString> group{token};
+        for (qsizetype at = 0; at < group.size(); ++at)
+            for (const QString& other : tokensNamed(accountNameKeys(accounts_.value(group[at]).name)))
+                if (!group.contains(other))
+                    group.append(other);
+        told.unite(QSet<QString>(group.begin(), group.end()));
+        if (group.size() < 2)
+            continue;
+        std::sort(group.begin(), group.end(),
+                  [&](const QString& a, const QString& b) { return entryOfToken[a] < entryOfToken[b]; });
+        QStringList described;
+        for (const QString& member : std::as_const(group))
+            described.append(describeAccount(entryOfToken[member], accounts[entryOfToken[member]].toObject()));
+        console(QStringLiteral("accounts.json: accounts %1 are one name; each is kept, and a sign-in under it "
+                               "takes the one whose password it gives")
+                    .arg(listed(described)));
+    }
+
     if (hashedClear) {
         document.insert(QStringLiteral("accounts"), accounts);
         replaceOwnerOnly(path, document);
@@ -226,7 +294,7 @@ std::optional<QString> Catalogue::signUp(const QString& name, const QString& pas
     if (canonical.isEmpty() || password.isEmpty())
         return std::nullopt;
     const AccountNameKeys keys = accountNameKeys(canonical);
-    if (keys.folded.isEmpty() || !tokensNamed(keys).isEmpty())
+    if (keys.folded.isEmpty() || !tokensNamed(keys).isEmpty() || !acceptsSignUps())
         return std::nullopt;
     const QString token = randomSecret(24);
     likes_.insert(token, {});

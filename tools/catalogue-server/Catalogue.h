@@ -18,9 +18,15 @@ namespace velora::catalogue {
 class Catalogue {
 public:
     // Reads catalogue.json and accounts.json under `root`; throws velora::Error naming the first
-    // fault (unreadable file, broken reference, bad id), so a broken directory never half-serves.
+    // fault (unreadable file, broken reference, bad id, an account entry of the wrong form, one
+    // token twice), so a broken directory never half-serves and the file is left as it is.
     // Passwords of accounts.json kept in clear are hashed, and the file rewritten without them.
+    // Accounts that one name finds are kept, and named once on the console.
     static Catalogue load(const QString& root);
+
+    // Accounts held at most, those of accounts.json included: sign-ups beyond are refused, so
+    // memory stays bounded however long the service runs.
+    static constexpr qsizetype maxAccounts = 10000;
 
     // Where picture URLs point; set once the server knows its port.
     void setBaseUrl(const QUrl& base) { baseUrl_ = base; }
@@ -29,9 +35,12 @@ public:
     // The token of the account with this name and password; none for anything else. Names
     // compare by their keys (AccountName.h): case, look-alikes and invisible characters do not count.
     std::optional<QString> signIn(const QString& name, const QString& password) const;
+    // The accounts (their tokens) whose names are one with `name`.
+    QSet<QString> accountsNamed(const QString& name) const { return tokensNamed(accountNameKeys(name)); }
     // A new account under the canonical form of `name`, kept in memory; none when an account
-    // shares either name key or either text is empty.
+    // shares either name key, either text is empty, or maxAccounts are held.
     std::optional<QString> signUp(const QString& name, const QString& password);
+    bool acceptsSignUps() const { return likes_.size() < maxAccounts; }
     // The name of a known account; empty for an account without one or an unknown token.
     QString accountName(const QString& token) const;
 

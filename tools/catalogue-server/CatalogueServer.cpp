@@ -700,40 +700,51 @@ void CatalogueServer::addAccountRoutes()
         const auto form = credentials(request);
         if (!form)
             return html(pages::signIn({}, QStringLiteral("Name or password too long.")), Status::BadRequest);
-        // Guesses under every name that is one with an account's count against it.
-        const AccountNameKeys keys = accountNameKeys(form->first);
-        const QString folded = QStringLiteral("folded name ") + keys.folded;
-        const QString typed = QStringLiteral("typed name ") + keys.typed;
-        const QString peer = peerOf(request);
+        // A guess counts against every account the name finds, and only signing into an account
+        // clears that account's failures, whatever name was used. A name that finds none is
+        // counted under its own keys, so it is slowed as one that does.
+        QStringList keys;
+        for (const QString& account : catalogue_.accountsNamed(form->first))
+            keys.append(QStringLiteral("account ") + account);
+        if (keys.isEmpty()) {
+            const AccountNameKeys name = accountNameKeys(form->first);
+            keys = {QStringLiteral("folded name ") + name.folded, QStringLiteral("typed name ") + name.typed};
+        }
+        keys.append(peerOf(request));
         // While a wait runs the password is not even checked, so guesses gain nothing.
-        const auto wait = std::max({signInFailures_.wait(folded), signInFailures_.wait(typed),
-                                    signInFailures_.wait(peer), allSignInFailures_.wait()});
+        auto wait = allSignInFailures_.wait();
+        for (const QString& key : std::as_const(keys))
+            wait = std::max(wait, signInFailures_.wait(key));
         if (wait.count() > 0)
             return slowed(pages::signIn(form->first, QStringLiteral("Too many failed attempts. Try again in %1 s.")
                                                          .arg(wait.count())),
                           wait);
         const auto token = catalogue_.signIn(form->first, form->second);
         if (!token) {
-            for (const QString& key : {folded, typed, peer})
+            for (const QString& key : std::as_const(keys))
                 signInFailures_.failed(key);
             allSignInFailures_.failed();
             return html(pages::signIn(form->first, QStringLiteral("Wrong name or password.")), Status::Unauthorized);
         }
-        signInFailures_.succeeded(folded);
-        signInFailures_.succeeded(typed);
+        signInFailures_.succeeded(QStringLiteral("account ") + *token);
         return html(pages::signedIn(QStringLiteral("tokenSignin"), *token, catalogue_.accountName(*token)));
     });
     addRoute(server_, "/account/signup", Method::Post, [this](const QHttpServerRequest& request) {
         const auto form = credentials(request);
         if (!form)
             return html(pages::signUp({}, QStringLiteral("Name or password too long.")), Status::BadRequest);
+        if (!catalogue_.acceptsSignUps())
+            return html(pages::signUp(form->first, QStringLiteral("No more accounts can be made until the service "
+                                                                  "restarts.")),
+                        Status::ServiceUnavailable);
         const QString peer = peerOf(request);
-        if (const auto wait = signUps_.wait(peer); wait.count() > 0)
+        if (const auto wait = std::max(signUps_.wait(peer), allSignUps_.wait()); wait.count() > 0)
             return slowed(pages::signUp(form->first, QStringLiteral("Too many sign-ups. Try again in %1 s.")
                                                          .arg(wait.count())),
                           wait);
         // Counted whether it makes an account or not.
         signUps_.failed(peer);
+        allSignUps_.failed();
         const auto token = catalogue_.signUp(form->first, form->second);
         if (!token)
             return html(pages::signUp(form->first, QStringLiteral("Choose another name, and a password.")),

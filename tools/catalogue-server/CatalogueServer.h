@@ -64,7 +64,7 @@ private:
     QUrl baseUrl_;
     QList<QJsonObject> actions_;
     QString analyticsLog_;
-    // Failed sign-ins by account name and by peer.
+    // Failed sign-ins by the accounts the name finds (a name that finds none: by its keys) and by peer.
     FailureThrottle signInFailures_;
     // Failed sign-ins of all peers together, as every loopback address is a peer of its own: ten
     // at once, then one a second, so guesses spread over addresses stay slow and an owner waits a
@@ -72,6 +72,9 @@ private:
     FailureRate allSignInFailures_{10, std::chrono::seconds(1)};
     // Sign-ups by peer, each one counted: it makes an account or tells that a name is taken.
     FailureThrottle signUps_;
+    // Sign-ups of all peers together, each costing a password hash on the only thread and an
+    // account kept for the run: ten at once, then one a second.
+    FailureRate allSignUps_{10, std::chrono::seconds(1)};
 };
 
 } // namespace velora::catalogue

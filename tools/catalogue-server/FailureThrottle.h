@@ -39,9 +39,9 @@ private:
     QHash<QString, Record> records_;
 };
 
-// Bounds the failures of everyone together to a rate: `burst` may come at once, then one each
-// `interval`. A wait is never longer than one interval, so failing now and then holds no one
-// else off for long; a success costs nothing. Time is the main scheduler's clock.
+// Bounds what everyone together does to a rate (failed sign-ins, sign-ups): `burst` may come at
+// once, then one each `interval`. A wait is never longer than one interval, so counting now and
+// then holds no one else off for long; only what is counted costs. Time is the main scheduler's clock.
 class FailureRate {
 public:
     FailureRate(int burst, rx::Duration interval) : burst_(burst), interval_(interval) {}

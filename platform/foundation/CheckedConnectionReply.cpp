@@ -22,7 +22,7 @@ bool isSafeInHead(const QByteArray& text)
 // Headers this exchange writes itself.
 bool isFramingHeader(const QByteArray& name)
 {
-    for (const char* own : {"host", "content-length", "transfer-encoding", "connection"})
+    for (const char* own : {"host", "content-length", "transfer-encoding", "connection", "accept-encoding"})
         if (name.compare(own, Qt::CaseInsensitive) == 0)
             return true;
     return false;
@@ -119,7 +119,8 @@ void CheckedConnectionReply::send()
     }
     if (!body_.isEmpty() || method_ == "POST" || method_ == "PUT" || method_ == "PATCH")
         head += "Content-Length: " + QByteArray::number(body_.size()) + "\r\n";
-    head += "Connection: close\r\n\r\n";
+    // Bodies are taken as they come, so none may come encoded.
+    head += "Accept-Encoding: identity\r\nConnection: close\r\n\r\n";
     stage_ = Stage::head;
     socket_->write(head + body_);
 }
@@ -237,6 +238,11 @@ bool CheckedConnectionReply::parseHead()
     }
     setAttribute(QNetworkRequest::HttpStatusCodeAttribute, status);
     setAttribute(QNetworkRequest::HttpReasonPhraseAttribute, QString::fromLatin1(statusLine.mid(space + 5).trimmed()));
+    const QByteArray coding = rawHeader("Content-Encoding").trimmed().toLower();
+    if (!coding.isEmpty() && coding != "identity") {
+        fail(ProtocolFailure, QStringLiteral("an encoded answer, which was not asked for"));
+        return false;
+    }
     emit metaDataChanged();
     if (stage_ == Stage::done)
         return false;

@@ -12,8 +12,8 @@ namespace velora {
 // connection opened for it alone and closed after it, never one kept alive from earlier: a
 // kept-alive connection may lead to whoever held the port when it was opened. Once connected,
 // and before any byte of the request goes out, the connection's server side must be this user's
-// (mayUseConnection); else the request fails unsent. HTTP/1.1 with identity bodies: the answer
-// is framed by its length, in chunks, or by the close. A redirect is delivered as the answer:
+// (mayUseConnection); else the request fails unsent. HTTP/1.1 with identity bodies (an encoded
+// one fails the exchange): the answer is framed by its length, in chunks, or by the close. A redirect is delivered as the answer:
 // following it takes a connection of its own, checked again. Like QNetworkAccessManager's
 // replies it emits nothing before its maker could connect to it.
 class CheckedConnectionReply : public QNetworkReply {

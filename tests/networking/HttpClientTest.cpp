@@ -112,8 +112,9 @@ TEST_P(HttpClientTransportTest, BrokenTransfersAreErrors)
     EXPECT_EQ(failure(refused), HttpError::Kind::transport);
 }
 
-// A compressed body that breaks off mid-way is no success, even after a 200; an error status
-// keeps its answer as ever.
+// A compressed body that breaks off mid-way is no success, even after a 200. Over a connection
+// of its own (every request to this computer) no encoding is asked for and an encoded answer
+// fails, whatever its status.
 TEST_F(HttpClientTest, ABodyThatFailsToDecompressIsAFailureAfterASuccessStatus)
 {
     QByteArray plain;
@@ -129,7 +130,8 @@ TEST_F(HttpClientTest, ABodyThatFailsToDecompressIsAFailureAfterASuccessStatus)
 
     EXPECT_EQ(failure(get("/ok")), HttpError::Kind::transport);
     EXPECT_EQ(failure(get("/partial")), HttpError::Kind::transport);
-    EXPECT_EQ(awaitValue(support.client->request(get("/missing"))).statusCode, 404);
+    EXPECT_EQ(failure(get("/missing")), HttpError::Kind::transport);
+    EXPECT_EQ(server.requests().first().header("Accept-Encoding"), "identity");
 }
 
 // Answers that pass the cap fail as too large. A fast body of no declared size (chunked) is

@@ -505,8 +505,8 @@ TEST(ProviderListener, NothingGoesOverAConnectionAnotherUsersListenerTook)
                 count += connection.received.count(what);
         return count;
     };
-    // Another user's port: no read, no account call.
-    for (const Velora& call : {Velora::sections(), Velora::favorites()}) {
+    // Another user's port: no read, with the token or without, no account call.
+    for (const Velora& call : {Velora::sections(), Velora::search("sea"), Velora::favorites()}) {
         const auto error = awaitError<RxVeloraProviderError>(provider.request(call));
         EXPECT_TRUE(error.has_value() && error->kind() == RxVeloraProviderError::Kind::transport);
     }

@@ -1,7 +1,6 @@
 #include "Provider.h"
 
 #include "RxVeloraProviderError.h"
-#include "foundation/EndpointPolicy.h"
 #include "foundation/HttpError.h"
 
 #include <mutex>
@@ -71,16 +70,10 @@ rx::Observable<Response> Provider::request(const Velora& target) const
         if (!request.body.isEmpty())
             request.headers.emplaceBack("Content-Type", "application/json");
         const auto current = token->get();
-        bool carriesToken = target.authentication() != Velora::Authentication::none && current && !current->isEmpty();
-        // Another user may listen on a loopback port this user's service left: reads go there
-        // without the token, account calls not at all.
-        if (carriesToken && !mayCarryCredentials(url)) {
-            if (target.authentication() == Velora::Authentication::required)
-                return rx::Observable<Response>::error(std::make_exception_ptr(RxVeloraProviderError(
-                    RxVeloraProviderError::Kind::transport,
-                    QStringLiteral("the catalogue service at %1 is not this user's").arg(url.authority()))));
-            carriesToken = false;
-        }
+        // Over plain http the client checks the connection that carries it: nothing goes to
+        // another user's listener on this computer, with the token or without.
+        const bool carriesToken =
+            target.authentication() != Velora::Authentication::none && current && !current->isEmpty();
         if (carriesToken)
             request.headers.emplaceBack("Authorization", "Bearer " + current->toUtf8());
         return client->request(request)

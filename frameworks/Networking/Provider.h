@@ -16,10 +16,11 @@ namespace velora {
 
 // Sends catalogue requests. The account token comes from `authProvider` (the reactive stored
 // token); the latest value is used for each request, and only on the calls whose target asks
-// for it and only to an address that may carry it (mayCarryCredentials): where it may not,
-// reads go without it and account calls fail as transport errors unsent. A request delivers
-// one Response with a status in 200-299 and completes, or fails with RxVeloraProviderError;
-// disposing it aborts the transfer.
+// for it. Over plain http to this computer every request, with the token or without, goes only
+// to this user's own listener (HttpClient checks each connection); to another user's it fails
+// unsent as a transport error, as when the service is offline. A request delivers one Response
+// with a status in 200-299 and completes, or fails with RxVeloraProviderError; disposing it
+// aborts the transfer.
 class Provider {
 public:
     Provider(rx::Observable<std::optional<QString>> authProvider, std::shared_ptr<HttpClient> client,

@@ -14,11 +14,6 @@ namespace {
 constexpr qsizetype maxHeadSize = 64 * 1024;
 constexpr qsizetype maxChunkLineSize = 1024;
 
-bool isRedirect(int status)
-{
-    return status == 301 || status == 302 || status == 303 || status == 305 || status == 307 || status == 308;
-}
-
 bool isSafeInHead(const QByteArray& text)
 {
     return !text.contains('\r') && !text.contains('\n') && !text.contains('\0');
@@ -27,7 +22,7 @@ bool isSafeInHead(const QByteArray& text)
 // Headers this exchange writes itself.
 bool isFramingHeader(const QByteArray& name)
 {
-    for (const char* own : {"host", "content-length", "transfer-encoding", "connection"})
+    for (const char* own : {"host", "content-length", "transfer-encoding", "connection", "accept-encoding"})
         if (name.compare(own, Qt::CaseInsensitive) == 0)
             return true;
     return false;
@@ -45,13 +40,18 @@ CheckedConnectionReply::CheckedConnectionReply(const QNetworkRequest& request, c
     // A proxy would be the far end the check sees.
     socket_->setProxy(QNetworkProxy::NoProxy);
     connect(socket_, &QTcpSocket::connected, this, [this] { send(); });
-    connect(socket_, &QTcpSocket::readyRead, this, [this] {
-        incoming_ += socket_->readAll();
-        parse();
-    });
+    connect(socket_, &QTcpSocket::readyRead, this, [this] { pull(); });
     connect(socket_, &QTcpSocket::disconnected, this, [this] { onDisconnected(); });
     connect(socket_, &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError error) { onSocketError(error); });
-    socket_->connectToHost(request.url().host(), quint16(request.url().port(80)));
+    // A connection that fails as it starts (no descriptor left) says so at once: not before the
+    // maker of this reply has connected to it.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (stage_ == Stage::connecting)
+                socket_->connectToHost(url().host(), quint16(url().port(80)));
+        },
+        Qt::QueuedConnection);
 }
 
 void CheckedConnectionReply::abort()
@@ -77,18 +77,34 @@ qint64 CheckedConnectionReply::readData(char* data, qint64 maxSize)
     const qint64 count = std::min<qint64>(maxSize, readable_.size());
     std::memcpy(data, readable_.constData(), size_t(count));
     readable_.remove(0, count);
+    // Room was made: more is taken from the socket, outside the reader's call.
+    if (readBufferSize() > 0 && socket_->bytesAvailable() > 0)
+        QMetaObject::invokeMethod(this, [this] { pull(); }, Qt::QueuedConnection);
     return count;
+}
+
+// Takes from the socket what the bound leaves room for, and reads the answer on.
+void CheckedConnectionReply::pull()
+{
+    if (stage_ == Stage::done)
+        return;
+    const qint64 bound = readBufferSize();
+    const qint64 room = bound > 0 ? bound - incoming_.size() - readable_.size() : socket_->bytesAvailable();
+    if (room > 0)
+        incoming_ += socket_->read(room);
+    parse();
 }
 
 void CheckedConnectionReply::send()
 {
-    if (!mayCarryCredentialsOver(*socket_, url())) {
+    if (!mayUseConnection(*socket_, url())) {
         fail(ContentAccessDenied, QStringLiteral("the service at %1 is not this user's").arg(url().authority()));
         return;
     }
     QByteArray target = url().toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority | QUrl::RemoveFragment);
-    if (target.isEmpty())
-        target = "/";
+    // The origin form always starts with the path's slash, also before a query.
+    if (!target.startsWith('/'))
+        target.prepend('/');
     QByteArray head = method_ + ' ' + target + " HTTP/1.1\r\nHost: " +
                       url().adjusted(QUrl::RemoveUserInfo).authority(QUrl::FullyEncoded).toLatin1() + "\r\n";
     for (const QByteArray& name : request().rawHeaderList()) {
@@ -103,7 +119,8 @@ void CheckedConnectionReply::send()
     }
     if (!body_.isEmpty() || method_ == "POST" || method_ == "PUT" || method_ == "PATCH")
         head += "Content-Length: " + QByteArray::number(body_.size()) + "\r\n";
-    head += "Connection: close\r\n\r\n";
+    // Bodies are taken as they come, so none may come encoded.
+    head += "Accept-Encoding: identity\r\nConnection: close\r\n\r\n";
     stage_ = Stage::head;
     socket_->write(head + body_);
 }
@@ -221,10 +238,9 @@ bool CheckedConnectionReply::parseHead()
     }
     setAttribute(QNetworkRequest::HttpStatusCodeAttribute, status);
     setAttribute(QNetworkRequest::HttpReasonPhraseAttribute, QString::fromLatin1(statusLine.mid(space + 5).trimmed()));
-    const QVariant policy = request().attribute(QNetworkRequest::RedirectPolicyAttribute);
-    const bool manual = policy.isValid() && policy.toInt() == QNetworkRequest::ManualRedirectPolicy;
-    if (isRedirect(status) && hasRawHeader("Location") && !manual) {
-        fail(InsecureRedirectError, QStringLiteral("a redirect is not followed with credentials over plain http"));
+    const QByteArray coding = rawHeader("Content-Encoding").trimmed().toLower();
+    if (!coding.isEmpty() && coding != "identity") {
+        fail(ProtocolFailure, QStringLiteral("an encoded answer, which was not asked for"));
         return false;
     }
     emit metaDataChanged();

@@ -8,13 +8,14 @@ class QTcpSocket;
 
 namespace velora {
 
-// A plain-http request that carries the account's credentials, over a connection opened for
-// it alone and closed after it, never one kept alive from earlier: a kept-alive connection may
-// lead to whoever held the port when it was opened. Once connected, and before any byte of the
-// request goes out, the connection's server side must be this user's (mayCarryCredentialsOver);
-// else the request fails unsent. HTTP/1.1 with identity bodies: the answer is framed by its
-// length, in chunks, or by the close. A redirect is delivered as the answer under the manual
-// policy and fails otherwise, since it would need a connection of its own checked again.
+// A plain-http request to this computer, or one that carries the account's credentials, over a
+// connection opened for it alone and closed after it, never one kept alive from earlier: a
+// kept-alive connection may lead to whoever held the port when it was opened. Once connected,
+// and before any byte of the request goes out, the connection's server side must be this user's
+// (mayUseConnection); else the request fails unsent. HTTP/1.1 with identity bodies (an encoded
+// one fails the exchange): the answer is framed by its length, in chunks, or by the close. A redirect is delivered as the answer:
+// following it takes a connection of its own, checked again. Like QNetworkAccessManager's
+// replies it emits nothing before its maker could connect to it.
 class CheckedConnectionReply : public QNetworkReply {
 public:
     CheckedConnectionReply(const QNetworkRequest& request, const QByteArray& method, const QByteArray& body,
@@ -22,7 +23,9 @@ public:
 
     void abort() override;
     qint64 bytesAvailable() const override;
-    // Bounds what the socket reads ahead of the reader.
+    // Bounds what is read ahead of the reader: this reply takes from its socket only while it
+    // holds less than `size` bytes the reader has not taken, and the socket holds at most `size`
+    // more; the rest waits in the kernel. At the close the socket's part joins this reply's.
     void setReadBufferSize(qint64 size) override;
 
 protected:
@@ -32,6 +35,7 @@ private:
     enum class Stage { connecting, head, sizedBody, chunkSize, chunkData, chunkEnd, trailers, bodyToClose, done };
 
     void send();
+    void pull();
     void parse();
     bool parseHead();
     std::optional<QByteArray> takeLine(qsizetype most, const QString& tooLong);

@@ -6,9 +6,17 @@
 #include <QFile>
 #include <QtEndian>
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <mutex>
+#include <optional>
 #include <vector>
+
+#include <linux/inet_diag.h>
+#include <linux/netlink.h>
+#include <linux/sock_diag.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 namespace velora {
@@ -55,34 +63,18 @@ bool takes(const QHostAddress& bound, const QHostAddress& target)
            target.protocol() == QAbstractSocket::IPv4Protocol;
 }
 
-QByteArray readKernelTable(const char* path)
-{
-    QFile file{QString::fromLatin1(path)};
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
+// TCP states as the kernel numbers them.
+constexpr int established = 1;
+constexpr int synReceived = 3;
+constexpr int listening = 10;
 
-std::mutex sourceMutex;
-std::function<SocketTables()> tablesSource;
-
-SocketTables socketTables()
-{
-    std::function<SocketTables()> source;
-    {
-        std::lock_guard lock(sourceMutex);
-        source = tablesSource;
-    }
-    if (source)
-        return source();
-    return {readKernelTable("/proc/net/tcp"), readKernelTable("/proc/net/tcp6")};
-}
-
-// One socket of the tables.
+// One socket as the kernel lists it.
 struct Socket {
     QHostAddress local;
     quint16 localPort = 0;
     QHostAddress remote;
     quint16 remotePort = 0;
-    QByteArray state;
+    int state = 0;
     uint owner = 0;
 };
 
@@ -95,12 +87,13 @@ std::vector<Socket> sockets(const QByteArray& tcp, const QByteArray& tcp6)
             const QList<QByteArray> columns = line.simplified().split(' ');
             Socket socket;
             bool numeric = false;
+            bool hex = false;
             if (columns.size() < 8 || !parseEndpoint(columns[1], socket.local, socket.localPort) ||
                 !parseEndpoint(columns[2], socket.remote, socket.remotePort))
                 continue;
-            socket.state = columns[3];
+            socket.state = columns[3].toInt(&hex, 16);
             socket.owner = columns[7].toUInt(&numeric);
-            if (numeric)
+            if (numeric && hex)
                 found.push_back(socket);
         }
     }
@@ -110,6 +103,265 @@ std::vector<Socket> sockets(const QByteArray& tcp, const QByteArray& tcp6)
 bool sameAddress(const QHostAddress& one, const QHostAddress& other)
 {
     return one.isEqual(other, QHostAddress::ConvertV4MappedToIPv4);
+}
+
+// Who takes connections to `addresses` at `port`, among `sockets`.
+ListenerOwner ownerAmong(uint uid, const QList<QHostAddress>& addresses, quint16 port, const std::vector<Socket>& sockets)
+{
+    std::vector<const Socket*> listeners;
+    for (const Socket& socket : sockets)
+        if (socket.state == listening && socket.localPort == port)
+            listeners.push_back(&socket);
+    // The kernel hands a connection to a socket bound to its exact address before one bound to
+    // an any-address, which the tables do not say is IPv6-only or not.
+    bool owned = false;
+    for (const QHostAddress& target : addresses) {
+        const auto exact = [&](const Socket* listener) { return sameAddress(listener->local, target); };
+        const bool exactOnes = std::any_of(listeners.begin(), listeners.end(), exact);
+        for (const Socket* listener : listeners) {
+            if (exactOnes ? !exact(listener) : !takes(listener->local, target))
+                continue;
+            if (listener->owner != uid)
+                return ListenerOwner::anotherUser;
+            owned = true;
+        }
+    }
+    return owned ? ListenerOwner::thisUser : ListenerOwner::nobody;
+}
+
+bool isServerSideOf(const Socket& socket, const QHostAddress& client, quint16 clientPort, const QHostAddress& server,
+                    quint16 serverPort)
+{
+    return socket.localPort == serverPort && socket.remotePort == clientPort && sameAddress(socket.local, server) &&
+           sameAddress(socket.remote, client);
+}
+
+bool servedAmong(uint uid, const QHostAddress& client, quint16 clientPort, const QHostAddress& server, quint16 serverPort,
+                 const std::vector<Socket>& sockets)
+{
+    bool served = false;
+    for (const Socket& socket : sockets) {
+        // Established, or its handshake not yet complete (listed with the listener's owner).
+        if ((socket.state != established && socket.state != synReceived) ||
+            !isServerSideOf(socket, client, clientPort, server, serverPort))
+            continue;
+        if (socket.owner != uid)
+            return false;
+        served = true;
+    }
+    return served;
+}
+
+std::mutex sourceMutex;
+std::function<SocketTables()> tablesSource;
+
+// The tables a test gave, if any.
+std::optional<std::vector<Socket>> givenSockets()
+{
+    std::function<SocketTables()> source;
+    {
+        std::lock_guard lock(sourceMutex);
+        source = tablesSource;
+    }
+    if (!source)
+        return std::nullopt;
+    const SocketTables tables = source();
+    return sockets(tables.tcp, tables.tcp6);
+}
+
+QByteArray readKernelTable(const char* path)
+{
+    QFile file{QString::fromLatin1(path)};
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Every TCP socket of the machine, from its text tables: slow with many sockets, so only where
+// the diagnostics interface cannot answer.
+std::vector<Socket> tableSockets()
+{
+    return sockets(readKernelTable("/proc/net/tcp"), readKernelTable("/proc/net/tcp6"));
+}
+
+// The kernel's socket-diagnostics interface (netlink): it filters in the kernel, so a question
+// costs the same however many sockets the machine has.
+namespace diagnostics {
+
+enum class Answer { done, notFound, unavailable };
+
+QHostAddress addressOf(quint8 family, const __be32 (&words)[4])
+{
+    if (family == AF_INET)
+        return QHostAddress(qFromBigEndian<quint32>(&words[0]));
+    return QHostAddress(reinterpret_cast<const quint8*>(words));
+}
+
+// The id of a socket: addresses in network order, as the kernel keeps them.
+void putAddress(const QHostAddress& address, __be32 (&words)[4])
+{
+    if (address.protocol() == QAbstractSocket::IPv4Protocol) {
+        words[0] = qToBigEndian<quint32>(address.toIPv4Address());
+        return;
+    }
+    const Q_IPV6ADDR bytes = address.toIPv6Address();
+    std::memcpy(words, bytes.c, sizeof bytes.c);
+}
+
+class NetlinkSocket {
+public:
+    NetlinkSocket() : descriptor_(::socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_SOCK_DIAG)) {}
+    ~NetlinkSocket()
+    {
+        if (descriptor_ >= 0)
+            ::close(descriptor_);
+    }
+    NetlinkSocket(const NetlinkSocket&) = delete;
+    NetlinkSocket& operator=(const NetlinkSocket&) = delete;
+
+    // Asks about TCP sockets of `family` with `id`: the one socket it names, or with `dump` every
+    // socket in `states` (for listeners, only those of the id's local port); each is handed to `take`.
+    Answer ask(quint8 family, const inet_diag_sockid& id, quint32 states, bool dump,
+               const std::function<void(const Socket&)>& take) const
+    {
+        if (descriptor_ < 0)
+            return Answer::unavailable;
+        struct {
+            nlmsghdr header;
+            inet_diag_req_v2 body;
+        } request{};
+        request.header.nlmsg_len = sizeof request;
+        request.header.nlmsg_type = SOCK_DIAG_BY_FAMILY;
+        request.header.nlmsg_flags = NLM_F_REQUEST | (dump ? NLM_F_DUMP : 0);
+        request.body.sdiag_family = family;
+        request.body.sdiag_protocol = IPPROTO_TCP;
+        request.body.idiag_states = states;
+        request.body.id = id;
+        sockaddr_nl kernel{};
+        kernel.nl_family = AF_NETLINK;
+        if (::sendto(descriptor_, &request, sizeof request, 0, reinterpret_cast<const sockaddr*>(&kernel), sizeof kernel) !=
+            ssize_t(sizeof request))
+            return Answer::unavailable;
+        alignas(nlmsghdr) char buffer[16384];
+        for (;;) {
+            const ssize_t got = ::recv(descriptor_, buffer, sizeof buffer, 0);
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got <= 0)
+                return Answer::unavailable;
+            int left = int(got);
+            for (auto* header = reinterpret_cast<nlmsghdr*>(buffer); NLMSG_OK(header, left);
+                 header = NLMSG_NEXT(header, left)) {
+                if (header->nlmsg_type == NLMSG_DONE)
+                    return Answer::done;
+                if (header->nlmsg_type == NLMSG_ERROR) {
+                    const auto* error = static_cast<const nlmsgerr*>(NLMSG_DATA(header));
+                    return error->error == -ENOENT ? Answer::notFound : Answer::unavailable;
+                }
+                if (header->nlmsg_type != SOCK_DIAG_BY_FAMILY || header->nlmsg_len < NLMSG_LENGTH(sizeof(inet_diag_msg)))
+                    continue;
+                const auto* message = static_cast<const inet_diag_msg*>(NLMSG_DATA(header));
+                Socket socket;
+                socket.local = addressOf(message->idiag_family, message->id.idiag_src);
+                socket.localPort = qFromBigEndian(message->id.idiag_sport);
+                socket.remote = addressOf(message->idiag_family, message->id.idiag_dst);
+                socket.remotePort = qFromBigEndian(message->id.idiag_dport);
+                socket.state = message->idiag_state;
+                socket.owner = message->idiag_uid;
+                take(socket);
+            }
+            // A single socket's answer is one message, with no end marker.
+            if (!dump)
+                return Answer::done;
+        }
+    }
+
+private:
+    int descriptor_;
+};
+
+inet_diag_sockid noSocket()
+{
+    inet_diag_sockid id{};
+    id.idiag_cookie[0] = INET_DIAG_NOCOOKIE;
+    id.idiag_cookie[1] = INET_DIAG_NOCOOKIE;
+    return id;
+}
+
+// The listening sockets of `port`, of both families; none when the interface cannot answer.
+std::optional<std::vector<Socket>> listenersAt(quint16 port)
+{
+    const NetlinkSocket netlink;
+    std::vector<Socket> found;
+    inet_diag_sockid id = noSocket();
+    id.idiag_sport = qToBigEndian(port);
+    for (const quint8 family : {quint8(AF_INET), quint8(AF_INET6)}) {
+        const Answer answer = netlink.ask(family, id, 1U << listening, true, [&](const Socket& socket) {
+            if (socket.localPort == port)
+                found.push_back(socket);
+        });
+        if (answer != Answer::done)
+            return std::nullopt;
+    }
+    return found;
+}
+
+// The socket at the server side of the connection from `client` to `server`, found by its four
+// numbers; none when there is none, and the interface's failure when it cannot answer.
+Answer serverSideOf(const QHostAddress& client, quint16 clientPort, const QHostAddress& server, quint16 serverPort,
+                    std::optional<Socket>& found)
+{
+    // A connection over IPv4 is listed as one, also when an IPv6 socket took it.
+    bool clientIsV4 = false;
+    bool serverIsV4 = false;
+    const QHostAddress client4(client.toIPv4Address(&clientIsV4));
+    const QHostAddress server4(server.toIPv4Address(&serverIsV4));
+    const bool v4 = clientIsV4 && serverIsV4;
+    inet_diag_sockid id = noSocket();
+    putAddress(v4 ? server4 : server, id.idiag_src);
+    putAddress(v4 ? client4 : client, id.idiag_dst);
+    id.idiag_sport = qToBigEndian(serverPort);
+    id.idiag_dport = qToBigEndian(clientPort);
+    const NetlinkSocket netlink;
+    const Answer answer = netlink.ask(v4 ? AF_INET : AF_INET6, id, ~0U, false, [&](const Socket& socket) {
+        // The kernel answers with the port's listener when no connection has these numbers.
+        if (isServerSideOf(socket, client, clientPort, server, serverPort))
+            found = socket;
+    });
+    if (answer == Answer::done && !found)
+        return Answer::notFound;
+    return answer;
+}
+
+} // namespace diagnostics
+
+// The listening sockets of `port`.
+std::vector<Socket> listenersAt(quint16 port)
+{
+    if (std::optional<std::vector<Socket>> given = givenSockets())
+        return *given;
+    if (std::optional<std::vector<Socket>> asked = diagnostics::listenersAt(port))
+        return *asked;
+    return tableSockets();
+}
+
+bool isServedBy(uint uid, const QHostAddress& client, quint16 clientPort, const QHostAddress& server, quint16 serverPort)
+{
+    if (std::optional<std::vector<Socket>> given = givenSockets())
+        return servedAmong(uid, client, clientPort, server, serverPort, *given);
+    std::optional<Socket> found;
+    switch (diagnostics::serverSideOf(client, clientPort, server, serverPort, found)) {
+    case diagnostics::Answer::done:
+        // Until its handshake completes the server side is the listener's, which the kernel
+        // names only in its listing of the listener.
+        if (found->state == synReceived)
+            return ownerAmong(uid, {server}, serverPort, listenersAt(serverPort)) == ListenerOwner::thisUser;
+        return found->state == established && found->owner == uid;
+    case diagnostics::Answer::notFound:
+    case diagnostics::Answer::unavailable:
+        // Not found is rare just after connecting, and the interface answers it also when its
+        // TCP part is missing: the tables settle it.
+        break;
+    }
+    return servedAmong(uid, client, clientPort, server, serverPort, tableSockets());
 }
 
 QString originOf(const QUrl& url)
@@ -128,7 +380,10 @@ bool judged(bool owned, const QUrl& url)
         refused.recover(origin);
         return true;
     }
-    refused.fail(QStringLiteral("No service of this user listens at %1: the account token is not sent there").arg(origin), origin);
+    refused.fail(QStringLiteral("No service of this user listens at %1: nothing is sent there, and the service counts "
+                                "as offline")
+                     .arg(origin),
+                 origin);
     return false;
 }
 
@@ -156,32 +411,19 @@ bool isSecureOrLocal(const QUrl& url)
     return url.scheme() == QLatin1String("http") && loopback;
 }
 
+bool isPlainHttpToThisComputer(const QUrl& url)
+{
+    if (!url.isValid() || url.scheme() != QLatin1String("http"))
+        return false;
+    const QHostAddress address(url.host());
+    return !loopbackAddresses(url).isEmpty() || address == QHostAddress(QHostAddress::AnyIPv4) ||
+           address == QHostAddress(QHostAddress::AnyIPv6);
+}
+
 ListenerOwner listenerOwner(uint uid, const QList<QHostAddress>& addresses, quint16 port, const QByteArray& tcp,
                             const QByteArray& tcp6)
 {
-    struct Listener {
-        QHostAddress bound;
-        uint owner = 0;
-    };
-    std::vector<Listener> listeners;
-    for (const Socket& socket : sockets(tcp, tcp6))
-        if (socket.state == "0A" && socket.localPort == port)
-            listeners.push_back({socket.local, socket.owner});
-    // The kernel hands a connection to a socket bound to its exact address before one bound to
-    // an any-address, which the tables do not say is IPv6-only or not.
-    bool owned = false;
-    for (const QHostAddress& target : addresses) {
-        const auto exact = [&](const Listener& listener) { return sameAddress(listener.bound, target); };
-        const bool exactOnes = std::any_of(listeners.begin(), listeners.end(), exact);
-        for (const Listener& listener : listeners) {
-            if (exactOnes ? !exact(listener) : !takes(listener.bound, target))
-                continue;
-            if (listener.owner != uid)
-                return ListenerOwner::anotherUser;
-            owned = true;
-        }
-    }
-    return owned ? ListenerOwner::thisUser : ListenerOwner::nobody;
+    return ownerAmong(uid, addresses, port, sockets(tcp, tcp6));
 }
 
 bool isListenerOwnedBy(uint uid, const QList<QHostAddress>& addresses, quint16 port, const QByteArray& tcp,
@@ -197,8 +439,8 @@ ListenerOwner listenerOwnerAt(const QUrl& url)
     const QList<QHostAddress> addresses = loopbackAddresses(url);
     if (addresses.isEmpty())
         return ListenerOwner::elsewhere;
-    const SocketTables tables = socketTables();
-    return listenerOwner(::geteuid(), addresses, quint16(url.port(80)), tables.tcp, tables.tcp6);
+    const quint16 port = quint16(url.port(80));
+    return ownerAmong(::geteuid(), addresses, port, listenersAt(port));
 }
 
 bool mayCarryCredentials(const QUrl& url)
@@ -207,39 +449,23 @@ bool mayCarryCredentials(const QUrl& url)
         return false;
     if (url.scheme() == QLatin1String("https"))
         return true;
-    if (url.scheme() != QLatin1String("http"))
-        return false;
-    const QList<QHostAddress> addresses = loopbackAddresses(url);
-    if (addresses.isEmpty())
-        return false;
-    const SocketTables tables = socketTables();
-    return judged(isListenerOwnedBy(::geteuid(), addresses, quint16(url.port(80)), tables.tcp, tables.tcp6), url);
+    const ListenerOwner owner = listenerOwnerAt(url);
+    return owner != ListenerOwner::elsewhere && judged(owner == ListenerOwner::thisUser, url);
 }
 
-bool mayCarryCredentialsOver(const QAbstractSocket& connection, const QUrl& url)
+bool mayUseConnection(const QAbstractSocket& connection, const QUrl& url)
 {
     if (!connection.peerAddress().isLoopback())
         return judged(false, url);
-    const SocketTables tables = socketTables();
-    return judged(isConnectionServedBy(::geteuid(), connection.localAddress(), connection.localPort(),
-                                       connection.peerAddress(), connection.peerPort(), tables.tcp, tables.tcp6),
+    return judged(isServedBy(::geteuid(), connection.localAddress(), connection.localPort(), connection.peerAddress(),
+                             connection.peerPort()),
                   url);
 }
 
 bool isConnectionServedBy(uint uid, const QHostAddress& client, quint16 clientPort, const QHostAddress& server,
                           quint16 serverPort, const QByteArray& tcp, const QByteArray& tcp6)
 {
-    bool served = false;
-    for (const Socket& socket : sockets(tcp, tcp6)) {
-        // Established, or its handshake not yet complete (listed with the listener's owner).
-        if ((socket.state != "01" && socket.state != "03") || socket.localPort != serverPort ||
-            socket.remotePort != clientPort || !sameAddress(socket.local, server) || !sameAddress(socket.remote, client))
-            continue;
-        if (socket.owner != uid)
-            return false;
-        served = true;
-    }
-    return served;
+    return servedAmong(uid, client, clientPort, server, serverPort, sockets(tcp, tcp6));
 }
 
 void setSocketTablesSource(std::function<SocketTables()> source)

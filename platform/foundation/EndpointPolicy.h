@@ -13,24 +13,30 @@ namespace velora {
 // Whether requests may go to `url`: https to any host, or plain http to this machine only.
 bool isSecureOrLocal(const QUrl& url);
 
+// Whether `url` is plain http to this computer (localhost, a loopback address, or the
+// any-address, which reaches this computer too). Every local user may listen on a free port of
+// it, so nothing goes there but over a connection checked with mayUseConnection.
+bool isPlainHttpToThisComputer(const QUrl& url);
+
 // Whether the account's credentials may go to `url`: https to any host, plain http only to a
-// port of this machine while a socket of this user listens on it (the kernel's tables are read
-// at each call), since every local user may listen on a free port. A refused port of this
-// machine is said once on the console until it is the user's again.
+// port of this machine while a socket of this user listens on it (the kernel is asked at each
+// call), since every local user may listen on a free port. A refused port of this machine is
+// said once on the console until it is the user's again.
 bool mayCarryCredentials(const QUrl& url);
 
 // Who takes connections at the port of `url` on this computer. The rule above applies to plain
 // http to this computer only; for anything else the answer is `elsewhere`. Says nothing on the
-// console: it tells a refusal's reason, the rules above say it.
+// console: it tells a refusal's reason, the rules above say it. Asks the kernel for the port's
+// listeners alone, so it is cheap however many sockets the machine has.
 enum class ListenerOwner { elsewhere, thisUser, anotherUser, nobody };
 ListenerOwner listenerOwnerAt(const QUrl& url);
 
-// Whether the account's credentials may go over `connection`, opened to `url`, a plain-http
-// port of this machine, before anything is sent on it: only when the kernel's tables name this
-// user as the owner of the connection's server side. That is the socket the bytes reach, where a
-// listener checked a moment earlier may since have changed hands. Refusals are said like those
-// of mayCarryCredentials.
-bool mayCarryCredentialsOver(const QAbstractSocket& connection, const QUrl& url);
+// Whether anything may go over `connection`, opened to `url`, a plain-http port of this machine,
+// before anything is sent on it: only when the kernel names this user as the owner of the
+// connection's server side. That is the socket the bytes reach, where a listener checked a
+// moment earlier may since have changed hands. One exact lookup of the connection, not a read
+// of the whole tables. Refusals are said like those of mayCarryCredentials.
+bool mayUseConnection(const QAbstractSocket& connection, const QUrl& url);
 
 // Whether a listening TCP socket of `uid` takes connections to one of `addresses` at `port` and
 // no other user's may, from the text of /proc/net/tcp and /proc/net/tcp6. Connections to an
@@ -54,8 +60,9 @@ struct SocketTables {
     QByteArray tcp6;
 };
 
-// Where the rules above read the kernel's tables from: tests give tables of their own, and an
-// empty function puts the kernel's back.
+// Where the rules above read the kernel's sockets from: tests give tables of their own, and an
+// empty function puts the kernel back. The kernel is asked through its socket-diagnostics
+// interface, and its tables are read only where that interface is missing.
 void setSocketTablesSource(std::function<SocketTables()> source);
 
 } // namespace velora

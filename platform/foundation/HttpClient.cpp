@@ -1,6 +1,7 @@
 #include "HttpClient.h"
 
 #include "CheckedConnectionReply.h"
+#include "EndpointPolicy.h"
 #include "HttpError.h"
 #include "NotificationCenter.h"
 
@@ -29,6 +30,9 @@ struct Transfer {
     // the body is never copied into ever larger arrays (each growth holds the old and the new).
     QByteArrayList pieces;
     qint64 received = 0;
+    // Whether the reply goes over a connection of its own, checked (CheckedConnectionReply).
+    bool checked = false;
+    int redirects = 0;
     bool started = false;
     bool ended = false;
     // Tells the notifications of two transfers of the same URL apart.
@@ -49,6 +53,9 @@ struct Transfer {
 // The most the HTTP thread reads ahead of the engine. Without a bound it reads as fast as the
 // peer sends, whatever the cap.
 constexpr qint64 readBufferSize = 1024 * 1024;
+
+// As many as QtNetwork follows by default.
+constexpr int maxRedirects = 50;
 
 bool isWebScheme(const QUrl& url)
 {
@@ -106,8 +113,30 @@ public:
     {
         if (transfer->ended)
             return;
+        transfer->started = true;
+        notify(*transfer, taskResumedNotification);
+        std::weak_ptr<Engine> weak = weak_from_this();
+        if (transfer->request.timeout.count() > 0) {
+            transfer->timeout = scheduler_->scheduleAfter(transfer->request.timeout, [weak, transfer] {
+                if (auto engine = weak.lock())
+                    engine->post([engine, transfer] {
+                        engine->end(*transfer, std::make_exception_ptr(HttpError(
+                                                   HttpError::Kind::timeout, QStringLiteral("request timed out"))));
+                    });
+            });
+        }
+        send(transfer, transfer->request.url);
+    }
+
+    // Disposal: the subscriber is gone, so nothing is delivered.
+    void cancel(Transfer& transfer) { end(transfer, nullptr); }
+
+private:
+    // Sends the request to `url`: the request's own, or where a redirect of a checked connection led.
+    void send(const std::shared_ptr<Transfer>& transfer, const QUrl& url)
+    {
         const HttpRequest& request = transfer->request;
-        QNetworkRequest networkRequest(request.url);
+        QNetworkRequest networkRequest(url);
         for (const auto& [name, value] : request.headers)
             networkRequest.setRawHeader(name, value);
         networkRequest.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
@@ -128,27 +157,18 @@ public:
         // buffer is bounded before any answer arrives.
         const bool bodyless = request.body.isEmpty() && request.method != "POST" && request.method != "PUT" &&
                               request.method != "PATCH";
-        // Credentials in clear never go over a pooled connection, which may lead to whoever held
-        // the port when it was opened.
-        const bool checked = request.url.scheme() == QLatin1String("http") && hasHeader(request.headers, "Authorization");
+        // Nothing goes to this computer over plain http, nor credentials in clear anywhere, over a
+        // pooled connection, which may lead to whoever held the port when it was opened.
+        const bool checked = isPlainHttpToThisComputer(url) ||
+                             (url.scheme() == QLatin1String("http") && hasHeader(request.headers, "Authorization"));
         QNetworkReply* reply = checked ? new CheckedConnectionReply(networkRequest, request.method, request.body, manager_)
                                : bodyless ? manager_->sendCustomRequest(networkRequest, request.method)
                                           : manager_->sendCustomRequest(networkRequest, request.method, request.body);
         boundReadBuffer(reply);
         transfer->reply = reply;
-        transfer->started = true;
-        notify(*transfer, taskResumedNotification);
+        transfer->checked = checked;
 
         std::weak_ptr<Engine> weak = weak_from_this();
-        if (request.timeout.count() > 0) {
-            transfer->timeout = scheduler_->scheduleAfter(request.timeout, [weak, transfer] {
-                if (auto engine = weak.lock())
-                    engine->post([engine, transfer] {
-                        engine->end(*transfer, std::make_exception_ptr(HttpError(
-                                                   HttpError::Kind::timeout, QStringLiteral("request timed out"))));
-                    });
-            });
-        }
         // The body is taken as it arrives and counted against the cap; an answer that declares
         // a larger body is refused before any of it is read.
         QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [weak, transfer] {
@@ -162,14 +182,37 @@ public:
         });
         QObject::connect(reply, &QNetworkReply::finished, reply, [weak, transfer] {
             if (auto engine = weak.lock())
-                engine->finish(*transfer);
+                engine->finish(transfer);
         });
     }
 
-    // Disposal: the subscriber is gone, so nothing is delivered.
-    void cancel(Transfer& transfer) { end(transfer, nullptr); }
+    // Follows a redirect a checked connection delivered, as QtNetwork follows its own: never with
+    // credentials in clear, and no more than its limit of hops. True when it was one.
+    bool followed(const std::shared_ptr<Transfer>& transfer, int status)
+    {
+        QNetworkReply* reply = transfer->reply;
+        const bool redirect = status == 301 || status == 302 || status == 303 || status == 305 || status == 307 ||
+                              status == 308;
+        if (!transfer->checked || !transfer->request.followsRedirects || !redirect || !reply->hasRawHeader("Location"))
+            return false;
+        const QUrl target = reply->url().resolved(QUrl::fromEncoded(reply->rawHeader("Location")));
+        const char* refusal = hasHeader(transfer->request.headers, "Authorization")
+                                  ? "a redirect is not followed with credentials over plain http"
+                              : ++transfer->redirects > maxRedirects ? "too many redirects"
+                              : !isWebScheme(target)                 ? "a redirect to neither http nor https"
+                                                                     : nullptr;
+        if (refusal) {
+            end(*transfer, std::make_exception_ptr(HttpError(HttpError::Kind::transport, QString::fromLatin1(refusal))));
+            return true;
+        }
+        reply->disconnect();
+        reply->deleteLater();
+        transfer->pieces.clear();
+        transfer->received = 0;
+        send(transfer, target);
+        return true;
+    }
 
-private:
     // QtNetwork passes the bound to its HTTP thread only while a transfer is set up, and drops
     // it when set earlier: a request with a body is set up a turn of the event loop after it is
     // sent (its body is buffered first), and each redirect followed is a new transfer set up a
@@ -227,8 +270,9 @@ private:
         end(transfer, std::make_exception_ptr(HttpError(HttpError::Kind::tooLarge, QStringLiteral("answer too large"))));
     }
 
-    void finish(Transfer& transfer)
+    void finish(const std::shared_ptr<Transfer>& shared)
     {
+        Transfer& transfer = *shared;
         collect(transfer);
         QNetworkReply* reply = transfer.reply;
         if (transfer.ended || !reply)
@@ -238,6 +282,8 @@ private:
             end(transfer, std::make_exception_ptr(HttpError(HttpError::Kind::transport, reply->errorString())));
             return;
         }
+        if (followed(shared, status))
+            return;
         HttpResponse response;
         response.statusCode = status;
         response.body = joined(transfer);

@@ -6,6 +6,7 @@
 #include "foundation/Fatal.h"
 #include "foundation/Paths.h"
 #include "foundation/SessionBus.h"
+#include "support/ForeignListener.h"
 #include "support/TestSupport.h"
 #include "support/UnaddressedSessionBus.h"
 
@@ -333,6 +334,17 @@ TEST(EndpointPolicy, TheListenerOfALoopbackPortIsReadFromTheKernelsTables)
     }
 }
 
+namespace {
+
+QString refusal(quint16 port)
+{
+    return QStringLiteral("No service of this user listens at http://127.0.0.1:%1: nothing is sent there, and the "
+                          "service counts as offline")
+        .arg(port);
+}
+
+} // namespace
+
 TEST(EndpointPolicy, CredentialsGoToAPlainLoopbackPortOnlyWhileThisUserListensThere)
 {
     QTcpServer own;
@@ -355,9 +367,7 @@ TEST(EndpointPolicy, CredentialsGoToAPlainLoopbackPortOnlyWhileThisUserListensTh
 
     EXPECT_FALSE(mayCarryCredentials(unheard));
     EXPECT_FALSE(mayCarryCredentials(unheard.resolved(QUrl("api/v1/favorites"))));
-    const QString line = QStringLiteral("No service of this user listens at http://127.0.0.1:%1: the account token is "
-                                        "not sent there")
-                             .arg(unheard.port());
+    const QString line = refusal(unheard.port());
     EXPECT_EQ(capture.lines().join('\n').toStdString(), line.toStdString()) << "said once";
 
     // The port is heard again, and said again after it is lost once more.
@@ -425,7 +435,7 @@ TEST(EndpointPolicy, CredentialsGoOverAConnectionOnlyWhileItsServerSideIsThisUse
     connection.connectToHost(QHostAddress::LocalHost, service.serverPort());
     ASSERT_TRUE(connection.waitForConnected(5000));
     test::ConsoleCapture capture;
-    EXPECT_TRUE(mayCarryCredentialsOver(connection, url)) << "the kernel's own tables";
+    EXPECT_TRUE(mayUseConnection(connection, url)) << "the kernel's own tables";
 
     // The same connection as a table that names another user for its server side.
     const auto hex = [](quint16 port) {
@@ -436,16 +446,53 @@ TEST(EndpointPolicy, CredentialsGoOverAConnectionOnlyWhileItsServerSideIsThisUse
     setSocketTablesSource([&] {
         return SocketTables{connectionTable({{serverSide.constData(), clientSide.constData(), "01", ::geteuid() + 1}}), {}};
     });
-    EXPECT_FALSE(mayCarryCredentialsOver(connection, url));
-    EXPECT_FALSE(mayCarryCredentialsOver(connection, url));
+    EXPECT_FALSE(mayUseConnection(connection, url));
+    EXPECT_FALSE(mayUseConnection(connection, url));
     setSocketTablesSource({});
-    EXPECT_EQ(capture.lines(),
-              QStringList{QStringLiteral("No service of this user listens at http://127.0.0.1:%1: the account token is "
-                                         "not sent there")
-                              .arg(service.serverPort())})
-        << "said once";
-    EXPECT_TRUE(mayCarryCredentialsOver(connection, url)) << "the kernel's tables again";
+    EXPECT_EQ(capture.lines(), QStringList{refusal(service.serverPort())}) << "said once";
+    EXPECT_TRUE(mayUseConnection(connection, url)) << "the kernel's tables again";
 
     QTcpSocket unconnected;
-    EXPECT_FALSE(mayCarryCredentialsOver(unconnected, url));
+    EXPECT_FALSE(mayUseConnection(unconnected, url));
+}
+
+// The kernel, asked of one port's listeners and of one connection, names their owners: of both
+// address families, through a dual-stack listener, and another user's where the test may make one.
+TEST(EndpointPolicy, TheKernelNamesTheOwnersOfListenersAndConnections)
+{
+    const auto url = [](const char* host, quint16 port) { return QUrl(QStringLiteral("http://%1:%2/").arg(host).arg(port)); };
+    const auto connected = [](QTcpSocket& socket, const QHostAddress& address, quint16 port) {
+        socket.connectToHost(address, port);
+        return socket.waitForConnected(5000);
+    };
+    test::ConsoleCapture capture;
+    for (const QHostAddress& bound : {QHostAddress(QHostAddress::LocalHost), QHostAddress(QHostAddress::LocalHostIPv6),
+                                      QHostAddress(QHostAddress::Any)}) {
+        SCOPED_TRACE(bound.toString().toStdString());
+        QTcpServer own;
+        ASSERT_TRUE(own.listen(bound));
+        const char* host = bound == QHostAddress(QHostAddress::LocalHostIPv6) ? "[::1]" : "127.0.0.1";
+        EXPECT_EQ(listenerOwnerAt(url(host, own.serverPort())), ListenerOwner::thisUser);
+        QTcpSocket connection;
+        ASSERT_TRUE(connected(connection, bound == QHostAddress(QHostAddress::LocalHostIPv6) ? bound
+                                                                                               : QHostAddress(QHostAddress::LocalHost),
+                              own.serverPort()));
+        EXPECT_TRUE(mayUseConnection(connection, url(host, own.serverPort())));
+        own.close();
+        EXPECT_EQ(listenerOwnerAt(url(host, own.serverPort())), ListenerOwner::nobody);
+    }
+    EXPECT_EQ(listenerOwnerAt(QUrl("https://127.0.0.1:1/")), ListenerOwner::elsewhere);
+    EXPECT_EQ(listenerOwnerAt(QUrl("http://catalogue.example/")), ListenerOwner::elsewhere);
+    EXPECT_TRUE(capture.lines().isEmpty());
+
+    if (!test::ForeignListener::possible())
+        GTEST_SKIP() << "only root can listen as another user here";
+    test::ForeignListener foreign;
+    ASSERT_NE(foreign.port(), 0);
+    EXPECT_EQ(listenerOwnerAt(url("127.0.0.1", foreign.port())), ListenerOwner::anotherUser);
+    EXPECT_EQ(listenerOwnerAt(url("localhost", foreign.port())), ListenerOwner::anotherUser);
+    QTcpSocket theirs;
+    ASSERT_TRUE(connected(theirs, QHostAddress(QHostAddress::LocalHost), foreign.port()));
+    EXPECT_FALSE(mayUseConnection(theirs, url("127.0.0.1", foreign.port())));
+    EXPECT_EQ(capture.lines(), QStringList{refusal(foreign.port())});
 }

@@ -1,14 +1,19 @@
 #include "support/StreamAwait.h"
 #include "NetworkingSupport.h"
 #include "support/FixtureServer.h"
+#include "support/ForeignListener.h"
 #include "support/TestSupport.h"
 
+#include "foundation/CheckedConnectionReply.h"
 #include "foundation/HttpError.h"
 
 #include <QCoreApplication>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <memory>
 #include <thread>
+#include <sys/resource.h>
+#include <unistd.h>
 #include <gtest/gtest.h>
 
 using namespace velora;
@@ -107,8 +112,9 @@ TEST_P(HttpClientTransportTest, BrokenTransfersAreErrors)
     EXPECT_EQ(failure(refused), HttpError::Kind::transport);
 }
 
-// A compressed body that breaks off mid-way is no success, even after a 200; an error status
-// keeps its answer as ever.
+// A compressed body that breaks off mid-way is no success, even after a 200. Over a connection
+// of its own (every request to this computer) no encoding is asked for and an encoded answer
+// fails, whatever its status.
 TEST_F(HttpClientTest, ABodyThatFailsToDecompressIsAFailureAfterASuccessStatus)
 {
     QByteArray plain;
@@ -124,7 +130,8 @@ TEST_F(HttpClientTest, ABodyThatFailsToDecompressIsAFailureAfterASuccessStatus)
 
     EXPECT_EQ(failure(get("/ok")), HttpError::Kind::transport);
     EXPECT_EQ(failure(get("/partial")), HttpError::Kind::transport);
-    EXPECT_EQ(awaitValue(support.client->request(get("/missing"))).statusCode, 404);
+    EXPECT_EQ(failure(get("/missing")), HttpError::Kind::transport);
+    EXPECT_EQ(server.requests().first().header("Accept-Encoding"), "identity");
 }
 
 // Answers that pass the cap fail as too large. A fast body of no declared size (chunked) is
@@ -400,4 +407,130 @@ TEST(HttpClientCheckedConnection, AnswersAreReadAsHttp1)
     EXPECT_TRUE(awaitError<HttpError>(support.client->request(injected)).has_value());
     EXPECT_TRUE(waitUntil([&] { return server.received().size() == 1; }));
     EXPECT_EQ(server.received().value(0).toStdString(), "");
+}
+
+TEST(HttpClientCheckedConnection, TheRequestTargetIsAlwaysAPath)
+{
+    NetworkingSupport support;
+    for (const auto& [suffix, target] : std::vector<std::pair<QString, QByteArray>>{
+             {"", "/"}, {"?page=2", "/?page=2"}, {"/a/b?c=d#part", "/a/b?c=d"}}) {
+        SCOPED_TRACE(suffix.toStdString());
+        RawServer server("HTTP/1.1 204 No Content\r\n\r\n", true);
+        HttpRequest request;
+        request.url = QUrl(server.url("").toString() + suffix);
+        request.headers = {{"Authorization", "Bearer secret"}};
+        EXPECT_EQ(awaitValue(support.client->request(request)).statusCode, 204);
+        ASSERT_EQ(server.received().size(), 1);
+        EXPECT_TRUE(server.received().first().startsWith("GET " + target + " HTTP/1.1\r\n"))
+            << server.received().first().toStdString();
+    }
+}
+
+namespace {
+
+// No descriptor can be opened while it lives: the soft limit sits at the lowest free one.
+class NoDescriptorsLeft {
+public:
+    NoDescriptorsLeft()
+    {
+        ::getrlimit(RLIMIT_NOFILE, &saved_);
+        const int lowestFree = ::dup(0);
+        ::close(lowestFree);
+        rlimit none = saved_;
+        none.rlim_cur = rlim_t(lowestFree);
+        ::setrlimit(RLIMIT_NOFILE, &none);
+    }
+    ~NoDescriptorsLeft() { ::setrlimit(RLIMIT_NOFILE, &saved_); }
+    NoDescriptorsLeft(const NoDescriptorsLeft&) = delete;
+    NoDescriptorsLeft& operator=(const NoDescriptorsLeft&) = delete;
+
+private:
+    rlimit saved_{};
+};
+
+} // namespace
+
+// A connection that fails as it starts fails the request then, not at its timeout (on virtual
+// time here, never advanced).
+TEST(HttpClientCheckedConnection, ARequestWhoseConnectionCannotStartFailsAtOnce)
+{
+    NetworkingSupport support;
+    FixtureServer server;
+    server.setReply("/", {200, "never"});
+    HttpRequest request;
+    request.url = server.url("/");
+    request.headers = {{"Authorization", "Bearer secret"}};
+    std::optional<HttpError::Kind> failed;
+    rx::Disposable subscription;
+    {
+        const NoDescriptorsLeft limit;
+        subscription = support.client->request(request).subscribe([](const HttpResponse&) {}, [&](std::exception_ptr error) {
+            try {
+                std::rethrow_exception(error);
+            } catch (const HttpError& http) {
+                failed = http.kind();
+            }
+        });
+        waitUntil([&] { return failed.has_value(); }, std::chrono::seconds(2));
+    }
+    EXPECT_EQ(failed, HttpError::Kind::transport);
+    EXPECT_TRUE(server.requests().isEmpty());
+}
+
+// A reader slower than the answer: what the exchange holds for it stays within the bound it
+// was given (and its socket's as much again), while the rest waits in the kernel.
+TEST(HttpClientCheckedConnection, ReadsNoFurtherAheadOfItsReaderThanItsBound)
+{
+    FixtureServer server;
+    server.setReply("/flood", {200, QByteArray(16 * 1024, 'x'), Behaviour::flood});
+    QNetworkRequest request(server.url("/flood"));
+    const std::unique_ptr<CheckedConnectionReply> reply(new CheckedConnectionReply(request, "GET", {}, nullptr));
+    const qint64 bound = 64 * 1024;
+    reply->setReadBufferSize(bound);
+    ASSERT_TRUE(waitUntil([&] { return reply->bytesAvailable() > 0; }));
+    qint64 most = 0;
+    qint64 read = 0;
+    for (int turn = 0; turn < 256; ++turn) {
+        QCoreApplication::processEvents();
+        most = std::max(most, reply->bytesAvailable());
+        read += reply->read(4096).size();
+    }
+    EXPECT_LE(most, 2 * bound);
+    EXPECT_GE(read, 128 * 1024) << "the reader is served";
+    EXPECT_FALSE(reply->isFinished());
+}
+
+// Another user's listener on a loopback port gets nothing of the program: no catalogue read, no
+// picture, no event. Each such call fails at once as the service being offline would.
+TEST(HttpClientLocalService, NothingGoesToAnotherUsersListener)
+{
+    NetworkingSupport support;
+    FixtureServer own;
+    own.setReply("/pictures/a.jpg", {200, "jpeg"});
+    HttpRequest ownPicture;
+    ownPicture.url = own.url("/pictures/a.jpg");
+    EXPECT_EQ(awaitValue(support.client->request(ownPicture)).body, "jpeg") << "this user's listener serves it";
+
+    if (!ForeignListener::possible())
+        GTEST_SKIP() << "only root can listen as another user here";
+    ForeignListener foreign(true);
+    ASSERT_NE(foreign.port(), 0);
+    const QString origin = QStringLiteral("http://127.0.0.1:%1").arg(foreign.port());
+    ConsoleCapture capture;
+    for (const char* path : {"/api/v1/sections", "/pictures/a.jpg", "/events"}) {
+        SCOPED_TRACE(path);
+        HttpRequest request;
+        request.url = QUrl(origin + path);
+        if (QByteArray(path) == "/events") {
+            request.method = "POST";
+            request.body = R"({"event": "shown"})";
+        }
+        const auto error = awaitError<HttpError>(support.client->request(request));
+        ASSERT_TRUE(error.has_value());
+        EXPECT_EQ(error->kind(), HttpError::Kind::transport);
+    }
+    EXPECT_EQ(foreign.received().toStdString(), "");
+    EXPECT_EQ(capture.lines(), QStringList{QStringLiteral("No service of this user listens at %1: nothing is sent there, "
+                                                          "and the service counts as offline")
+                                               .arg(origin)});
 }

@@ -335,7 +335,18 @@ TEST(VeloraConst, TheRecordedAddressOfTheUsersOwnServiceIsUsedOnlyWhenNoOneElseC
     }
 }
 
-TEST(ProviderListener, TheTokenGoesOnlyToALoopbackPortThisUserListensOn)
+namespace {
+
+QString refusal(quint16 port)
+{
+    return QStringLiteral("No service of this user listens at http://127.0.0.1:%1: nothing is sent there, and the "
+                          "service counts as offline")
+        .arg(port);
+}
+
+} // namespace
+
+TEST(ProviderListener, NothingGoesToALoopbackPortAnotherUserListensOn)
 {
     NetworkingSupport support;
     const rx::BehaviorSubject<std::optional<QString>> token{QString("secret-token")};
@@ -354,27 +365,55 @@ TEST(ProviderListener, TheTokenGoesOnlyToALoopbackPortThisUserListensOn)
     ASSERT_NE(foreign.port(), 0);
     test::ConsoleCapture capture;
     Provider provider(token.asObservable(), support.client, QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(foreign.port())));
-    // Reads go, without the token.
-    EXPECT_NO_THROW(awaitValue(provider.request(Velora::sections())));
-    const QByteArray read = foreign.received();
-    EXPECT_TRUE(read.startsWith("GET /api/v1/sections ")) << read.toStdString();
-    EXPECT_FALSE(read.contains("secret-token")) << read.toStdString();
-    // Account calls, which need it, are not sent at all.
-    for (const Velora& call : {Velora::favorites(), Velora::like("cln"), Velora::editLikes("cln", {"a"}, {})}) {
+    // Reads as well as account calls: the screens take the transport error as the service offline.
+    for (const Velora& call : {Velora::sections(), Velora::search("sea"), Velora::favorites(), Velora::like("cln"),
+                               Velora::editLikes("cln", {"a"}, {})}) {
         const auto error = awaitError<RxVeloraProviderError>(provider.request(call));
         ASSERT_TRUE(error.has_value());
         EXPECT_EQ(error->kind(), RxVeloraProviderError::Kind::transport);
     }
     EXPECT_EQ(foreign.received().toStdString(), "");
-    EXPECT_EQ(capture.lines(),
-              QStringList{QStringLiteral("No service of this user listens at http://127.0.0.1:%1: the account token is "
-                                         "not sent there")
-                              .arg(foreign.port())});
+    EXPECT_EQ(capture.lines(), QStringList{refusal(foreign.port())});
+}
+
+// Reads the kernel's tables as they are, counting the reads.
+struct CountedTables {
+    int reads = 0;
+
+    CountedTables()
+    {
+        setSocketTablesSource([this] {
+            ++reads;
+            QFile tcp(QStringLiteral("/proc/net/tcp"));
+            QFile tcp6(QStringLiteral("/proc/net/tcp6"));
+            tcp.open(QIODevice::ReadOnly);
+            tcp6.open(QIODevice::ReadOnly);
+            return SocketTables{tcp.readAll(), tcp6.readAll()};
+        });
+    }
+    ~CountedTables() { setSocketTablesSource({}); }
+};
+
+TEST(ProviderListener, EachCallIsCheckedOnceOnItsOwnConnection)
+{
+    NetworkingSupport support;
+    const rx::BehaviorSubject<std::optional<QString>> token{QString("secret-token")};
+    FixtureServer own;
+    own.setReply("/api/v1/favorites", {200, "[]"});
+    own.setReply("/api/v1/sections", {200, "[]"});
+    Provider provider(token.asObservable(), support.client, own.url("/"));
+    const CountedTables tables;
+    EXPECT_NO_THROW(awaitValue(provider.request(Velora::favorites())));
+    EXPECT_EQ(tables.reads, 1);
+    EXPECT_NO_THROW(awaitValue(provider.request(Velora::sections())));
+    EXPECT_EQ(tables.reads, 2);
+    ASSERT_EQ(own.requests().size(), 2);
+    EXPECT_EQ(own.requests().last().header("Authorization"), "Bearer secret-token");
 }
 
 namespace {
 
-// A catalogue port that changes hands, as the credentials rule sees it: the kernel's tables it
+// A catalogue port that changes hands, as the rule on this computer sees it: the kernel's tables it
 // reads are the real ones with the owner of each socket of the port replaced. The listener is
 // the current owner's; each connection stays with the owner it went to, as when another user
 // listened there and kept its connections open after letting the port go. Every request is
@@ -404,8 +443,6 @@ public:
 
     QUrl url() const { return QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(server_.serverPort())); }
     void handOver(uint owner) { owner_ = owner; }
-    // The port changes hands right after the rule next reads the tables.
-    void handOverAfterNextRead(uint owner) { next_ = owner; }
     const std::vector<Connection>& connections() const { return connections_; }
 
 private:
@@ -423,8 +460,6 @@ private:
     SocketTables tables()
     {
         const uint now = owner_;
-        if (next_)
-            owner_ = *std::exchange(next_, std::nullopt);
         const auto rewrite = [&](const QString& path) {
             QFile file(path);
             file.open(QIODevice::ReadOnly);
@@ -445,7 +480,6 @@ private:
 
     QTcpServer server_;
     uint owner_;
-    std::optional<uint> next_;
     std::vector<Connection> connections_;
     // The owner each connection went to, by the client's port.
     QHash<quint16, uint> accepted_;
@@ -454,7 +488,7 @@ private:
 
 } // namespace
 
-TEST(ProviderListener, TheTokenNeverGoesOverAConnectionOpenedWhileAnotherUserHeldThePort)
+TEST(ProviderListener, NothingGoesOverAConnectionAnotherUsersListenerTook)
 {
     NetworkingSupport support;
     const rx::BehaviorSubject<std::optional<QString>> token{QString("secret-token")};
@@ -464,36 +498,34 @@ TEST(ProviderListener, TheTokenNeverGoesOverAConnectionOpenedWhileAnotherUserHel
     test::ConsoleCapture capture;
     Provider provider(token.asObservable(), support.client, port.url());
 
-    const auto tokensTo = [&](uint owner) {
+    const auto sentTo = [&](uint owner, const QByteArray& what) {
         qsizetype count = 0;
         for (const HandedOverPort::Connection& connection : port.connections())
             if (connection.owner == owner)
-                count += connection.received.count("Authorization: Bearer secret-token");
+                count += connection.received.count(what);
         return count;
     };
-    // Another user's port: a read goes without the token, over a connection kept alive.
-    EXPECT_NO_THROW(awaitValue(provider.request(Velora::sections())));
-    ASSERT_EQ(port.connections().size(), 1u);
-    // Then the user's own service listens there while the old connection still answers.
+    // Another user's port: no read, with the token or without, no account call.
+    for (const Velora& call : {Velora::sections(), Velora::search("sea"), Velora::favorites()}) {
+        const auto error = awaitError<RxVeloraProviderError>(provider.request(call));
+        EXPECT_TRUE(error.has_value() && error->kind() == RxVeloraProviderError::Kind::transport);
+    }
+    EXPECT_EQ(sentTo(other, "HTTP/1.1"), 0);
+    // Then the user's own service listens there.
     port.handOver(me);
     EXPECT_NO_THROW(awaitValue(provider.request(Velora::favorites())));
     EXPECT_NO_THROW(awaitValue(provider.request(Velora::sections())));
-    EXPECT_EQ(tokensTo(other), 0);
-    EXPECT_EQ(tokensTo(me), 2);
-
-    // The port changes hands between the check of its listener and the connection.
-    port.handOverAfterNextRead(other);
-    const auto error = awaitError<RxVeloraProviderError>(provider.request(Velora::favorites()));
-    EXPECT_TRUE(error.has_value() && error->kind() == RxVeloraProviderError::Kind::transport);
-    EXPECT_EQ(tokensTo(other), 0);
-    const QString line = QStringLiteral("No service of this user listens at http://127.0.0.1:%1: the account token is "
-                                        "not sent there")
-                             .arg(port.url().port());
-    EXPECT_EQ(capture.lines().join('\n').toStdString(), QStringList({line, line}).join('\n').toStdString());
+    EXPECT_EQ(sentTo(me, "Authorization: Bearer secret-token"), 2);
+    // And another user's again.
+    port.handOver(other);
+    EXPECT_TRUE(awaitError<RxVeloraProviderError>(provider.request(Velora::sections())).has_value());
+    EXPECT_EQ(sentTo(other, "HTTP/1.1"), 0);
+    EXPECT_EQ(capture.lines().join('\n').toStdString(),
+              QStringList({refusal(port.url().port()), refusal(port.url().port())}).join('\n').toStdString());
 }
 
-// Two real users: nobody's listener, kept-alive, lets the port go and keeps answering on the
-// connection it holds; the user's own service (the real program) then listens there.
+// Two real users: nobody's listener, kept-alive, gets nothing and lets the port go; the user's
+// own service (the real program) then listens there and gets every call.
 TEST(ProviderListener, TheUsersOwnServiceGetsTheTokenAndAnotherUsersOldConnectionNothing)
 {
     if (!ForeignListener::possible())
@@ -504,9 +536,7 @@ TEST(ProviderListener, TheUsersOwnServiceGetsTheTokenAndAnotherUsersOldConnectio
     rx::BehaviorSubject<std::optional<QString>> token{QString("secret-token")};
     test::ConsoleCapture capture;
     Provider provider(token.asObservable(), support.client, QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(foreign.port())));
-    EXPECT_NO_THROW(awaitValue(provider.request(Velora::sections())));
-    const QByteArray read = foreign.received();
-    EXPECT_TRUE(read.startsWith("GET /api/v1/sections ")) << read.toStdString();
+    EXPECT_TRUE(awaitError<RxVeloraProviderError>(provider.request(Velora::sections())).has_value());
     foreign.stopListening();
 
     QTemporaryDir dir;
@@ -530,10 +560,7 @@ TEST(ProviderListener, TheUsersOwnServiceGetsTheTokenAndAnotherUsersOldConnectio
     for (const Velora& call : {Velora::favorites(), Velora::sections(), Velora::favorites()})
         EXPECT_NO_THROW(awaitValue(provider.request(call)));
     EXPECT_EQ(foreign.received().toStdString(), "");
-    EXPECT_EQ(capture.lines(),
-              QStringList{QStringLiteral("No service of this user listens at http://127.0.0.1:%1: the account token is "
-                                         "not sent there")
-                              .arg(foreign.port())});
+    EXPECT_EQ(capture.lines(), QStringList{refusal(foreign.port())});
     service.terminate();
     service.waitForFinished();
 }

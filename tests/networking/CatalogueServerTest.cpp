@@ -495,19 +495,31 @@ TEST(CatalogueServerConnections, AnswersLeftUnreadByManyClientsStayWithinOneBudg
     }
 }
 
+namespace {
+
+// Raises the descriptor limit so that both ends of as many connections as the server takes are in
+// this process; whether that is possible.
+bool roomForBothEndsOfEveryConnection()
+{
+    rlimit descriptors{};
+    if (getrlimit(RLIMIT_NOFILE, &descriptors) != 0)
+        return false;
+    descriptors.rlim_cur = std::max(descriptors.rlim_cur, std::min<rlim_t>(descriptors.rlim_max, 4096));
+    if (setrlimit(RLIMIT_NOFILE, &descriptors) != 0)
+        return false;
+    return rlim_t(2 * catalogue::CatalogueServer::connectionLimit() + 64) <= descriptors.rlim_cur;
+}
+
+} // namespace
+
 TEST(CatalogueServerConnections, BeyondTheConnectionLimitTheLongestIdleIsClosed)
 {
-    // Both ends of every connection are in this process.
-    rlimit descriptors{};
-    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &descriptors), 0);
-    descriptors.rlim_cur = std::max(descriptors.rlim_cur, std::min<rlim_t>(descriptors.rlim_max, 4096));
-    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &descriptors), 0);
+    if (!roomForBothEndsOfEveryConnection())
+        GTEST_SKIP() << "too few descriptors for both ends of every connection";
     const auto scheduler = rx::TestScheduler::create();
     const rx::TestSchedulerScope scope(scheduler);
     CatalogueFixture catalogue;
     const int limit = catalogue::CatalogueServer::connectionLimit();
-    if (rlim_t(2 * limit + 64) > descriptors.rlim_cur)
-        GTEST_SKIP() << "too few descriptors for both ends of " << limit << " connections";
     std::vector<std::unique_ptr<QTcpSocket>> idle;
     const auto open = [&](int count) {
         for (int i = 0; i < count; ++i)
@@ -530,36 +542,6 @@ TEST(CatalogueServerConnections, BeyondTheConnectionLimitTheLongestIdleIsClosed)
         EXPECT_FALSE(closed(i)) << "connection " << i << " of " << idle.size();
 }
 
-TEST(CatalogueServerConnections, ARequestHeadMustBeWholeWithinItsDeadline)
-{
-    const auto scheduler = rx::TestScheduler::create();
-    const rx::TestSchedulerScope scope(scheduler);
-    CatalogueFixture catalogue;
-    const QByteArray head = "POST /actions HTTP/1.1\r\nHost: " + catalogue.baseUrl().authority().toLatin1() +
-                            "\r\nContent-Length: 10\r\nConnection: close\r\n\r\n";
-    const auto slowHead = connectedTo(catalogue.baseUrl());
-    const auto slowBody = connectedTo(catalogue.baseUrl());
-    slowBody->write(head + R"({"a")");
-    // A byte a second: never idle, the head never whole.
-    const auto seconds = int(catalogue::CatalogueServer::headTimeout.count());
-    for (int second = 0; second < seconds; ++second) {
-        slowHead->write(head.mid(second, 1));
-        ASSERT_TRUE(servesANormalRequest(catalogue.baseUrl()));
-        scheduler->advanceBy(std::chrono::seconds(1));
-    }
-    EXPECT_TRUE(waitUntil([&] { return slowHead->state() == QAbstractSocket::UnconnectedState; }))
-        << "a head still coming " << seconds << " s after its first byte";
-    ASSERT_TRUE(servesANormalRequest(catalogue.baseUrl()));
-    EXPECT_EQ(slowBody->state(), QAbstractSocket::ConnectedState) << "a body has no such deadline";
-    slowBody->write(R"(: "b"})");
-    QByteArray answer;
-    EXPECT_TRUE(waitUntil([&] {
-        answer += slowBody->readAll();
-        return answer.contains("\r\n\r\n");
-    }));
-    EXPECT_TRUE(answer.startsWith("HTTP/1.1 201 Created")) << answer.toStdString();
-}
-
 namespace {
 
 // Whether `answer` holds a whole answer, its head and as much body as it says.
@@ -575,6 +557,137 @@ bool wholeAnswer(const QByteArray& answer)
 }
 
 } // namespace
+
+TEST(CatalogueServerConnections, AFloodOfNewConnectionsCutsNoRequestOrAnswerInProgress)
+{
+    if (!roomForBothEndsOfEveryConnection())
+        GTEST_SKIP() << "too few descriptors for both ends of every connection";
+    const auto scheduler = rx::TestScheduler::create();
+    const rx::TestSchedulerScope scope(scheduler);
+    CatalogueFixture catalogue;
+    const int limit = catalogue::CatalogueServer::connectionLimit();
+    const QUrl base = catalogue.baseUrl();
+    const QByteArray host = "Host: " + base.authority().toLatin1() + "\r\n";
+    constexpr qint64 pictureSize = 8 * 1024 * 1024;
+    QFile picture(QDir(catalogue.root()).filePath("pictures/img-a/original.jpg"));
+    ASSERT_TRUE(picture.open(QIODevice::WriteOnly));
+    picture.write(QByteArray(pictureSize, 'p'));
+    picture.close();
+    const QByteArray categories = "GET /api/v1/categories HTTP/1.1\r\n" + host;
+    const auto readWhole = [](QTcpSocket& client, QByteArray& answer) {
+        return waitUntil([&] {
+            answer += client.readAll();
+            return wholeAnswer(answer);
+        });
+    };
+
+    // Between requests, having sent one.
+    const auto finished = connectedTo(base);
+    finished->write(categories + "\r\n");
+    QByteArray finishedAnswer;
+    ASSERT_TRUE(readWhole(*finished, finishedAnswer));
+    // Reading a large answer slowly: the server holds most of it unsent.
+    const auto slow = connectedTo(base);
+    slow->setReadBufferSize(64 * 1024);
+    slow->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, 64 * 1024);
+    slow->write("GET /pictures/img-a/original.jpg HTTP/1.1\r\n" + host + "\r\n");
+    ASSERT_TRUE(waitUntil([&] { return slow->bytesAvailable() == slow->readBufferSize(); }));
+    // Its head in two parts, the first sent.
+    const auto split = connectedTo(base);
+    split->write(categories.left(20));
+    split->flush();
+    ASSERT_TRUE(servesANormalRequest(base));
+    scheduler->advanceBy(std::chrono::seconds(1));
+
+    // Connections that send nothing, as many as the limit; each beyond it makes room.
+    std::vector<std::unique_ptr<QTcpSocket>> flood;
+    for (int i = 0; i < limit; ++i)
+        flood.push_back(connectedTo(base));
+    ASSERT_TRUE(servesANormalRequest(base));
+    EXPECT_LE(served(catalogue.server()).size(), limit);
+    const auto open = [](const std::unique_ptr<QTcpSocket>& socket) {
+        return socket->state() == QAbstractSocket::ConnectedState;
+    };
+    EXPECT_TRUE(open(finished)) << "closed before connections that never sent a byte";
+    EXPECT_TRUE(open(slow)) << "closed with its answer unsent";
+    EXPECT_TRUE(open(split)) << "closed within its request";
+    const auto closedFlood = std::count_if(flood.begin(), flood.end(), [&](const auto& s) { return !open(s); });
+    EXPECT_GE(closedFlood, 3) << "of " << flood.size();
+
+    // Filled up with connections that have all begun a request, the finished one too: a newcomer
+    // finds none to make room and is closed at once.
+    std::vector<std::unique_ptr<QTcpSocket>> fill;
+    for (auto n = served(catalogue.server()).size(); n < limit; ++n)
+        fill.push_back(connectedTo(base));
+    std::vector<QTcpSocket*> working;
+    for (const auto* sockets : {&flood, &fill})
+        for (const auto& socket : *sockets)
+            if (open(socket)) {
+                socket->write("G");
+                socket->flush();
+                working.push_back(socket.get());
+            }
+    // Answered on a connection kept open: the server has read what came before, and what came with.
+    finished->write(categories + "\r\nG");
+    finishedAnswer.clear();
+    ASSERT_TRUE(readWhole(*finished, finishedAnswer));
+    working.push_back(finished.get());
+    QTcpSocket newcomer;
+    newcomer.connectToHost(QHostAddress::LocalHost, quint16(base.port()));
+    EXPECT_TRUE(waitUntil([&] { return newcomer.state() == QAbstractSocket::UnconnectedState; }))
+        << "a newcomer with no room for it";
+    EXPECT_EQ(newcomer.error(), QAbstractSocket::RemoteHostClosedError);
+
+    split->write(categories.mid(20) + "Connection: close\r\n\r\n");
+    QByteArray splitAnswer;
+    EXPECT_TRUE(readWhole(*split, splitAnswer));
+    EXPECT_EQ(statusOf(splitAnswer).toStdString(), "HTTP/1.1 200 OK");
+    EXPECT_TRUE(waitUntil([&] { return !open(split); }));
+    EXPECT_TRUE(servesANormalRequest(base)) << "a connection closed makes room";
+    for (const QTcpSocket* socket : working)
+        EXPECT_EQ(socket->state(), QAbstractSocket::ConnectedState) << "closed within its request";
+    slow->setReadBufferSize(0);
+    QByteArray slowAnswer;
+    EXPECT_TRUE(readWhole(*slow, slowAnswer));
+    EXPECT_EQ(slowAnswer.size() - slowAnswer.indexOf("\r\n\r\n") - 4, pictureSize);
+}
+
+TEST(CatalogueServerConnections, ARequestHeadMustBeWholeWithinItsDeadline)
+{
+    const auto scheduler = rx::TestScheduler::create();
+    const rx::TestSchedulerScope scope(scheduler);
+    CatalogueFixture catalogue;
+    const QByteArray head = "POST /actions HTTP/1.1\r\nHost: " + catalogue.baseUrl().authority().toLatin1() +
+                            "\r\nContent-Length: 10\r\nConnection: close\r\n\r\n";
+    const auto slowBody = connectedTo(catalogue.baseUrl());
+    slowBody->write(head + R"({"a")");
+    const std::pair<const char*, QByteArray> rows[] = {
+        {"head", head},
+        // Empty lines before a request are skipped, and are no head of their own.
+        {"head after empty lines", "\r\n\r\n" + head},
+    };
+    for (const auto& [what, bytes] : rows) {
+        const auto slowHead = connectedTo(catalogue.baseUrl());
+        // A byte a second: never idle, the head never whole.
+        constexpr int seconds = 10;
+        for (int second = 0; second < seconds; ++second) {
+            slowHead->write(bytes.mid(second, 1));
+            ASSERT_TRUE(servesANormalRequest(catalogue.baseUrl())) << what;
+            scheduler->advanceBy(std::chrono::seconds(1));
+        }
+        EXPECT_TRUE(waitUntil([&] { return slowHead->state() == QAbstractSocket::UnconnectedState; }))
+            << what << " still coming " << seconds << " s after its first byte";
+    }
+    ASSERT_TRUE(servesANormalRequest(catalogue.baseUrl()));
+    EXPECT_EQ(slowBody->state(), QAbstractSocket::ConnectedState) << "a body has no such deadline";
+    slowBody->write(R"(: "b"})");
+    QByteArray answer;
+    EXPECT_TRUE(waitUntil([&] {
+        answer += slowBody->readAll();
+        return answer.contains("\r\n\r\n");
+    }));
+    EXPECT_TRUE(answer.startsWith("HTTP/1.1 201 Created")) << answer.toStdString();
+}
 
 TEST(CatalogueServerConnections, ARequestTooLargeIsRefusedAtOnceAndTheRefusalCanBeRead)
 {
@@ -619,6 +732,33 @@ TEST(CatalogueServerConnections, ARequestTooLargeIsRefusedAtOnceAndTheRefusalCan
         EXPECT_TRUE(waitUntil([&] { return client->state() == QAbstractSocket::UnconnectedState; })) << row.what;
         EXPECT_EQ(sent, row.request.size()) << row.what;
     }
+    EXPECT_TRUE(servesANormalRequest(catalogue.baseUrl()));
+}
+
+TEST(CatalogueServerConnections, WhatFollowsARefusalIsReadForFiveSecondsAfterIt)
+{
+    const auto scheduler = rx::TestScheduler::create();
+    const rx::TestSchedulerScope scope(scheduler);
+    CatalogueFixture catalogue;
+    // Claims 16 MiB, then sends 100 bytes a second: never idle, never over.
+    const auto client = connectedTo(catalogue.baseUrl());
+    client->write("POST /actions HTTP/1.1\r\nHost: " + catalogue.baseUrl().authority().toLatin1() +
+                  "\r\nContent-Length: 16777216\r\n\r\n" + QByteArray(100, 'x'));
+    QByteArray answer;
+    ASSERT_TRUE(waitUntil([&] {
+        answer += client->readAll();
+        return wholeAnswer(answer);
+    }));
+    EXPECT_EQ(statusOf(answer).toStdString(), "HTTP/1.1 413 Payload Too Large");
+    for (int second = 1; second < 5; ++second) {
+        scheduler->advanceBy(std::chrono::seconds(1));
+        client->write(QByteArray(100, 'x'));
+        ASSERT_TRUE(servesANormalRequest(catalogue.baseUrl()));
+        ASSERT_EQ(client->state(), QAbstractSocket::ConnectedState) << second << " s after the refusal";
+    }
+    scheduler->advanceBy(std::chrono::seconds(1));
+    EXPECT_TRUE(waitUntil([&] { return client->state() == QAbstractSocket::UnconnectedState; }))
+        << "still reading 5 s after the refusal";
     EXPECT_TRUE(servesANormalRequest(catalogue.baseUrl()));
 }
 

@@ -16,9 +16,12 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QUrlQuery>
+#include <linux/sockios.h>
 #include <malloc.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 namespace velora::catalogue {
 
@@ -89,13 +92,16 @@ public:
 protected:
     void incomingConnection(qintptr descriptor) override
     {
+        // Another client's request or answer in progress is never cut for a newcomer.
+        if (connections_.size() >= limit_ && !makeRoom()) {
+            ::close(int(descriptor));
+            return;
+        }
         auto* socket = new QTcpSocket(this);
         if (!socket->setSocketDescriptor(descriptor)) {
             delete socket;
             return;
         }
-        if (connections_.size() >= limit_)
-            closeLongestIdle();
         socket->setReadBufferSize(CatalogueServer::maxRequestSize);
         connect(socket, &QIODevice::readyRead, this, [this, socket] { beforeServer(socket); });
         connect(socket, &QIODevice::bytesWritten, this, [this, socket] { written(socket); });
@@ -114,9 +120,15 @@ private:
         State state = State::reading;
         // Bytes of a request not yet answered have come.
         bool inRequest = false;
-        // While its head is not whole: the time it must be, and its bytes so far.
+        // The client has sent a byte.
+        bool sentAny = false;
+        // While its head is not whole: the time it must be, its bytes so far, and how many of
+        // those are empty lines before it.
         std::optional<rx::TimePoint> headDue;
         QByteArray head;
+        qsizetype blank = 0;
+        // Once a refusal is sent, the time the rest of its request is read no longer.
+        std::optional<rx::TimePoint> discardDue;
         // Of the request: the size of its head once whole, its whole size when the head gives it,
         // and how much of it the HTTP server took.
         qint64 headSize = -1;
@@ -145,12 +157,14 @@ private:
         if (!watched)
             return;
         Connection& c = *watched;
-        c.lastActive = scheduler_->now();
         c.availableBefore = socket->bytesAvailable();
+        c.sentAny = c.sentAny || c.availableBefore > 0;
+        // What follows a refusal keeps no connection open: only its answer moving does.
         if (c.state == State::refused) {
             discard(socket, c);
             return;
         }
+        c.lastActive = scheduler_->now();
         if (c.state == State::paused || c.availableBefore == 0)
             return;
         if (!c.inRequest) {
@@ -161,6 +175,7 @@ private:
             c.inRequest = true;
             c.headDue = scheduler_->now() + CatalogueServer::headTimeout;
             c.head.clear();
+            c.blank = 0;
             c.headSize = -1;
             c.size = -1;
         }
@@ -203,6 +218,10 @@ private:
         Connection& c = *watched;
         c.lastActive = scheduler_->now();
         count(socket, c);
+        if (c.state == State::refused && c.unsent == 0 && !c.discardDue) {
+            c.discardDue = scheduler_->now() + CatalogueServer::discardTimeout;
+            checkBy(*c.discardDue);
+        }
         if (c.state == State::refused && c.size < 0 && c.unsent == 0 && !c.shutWrite) {
             // Where the request's end is unknown, the client reads the refusal to its end while
             // what it still sends is read here.
@@ -214,16 +233,20 @@ private:
         resumeWhenBelowBudget();
     }
 
-    // Scans the bytes come since the last read for the end of the head: an empty line.
+    // Scans the bytes come since the last read for the end of the head: an empty line after a
+    // line of its own. Empty lines before the head are skipped, as the HTTP server skips them.
     bool readHead(QTcpSocket* socket, Connection& c)
     {
         const qint64 available = socket->bytesAvailable();
         qint64 scanned = 0;
         for (qint64 want = 4096; scanned < available; want *= 4) {
             const QByteArray fresh = socket->peek(std::min(available, want));
-            const qsizetype from = std::max<qsizetype>(0, c.head.size() - 2);
+            const qsizetype before = c.head.size();
             c.head.append(fresh.constData() + scanned, fresh.size() - scanned);
             scanned = fresh.size();
+            while (c.blank < c.head.size() && (c.head[c.blank] == '\r' || c.head[c.blank] == '\n'))
+                ++c.blank;
+            const qsizetype from = std::max<qsizetype>(c.blank, before - 2);
             for (qsizetype end = c.head.indexOf('\n', from); end >= 0; end = c.head.indexOf('\n', end + 1)) {
                 const qsizetype next = end + 1 < c.head.size() && c.head[end + 1] == '\r' ? end + 2 : end + 1;
                 if (next < c.head.size() && c.head[next] == '\n') {
@@ -393,29 +416,52 @@ private:
         trimOnceSent();
     }
 
-    void closeLongestIdle()
+    // Closes a connection between requests with nothing left to send, one that never sent a byte
+    // before one that did, the longest idle first; whether there was one.
+    bool makeRoom()
     {
-        const auto longest = std::min_element(connections_.begin(), connections_.end(),
-                                              [](const Connection& a, const Connection& b) {
-                                                  return a.lastActive < b.lastActive;
-                                              });
-        if (longest == connections_.end())
-            return;
-        QTcpSocket* socket = longest.key();
+        const auto rank = [](const Connection& c) { return std::pair(c.sentAny, c.lastActive); };
+        auto chosen = connections_.end();
+        for (auto it = connections_.begin(); it != connections_.end(); ++it) {
+            if (it->state != State::reading || it->inRequest || it->unsent > 0 ||
+                (chosen != connections_.end() && rank(*chosen) <= rank(*it)))
+                continue;
+            // A client that sent a request may not have its answer yet, though all of it has
+            // left here for the system's buffer.
+            if (it->sentAny && !sentAll(it.key()))
+                continue;
+            chosen = it;
+        }
+        if (chosen == connections_.end())
+            return false;
+        QTcpSocket* socket = chosen.key();
         socket->abort();
         forget(socket);
+        return true;
+    }
+
+    static bool sentAll(QTcpSocket* socket)
+    {
+        int queued = 0;
+        return ::ioctl(int(socket->socketDescriptor()), SIOCOUTQ, &queued) == 0 && queued == 0;
     }
 
     rx::TimePoint due(const Connection& c) const
     {
-        const rx::TimePoint idle = c.lastActive + CatalogueServer::idleTimeout;
-        return c.headDue ? std::min(idle, *c.headDue) : idle;
+        rx::TimePoint due = c.lastActive + CatalogueServer::idleTimeout;
+        for (const auto& deadline : {c.headDue, c.discardDue})
+            if (deadline)
+                due = std::min(due, *deadline);
+        return due;
     }
 
     void checkBy(rx::TimePoint time)
     {
-        if (!check_.isDisposed())
+        // A refusal's deadline may come before the check planned.
+        if (!check_.isDisposed() && checkAt_ <= time)
             return;
+        check_.dispose();
+        checkAt_ = time;
         const rx::TimePoint now = scheduler_->now();
         check_ = scheduler_->scheduleAfter(std::max(time - now, rx::Duration::zero()), [this] {
             check_ = rx::Disposable();
@@ -442,6 +488,7 @@ private:
             if (Connection* watched = watchedConnection(socket)) {
                 watched->lastActive = now;
                 watched->headDue.reset();
+                watched->discardDue.reset();
             }
         }
         if (connections_.isEmpty())
@@ -462,6 +509,7 @@ private:
     bool pausedOverBudget_ = false;
     bool heldMuch_ = false;
     rx::Disposable check_;
+    rx::TimePoint checkAt_;
     rx::Disposable trim_;
 };
 

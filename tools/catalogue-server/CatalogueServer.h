@@ -23,8 +23,10 @@ public:
 
     // What the server holds is bounded whatever its clients do (docs/catalogue-api.md gives the
     // figures). A request, head and body together, is at most this; a larger one is answered 431
-    // (head) or 413 (body) at once and its connection closed once the client has sent the rest.
+    // (head) or 413 (body) at once and its connection closed once the client has sent the rest, or
+    // the second after the answer is sent, whichever comes first.
     static constexpr qint64 maxRequestSize = 256 * 1024;
+    static constexpr std::chrono::seconds discardTimeout{5};
     // Answers not yet sent. A connection holding more than the first is read no further until its
     // client has read half; while all connections together hold more than the second, none that
     // still holds some is read; past the third, those holding the most are dropped.
@@ -32,11 +34,12 @@ public:
     static constexpr qint64 unsentBudget = 32 * 1024 * 1024;
     static constexpr qint64 mostUnsent = 48 * 1024 * 1024;
     // A connection that moves no byte for the first is closed, as is one whose request head is not
-    // whole the second after its first byte.
+    // whole the second after its first byte (empty lines before it count as its bytes).
     static constexpr std::chrono::seconds idleTimeout{30};
     static constexpr std::chrono::seconds headTimeout{10};
     // Open connections at most: 256, fewer where the descriptor limit is lower. A new one beyond
-    // closes the one that has moved no byte for the longest.
+    // closes a connection between requests with nothing left to send (one that never sent a byte
+    // first, then the longest idle), or is closed at once where there is none.
     static int connectionLimit();
 
     // Events kept in memory, the latest ones.

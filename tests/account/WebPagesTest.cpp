@@ -305,7 +305,7 @@ TEST_F(WebPages, TheAccountCookieReachesOnlyTheAccountSiteNeverItsScriptsOrTheDi
 }
 
 // The cookie headers the account page got from a profile bound to the site at `site`, whose
-// requests `heads` returns.
+// requests `heads` returns; none once the load ended without one.
 QByteArray accountPageRequest(const QUrl& site, const std::function<QByteArray()>& heads)
 {
     test::TemporaryXdgDirs dirs;
@@ -315,15 +315,18 @@ QByteArray accountPageRequest(const QUrl& site, const std::function<QByteArray()
     QByteArray received;
     {
         QWebEnginePage page(profile);
+        bool ended = false;
+        QObject::connect(&page, &QWebEnginePage::loadFinished, [&] { ended = true; });
         page.load(site.resolved(QUrl("account/account")));
-        waitUntil([&] { return (received += heads()).contains("\r\n\r\n"); }, 20s);
+        waitUntil([&] { return (received += heads()).contains("\r\n\r\n") || ended; }, 20s);
+        received += heads();
     }
     binding.dispose();
     delete profile;
     return received;
 }
 
-TEST(WebProfileListener, TheAccountCookieGoesOnlyToALoopbackPortThisUserListensOn)
+TEST(WebProfileListener, TheAccountPagesLoadOnlyFromALoopbackPortThisUserListensOnWithTheCookie)
 {
     test::FixtureServer own;
     own.setReply("/account/account", {200, "<p>profile</p>"});
@@ -339,8 +342,8 @@ TEST(WebProfileListener, TheAccountCookieGoesOnlyToALoopbackPortThisUserListensO
     test::ConsoleCapture capture;
     const QByteArray foreignRequest =
         accountPageRequest(QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(foreign.port())), [&] { return foreign.received(); });
-    EXPECT_TRUE(foreignRequest.startsWith("GET /account/account ")) << foreignRequest.toStdString();
-    EXPECT_FALSE(foreignRequest.contains("secret-token")) << foreignRequest.toStdString();
+    EXPECT_EQ(foreignRequest.toStdString(), "") << "any profile made like the program's asks another user for nothing";
+    EXPECT_EQ(foreign.connections(), 0);
     EXPECT_TRUE(capture.contains(QStringLiteral("No service of this user listens at http://127.0.0.1:%1").arg(foreign.port())));
 }
 

@@ -123,9 +123,12 @@ protected:
     {
         if (!isMainFrame)
             return true;
-        // Who serves an allowed origin is the web profile's to check, as it loads.
-        if (std::exchange(expectingLoad_, false) || isOfOrigin(url, allowed_))
+        if (std::exchange(expectingLoad_, false))
             return true;
+        // Another user's page is refused here rather than by the profile alone: an error page
+        // in the history would come back opaque in place of the page as it was left.
+        if (isOfOrigin(url, allowed_))
+            return listenerOwnerAt(url) != ListenerOwner::anotherUser;
         if (type != NavigationTypeRedirect && (url.scheme() == QLatin1String("https") || url.scheme() == QLatin1String("http")))
             kit::Workspace::shared().open(url);
         return false;
@@ -169,14 +172,15 @@ QList<QObject*> makeLayout(QObject* owner)
     refusal->hide();
     auto* refusalColumn = new QVBoxLayout(refusal);
     refusalColumn->setContentsMargins(48, 24, 48, 48);
-    refusalColumn->addStretch(1);
+    // The text fills the upper half down to the button, so it wraps at any length: a wrapped
+    // label sized by its hint is laid out one line high.
     auto* refusalText = new QLabel(refusal);
     refusalText->setObjectName(QStringLiteral("refusalText"));
     refusalText->setWordWrap(true);
-    refusalText->setAlignment(Qt::AlignCenter);
-    refusalText->setMaximumWidth(460);
+    refusalText->setAlignment(Qt::AlignHCenter | Qt::AlignBottom);
+    refusalText->setFixedWidth(440);
     refusalText->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    refusalColumn->addWidget(refusalText, 0, Qt::AlignHCenter);
+    refusalColumn->addWidget(refusalText, 1, Qt::AlignHCenter);
     refusalColumn->addSpacing(16);
     auto* back = new QPushButton(QObject::tr("Back"), refusal);
     back->setObjectName(QStringLiteral("refusalBack"));

@@ -167,8 +167,13 @@ QList<QObject*> makeLayout(QObject* owner)
     auto* margins = new QVBoxLayout;
     margins->setContentsMargins(0, backButtonStripHeight, 0, 0);
     margins->addWidget(container);
+    // Opaque, over the offline placeholder as well: the refusal says more.
     auto* refusal = new QWidget(view);
     refusal->setObjectName(QStringLiteral("refusalView"));
+    refusal->setAutoFillBackground(true);
+    QPalette white = refusal->palette();
+    white.setColor(QPalette::Window, Qt::white);
+    refusal->setPalette(white);
     refusal->hide();
     auto* refusalColumn = new QVBoxLayout(refusal);
     refusalColumn->setContentsMargins(48, 24, 48, 48);

@@ -3,6 +3,9 @@
 #include "Analytics/TrackerServiceProtocol.h"
 #include "Preferences/Preferences.h"
 
+#include <QObject>
+#include <QUrl>
+
 namespace velora {
 
 namespace {
@@ -79,6 +82,15 @@ AccountPageStep handleAccountMessage(const QVariantMap& message, Preferences& pr
         return AccountPageStep::close;
     }
     return AccountPageStep::stay;
+}
+
+QString anotherUsersServiceText(const QString& loginPath)
+{
+    const QString site =
+        QUrl(loginPath).adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::RemoveUserInfo).toString();
+    return QObject::tr("The account service at %1 is run by another user of this computer, not by you. Velora shows "
+                       "none of its pages and sends it nothing you type.")
+        .arg(site);
 }
 
 } // namespace velora

@@ -23,4 +23,8 @@ void storeAccountToken(const QString& token, bool signUp, Preferences& preferenc
 AccountPageStep handleAccountMessage(const QVariantMap& message, Preferences& preferences,
                                      TrackerServiceProtocol& tracker, TrackerService::Source signUpSource);
 
+// What the account screens say in place of the pages of the account site `loginPath` while
+// another user of this computer serves it.
+QString anotherUsersServiceText(const QString& loginPath);
+
 } // namespace velora

@@ -107,10 +107,13 @@ void AuthWebViewModel::handle(const WebViewAction& action)
     case Kind::didStartLoad:
         authStatus_.onNext(AuthStatus::loading);
         progressHiddenSubject_.onNext(false);
+        refusalSubject_.onNext(std::nullopt);
         break;
     case Kind::didFinishLoad:
         authStatus_.onNext(action.error ? AuthStatus::failure : AuthStatus::success);
         progressHiddenSubject_.onNext(true);
+        if (action.error && action.error->servedByAnotherUser)
+            refusalSubject_.onNext(anotherUsersServiceText(services_.loginPath));
         break;
     case Kind::receive:
         handle(action.message);

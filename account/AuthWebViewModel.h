@@ -26,7 +26,8 @@ QString authPath(AuthRoute route, const Preferences& preferences, const QString&
 QString authPath(AuthRoute route, const Preferences& preferences);
 
 // The sign-in, sign-up and profile pages of the account site: loading, the offline placeholder,
-// the back button, and the pages' messages that hand over or clear the account token.
+// the back button, the pages' messages that hand over or clear the account token, and what
+// shows in their place while another user of this computer serves the site.
 class AuthWebViewModel final : public WebViewModelProtocol,
                                public ServiceInjectable,
                                public std::enable_shared_from_this<AuthWebViewModel> {
@@ -53,6 +54,7 @@ public:
     rx::Observable<HtmlPage> loadHtml() override { return rx::Observable<HtmlPage>::empty(); }
     rx::Observable<bool> placeholderHidden() override { return placeholderHiddenSubject_.asObservable(); }
     rx::Observable<bool> progressHidden() override { return progressHiddenSubject_.asObservable(); }
+    rx::Observable<std::optional<QString>> refusal() override { return refusalSubject_.asObservable(); }
     QList<QUrl> allowedOrigins() const override;
 
 private:
@@ -70,6 +72,7 @@ private:
     rx::BehaviorSubject<bool> placeholderHiddenSubject_;
     rx::BehaviorSubject<bool> progressHiddenSubject_;
     rx::BehaviorSubject<WebRequest> loadRequestSubject_;
+    rx::BehaviorSubject<std::optional<QString>> refusalSubject_{std::nullopt};
     std::optional<rx::AnyObserver<WebViewAction>> actions_;
     std::optional<QIcon> prevBackImage_;
     rx::DisposeBag disposeBag_;

@@ -72,8 +72,6 @@ rx::AnyObserver<WebViewAction> TutorialWebViewModel::actions()
 {
     if (!actions_)
         actions_ = rx::AnyObserver<WebViewAction>([weak = weak_from_this()](const WebViewAction& action) {
-            if (action.kind != WebViewAction::Kind::receive)
-                return;
             if (const auto self = weak.lock())
                 self->handle(action);
         });
@@ -82,7 +80,29 @@ rx::AnyObserver<WebViewAction> TutorialWebViewModel::actions()
 
 void TutorialWebViewModel::handle(const WebViewAction& action)
 {
-    if (!hasAllowedOrigin(action.pageUrl, {QUrl(services_.loginPath)})) {
+    using Kind = WebViewAction::Kind;
+    switch (action.kind) {
+    case Kind::didStartLoad:
+        refusal_.onNext(std::nullopt);
+        return;
+    case Kind::didFinishLoad:
+        if (action.error && action.error->servedByAnotherUser)
+            refusal_.onNext(anotherUsersServiceText(services_.loginPath));
+        return;
+    case Kind::cancel:
+        if (!refusal_.value())
+            return;
+        refusal_.onNext(std::nullopt);
+        returnToFirstPage_.onNext({});
+        return;
+    case Kind::receive:
+        break;
+    case Kind::viewWillAppear:
+    case Kind::viewWillDisappear:
+        return;
+    }
+    // The screen hears only allowed pages: by its address a page is the tutorial or the account site's.
+    if (!isOfOrigin(action.pageUrl, {QUrl(services_.loginPath)})) {
         handle(action.message);
         return;
     }

@@ -2,6 +2,7 @@
 
 #include "Service/ServiceInjectable.h"
 #include "account/WebViewModelProtocol.h"
+#include "rx/BehaviorSubject.h"
 #include "rx/PublishSubject.h"
 
 #include <functional>
@@ -17,7 +18,8 @@ class TrackerServiceProtocol;
 
 // The local tutorial page: written once with facts about this installation, then it
 // closes itself (choosing launch at login) or hands over the token of a new account. The account
-// site's pages it leads to act there as on their own screen; closing one returns to the tutorial.
+// site's pages it leads to act there as on their own screen; closing one returns to the tutorial,
+// as does going back from what shows in their place while another user serves the site.
 class TutorialWebViewModel final : public WebViewModelProtocol,
                                    public ServiceInjectable,
                                    public std::enable_shared_from_this<TutorialWebViewModel> {
@@ -48,6 +50,7 @@ public:
     rx::Observable<bool> progressHidden() override { return rx::Observable<bool>::just(true); }
     QList<QUrl> allowedOrigins() const override;
     rx::Observable<rx::Unit> returnToFirstPage() override { return returnToFirstPage_.asObservable(); }
+    rx::Observable<std::optional<QString>> refusal() override { return refusal_.asObservable(); }
 
     // The hidden inputs as the page receives them: three facts of the installation, and the
     // account site of the catalogue in use, where the page's sign-up link leads.
@@ -60,6 +63,7 @@ private:
     Services services_;
     HtmlPage page_;
     rx::PublishSubject<rx::Unit> returnToFirstPage_;
+    rx::BehaviorSubject<std::optional<QString>> refusal_{std::nullopt};
     std::optional<rx::AnyObserver<WebViewAction>> actions_;
 };
 

@@ -1,5 +1,7 @@
 #include "account/WebViewModelProtocol.h"
 
+#include "foundation/EndpointPolicy.h"
+
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -20,7 +22,7 @@ int defaultPort(const QString& scheme)
 
 } // namespace
 
-bool hasAllowedOrigin(const QUrl& url, const QList<QUrl>& origins)
+bool isOfOrigin(const QUrl& url, const QList<QUrl>& origins)
 {
     if (!url.isValid() || url.scheme().isEmpty())
         return false;
@@ -29,6 +31,21 @@ bool hasAllowedOrigin(const QUrl& url, const QList<QUrl>& origins)
             origin.port(defaultPort(origin.scheme())) == url.port(defaultPort(url.scheme())))
             return true;
     return false;
+}
+
+bool isTrustedPageAddress(const QUrl& url)
+{
+    QUrl address = url;
+    if (url.scheme() == QLatin1String("ws"))
+        address.setScheme(QStringLiteral("http"));
+    const ListenerOwner owner = listenerOwnerAt(address);
+    return owner == ListenerOwner::elsewhere || owner == ListenerOwner::thisUser;
+}
+
+bool hasAllowedOrigin(const QUrl& url, const QList<QUrl>& origins)
+{
+    // The origin alone says nothing of who serves it: another user may hold the port now.
+    return isOfOrigin(url, origins) && isTrustedPageAddress(url);
 }
 
 std::optional<QVariantMap> webMessage(const QByteArray& json)

@@ -4,6 +4,8 @@
 #include "Preferences/Preferences.h"
 #include "Preferences/RxPreferences.h"
 #include "Service/ServiceInjectable.h"
+#include "account/WebViewModelProtocol.h"
+#include "foundation/ConsoleLatch.h"
 #include "foundation/EndpointPolicy.h"
 #include "foundation/Paths.h"
 
@@ -14,6 +16,8 @@
 #include <QWebEngineCookieStore>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
+#include <QWebEngineSettings>
+#include <QWebEngineUrlRequestInterceptor>
 #include <QWebEngineView>
 
 namespace velora {
@@ -45,6 +49,38 @@ const bool sharesContexts = [] {
     return true;
 }();
 
+// The engine's own connections ahead of a request (a preconnect as a navigation starts, on a
+// press of a link) pass no interceptor: they are switched off before the engine starts.
+const bool predictsNothing = [] {
+    QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+    flags += " --disable-features=NavigationRequestPreconnect,AnchorElementInteraction";
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags.trimmed());
+    return true;
+}();
+
+// Refuses every request of the profile's pages (main frames, their parts, form posts) to a
+// plain-http port of this computer whose listener is not this user's, so the engine opens no
+// connection to another user's listener it could later reuse. Qt calls it on the UI thread.
+class LocalServiceInterceptor final : public QWebEngineUrlRequestInterceptor {
+public:
+    using QWebEngineUrlRequestInterceptor::QWebEngineUrlRequestInterceptor;
+
+    void interceptRequest(QWebEngineUrlRequestInfo& info) override
+    {
+        static ConsoleLatch refused;
+        const QUrl& url = info.requestUrl();
+        const QString origin = url.adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment |
+                                            QUrl::RemoveUserInfo)
+                                   .toString();
+        if (isTrustedPageAddress(url)) {
+            refused.recover(origin);
+            return;
+        }
+        info.block(true);
+        refused.fail(QStringLiteral("No service of this user listens at %1: its pages are not loaded").arg(origin), origin);
+    }
+};
+
 } // namespace
 
 QWebEngineProfile* WebProfile::make(const QString& name, const QString& storagePath, QObject* parent)
@@ -55,6 +91,8 @@ QWebEngineProfile* WebProfile::make(const QString& name, const QString& storageP
     profile->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
     // The account cookie carries the token, which is kept only in the secret store.
     profile->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
+    profile->setUrlRequestInterceptor(new LocalServiceInterceptor(profile));
+    profile->settings()->setAttribute(QWebEngineSettings::DnsPrefetchEnabled, false);
     return profile;
 }
 

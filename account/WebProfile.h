@@ -13,7 +13,8 @@ namespace velora {
 
 // The web profile of the account and tutorial pages: named, its storage under
 // $XDG_DATA_HOME/Velora/web, its cookies and HTTP cache in memory, so neither the token nor an
-// account page is written to disk.
+// account page is written to disk. It loads nothing over plain http from a port of this
+// computer where another user, or nobody, listens.
 class WebProfile {
 public:
     static inline const QString accountCookieName = QStringLiteral("velora_account");

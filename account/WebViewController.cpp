@@ -12,6 +12,7 @@
 #include "WebView.h"
 #include "WebViewHandler.h"
 #include "WebViewModelProtocol.h"
+#include "foundation/EndpointPolicy.h"
 #include "kit/Nib.h"
 #include "kit/Workspace.h"
 #include "rx/Schedulers.h"
@@ -21,12 +22,15 @@
 #include <QGridLayout>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QLabel>
+#include <QPushButton>
 #include <QShortcut>
 #include <QVBoxLayout>
 #include <QWebChannel>
 #include <QWebEngineHistory>
 #include <QWebEnginePage>
 #include <QWebEngineHttpRequest>
+#include <QWebEngineLoadingInfo>
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
@@ -119,8 +123,12 @@ protected:
     {
         if (!isMainFrame)
             return true;
-        if (std::exchange(expectingLoad_, false) || hasAllowedOrigin(url, allowed_))
+        if (std::exchange(expectingLoad_, false))
             return true;
+        // Another user's page is refused here rather than by the profile alone: an error page
+        // in the history would come back opaque in place of the page as it was left.
+        if (isOfOrigin(url, allowed_))
+            return listenerOwnerAt(url) != ListenerOwner::anotherUser;
         if (type != NavigationTypeRedirect && (url.scheme() == QLatin1String("https") || url.scheme() == QLatin1String("http")))
             kit::Workspace::shared().open(url);
         return false;
@@ -159,6 +167,31 @@ QList<QObject*> makeLayout(QObject* owner)
     auto* margins = new QVBoxLayout;
     margins->setContentsMargins(0, backButtonStripHeight, 0, 0);
     margins->addWidget(container);
+    // Opaque, over the offline placeholder as well: the refusal says more.
+    auto* refusal = new QWidget(view);
+    refusal->setObjectName(QStringLiteral("refusalView"));
+    refusal->setAutoFillBackground(true);
+    QPalette white = refusal->palette();
+    white.setColor(QPalette::Window, Qt::white);
+    refusal->setPalette(white);
+    refusal->hide();
+    auto* refusalColumn = new QVBoxLayout(refusal);
+    refusalColumn->setContentsMargins(48, 24, 48, 48);
+    // The text fills the upper half down to the button, so it wraps at any length: a wrapped
+    // label sized by its hint is laid out one line high.
+    auto* refusalText = new QLabel(refusal);
+    refusalText->setObjectName(QStringLiteral("refusalText"));
+    refusalText->setWordWrap(true);
+    refusalText->setAlignment(Qt::AlignHCenter | Qt::AlignBottom);
+    refusalText->setFixedWidth(440);
+    refusalText->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    refusalColumn->addWidget(refusalText, 1, Qt::AlignHCenter);
+    refusalColumn->addSpacing(16);
+    auto* back = new QPushButton(QObject::tr("Back"), refusal);
+    back->setObjectName(QStringLiteral("refusalBack"));
+    refusalColumn->addWidget(back, 0, Qt::AlignHCenter);
+    refusalColumn->addStretch(1);
+    margins->addWidget(refusal);
     stack->addLayout(margins, 0, 0);
     stack->addWidget(placeholder, 0, 0);
     stack->addWidget(progress, 0, 0, Qt::AlignCenter);
@@ -170,6 +203,7 @@ QList<QObject*> makeLayout(QObject* owner)
         controller->container = container;
         controller->placeholderView = placeholder;
         controller->progressView = progress;
+        controller->refusalView = refusal;
     }
     return {view};
 }
@@ -265,8 +299,14 @@ WebView* WebViewController::webView()
         });
     });
     // Qt does not tell a failure before the page showed from one after: both count.
-    connect(page, &QWebEnginePage::loadFinished, this, [this, finish](bool ok) {
-        finish(ok ? std::nullopt : std::optional(WebLoadError{QStringLiteral("The page could not be loaded.")}));
+    connect(page, &QWebEnginePage::loadingChanged, this, [this, finish](const QWebEngineLoadingInfo& info) {
+        if (info.status() == QWebEngineLoadingInfo::LoadStartedStatus)
+            return;
+        if (info.status() == QWebEngineLoadingInfo::LoadSucceededStatus)
+            finish(std::nullopt);
+        else
+            finish(WebLoadError{QStringLiteral("The page could not be loaded."),
+                                listenerOwnerAt(info.url()) == ListenerOwner::anotherUser});
         d_->pageEnded = true;
         updateProgress(d_->progressHidden);
     });
@@ -327,6 +367,18 @@ void WebViewController::viewDidLoad()
                 return;
             controller.d_->page->expectLoad();
             history->goToItem(history->itemAt(0));
+        }))
+        .disposed(disposeBag_);
+    auto* back = refusalView->findChild<QPushButton*>(QStringLiteral("refusalBack"));
+    connect(back, &QPushButton::clicked, this, [model = viewModel_] { model->actions().onNext(WebViewAction::cancel()); });
+    viewModel_->refusal()
+        .distinctUntilChanged()
+        .subscribe(rx::Binder<std::optional<QString>>(this, [](WebViewController& controller, const std::optional<QString>& text) {
+            controller.refusalView->findChild<QLabel*>(QStringLiteral("refusalText"))->setText(text.value_or(QString()));
+            controller.refusalView->setVisible(text.has_value());
+            controller.container->setHidden(text.has_value());
+            if (text)
+                controller.refusalView->findChild<QPushButton*>(QStringLiteral("refusalBack"))->setFocus();
         }))
         .disposed(disposeBag_);
     viewModel_->placeholderHidden()

@@ -17,8 +17,9 @@ class EmptyViewPlaceholder;
 class WebView;
 class WebViewModelProtocol;
 
-// Shows one page of its model: loads what the model asks, shows the placeholder and the
-// indicator as it says, and tells it of loads, messages, Escape and appearing.
+// Shows one page of its model: loads what the model asks, shows the placeholder, the indicator
+// and a refusal in place of the page as it says, and tells it of loads, messages, Escape and
+// appearing.
 class WebViewController : public kit::ViewController {
     Q_OBJECT
 public:
@@ -42,6 +43,8 @@ public:
     QPointer<DraggableEffectView> effectView;
     QPointer<EmptyViewPlaceholder> placeholderView;
     QPointer<QWidget> container;
+    // Shown in place of the page when the model refuses one: its text and a Back button.
+    QPointer<QWidget> refusalView;
 
 protected:
     void viewDidLoad() override;

@@ -29,6 +29,9 @@ struct HtmlPage {
 // Why a page did not load.
 struct WebLoadError {
     QString description;
+    // Its address is a plain-http port of this computer where another user listens, from
+    // where the web profile loads nothing.
+    bool servedByAnotherUser = false;
 };
 
 // What the web page screen tells its model.
@@ -72,6 +75,11 @@ public:
     virtual rx::Observable<bool> progressHidden() = 0;
     // Asks the screen to go back to the first page it showed, as the user left it.
     virtual rx::Observable<rx::Unit> returnToFirstPage() { return rx::Observable<rx::Unit>::empty(); }
+    // What the screen says in place of a page it may not show; none while pages show.
+    virtual rx::Observable<std::optional<QString>> refusal()
+    {
+        return rx::Observable<std::optional<QString>>::just(std::nullopt);
+    }
 
     // The pages (by origin: scheme, host, port) whose messages count and that the screen may
     // show; a main-frame navigation anywhere else goes to the browser.
@@ -79,6 +87,14 @@ public:
 };
 
 // Whether `url` has the origin of one of `origins`.
+bool isOfOrigin(const QUrl& url, const QList<QUrl>& origins);
+
+// Whether pages may come from `url` and their messages count: anywhere but a plain-http port
+// of this computer whose listener is not this user's (a WebSocket's handshake is plain http).
+bool isTrustedPageAddress(const QUrl& url);
+
+// Whether a message of the page at `url` counts: it has the origin of one of `origins`, and
+// its address is trusted.
 bool hasAllowedOrigin(const QUrl& url, const QList<QUrl>& origins);
 
 // A posted message as the screen hands it on: a JSON object of at most 64 KiB whose every

@@ -424,6 +424,34 @@ TEST_F(Tutorial, TheAccountPagesItLeadsToSignInOrUpThereAndCloseBackToIt)
     EXPECT_EQ(router->backSteps, 1);
 }
 
+TEST_F(Tutorial, AnotherUsersServiceIsNamedInPlaceOfThePageUntilTheNextLoadOrBack)
+{
+    using Refusal = std::optional<QString>;
+    const WebLoadError failed{"The page could not be loaded."};
+    const WebLoadError foreign{"The page could not be loaded.", true};
+    for (const std::shared_ptr<WebViewModelProtocol>& model :
+         {std::shared_ptr<WebViewModelProtocol>(auth(AuthRoute::signIn)), std::shared_ptr<WebViewModelProtocol>(tutorial())}) {
+        Refusal shown;
+        int returns = 0;
+        model->refusal().subscribe([&](const Refusal& refusal) { shown = refusal; }).disposed(bag);
+        model->returnToFirstPage().subscribe([&](rx::Unit) { ++returns; }).disposed(bag);
+        send(model, WebViewAction::didStartLoad());
+        send(model, WebViewAction::didFinishLoad(failed));
+        EXPECT_EQ(shown, std::nullopt) << "a failure of the user's own service or of nobody's is no refusal";
+        send(model, WebViewAction::didStartLoad());
+        send(model, WebViewAction::didFinishLoad(foreign));
+        ASSERT_TRUE(shown);
+        EXPECT_EQ(shown->toStdString(), "The account service at http://127.0.0.1:8470 is run by another user of this "
+                                        "computer, not by you. Velora shows none of its pages and sends it nothing you type.");
+        send(model, WebViewAction::didStartLoad());
+        EXPECT_EQ(shown, std::nullopt);
+        send(model, WebViewAction::didFinishLoad(foreign));
+        send(model, WebViewAction::cancel());
+        EXPECT_EQ(returns + router->backSteps, 1) << "Back leaves the refusal once";
+        router->backSteps = 0;
+    }
+}
+
 TEST_F(WebModels, WithoutTheWebEngineLibraryAPageSaysItCannotBeShownAndEscapeStillCloses)
 {
     QStringList lines;

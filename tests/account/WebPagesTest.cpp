@@ -33,6 +33,8 @@
 #include <QHttpServerRequest>
 #include <QHttpServer>
 #include <QHostAddress>
+#include <QLabel>
+#include <QPushButton>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
@@ -189,6 +191,20 @@ struct WebPages : ::testing::Test {
     {
         ASSERT_TRUE(test::clickElement(*controller->webView(), id)) << "no " << id.toStdString() << " shows";
     }
+    // Makes the account site the one at `site`, as the catalogue there would.
+    void useAccountSite(const QUrl& site)
+    {
+        binding.dispose();
+        loginPath = site.resolved(QUrl("account")).toString();
+        binding = WebProfile::bindAccountToken(*profile, preferences->reactive()->token().asObservable(), QUrl(loginPath));
+    }
+    // The text shown in place of a page the window will not show; empty while none shows.
+    QString refusal()
+    {
+        auto* view = controller->view()->findChild<QWidget*>("refusalView");
+        auto* text = view ? view->findChild<QLabel*>("refusalText") : nullptr;
+        return text && view->isVisible() ? text->text() : QString();
+    }
     int count(std::size_t from, auto predicate) const
     {
         const auto events = tracker->events();
@@ -289,7 +305,7 @@ TEST_F(WebPages, TheAccountCookieReachesOnlyTheAccountSiteNeverItsScriptsOrTheDi
 }
 
 // The cookie headers the account page got from a profile bound to the site at `site`, whose
-// requests `heads` returns.
+// requests `heads` returns; none once the load ended without one.
 QByteArray accountPageRequest(const QUrl& site, const std::function<QByteArray()>& heads)
 {
     test::TemporaryXdgDirs dirs;
@@ -299,15 +315,18 @@ QByteArray accountPageRequest(const QUrl& site, const std::function<QByteArray()
     QByteArray received;
     {
         QWebEnginePage page(profile);
+        bool ended = false;
+        QObject::connect(&page, &QWebEnginePage::loadFinished, [&] { ended = true; });
         page.load(site.resolved(QUrl("account/account")));
-        waitUntil([&] { return (received += heads()).contains("\r\n\r\n"); }, 20s);
+        waitUntil([&] { return (received += heads()).contains("\r\n\r\n") || ended; }, 20s);
+        received += heads();
     }
     binding.dispose();
     delete profile;
     return received;
 }
 
-TEST(WebProfileListener, TheAccountCookieGoesOnlyToALoopbackPortThisUserListensOn)
+TEST(WebProfileListener, TheAccountPagesLoadOnlyFromALoopbackPortThisUserListensOnWithTheCookie)
 {
     test::FixtureServer own;
     own.setReply("/account/account", {200, "<p>profile</p>"});
@@ -323,8 +342,8 @@ TEST(WebProfileListener, TheAccountCookieGoesOnlyToALoopbackPortThisUserListensO
     test::ConsoleCapture capture;
     const QByteArray foreignRequest =
         accountPageRequest(QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(foreign.port())), [&] { return foreign.received(); });
-    EXPECT_TRUE(foreignRequest.startsWith("GET /account/account ")) << foreignRequest.toStdString();
-    EXPECT_FALSE(foreignRequest.contains("secret-token")) << foreignRequest.toStdString();
+    EXPECT_EQ(foreignRequest.toStdString(), "") << "any profile made like the program's asks another user for nothing";
+    EXPECT_EQ(foreign.connections(), 0);
     EXPECT_TRUE(capture.contains(QStringLiteral("No service of this user listens at http://127.0.0.1:%1").arg(foreign.port())));
 }
 
@@ -397,6 +416,7 @@ TEST_F(WebPages, AStoppedServerIsAFailure)
     ASSERT_TRUE(waitUntil([&] { return controller->placeholderView && !controller->progressView->isAnimating(); }, 20s));
     EXPECT_TRUE(controller->placeholderView->isHidden());
     EXPECT_EQ(controller->placeholderView->mode(), EmptyViewPlaceholder::Mode::profile);
+    EXPECT_EQ(refusal().toStdString(), "") << "nobody listens there: no other user to name";
 }
 
 TEST_F(WebPages, TheIndicatorRunsUntilTheFirstPageEndsWhateverTheModelSays)
@@ -530,6 +550,92 @@ TEST_F(WebPages, TheTutorialsAccountPagesSignInOrUpAndLeadBackToTheTutorialAsItW
     ASSERT_TRUE(waitUntil([&] { return router->backSteps == 1; }, 20s));
     EXPECT_FALSE(loginItem->enabled);
     EXPECT_FALSE(preferences->isFirstLaunch());
+}
+
+// Another user (nobody) listens at the account site's address, kept-alive; later it lets the port
+// go, keeping its connections, and the user's own service takes the port.
+TEST_F(WebPages, AnotherUsersServiceAtTheAccountSiteGetsNothingAndTheUsersOwnThenServesThePages)
+{
+    if (!test::ForeignListener::possible())
+        GTEST_SKIP() << "only root can listen as another user here";
+    test::ForeignListener foreign(true);
+    ASSERT_NE(foreign.port(), 0);
+    const QString site = QStringLiteral("http://127.0.0.1:%1").arg(foreign.port());
+    useAccountSite(QUrl(site + "/"));
+    preferences->setToken(token);
+    test::ConsoleCapture capture;
+
+    show(authModel(AuthRoute::profile));
+    QByteArray received;
+    waitUntil([&] { return !refusal().isEmpty() || !(received += foreign.received()).isEmpty(); }, 20s);
+    EXPECT_EQ(received.toStdString(), "");
+    EXPECT_TRUE(refusal().contains("run by another user of this computer")) << refusal().toStdString();
+    EXPECT_TRUE(refusal().contains(site)) << refusal().toStdString();
+    EXPECT_FALSE(controller->webView()->isVisible()) << "no page shows";
+    EXPECT_TRUE(capture.contains(QStringLiteral("No service of this user listens at %1: its pages are not loaded").arg(site)))
+        << capture.lines().join('\n').toStdString();
+
+    foreign.stopListening();
+    server.reset(new catalogue::CatalogueServer(catalogue::Catalogue::load(catalogueDir.path())));
+    ASSERT_EQ(server->listen(foreign.port()), foreign.port());
+    for (int opened = 0; opened < 3; ++opened) {
+        SCOPED_TRACE(opened);
+        show(authModel(AuthRoute::profile));
+        ASSERT_TRUE(waitUntil([&] { return pageShows("Your Velora account") || !(received += foreign.received()).isEmpty(); }, 20s));
+        EXPECT_TRUE(pageShows(catalogue::sampleAccountName)) << "the user's own service got the cookie";
+        EXPECT_EQ(refusal().toStdString(), "");
+    }
+    received += foreign.received();
+    EXPECT_EQ(received.toStdString(), "");
+    EXPECT_EQ(foreign.connections(), 0) << "not even a connection opened ahead of a request";
+}
+
+TEST_F(WebPages, TheTutorialsAccountLinkToAnotherUsersServiceSaysSoAndLeadsBack)
+{
+    if (!test::ForeignListener::possible())
+        GTEST_SKIP() << "only root can listen as another user here";
+    test::ForeignListener foreign;
+    ASSERT_NE(foreign.port(), 0);
+    const QString site = QStringLiteral("http://127.0.0.1:%1").arg(foreign.port());
+    useAccountSite(QUrl(site + "/"));
+    show(std::make_shared<TutorialWebViewModel>(TutorialWebViewModel::Services{
+        preferences, std::make_shared<FakeLoginItem>(), tracker, [this] { return router; }, "local", loginPath}));
+    ASSERT_TRUE(waitUntil([&] { return pageShows("create a free account"); }, 20s));
+
+    click("signupLink");
+    QByteArray received;
+    waitUntil([&] { return !refusal().isEmpty() || !(received += foreign.received()).isEmpty(); }, 20s);
+    EXPECT_EQ(received.toStdString(), "");
+    EXPECT_TRUE(refusal().contains("run by another user of this computer")) << refusal().toStdString();
+    EXPECT_FALSE(controller->webView()->isVisible());
+
+    auto* back = controller->view()->findChild<QPushButton*>("refusalBack");
+    ASSERT_TRUE(back);
+    QTest::mouseClick(back, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return refusal().isEmpty() && pageShows("Welcome to Velora"); }, 20s));
+    EXPECT_TRUE(controller->webView()->isVisible());
+    EXPECT_EQ(router->backSteps, 0) << "the first launch goes on";
+    EXPECT_EQ(foreign.received().toStdString(), "");
+    EXPECT_EQ(foreign.connections(), 0);
+}
+
+// The account page loaded from the user's own service; then another user takes its port.
+TEST_F(WebPages, APageWhoseListenerIsAnotherUsersIsNotHeard)
+{
+    if (!test::ForeignListener::possible())
+        GTEST_SKIP() << "only root can listen as another user here";
+    preferences->setToken(token);
+    show(authModel(AuthRoute::profile));
+    ASSERT_TRUE(waitUntil([&] { return pageShows("Your Velora account"); }, 20s));
+    const auto port = quint16(server->baseUrl().port());
+    server.reset();
+    test::ForeignListener foreign(false, port);
+    ASSERT_EQ(foreign.port(), port);
+
+    evaluate(page(), "window.webkit.messageHandlers.custom_event.postMessage({body: {type: 'userLogout'}}); true");
+    EXPECT_FALSE(waitUntil([&] { return !preferences->token(); }, 2s)) << "another user's page signed the program out";
+    EXPECT_EQ(count(0, isLogout), 0);
+    EXPECT_EQ(router->backSteps, 0);
 }
 
 // Accepts connections and never answers.

@@ -18,13 +18,14 @@ namespace velora::test {
 namespace {
 
 // Runs in the forked child of a threaded process: system calls only, no allocation.
-[[noreturn]] void serve(int ready, int heads, int control, bool keepsAlive)
+[[noreturn]] void serve(int ready, int heads, int control, int accepts, bool keepsAlive, quint16 wanted)
 {
     quint16 port = 0;
     int listener = -1;
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(wanted);
     socklen_t length = sizeof address;
     const int reuse = 1;
     // The socket is made after the change of user: the kernel's table shows its maker. Reusable,
@@ -63,6 +64,8 @@ namespace {
         }
         if (watched[0].fd >= 0 && (watched[0].revents & POLLIN)) {
             const int connection = ::accept(listener, nullptr, nullptr);
+            if (connection >= 0)
+                (void)!::write(accepts, "c", 1);
             for (int i = 2; connection >= 0 && i < 2 + maxConnections; ++i)
                 if (watched[i].fd < 0) {
                     watched[i].fd = connection;
@@ -103,37 +106,41 @@ bool ForeignListener::possible()
     return ::geteuid() == 0;
 }
 
-ForeignListener::ForeignListener(bool keepsAlive)
+ForeignListener::ForeignListener(bool keepsAlive, quint16 port)
 {
-    int ready[2];
-    int heads[2];
-    int control[2];
-    if (::pipe2(ready, O_CLOEXEC) != 0)
-        return;
-    if (::pipe2(heads, O_CLOEXEC) != 0) {
-        ::close(ready[0]);
-        ::close(ready[1]);
-        return;
-    }
-    if (::pipe2(control, O_CLOEXEC) != 0) {
-        for (const int descriptor : {ready[0], ready[1], heads[0], heads[1]})
-            ::close(descriptor);
+    int pipes[4][2];
+    int made = 0;
+    while (made < 4 && ::pipe2(pipes[made], O_CLOEXEC) == 0)
+        ++made;
+    if (made < 4) {
+        for (int i = 0; i < made; ++i) {
+            ::close(pipes[i][0]);
+            ::close(pipes[i][1]);
+        }
         return;
     }
+    int* ready = pipes[0];
+    int* heads = pipes[1];
+    int* control = pipes[2];
+    int* accepts = pipes[3];
     child_ = ::fork();
     if (child_ == 0) {
         ::close(ready[0]);
         ::close(heads[0]);
         ::close(control[1]);
-        serve(ready[1], heads[1], control[0], keepsAlive);
+        ::close(accepts[0]);
+        serve(ready[1], heads[1], control[0], accepts[1], keepsAlive, port);
     }
     ::close(ready[1]);
     ::close(heads[1]);
     ::close(control[0]);
+    ::close(accepts[1]);
     heads_ = heads[0];
     control_ = control[1];
     ready_ = ready[0];
+    accepts_ = accepts[0];
     ::fcntl(heads_, F_SETFL, O_NONBLOCK);
+    ::fcntl(accepts_, F_SETFL, O_NONBLOCK);
     if (child_ > 0 && ::read(ready_, &port_, sizeof port_) != sizeof port_)
         port_ = 0;
 }
@@ -144,7 +151,7 @@ ForeignListener::~ForeignListener()
         ::kill(child_, SIGKILL);
         ::waitpid(child_, nullptr, 0);
     }
-    for (const int descriptor : {heads_, control_, ready_})
+    for (const int descriptor : {heads_, control_, ready_, accepts_})
         if (descriptor >= 0)
             ::close(descriptor);
 }
@@ -157,6 +164,15 @@ QByteArray ForeignListener::received()
     while ((got = ::read(heads_, buffer, sizeof buffer)) > 0)
         text.append(buffer, got);
     return text;
+}
+
+int ForeignListener::connections()
+{
+    char buffer[64];
+    ssize_t got = 0;
+    while ((got = ::read(accepts_, buffer, sizeof buffer)) > 0)
+        connections_ += int(got);
+    return connections_;
 }
 
 void ForeignListener::stopListening()

@@ -8,13 +8,13 @@ namespace velora::test {
 // A listener on 127.0.0.1 of another user (nobody), in a child process of its own: only root
 // can start one. It hands back what each request carries and answers 200 with "[]": closing the
 // connection, or keeping it alive and answering every request on it. It may let the port go and
-// still answer on the connections it holds.
+// still answer on the connections it holds. It takes the given port, or a free one.
 class ForeignListener {
 public:
     static constexpr uid_t uid = 65534;
     static bool possible();
 
-    explicit ForeignListener(bool keepsAlive = false);
+    explicit ForeignListener(bool keepsAlive = false, quint16 port = 0);
     ~ForeignListener();
     ForeignListener(const ForeignListener&) = delete;
     ForeignListener& operator=(const ForeignListener&) = delete;
@@ -23,6 +23,8 @@ public:
     quint16 port() const { return port_; }
     // What the requests carried since the last call.
     QByteArray received();
+    // The connections it has taken, requests or none.
+    int connections();
     // Closes the listening socket, once nobody's process has done so; held connections stay.
     void stopListening();
 
@@ -31,6 +33,8 @@ private:
     int heads_ = -1;
     int control_ = -1;
     int ready_ = -1;
+    int accepts_ = -1;
+    int connections_ = 0;
     quint16 port_ = 0;
 };
 

@@ -13,6 +13,7 @@
 #include "support/FakeQueuePlayer.h"
 
 #include "ScrollFrames.h"
+#include "Smoke.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -107,8 +108,8 @@ void BM_PlainWidget(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_MenuPanel)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(kOpenings);
-BENCHMARK(BM_PlainWidget)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(kOpenings);
+BENCHMARK(BM_MenuPanel)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(velora::bench::iterations(kOpenings));
+BENCHMARK(BM_PlainWidget)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(velora::bench::iterations(kOpenings));
 
 int main(int argc, char** argv)
 {

@@ -9,6 +9,8 @@
 #include "support/FixtureServer.h"
 #include "support/TestSupport.h"
 
+#include "Smoke.h"
+
 #include <QCoreApplication>
 #include <cstdio>
 #include <functional>
@@ -91,6 +93,9 @@ int main(int argc, char** argv)
 {
     const qint64 defaultCap = HttpRequest().maxBodySize;
     bool ran = inChild([&] { return fetchFloods(argc, argv, "one answer past the cap", 1, defaultCap); });
+    // The other cases take the same path with more bytes: the smoke pass spares them.
+    if (bench::smoke())
+        return ran ? 0 : 1;
     ran &= inChild([&] { return fetchFloods(argc, argv, "three answers past the cap at once", 3, defaultCap); });
     // The flood ends after 256 MiB, under this cap.
     ran &= inChild([&] { return fetchFloods(argc, argv, "one 256 MiB answer accepted", 1, 300 * 1024 * 1024); });

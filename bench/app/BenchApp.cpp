@@ -19,11 +19,11 @@
 #include "support/FakeReachability.h"
 #include "support/FakeScreenMonitor.h"
 #include "support/FakeSleepMonitor.h"
-#include "support/FakeTrackerService.h"
 #include "support/StopProcess.h"
 
 #include "Photograph.h"
 #include "RootWatcher.h"
+#include "SilentTracker.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -332,7 +332,7 @@ bool prepareVelora(const QStringList& pictures)
     auto screens = std::make_shared<test::FakeScreenMonitor>(QList<ScreenSnapshot>{ScreenSnapshot::of(*screen)});
     auto worker = QueueWorker::create(storage, std::make_shared<test::FakeSleepMonitor>(), screens, settings,
                                       std::make_shared<PictureLoader>(cachory, std::make_shared<HttpClient>(rx::Schedulers::main())),
-                                      std::make_shared<test::FakeTrackerService>(), cachory,
+                                      std::make_shared<bench::SilentTracker>(), cachory,
                                       std::make_shared<test::FakeReachability>(false));
     std::atomic<bool> playing{false};
     rx::DisposeBag bag;

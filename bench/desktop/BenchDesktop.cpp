@@ -26,10 +26,10 @@
 #include "support/FakeReachability.h"
 #include "support/FakeScreenMonitor.h"
 #include "support/FakeSleepMonitor.h"
-#include "support/FakeTrackerService.h"
 
 #include "Photograph.h"
 #include "RootWatcher.h"
+#include "SilentTracker.h"
 
 #include <QApplication>
 #include <QDir>
@@ -159,7 +159,7 @@ struct Player {
         auto screens = std::make_shared<test::FakeScreenMonitor>(QList<ScreenSnapshot>{ScreenSnapshot::of(*screen)});
         worker = QueueWorker::create(storage, std::make_shared<test::FakeSleepMonitor>(), screens, settings,
                                      std::make_shared<PictureLoader>(cachory, std::make_shared<HttpClient>(rx::Schedulers::main())),
-                                     std::make_shared<test::FakeTrackerService>(), cachory,
+                                     std::make_shared<bench::SilentTracker>(), cachory,
                                      std::make_shared<test::FakeReachability>(true));
         worker->playerStatus()
             .subscribe([this](const PlayerStatus& status) {

@@ -20,6 +20,8 @@
 #include "support/FakeRouter.h"
 
 #include "ScrollFrames.h"
+#include "SilentTracker.h"
+#include "Smoke.h"
 
 #include <QApplication>
 #include <QPainter>
@@ -50,7 +52,8 @@ std::vector<double> refreshSeconds, refreshListSeconds, manySeconds, manyListSec
 ExploreServices services(const std::shared_ptr<test::FakeRepository>& repository)
 {
     return ExploreServices{repository, std::make_shared<test::FakeReachability>(false), std::make_shared<test::FakeRouter>(),
-                           nullptr, nullptr, std::make_shared<test::FakeQueueService>(), nullptr, nullptr, nullptr};
+                           nullptr, nullptr, std::make_shared<test::FakeQueueService>(),
+                           std::make_shared<bench::SilentTracker>(), nullptr, nullptr};
 }
 
 PreviewSegment preview(int i)
@@ -224,14 +227,14 @@ void BM_ManyList(benchmark::State& state) { runList(state, kSections, QSize(220,
 } // namespace
 
 // The grid of 500 is about 125 rows of 220 px, the collection's 300 about 75 rows of 160 px.
-BENCHMARK(BM_ExploreTab)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(220);
-BENCHMARK(BM_ExploreList)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(220);
-BENCHMARK(BM_CollectionScreen)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(100);
-BENCHMARK(BM_CollectionList)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(100);
-BENCHMARK(BM_ExploreRefresh)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
-BENCHMARK(BM_ListRefresh)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
-BENCHMARK(BM_ExploreManySections)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(220);
-BENCHMARK(BM_ManyList)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(220);
+BENCHMARK(BM_ExploreTab)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(velora::bench::iterations(220));
+BENCHMARK(BM_ExploreList)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(velora::bench::iterations(220));
+BENCHMARK(BM_CollectionScreen)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(velora::bench::iterations(100));
+BENCHMARK(BM_CollectionList)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(velora::bench::iterations(100));
+BENCHMARK(BM_ExploreRefresh)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(velora::bench::iterations(5));
+BENCHMARK(BM_ListRefresh)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(velora::bench::iterations(5));
+BENCHMARK(BM_ExploreManySections)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(velora::bench::iterations(220));
+BENCHMARK(BM_ManyList)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(velora::bench::iterations(220));
 
 int main(int argc, char** argv)
 {

@@ -13,6 +13,7 @@
 #include "rx/qt/MainScheduler.h"
 
 #include "ScrollFrames.h"
+#include "Smoke.h"
 
 #include <QApplication>
 #include <QImage>
@@ -184,7 +185,8 @@ void BM_GridScreen(benchmark::State& state)
     QApplication::processEvents();
     bench::runScrollFrames(state, window, kWindow, kStep, [&screen](int offset) { screen->scrollView()->scroll({0, double(offset)}); }, screenSeconds);
     const auto shown = screen->collectionView()->indexPathsForVisibleItems();
-    if (shown.empty() || shown.front().item < kFrames * kStep / 220 * 5 - 25)
+    // A single frame of the smoke pass scrolls less than a row.
+    if (!bench::smoke() && (shown.empty() || shown.front().item < kFrames * kStep / 220 * 5 - 25))
         state.SkipWithError("the grid screen did not scroll its tiles");
 }
 
@@ -201,9 +203,9 @@ void BM_ListViewIconMode(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_CollectionView)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(kFrames);
-BENCHMARK(BM_ListViewIconMode)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(kFrames);
-BENCHMARK(BM_GridScreen)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(kFrames);
+BENCHMARK(BM_CollectionView)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(velora::bench::iterations(kFrames));
+BENCHMARK(BM_ListViewIconMode)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(velora::bench::iterations(kFrames));
+BENCHMARK(BM_GridScreen)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(velora::bench::iterations(kFrames));
 
 int main(int argc, char** argv)
 {

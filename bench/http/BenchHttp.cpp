@@ -9,6 +9,8 @@
 #include "support/FixtureServer.h"
 #include "support/TestSupport.h"
 
+#include "Smoke.h"
+
 #include <QCoreApplication>
 #include <cstdio>
 #include <functional>
@@ -30,8 +32,9 @@ double peakResidentMebibytes()
     return double(usage.ru_maxrss) / 1024.0;
 }
 
-// Fetches `count` flooding answers at once with `cap`, and prints what was held and sent.
-void fetchFloods(int argc, char** argv, const char* name, int count, qint64 cap)
+// Fetches `count` flooding answers at once with `cap`, and prints what was held and sent; false
+// when the transfers did not end.
+bool fetchFloods(int argc, char** argv, const char* name, int count, qint64 cap)
 {
     QCoreApplication app(argc, argv);
     test::FixtureServer server;
@@ -55,24 +58,33 @@ void fetchFloods(int argc, char** argv, const char* name, int count, qint64 cap)
             },
             [&] { ++ended; }));
     }
-    test::waitUntil([&] { return ended == count && !server.flooding(); }, std::chrono::minutes(2));
+    if (!test::waitUntil([&] { return ended == count && !server.flooding(); }, std::chrono::minutes(2))) {
+        std::printf("%-34s did not end\n", name);
+        return false;
+    }
     std::printf("%-34s cap %4.0f MiB  refused %d/%d  accepted %6.1f MiB  sent %6.1f MiB  "
                 "peak growth %6.1f MiB\n",
                 name, double(cap) / mebibyte, refused, count, double(received) / mebibyte,
                 double(server.flooded()) / mebibyte, peakResidentMebibytes() - before);
+    return true;
 }
 
-void inChild(const std::function<void()>& work)
+// Runs `work` in a child process: whether it ran to its end and returned true.
+bool inChild(const std::function<bool()>& work)
 {
     std::fflush(stdout);
     const pid_t child = fork();
     if (child == 0) {
-        work();
+        const bool ended = work();
         std::fflush(stdout);
-        _exit(0);
+        _exit(ended ? 0 : 1);
     }
     int status = 0;
-    waitpid(child, &status, 0);
+    if (child < 0 || waitpid(child, &status, 0) != child)
+        return false;
+    if (WIFSIGNALED(status))
+        std::printf("the case ended on signal %d\n", WTERMSIG(status));
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 } // namespace
@@ -80,9 +92,12 @@ void inChild(const std::function<void()>& work)
 int main(int argc, char** argv)
 {
     const qint64 defaultCap = HttpRequest().maxBodySize;
-    inChild([&] { fetchFloods(argc, argv, "one answer past the cap", 1, defaultCap); });
-    inChild([&] { fetchFloods(argc, argv, "three answers past the cap at once", 3, defaultCap); });
+    bool ran = inChild([&] { return fetchFloods(argc, argv, "one answer past the cap", 1, defaultCap); });
+    // The other cases take the same path with more bytes: the smoke pass spares them.
+    if (bench::smoke())
+        return ran ? 0 : 1;
+    ran &= inChild([&] { return fetchFloods(argc, argv, "three answers past the cap at once", 3, defaultCap); });
     // The flood ends after 256 MiB, under this cap.
-    inChild([&] { fetchFloods(argc, argv, "one 256 MiB answer accepted", 1, 300 * 1024 * 1024); });
-    return 0;
+    ran &= inChild([&] { return fetchFloods(argc, argv, "one 256 MiB answer accepted", 1, 300 * 1024 * 1024); });
+    return ran ? 0 : 1;
 }

@@ -7,6 +7,7 @@
 #include "rx/TestScheduler.h"
 
 #include "Photograph.h"
+#include "Smoke.h"
 
 #include <QDir>
 #include <QGuiApplication>
@@ -125,9 +126,9 @@ void BM_AspectFillLongStrip(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_AspectFillLongStrip)->Args({8000, 8})->Args({20000, 4})->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(30);
-BENCHMARK(BM_ManagerColdFromDisk)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(30);
-BENCHMARK(BM_PlainLoadAndScale)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(30);
+BENCHMARK(BM_AspectFillLongStrip)->Args({8000, 8})->Args({20000, 4})->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(velora::bench::iterations(30));
+BENCHMARK(BM_ManagerColdFromDisk)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(velora::bench::iterations(30));
+BENCHMARK(BM_PlainLoadAndScale)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(velora::bench::iterations(30));
 
 int main(int argc, char** argv)
 {

@@ -1,7 +1,6 @@
 // Favorites and search results with 500 collections each in a 1280 x 800 window, scrolled down by
 // 120-px steps with every frame rendered offscreen, against a QListView in icon mode holding the
 // same 500 titles on the same grid, scrolled and rendered the same way.
-#include "Analytics/TrackerServiceProtocol.h"
 #include "Preferences/UserDefaults.h"
 #include "UI/Appearance.h"
 #include "UI/ScrollView.h"
@@ -14,9 +13,10 @@
 #include "support/FakeReachability.h"
 #include "support/FakeRepository.h"
 #include "support/FakeRouter.h"
-#include "support/FakeTrackerService.h"
 
 #include "ScrollFrames.h"
+#include "SilentTracker.h"
+#include "Smoke.h"
 
 #include <QApplication>
 #include <QJsonArray>
@@ -63,7 +63,7 @@ void pump(std::chrono::milliseconds time)
 struct Services {
     QTemporaryDir dir;
     ScreenServices services{std::make_shared<test::FakeRepository>(),
-                            std::make_shared<test::FakeTrackerService>(),
+                            std::make_shared<bench::SilentTracker>(),
                             std::make_shared<test::FakeReachability>(true),
                             UserDefaults::create(std::make_shared<DefaultsStore>(dir.filePath(QStringLiteral("d.json"))),
                                                  std::make_shared<MemorySecretStore>()),
@@ -94,7 +94,8 @@ void scrollScreen(benchmark::State& state, const std::shared_ptr<Controller>& sc
     auto* scroller = view->findChild<ScrollView*>(QStringLiteral("scrollView"));
     bench::runScrollFrames(state, window, kWindow, kStep, [scroller](int offset) { scroller->scroll({0, double(offset)}); }, seconds);
     const auto shown = screen->collectionView()->indexPathsForVisibleItems();
-    if (shown.empty() || shown.front().item < 300)
+    // A single frame of the smoke pass scrolls less than a row.
+    if (!bench::smoke() && (shown.empty() || shown.front().item < 300))
         state.SkipWithError("the screen did not scroll its collections");
 }
 
@@ -140,9 +141,9 @@ void BM_ListViewIconMode(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_ListViewIconMode)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(kFrames);
-BENCHMARK(BM_Favorites)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(kFrames);
-BENCHMARK(BM_SearchResults)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(kFrames);
+BENCHMARK(BM_ListViewIconMode)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(velora::bench::iterations(kFrames));
+BENCHMARK(BM_Favorites)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(velora::bench::iterations(kFrames));
+BENCHMARK(BM_SearchResults)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(velora::bench::iterations(kFrames));
 
 int main(int argc, char** argv)
 {

@@ -13,6 +13,8 @@
 #include "support/FakeQueuePlayer.h"
 
 #include "ScrollFrames.h"
+#include "SilentTracker.h"
+#include "Smoke.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -57,7 +59,9 @@ Slot slot(const QString& id)
 void BM_MenuPanel(benchmark::State& state)
 {
     auto player = std::make_shared<test::FakeQueuePlayer>();
-    auto content = std::make_shared<MenuViewController>(player, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+    // Every appearance of the panel sends an analytics event, as in the program.
+    auto content = std::make_shared<MenuViewController>(player, nullptr, std::make_shared<bench::SilentTracker>(), nullptr,
+                                                        nullptr, nullptr, nullptr);
     auto item = std::make_unique<BenchStatusItem>();
     BenchStatusItem* clicks = item.get();
     auto controller = MenuController::create(content, MenuIcon(QStringLiteral(":/images"), 2, QStringLiteral("Notification"), 32),
@@ -107,8 +111,8 @@ void BM_PlainWidget(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_MenuPanel)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(kOpenings);
-BENCHMARK(BM_PlainWidget)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(kOpenings);
+BENCHMARK(BM_MenuPanel)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(velora::bench::iterations(kOpenings));
+BENCHMARK(BM_PlainWidget)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(velora::bench::iterations(kOpenings));
 
 int main(int argc, char** argv)
 {

@@ -8,6 +8,7 @@
 #include "rx/qt/MainScheduler.h"
 
 #include "ScrollFrames.h"
+#include "Smoke.h"
 
 #include <QApplication>
 #include <QGridLayout>
@@ -101,8 +102,8 @@ void BM_PlainRepaint(benchmark::State& state)
     }
 }
 
-BENCHMARK(BM_AnimatedReplace)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(40);
-BENCHMARK(BM_PlainRepaint)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(760);
+BENCHMARK(BM_AnimatedReplace)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(velora::bench::iterations(40));
+BENCHMARK(BM_PlainRepaint)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(velora::bench::iterations(760));
 
 } // namespace
 

@@ -5,6 +5,7 @@
 #include "rx/qt/MainScheduler.h"
 
 #include "ScrollFrames.h"
+#include "Smoke.h"
 
 #include <QApplication>
 #include <QLinearGradient>
@@ -114,8 +115,8 @@ void BM_PrescaledFrame(benchmark::State& state)
     }
 }
 
-BENCHMARK(BM_SlideFrame)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(200);
-BENCHMARK(BM_PrescaledFrame)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(200);
+BENCHMARK(BM_SlideFrame)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(velora::bench::iterations(200));
+BENCHMARK(BM_PrescaledFrame)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(velora::bench::iterations(200));
 
 } // namespace
 

@@ -20,7 +20,9 @@
 #include "support/FakeReachability.h"
 #include "support/FakeRepository.h"
 #include "support/FakeRouter.h"
-#include "support/FakeTrackerService.h"
+
+#include "SilentTracker.h"
+#include "Smoke.h"
 
 #include <QApplication>
 #include <QPixmap>
@@ -74,7 +76,7 @@ void BM_RollScreen(benchmark::State& state)
     services.player = player;
     services.queueService = std::make_shared<test::FakeQueueService>();
     services.router = std::make_shared<test::FakeRouter>(Route::roll());
-    services.tracker = std::make_shared<test::FakeTrackerService>();
+    services.tracker = std::make_shared<bench::SilentTracker>();
     services.repository = std::make_shared<test::FakeRepository>();
     services.reachability = std::make_shared<test::FakeReachability>(true);
     services.preferences = RollServices::defaults().preferences;
@@ -152,8 +154,8 @@ double median(std::vector<double> values)
 
 } // namespace
 
-BENCHMARK(BM_RollScreen)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(kRuns);
-BENCHMARK(BM_PlainReload)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(kRuns);
+BENCHMARK(BM_RollScreen)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(velora::bench::iterations(kRuns));
+BENCHMARK(BM_PlainReload)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(velora::bench::iterations(kRuns));
 
 int main(int argc, char** argv)
 {

@@ -4,6 +4,8 @@
 #include "store/Connection.h"
 #include "store/Database.h"
 
+#include "Smoke.h"
+
 #include <QCoreApplication>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
@@ -262,10 +264,10 @@ void BM_RawSqliteRequery(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_StoreUpsert)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_RawSqliteInsert)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_LiveQueryCommitToDelivery)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(50);
-BENCHMARK(BM_RawSqliteRequery)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(50);
+BENCHMARK(BM_StoreUpsert)->Unit(benchmark::kMillisecond)->Iterations(velora::bench::iterations(5));
+BENCHMARK(BM_RawSqliteInsert)->Unit(benchmark::kMillisecond)->Iterations(velora::bench::iterations(5));
+BENCHMARK(BM_LiveQueryCommitToDelivery)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(velora::bench::iterations(50));
+BENCHMARK(BM_RawSqliteRequery)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(velora::bench::iterations(50));
 
 int main(int argc, char** argv)
 {

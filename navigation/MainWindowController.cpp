@@ -5,6 +5,8 @@
 #include "Preferences/Preferences.h"
 #include "Rate/UI/RaterProtocol.h"
 #include "UI/SegmentedControl.h"
+#include "account/SignInNoticeViewController.h"
+#include "account/SignInNoticeViewModel.h"
 #include "kit/Application.h"
 #include "kit/EdgePins.h"
 #include "kit/Localized.h"
@@ -24,6 +26,7 @@ namespace {
 
 const QColor tabColor(0x4A, 0x4A, 0x67);
 constexpr int searchFieldWidth = 220;
+constexpr int signInNoticeInset = 24;
 
 // Escape travels the responder route as the cancel command.
 class MainWindow final : public kit::Window {
@@ -123,6 +126,13 @@ void MainWindowController::setupViews()
     segmentedControl_->setParent(segmentedControlContainer_);
     segmentedControlContainer_->setMinimumSize(segmentedControl_->sizeHint());
     kit::EdgePins::pin(*segmentedControl_);
+
+    // Laid over the pages, the modal ones too: a sign-in happens on those.
+    auto notice = std::make_shared<SignInNoticeViewController>(std::make_shared<SignInNoticeViewModel>(services_.preferences));
+    mainViewController_->addChildViewController(notice);
+    QWidget* banner = notice->view();
+    banner->setParent(mainViewController_->view());
+    kit::EdgePins::pin(*banner, QMargins(0, 0, 0, signInNoticeInset), Qt::BottomEdge);
 }
 
 void MainWindowController::setupBindings()

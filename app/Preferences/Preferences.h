@@ -22,6 +22,8 @@ public:
     // Absent: signed out.
     virtual std::optional<QString> token() const = 0;
     virtual void setToken(const std::optional<QString>& token) = 0;
+    // Whether a token stored now is still there after the program quits.
+    virtual bool tokenKeptBeyondSession() const = 0;
     virtual std::optional<QString> version() const = 0;
     virtual void setVersion(const std::optional<QString>& version) = 0;
     virtual bool menuEnabled() const = 0;

@@ -137,6 +137,11 @@ void UserDefaults::setToken(const std::optional<QString>& token)
     tokenWrites_.onNext(secrets_->read(keys::token));
 }
 
+bool UserDefaults::tokenKeptBeyondSession() const
+{
+    return secrets_->keepsBeyondSession();
+}
+
 std::optional<QString> UserDefaults::version() const { return store_->value<QString>(keys::version); }
 void UserDefaults::setVersion(const std::optional<QString>& version) { store_->setObject(keys::version, optionalValue(version)); }
 

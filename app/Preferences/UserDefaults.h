@@ -49,6 +49,7 @@ public:
 
     std::optional<QString> token() const override;
     void setToken(const std::optional<QString>& token) override;
+    bool tokenKeptBeyondSession() const override;
     std::optional<QString> version() const override;
     void setVersion(const std::optional<QString>& version) override;
     bool menuEnabled() const override;

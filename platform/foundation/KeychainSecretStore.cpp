@@ -172,6 +172,11 @@ bool KeychainSecretStore::remove(const QString& key)
     return store("remove", key, std::nullopt);
 }
 
+bool KeychainSecretStore::keepsBeyondSession()
+{
+    return serviceAvailable();
+}
+
 bool KeychainSecretStore::store(const char* action, const QString& key, const std::optional<QString>& secret)
 {
     if (!serviceAvailable()) {

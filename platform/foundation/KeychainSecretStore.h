@@ -39,6 +39,8 @@ public:
     std::optional<QString> read(const QString& key) override;
     bool write(const QString& key, const QString& secret) override;
     bool remove(const QString& key) override;
+    // True while the Secret Service is there (or the bus can start it).
+    bool keepsBeyondSession() override;
 
 private:
     struct Outcome;

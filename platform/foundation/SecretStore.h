@@ -17,6 +17,8 @@ public:
     virtual std::optional<QString> read(const QString& key) = 0;
     virtual bool write(const QString& key, const QString& secret) = 0;
     virtual bool remove(const QString& key) = 0;
+    // Whether what is written now is still there after the program quits.
+    virtual bool keepsBeyondSession() = 0;
 };
 
 // Secrets kept for the life of the object only.
@@ -25,6 +27,7 @@ public:
     std::optional<QString> read(const QString& key) override;
     bool write(const QString& key, const QString& secret) override;
     bool remove(const QString& key) override;
+    bool keepsBeyondSession() override { return false; }
 
 private:
     std::mutex mutex_;

@@ -24,6 +24,7 @@ public:
         ++writes;
         return memory.remove(key);
     }
+    bool keepsBeyondSession() override { return memory.keepsBeyondSession(); }
 
     MemorySecretStore memory;
     int writes = 0;

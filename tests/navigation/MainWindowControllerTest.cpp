@@ -7,9 +7,11 @@
 #include "kit/ProgressIndicator.h"
 #include "rx/Schedulers.h"
 #include "rx/TestScheduler.h"
+#include "support/FakeSecretStore.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -19,7 +21,8 @@ using namespace std::chrono_literals;
 namespace {
 
 struct Shown : test::MainWindowFixture {
-    explicit Shown(bool firstLaunch = false) : MainWindowFixture(firstLaunch)
+    explicit Shown(bool firstLaunch = false, std::shared_ptr<SecretStore> secrets = std::make_shared<MemorySecretStore>())
+        : MainWindowFixture(firstLaunch, test::sharedFakeContainer(), std::move(secrets))
     {
         controller->showWindow();
         settle();
@@ -76,6 +79,63 @@ TEST(MainWindowController, TheTutorialsCloseMessageEndsTheFirstLaunch)
     shown.controller->cancel();
     shown.settle();
     EXPECT_EQ(shown.routes.back(), Route::explore());
+}
+
+TEST(MainWindowController, ASignInTheKeyringCannotKeepIsToldOnceOverThePageAndNeverWhenItCan)
+{
+    using Body = std::optional<QVariantMap>;
+    const auto signIn = [](const char* token) { return Body(QVariantMap{{"type", "tokenSignin"}, {"payload", token}}); };
+    struct Step {
+        const char* name;
+        // Posted by the account site's page in the tutorial; none: OK is clicked.
+        Body body;
+        // Without a keyring.
+        bool shown;
+    };
+    const Step steps[] = {
+        {"signing in", signIn("first"), true},
+        {"the signed-in page posting the token again", signIn("first"), true},
+        {"OK", std::nullopt, false},
+        {"the token once more, from a later page", signIn("first"), false},
+        {"a renewed token while signed in", signIn("renewed"), false},
+        {"signing out", QVariantMap{{"type", "userLogout"}}, false},
+        {"signing in again", signIn("second"), true},
+    };
+    const auto visibleNotice = [](Shown& shown) -> QWidget* {
+        auto* notice = shown.window().findChild<QWidget*>("signInNotice");
+        return notice && notice->isVisible() ? notice : nullptr;
+    };
+    for (const bool keyring : {false, true}) {
+        SCOPED_TRACE(keyring ? "with a keyring" : "without a keyring");
+        auto secrets = std::make_shared<test::FakeSecretStore>();
+        secrets->setKeepsBeyondSession(keyring);
+        Shown shown(true, secrets);
+        const auto page = std::dynamic_pointer_cast<WebViewController>(shown.controller->mainViewController()->modalViewController());
+        ASSERT_NE(page, nullptr);
+        const QUrl accountPage(page->viewModel()->allowedOrigins().front().toString() + "/signin");
+        EXPECT_EQ(visibleNotice(shown), nullptr) << "before any sign-in";
+        for (const Step& step : steps) {
+            if (step.body) {
+                page->viewModel()->actions().onNext(WebViewAction::receive({{"body", *step.body}}, accountPage));
+            } else if (QWidget* notice = visibleNotice(shown)) {
+                QTest::mouseClick(notice->findChild<QAbstractButton*>("dismissSignInNotice"), Qt::LeftButton);
+            }
+            shown.settle();
+            QWidget* notice = visibleNotice(shown);
+            EXPECT_EQ(notice != nullptr, step.shown && !keyring) << step.name;
+            if (!notice)
+                continue;
+            QStringList texts;
+            for (const QLabel* label : notice->findChildren<QLabel*>())
+                texts << label->text();
+            const QString said = texts.join(' ');
+            for (const char* part : {"until Velora quits", "Secret Service", "GNOME Keyring", "KWallet"})
+                EXPECT_TRUE(said.contains(part)) << step.name << ": " << said.toStdString();
+            // Over the page it was signed in on, not under it.
+            QWidget* top = shown.window().childAt(notice->mapTo(&shown.window(), notice->rect().center()));
+            EXPECT_TRUE(top == notice || notice->isAncestorOf(top)) << step.name;
+        }
+    }
 }
 
 TEST(MainWindowController, ClosingAsksOnceUnansweredAndQuitsOnlyWhenTold)

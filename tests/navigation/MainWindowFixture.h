@@ -25,9 +25,13 @@ namespace velora::test {
 // The main window over a real router and preferences of its own; every route the router
 // publishes and every request it receives are recorded.
 struct MainWindowFixture {
-    // `services` is the container the screens that take one are built with.
-    explicit MainWindowFixture(bool firstLaunch = false, FakeContainer& services = sharedFakeContainer())
-        : router(std::make_shared<Router>(std::make_shared<ControllerFactory>(preferences, &services),
+    // `services` is the container the screens that take one are built with; `secrets` holds the
+    // token of the window's preferences.
+    explicit MainWindowFixture(bool firstLaunch = false, FakeContainer& services = sharedFakeContainer(),
+                               std::shared_ptr<SecretStore> secrets = std::make_shared<MemorySecretStore>())
+        : preferences(UserDefaults::create(std::make_shared<DefaultsStore>(dir.filePath(QStringLiteral("defaults.json"))),
+                                           std::move(secrets)))
+        , router(std::make_shared<Router>(std::make_shared<ControllerFactory>(preferences, &services),
                                           std::make_shared<StrategyFactory>()))
     {
         preferences->setIsFirstLaunch(firstLaunch);
@@ -52,8 +56,7 @@ struct MainWindowFixture {
     }
 
     QTemporaryDir dir;
-    std::shared_ptr<UserDefaults> preferences = UserDefaults::create(
-        std::make_shared<DefaultsStore>(dir.filePath(QStringLiteral("defaults.json"))), std::make_shared<MemorySecretStore>());
+    std::shared_ptr<UserDefaults> preferences;
     std::shared_ptr<Router> router;
     std::shared_ptr<FakeTrackerService> tracker = std::make_shared<FakeTrackerService>();
     rx::PublishSubject<bool> activity;

@@ -174,6 +174,7 @@ TEST_F(KeychainSecretStoreTest, WithoutTheSecretServiceSecretsLiveInMemoryAndOne
     EXPECT_EQ(store.read("token"), QStringLiteral("second"));
     EXPECT_FALSE(store.remove("token"));
     EXPECT_EQ(store.read("token"), std::nullopt);
+    EXPECT_FALSE(store.keepsBeyondSession());
 
     ASSERT_EQ(capture.lines().size(), 1);
     EXPECT_TRUE(capture.lines().front().contains("Secret Service is not available"));
@@ -223,5 +224,6 @@ TEST_F(KeychainSecretStoreTest, AKeyringTheBusCanStartCountsAsPresentAndTheFirst
     // The stand-in keyring only touches its file and leaves, so the read itself fails.
     EXPECT_EQ(*read, std::nullopt);
     EXPECT_TRUE(QFile::exists(started));
+    EXPECT_TRUE(store.keepsBeyondSession());
     EXPECT_FALSE(capture.contains("not available"));
 }

@@ -8,7 +8,8 @@
 
 namespace velora::test {
 
-// Secrets in memory whose writes the test can refuse, or hold until it opens the gate.
+// Secrets in memory whose writes the test can refuse, or hold until it opens the gate. It plays
+// a keyring that keeps them beyond the session unless the test says otherwise.
 class FakeSecretStore final : public SecretStore {
 public:
     std::optional<QString> read(const QString& key) override
@@ -19,6 +20,17 @@ public:
     }
     bool write(const QString& key, const QString& secret) override { return store(key, secret); }
     bool remove(const QString& key) override { return store(key, std::nullopt); }
+    bool keepsBeyondSession() override
+    {
+        std::lock_guard lock(mutex_);
+        return lasting_;
+    }
+
+    void setKeepsBeyondSession(bool lasting)
+    {
+        std::lock_guard lock(mutex_);
+        lasting_ = lasting;
+    }
 
     void refuseWrites(bool refuse)
     {
@@ -66,6 +78,7 @@ private:
     std::map<QString, QString> secrets_;
     bool refusing_ = false;
     bool gateOpen_ = true;
+    bool lasting_ = true;
     int waiting_ = 0;
 };
 

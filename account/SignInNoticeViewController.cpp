@@ -1,0 +1,89 @@
+#include "SignInNoticeViewController.h"
+
+#include "SignInNoticeViewModel.h"
+
+#include "UI/ColoredView.h"
+#include "UI/FlatButton.h"
+#include "kit/Localized.h"
+#include "rx/qt/Binder.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace velora {
+
+namespace {
+
+const QColor noticeColor(0x29, 0x2e, 0x33);
+constexpr int textWidth = 420;
+
+} // namespace
+
+SignInNoticeViewController::SignInNoticeViewController(std::shared_ptr<SignInNoticeViewModel> viewModel)
+    : viewModel_(std::move(viewModel))
+{
+}
+
+SignInNoticeViewController::~SignInNoticeViewController() = default;
+
+void SignInNoticeViewController::loadView()
+{
+    auto* notice = new ColoredView;
+    notice->setObjectName(QStringLiteral("signInNotice"));
+    notice->setBackgroundColor(noticeColor);
+    notice->setCornerRadius(8);
+    // Shown only once the model says so.
+    notice->hide();
+    auto* row = new QHBoxLayout(notice);
+    row->setContentsMargins(16, 12, 12, 12);
+    row->setSpacing(16);
+    // The banner takes its size from its content wherever it is pinned.
+    row->setSizeConstraint(QLayout::SetFixedSize);
+
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(4);
+    auto* title = new QLabel(kit::localized(QStringLiteral("Signed in until Velora quits")), notice);
+    title->setObjectName(QStringLiteral("signInNoticeTitle"));
+    title->setTextFormat(Qt::PlainText);
+    title->setStyleSheet(QStringLiteral("color: white; font-weight: bold;"));
+    texts->addWidget(title);
+    auto* text = new QLabel(kit::localized(QStringLiteral(
+                                "No Secret Service, such as GNOME Keyring or KWallet, is running to keep your sign-in, "
+                                "so you will need to sign in again the next time Velora starts.")),
+                            notice);
+    text->setObjectName(QStringLiteral("signInNoticeText"));
+    text->setTextFormat(Qt::PlainText);
+    text->setWordWrap(true);
+    text->setFixedWidth(textWidth);
+    text->setStyleSheet(QStringLiteral("color: white;"));
+    texts->addWidget(text);
+    row->addLayout(texts);
+
+    dismissButton_ = new FlatButton(notice);
+    dismissButton_->setObjectName(QStringLiteral("dismissSignInNotice"));
+    dismissButton_->setTitle(kit::localized(QStringLiteral("OK")));
+    dismissButton_->setBackgroundColor(Qt::white);
+    dismissButton_->setHighlightedBackgroundColor(QColor(0xe9, 0xec, 0xef));
+    dismissButton_->setTitleColor(noticeColor);
+    dismissButton_->setHighlightedTitleColor(noticeColor);
+    dismissButton_->setCornerRadius(6);
+    dismissButton_->setFixedSize(64, 28);
+    row->addWidget(dismissButton_, 0, Qt::AlignVCenter);
+    setView(notice);
+}
+
+void SignInNoticeViewController::viewDidLoad()
+{
+    viewModel_->isNoticeHidden()
+        .drive(rx::Binder<bool>(view(), [](QWidget& notice, bool hidden) {
+            notice.setHidden(hidden);
+            // Over whatever page came in since it was laid out.
+            if (!hidden)
+                notice.raise();
+        }))
+        .disposed(bag_);
+    QObject::connect(dismissButton_, &QAbstractButton::clicked, this, [input = viewModel_->dismiss()] { input.onNext({}); });
+}
+
+} // namespace velora

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "kit/ViewController.h"
+#include "rx/DisposeBag.h"
+
+#include <QPointer>
+#include <memory>
+
+namespace velora {
+
+class FlatButton;
+class SignInNoticeViewModel;
+
+// A banner laid over a window's pages: the sign-in lasts until Velora quits, and a Secret
+// Service is what would keep it. OK puts it away.
+class SignInNoticeViewController final : public kit::ViewController {
+    Q_OBJECT
+public:
+    explicit SignInNoticeViewController(std::shared_ptr<SignInNoticeViewModel> viewModel);
+    ~SignInNoticeViewController() override;
+
+protected:
+    void loadView() override;
+    void viewDidLoad() override;
+
+private:
+    std::shared_ptr<SignInNoticeViewModel> viewModel_;
+    QPointer<FlatButton> dismissButton_;
+    rx::DisposeBag bag_;
+};
+
+} // namespace velora

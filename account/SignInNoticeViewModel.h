@@ -1,0 +1,31 @@
+#pragma once
+
+#include "rx/AnyObserver.h"
+#include "rx/PublishRelay.h"
+#include "rx/Unit.h"
+#include "rx/qt/Driver.h"
+
+#include <memory>
+
+namespace velora {
+
+class Preferences;
+
+// Whether to tell the user that a sign-in lasts only until the program quits, because the secret
+// store keeps nothing beyond this session. A sign-in is the token arriving while none was stored:
+// the same token written again, or the next page of the account site, is none.
+class SignInNoticeViewModel {
+public:
+    explicit SignInNoticeViewModel(std::shared_ptr<Preferences> preferences);
+
+    // The user has read the notice.
+    rx::AnyObserver<rx::Unit> dismiss() const { return dismiss_.asObserver(); }
+    // Shown from such a sign-in until dismissed or signed out.
+    rx::Driver<bool> isNoticeHidden() const { return noticeHidden_; }
+
+private:
+    rx::PublishRelay<rx::Unit> dismiss_;
+    rx::Driver<bool> noticeHidden_;
+};
+
+} // namespace velora

@@ -35,10 +35,7 @@ bool isOfOrigin(const QUrl& url, const QList<QUrl>& origins)
 
 bool isTrustedPageAddress(const QUrl& url)
 {
-    QUrl address = url;
-    if (url.scheme() == QLatin1String("ws"))
-        address.setScheme(QStringLiteral("http"));
-    const ListenerOwner owner = listenerOwnerAt(address);
+    const ListenerOwner owner = listenerOwnerAt(url);
     return owner == ListenerOwner::elsewhere || owner == ListenerOwner::thisUser;
 }
 

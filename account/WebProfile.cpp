@@ -4,8 +4,6 @@
 #include "Preferences/Preferences.h"
 #include "Preferences/RxPreferences.h"
 #include "Service/ServiceInjectable.h"
-#include "account/WebViewModelProtocol.h"
-#include "foundation/ConsoleLatch.h"
 #include "foundation/EndpointPolicy.h"
 #include "foundation/Paths.h"
 
@@ -67,17 +65,8 @@ public:
 
     void interceptRequest(QWebEngineUrlRequestInfo& info) override
     {
-        static ConsoleLatch refused;
-        const QUrl& url = info.requestUrl();
-        const QString origin = url.adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment |
-                                            QUrl::RemoveUserInfo)
-                                   .toString();
-        if (isTrustedPageAddress(url)) {
-            refused.recover(origin);
-            return;
-        }
-        info.block(true);
-        refused.fail(QStringLiteral("No service of this user listens at %1: its pages are not loaded").arg(origin), origin);
+        if (!mayReach(info.requestUrl()))
+            info.block(true);
     }
 };
 

@@ -434,7 +434,8 @@ bool isListenerOwnedBy(uint uid, const QList<QHostAddress>& addresses, quint16 p
 
 ListenerOwner listenerOwnerAt(const QUrl& url)
 {
-    if (!url.isValid() || url.scheme() != QLatin1String("http"))
+    // A web socket is opened by a plain-http exchange with the same port.
+    if (!url.isValid() || (url.scheme() != QLatin1String("http") && url.scheme() != QLatin1String("ws")))
         return ListenerOwner::elsewhere;
     const QList<QHostAddress> addresses = loopbackAddresses(url);
     if (addresses.isEmpty())
@@ -449,8 +450,16 @@ bool mayCarryCredentials(const QUrl& url)
         return false;
     if (url.scheme() == QLatin1String("https"))
         return true;
+    if (url.scheme() != QLatin1String("http"))
+        return false;
     const ListenerOwner owner = listenerOwnerAt(url);
     return owner != ListenerOwner::elsewhere && judged(owner == ListenerOwner::thisUser, url);
+}
+
+bool mayReach(const QUrl& url)
+{
+    const ListenerOwner owner = listenerOwnerAt(url);
+    return owner == ListenerOwner::elsewhere || judged(owner == ListenerOwner::thisUser, url);
 }
 
 bool mayUseConnection(const QAbstractSocket& connection, const QUrl& url)

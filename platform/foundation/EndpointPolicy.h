@@ -31,6 +31,10 @@ bool mayCarryCredentials(const QUrl& url);
 enum class ListenerOwner { elsewhere, thisUser, anotherUser, nobody };
 ListenerOwner listenerOwnerAt(const QUrl& url);
 
+// Whether anything may go to `url`: anywhere but a plain-http (or web-socket) port of this
+// computer whose listener is not this user's. Refusals are said like those of mayCarryCredentials.
+bool mayReach(const QUrl& url);
+
 // Whether anything may go over `connection`, opened to `url`, a plain-http port of this machine,
 // before anything is sent on it: only when the kernel names this user as the owner of the
 // connection's server side. That is the socket the bytes reach, where a listener checked a

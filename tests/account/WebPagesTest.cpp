@@ -572,7 +572,9 @@ TEST_F(WebPages, AnotherUsersServiceAtTheAccountSiteGetsNothingAndTheUsersOwnThe
     EXPECT_TRUE(refusal().contains("run by another user of this computer")) << refusal().toStdString();
     EXPECT_TRUE(refusal().contains(site)) << refusal().toStdString();
     EXPECT_FALSE(controller->webView()->isVisible()) << "no page shows";
-    EXPECT_TRUE(capture.contains(QStringLiteral("No service of this user listens at %1: its pages are not loaded").arg(site)))
+    EXPECT_TRUE(capture.contains(
+        QStringLiteral("No service of this user listens at %1: nothing is sent there, and the service counts as offline")
+            .arg(site)))
         << capture.lines().join('\n').toStdString();
 
     foreign.stopListening();

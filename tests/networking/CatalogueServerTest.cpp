@@ -1134,10 +1134,12 @@ TEST(CatalogueServerGuard, FailedSignInsFromManyLoopbackAddressesShareOneRate)
     // 400 peers, each guessing under names of its own, all at once, then again each second.
     constexpr int seconds = 2;
     FloodAnswers checked;
-    ASSERT_NO_FATAL_FAILURE(flood(*scheduler, forms, fresh, 400, seconds, "/account/signin", refusedStatus, checked, [&] {
+    const auto rightPasswordWaits = [&] {
         EXPECT_EQ(status(forms.post("/account/signin", "alice", "right", fresh())), slowedStatus)
             << "while the checks of the second are spent, not even the right password";
-    }));
+    };
+    ASSERT_NO_FATAL_FAILURE(
+        flood(*scheduler, forms, fresh, 400, seconds, "/account/signin", refusedStatus, checked, rightPasswordWaits));
     EXPECT_EQ(checked.waits, std::set<std::string>{"1"}) << "no one is told to wait more than a second";
     // The bound: ten failed checks at once, then one a second; and no fewer, as it is a rate.
     EXPECT_EQ(checked.passing, 10 + seconds);

@@ -24,7 +24,7 @@ import tempfile
 import threading
 import time
 
-from catalogue_server_load import launch
+from catalogue_service import first_picture, generated_catalogue, launch, stop
 
 PICTURE_SIZE = 8 * 1024 * 1024
 
@@ -54,14 +54,29 @@ def flood(port, rate, seconds, ready, achieved):
         client.close()
 
 
-def read_answer(client, deadline):
-    """Reads one answer: (status line, body bytes, whole), stopping at EOF, a reset or `deadline`."""
+def content_length(head):
+    length = 0
+    for line in head.split(b"\r\n")[1:]:
+        name, _, value = line.partition(b":")
+        if name.strip().lower() == b"content-length":
+            length = int(value)
+    return length
+
+
+def read_answer(client, deadline, pace=0, most=65536):
+    """Reads one answer, `most` bytes at a time and, when paced, one read each `pace` seconds:
+    (status line, body bytes read, whole), stopping at EOF, a reset or `deadline`."""
     data = b""
-    client.settimeout(0.5)
+    if pace:
+        client.setblocking(False)
+    else:
+        client.settimeout(0.5)
     while time.monotonic() < deadline:
+        if pace:
+            time.sleep(pace)
         try:
-            chunk = client.recv(65536)
-        except socket.timeout:
+            chunk = client.recv(most)
+        except (socket.timeout, BlockingIOError):
             continue
         except OSError:
             break
@@ -69,15 +84,12 @@ def read_answer(client, deadline):
             break
         data += chunk
         end = data.find(b"\r\n\r\n")
-        if end >= 0:
-            length = 0
-            for line in data[:end].split(b"\r\n")[1:]:
-                name, _, value = line.partition(b":")
-                if name.strip().lower() == b"content-length":
-                    length = int(value)
-            if len(data) - end - 4 >= length:
-                return data.split(b"\r\n", 1)[0].decode(), len(data) - end - 4, True
-    return (data.split(b"\r\n", 1)[0].decode() if data else ""), 0, False
+        if end >= 0 and len(data) - end - 4 >= content_length(data[:end]):
+            break
+    end = data.find(b"\r\n\r\n")
+    body = len(data) - end - 4 if end >= 0 else 0
+    status = data.split(b"\r\n", 1)[0].decode() if data else ""
+    return status, body, end >= 0 and body >= content_length(data[:end])
 
 
 def split_heads(port, gap, count):
@@ -103,25 +115,8 @@ def slow_picture(port, picture):
     client = socket.create_connection(("127.0.0.1", port), timeout=5)
     client.sendall(f"GET /pictures/{picture}/original.jpg HTTP/1.1\r\nHost: 127.0.0.1:{port}\r\n\r\n".encode())
     started = time.monotonic()
-    data = b""
-    client.setblocking(False)
-    while time.monotonic() - started < 120:
-        time.sleep(0.5)
-        try:
-            chunk = client.recv(128 * 1024)
-        except BlockingIOError:
-            continue
-        except OSError:
-            break
-        if not chunk:
-            break
-        data += chunk
-        end = data.find(b"\r\n\r\n")
-        if end >= 0 and len(data) - end - 4 >= PICTURE_SIZE:
-            break
+    _, body, _ = read_answer(client, started + 120, pace=0.5, most=128 * 1024)
     client.close()
-    end = data.find(b"\r\n\r\n")
-    body = len(data) - end - 4 if end >= 0 else 0
     return body >= PICTURE_SIZE, body, time.monotonic() - started
 
 
@@ -205,11 +200,8 @@ def main():
     args = parser.parse_args()
 
     with tempfile.TemporaryDirectory() as root:
-        catalogue = os.path.join(root, "catalogue")
-        server, port = launch(args.server, catalogue, "--generate")
-        server.terminate()
-        server.wait()
-        picture = sorted(os.listdir(os.path.join(catalogue, "pictures")))[0]
+        catalogue = generated_catalogue(args.server, root)
+        picture = first_picture(catalogue)
         with open(os.path.join(catalogue, "pictures", picture, "original.jpg"), "wb") as large:
             large.write(os.urandom(PICTURE_SIZE))
         # The held requests on a service of their own, which no flood reaches.
@@ -222,9 +214,7 @@ def main():
             clients_row(port, picture, args.rate, f"flood of {args.rate} connections a second")
             held_thread.join()
         finally:
-            for process in (server, apart):
-                process.terminate()
-                process.wait()
+            stop(server, apart)
 
 
 if __name__ == "__main__":

@@ -14,12 +14,12 @@ usage: bench/http/catalogue_server_load.py [--server build/bin/velora-catalogue-
 
 import argparse
 import os
-import re
 import socket
-import subprocess
 import tempfile
 import time
 import urllib.request
+
+from catalogue_service import first_picture, generated_catalogue, launch, stop
 
 
 def rss_mb(pid):
@@ -132,16 +132,6 @@ def still_open(sockets):
     return count
 
 
-def launch(program, catalogue, *options):
-    server = subprocess.Popen([program, "--root", catalogue, "--port", "0", *options],
-                              stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
-    for line in server.stdout:
-        match = re.search(r"serving .* at http://127\.0\.0\.1:(\d+)/", line)
-        if match:
-            return server, int(match.group(1))
-    raise SystemExit("the service did not start")
-
-
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--server", default="build/bin/velora-catalogue-server")
@@ -151,14 +141,10 @@ def main():
     args = parser.parse_args()
 
     with tempfile.TemporaryDirectory() as root:
-        catalogue = os.path.join(root, "catalogue")
-        # Generating draws pictures in the service's process: measured on a fresh one.
-        server, port = launch(args.server, catalogue, "--generate")
-        server.terminate()
-        server.wait()
+        catalogue = generated_catalogue(args.server, root)
         server, port = launch(args.server, catalogue)
         try:
-            picture = sorted(os.listdir(os.path.join(catalogue, "pictures")))[0]
+            picture = first_picture(catalogue)
             size = os.path.getsize(os.path.join(catalogue, "pictures", picture, "original.jpg"))
             print(f"picture {picture}: {size / 1024:.0f} KiB; service at rest {rss_mb(server.pid):.1f} MB")
             print("clients | RSS before | peak RSS | RSS after they left | normal request meanwhile")
@@ -173,8 +159,7 @@ def main():
                       f"first byte: {before}, 21 s after: {after}; normal request after: "
                       f"{'%.2f s' % served_after if served_after is not None else 'failed'}; RSS {rss:.1f} MB")
         finally:
-            server.terminate()
-            server.wait()
+            stop(server)
 
 
 if __name__ == "__main__":

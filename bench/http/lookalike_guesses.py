@@ -14,24 +14,14 @@ usage: bench/http/lookalike_guesses.py [--server build/bin/velora-catalogue-serv
 """
 
 import argparse
-import re
 import socket
-import subprocess
 import tempfile
 import time
 import urllib.parse
 
+from catalogue_service import launch, stop
+
 PACE = 1.1
-
-
-def start(server, root):
-    process = subprocess.Popen([server, "--root", root, "--generate", "--port", "0"],
-                               stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
-    for line in process.stdout:
-        found = re.search(r"serving .* at http://127\.0\.0\.1:(\d+)/", line)
-        if found:
-            return process, int(found.group(1))
-    raise SystemExit("the service did not start")
 
 
 class Peers:
@@ -66,7 +56,7 @@ def post(port, source, path, name, password):
 
 def run(server, guesses, lookalike):
     with tempfile.TemporaryDirectory() as root:
-        process, port = start(server, root + "/catalogue")
+        process, port = launch(server, root + "/catalogue", "--generate")
         try:
             peers = Peers()
             assert post(port, peers(), "/account/signup", "alice", "owner secret") == 200
@@ -92,8 +82,7 @@ def run(server, guesses, lookalike):
                 time.sleep(PACE)
             elapsed = time.monotonic() - started
         finally:
-            process.terminate()
-            process.wait()
+            stop(process)
     what = 'under "ALICE", signing into "ALlCE" after each 3 failures' if lookalike else 'under "alice"'
     extra = f", own sign-ins {own} ok / {own_refused} refused" if lookalike else ""
     print(f"{guesses} guesses {what}: {checked} checked, {refused} refused{extra}, {elapsed:.0f} s")

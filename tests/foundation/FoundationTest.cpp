@@ -334,17 +334,6 @@ TEST(EndpointPolicy, TheListenerOfALoopbackPortIsReadFromTheKernelsTables)
     }
 }
 
-namespace {
-
-QString refusal(quint16 port)
-{
-    return QStringLiteral("No service of this user listens at http://127.0.0.1:%1: nothing is sent there, and the "
-                          "service counts as offline")
-        .arg(port);
-}
-
-} // namespace
-
 TEST(EndpointPolicy, CredentialsGoToAPlainLoopbackPortOnlyWhileThisUserListensThere)
 {
     QTcpServer own;
@@ -367,7 +356,7 @@ TEST(EndpointPolicy, CredentialsGoToAPlainLoopbackPortOnlyWhileThisUserListensTh
 
     EXPECT_FALSE(mayCarryCredentials(unheard));
     EXPECT_FALSE(mayCarryCredentials(unheard.resolved(QUrl("api/v1/favorites"))));
-    const QString line = refusal(unheard.port());
+    const QString line = test::loopbackRefusal(unheard.port());
     EXPECT_EQ(capture.lines().join('\n').toStdString(), line.toStdString()) << "said once";
 
     // The port is heard again, and said again after it is lost once more.
@@ -449,7 +438,7 @@ TEST(EndpointPolicy, CredentialsGoOverAConnectionOnlyWhileItsServerSideIsThisUse
     EXPECT_FALSE(mayUseConnection(connection, url));
     EXPECT_FALSE(mayUseConnection(connection, url));
     setSocketTablesSource({});
-    EXPECT_EQ(capture.lines(), QStringList{refusal(service.serverPort())}) << "said once";
+    EXPECT_EQ(capture.lines(), QStringList{test::loopbackRefusal(service.serverPort())}) << "said once";
     EXPECT_TRUE(mayUseConnection(connection, url)) << "the kernel's tables again";
 
     QTcpSocket unconnected;
@@ -494,5 +483,5 @@ TEST(EndpointPolicy, TheKernelNamesTheOwnersOfListenersAndConnections)
     QTcpSocket theirs;
     ASSERT_TRUE(connected(theirs, QHostAddress(QHostAddress::LocalHost), foreign.port()));
     EXPECT_FALSE(mayUseConnection(theirs, url("127.0.0.1", foreign.port())));
-    EXPECT_EQ(capture.lines(), QStringList{refusal(foreign.port())});
+    EXPECT_EQ(capture.lines(), QStringList{test::loopbackRefusal(foreign.port())});
 }

@@ -25,6 +25,7 @@
 #include <QSet>
 #include <QTcpSocket>
 #include <QTemporaryDir>
+#include <functional>
 #include <gtest/gtest.h>
 #include <set>
 #include <sys/resource.h>
@@ -1087,6 +1088,39 @@ private:
     quint32 next_;
 };
 
+// What a flood of posts came to: how many were answered `passing`, and the waits the rest were told.
+struct FloodAnswers {
+    int passing = 0;
+    std::set<std::string> waits;
+};
+
+// `peerCount` fresh peers each post to `path` under a name no one else uses, all at once, then again each
+// second for `seconds` seconds; `afterEachRound` runs once a round is answered. Every answer not `passing`
+// must be a 429.
+void flood(rx::TestScheduler& scheduler, const AccountForms& forms, FreshAddresses& fresh, int peerCount,
+           int seconds, const QByteArray& path, const std::string& passing, FloodAnswers& answers,
+           const std::function<void()>& afterEachRound = [] {})
+{
+    std::vector<QHostAddress> peers;
+    for (int i = 0; i < peerCount; ++i)
+        peers.push_back(fresh());
+    int name = 0;
+    for (int second = 0; second <= seconds; ++second) {
+        if (second > 0)
+            scheduler.advanceBy(std::chrono::seconds(1));
+        for (const QHostAddress& peer : peers) {
+            const QByteArray head = forms.post(path, "flood" + QByteArray::number(++name), "x", peer);
+            if (status(head) == passing) {
+                ++answers.passing;
+                continue;
+            }
+            ASSERT_EQ(status(head), slowedStatus);
+            answers.waits.insert(retryAfter(head));
+        }
+        afterEachRound();
+    }
+}
+
 } // namespace
 
 TEST(CatalogueServerGuard, FailedSignInsFromManyLoopbackAddressesShareOneRate)
@@ -1098,34 +1132,18 @@ TEST(CatalogueServerGuard, FailedSignInsFromManyLoopbackAddressesShareOneRate)
     FreshAddresses fresh("127.0.2.0");
     ASSERT_EQ(status(forms.post("/account/signup", "alice", "right", fresh())), okStatus);
     // 400 peers, each guessing under names of its own, all at once, then again each second.
-    std::vector<QHostAddress> peers;
-    for (int i = 0; i < 400; ++i)
-        peers.push_back(fresh());
     constexpr int seconds = 2;
-    int checked = 0, guess = 0;
-    std::set<std::string> waits;
-    for (int second = 0; second <= seconds; ++second) {
-        if (second > 0)
-            scheduler->advanceBy(std::chrono::seconds(1));
-        for (const QHostAddress& peer : peers) {
-            const QByteArray head = forms.post("/account/signin", "guess" + QByteArray::number(++guess), "wrong", peer);
-            if (status(head) == refusedStatus) {
-                ++checked;
-                continue;
-            }
-            ASSERT_EQ(status(head), slowedStatus);
-            waits.insert(retryAfter(head));
-        }
+    FloodAnswers checked;
+    const auto rightPasswordWaits = [&] {
         EXPECT_EQ(status(forms.post("/account/signin", "alice", "right", fresh())), slowedStatus)
             << "while the checks of the second are spent, not even the right password";
-    }
-    EXPECT_EQ(waits, std::set<std::string>{"1"}) << "no one is told to wait more than a second";
+    };
+    ASSERT_NO_FATAL_FAILURE(
+        flood(*scheduler, forms, fresh, 400, seconds, "/account/signin", refusedStatus, checked, rightPasswordWaits));
+    EXPECT_EQ(checked.waits, std::set<std::string>{"1"}) << "no one is told to wait more than a second";
     // The bound: ten failed checks at once, then one a second; and no fewer, as it is a rate.
-    EXPECT_EQ(checked, 10 + seconds);
-    // The program's other requests are answered meanwhile.
-    EXPECT_EQ(status(answerHead(catalogue.baseUrl(),
-                                request("GET", "/api/v1/categories", "Host: " + hostOf(catalogue.baseUrl()) + "\r\n"))),
-              okStatus);
+    EXPECT_EQ(checked.passing, 10 + seconds);
+    EXPECT_TRUE(servesANormalRequest(catalogue.baseUrl())) << "the program's other requests are answered meanwhile";
     scheduler->advanceBy(std::chrono::seconds(1));
     EXPECT_EQ(status(forms.post("/account/signin", "alice", "right", fresh())), okStatus)
         << "the right password a second later";
@@ -1371,31 +1389,13 @@ TEST(CatalogueServerGuard, SignUpsFromManyLoopbackAddressesShareOneRate)
     const AccountForms forms(catalogue.baseUrl());
     FreshAddresses fresh("127.0.5.0");
     // 300 peers, each signing up a name of its own, all at once, then again each second.
-    std::vector<QHostAddress> peers;
-    for (int i = 0; i < 300; ++i)
-        peers.push_back(fresh());
     constexpr int seconds = 2;
-    int made = 0, name = 0;
-    std::set<std::string> waits;
-    for (int second = 0; second <= seconds; ++second) {
-        if (second > 0)
-            scheduler->advanceBy(std::chrono::seconds(1));
-        for (const QHostAddress& peer : peers) {
-            const QByteArray head = forms.post("/account/signup", "flood" + QByteArray::number(++name), "x", peer);
-            if (status(head) == okStatus) {
-                ++made;
-                continue;
-            }
-            ASSERT_EQ(status(head), slowedStatus);
-            waits.insert(retryAfter(head));
-        }
-    }
+    FloodAnswers made;
+    ASSERT_NO_FATAL_FAILURE(flood(*scheduler, forms, fresh, 300, seconds, "/account/signup", okStatus, made));
     // Ten at once, then one a second.
-    EXPECT_EQ(made, 10 + seconds);
-    EXPECT_EQ(waits, std::set<std::string>{"1"}) << "no one is told to wait more than a second";
-    EXPECT_EQ(status(answerHead(catalogue.baseUrl(),
-                                request("GET", "/api/v1/categories", "Host: " + hostOf(catalogue.baseUrl()) + "\r\n"))),
-              okStatus);
+    EXPECT_EQ(made.passing, 10 + seconds);
+    EXPECT_EQ(made.waits, std::set<std::string>{"1"}) << "no one is told to wait more than a second";
+    EXPECT_TRUE(servesANormalRequest(catalogue.baseUrl())) << "the program's other requests are answered meanwhile";
     scheduler->advanceBy(std::chrono::seconds(1));
     EXPECT_EQ(status(forms.post("/account/signup", "carol", "secret", fresh())), okStatus)
         << "a person signing up a second later";

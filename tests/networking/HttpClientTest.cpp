@@ -530,7 +530,5 @@ TEST(HttpClientLocalService, NothingGoesToAnotherUsersListener)
         EXPECT_EQ(error->kind(), HttpError::Kind::transport);
     }
     EXPECT_EQ(foreign.received().toStdString(), "");
-    EXPECT_EQ(capture.lines(), QStringList{QStringLiteral("No service of this user listens at %1: nothing is sent there, "
-                                                          "and the service counts as offline")
-                                               .arg(origin)});
+    EXPECT_EQ(capture.lines(), QStringList{loopbackRefusal(foreign.port())});
 }

@@ -335,17 +335,6 @@ TEST(VeloraConst, TheRecordedAddressOfTheUsersOwnServiceIsUsedOnlyWhenNoOneElseC
     }
 }
 
-namespace {
-
-QString refusal(quint16 port)
-{
-    return QStringLiteral("No service of this user listens at http://127.0.0.1:%1: nothing is sent there, and the "
-                          "service counts as offline")
-        .arg(port);
-}
-
-} // namespace
-
 TEST(ProviderListener, NothingGoesToALoopbackPortAnotherUserListensOn)
 {
     NetworkingSupport support;
@@ -373,7 +362,7 @@ TEST(ProviderListener, NothingGoesToALoopbackPortAnotherUserListensOn)
         EXPECT_EQ(error->kind(), RxVeloraProviderError::Kind::transport);
     }
     EXPECT_EQ(foreign.received().toStdString(), "");
-    EXPECT_EQ(capture.lines(), QStringList{refusal(foreign.port())});
+    EXPECT_EQ(capture.lines(), QStringList{loopbackRefusal(foreign.port())});
 }
 
 // Reads the kernel's tables as they are, counting the reads.
@@ -521,7 +510,7 @@ TEST(ProviderListener, NothingGoesOverAConnectionAnotherUsersListenerTook)
     EXPECT_TRUE(awaitError<RxVeloraProviderError>(provider.request(Velora::sections())).has_value());
     EXPECT_EQ(sentTo(other, "HTTP/1.1"), 0);
     EXPECT_EQ(capture.lines().join('\n').toStdString(),
-              QStringList({refusal(port.url().port()), refusal(port.url().port())}).join('\n').toStdString());
+              QStringList({loopbackRefusal(port.url().port()), loopbackRefusal(port.url().port())}).join('\n').toStdString());
 }
 
 // Two real users: nobody's listener, kept-alive, gets nothing and lets the port go; the user's
@@ -560,7 +549,7 @@ TEST(ProviderListener, TheUsersOwnServiceGetsTheTokenAndAnotherUsersOldConnectio
     for (const Velora& call : {Velora::favorites(), Velora::sections(), Velora::favorites()})
         EXPECT_NO_THROW(awaitValue(provider.request(call)));
     EXPECT_EQ(foreign.received().toStdString(), "");
-    EXPECT_EQ(capture.lines(), QStringList{refusal(foreign.port())});
+    EXPECT_EQ(capture.lines(), QStringList{loopbackRefusal(foreign.port())});
     service.terminate();
     service.waitForFinished();
 }

@@ -182,4 +182,11 @@ void ForeignListener::stopListening()
         (void)!::read(ready_, &done, 1);
 }
 
+QString loopbackRefusal(quint16 port)
+{
+    return QStringLiteral("No service of this user listens at http://127.0.0.1:%1: nothing is sent there, and the "
+                          "service counts as offline")
+        .arg(port);
+}
+
 } // namespace velora::test

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QString>
 #include <sys/types.h>
 
 namespace velora::test {
@@ -37,5 +38,9 @@ private:
     int connections_ = 0;
     quint16 port_ = 0;
 };
+
+// The line the program says, once, when it sends nothing to 127.0.0.1:`port` as no listener there is this
+// user's, another user's or none.
+QString loopbackRefusal(quint16 port);
 
 } // namespace velora::test

@@ -11,6 +11,7 @@
 #include "Fotrel/ProgressiveLoader.h"
 #include "LoginItem/LoginItem.h"
 #include "Networking/Provider.h"
+#include "Networking/VeloraConst.h"
 #include "Preferences/RxPreferences.h"
 #include "Preferences/UserDefaults.h"
 #include "Push/OneSignalNotificationService.h"
@@ -28,6 +29,7 @@
 #include "foundation/HttpClient.h"
 #include "foundation/NetworkReachability.h"
 #include "foundation/Paths.h"
+#include "foundation/ServiceReachability.h"
 #include "navigation/AnalyticsRouterDecorator.h"
 #include "navigation/ControllerFactory.h"
 #include "navigation/Router.h"
@@ -101,8 +103,12 @@ Service::Service(Environment environment)
                                                 std::make_shared<AnalyticsLog>());
     fotrel_ = DefaultFotrel::create(ProgressiveLoader::create(http), cachory_);
     screenMonitor_ = environment.screenMonitor ? environment.screenMonitor : std::make_shared<ScreenMonitor>();
-    // Without a network backend the monitor counts the network as reachable.
-    reachability_ = environment.reachability ? environment.reachability : std::make_shared<NetworkReachability>();
+    // Without a network backend the monitor counts the network as reachable. The catalogue counts
+    // as offline while nothing may be sent to it.
+    reachability_ = environment.reachability
+        ? environment.reachability
+        : std::make_shared<ServiceReachability>(std::make_shared<NetworkReachability>(), VeloraConst::target().baseUrl,
+                                                rx::Schedulers::main());
     preferences_ = defaults;
     marker_ = std::make_shared<Marker<VeloraRegion>>();
     notifications_ = std::make_shared<OneSignalNotificationService>(http, defaults->store());

@@ -7,6 +7,7 @@
 #include "Workers/Notifier.h"
 #include "account/Logout/LogoutWorker.h"
 #include "data/Network/NetworkActivityManager.h"
+#include "foundation/EndpointPolicy.h"
 #include "foundation/HttpClient.h"
 #include "navigation/AnalyticsRouterDecorator.h"
 #include "navigation/Router.h"
@@ -28,6 +29,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 namespace velora {
 namespace {
@@ -140,6 +142,25 @@ TEST_F(ServiceTest, ATokenStoredLaterReachesTheCatalogueClient)
     ASSERT_TRUE(test::waitUntil([&] { return ended; }));
     ASSERT_EQ(server.requests().size(), 1);
     EXPECT_EQ(server.requests().front().header("Authorization"), QByteArray("Bearer later"));
+}
+
+// Nothing is sent to a catalogue on this computer whose port another user's listener takes, so
+// the screens are told it is offline, whatever the system network says.
+TEST_F(ServiceTest, TheCatalogueOnAnotherUsersListenerCountsAsOffline)
+{
+    // 127.0.0.1:18300 listened on by another user, as the kernel's table lists it.
+    const QByteArray table = QStringLiteral("  sl  local_address rem_address   st tx_queue rx_queue tr tm->when retrnsmt   uid\n"
+                                            "   0: 0100007F:477C 00000000:0000 0A 00000000:00000000 00:00000000 00000000 %1\n")
+                                 .arg(::geteuid() + 1)
+                                 .toLatin1();
+    setSocketTablesSource([table] { return SocketTables{table, {}}; });
+    qputenv("VELORA_CATALOGUE_URL", "http://127.0.0.1:18300/");
+    auto e = environment();
+    e.reachability.reset();
+    Service container(std::move(e));
+    qunsetenv("VELORA_CATALOGUE_URL");
+    EXPECT_FALSE(container.reachability()->isReachable());
+    setSocketTablesSource({});
 }
 
 TEST_F(ServiceTest, WithoutACachesFolderPicturesGoToAnOwnerOnlySessionFolder)

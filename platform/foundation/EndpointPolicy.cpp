@@ -1,6 +1,7 @@
 #include "EndpointPolicy.h"
 
 #include "ConsoleLatch.h"
+#include "NotificationCenter.h"
 
 #include <QAbstractSocket>
 #include <QFile>
@@ -20,6 +21,8 @@
 #include <unistd.h>
 
 namespace velora {
+
+const QString endpointRefusedNotification = QStringLiteral("velora.endpoint.refused");
 
 namespace {
 
@@ -384,6 +387,7 @@ bool judged(bool owned, const QUrl& url)
                                 "as offline")
                      .arg(origin),
                  origin);
+    NotificationCenter::defaultCenter().post(endpointRefusedNotification, nullptr, {{QStringLiteral("origin"), origin}});
     return false;
 }
 

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QHostAddress>
 #include <QList>
+#include <QString>
 #include <QUrl>
 #include <functional>
 
@@ -30,6 +31,11 @@ bool mayCarryCredentials(const QUrl& url);
 // listeners alone, so it is cheap however many sockets the machine has.
 enum class ListenerOwner { elsewhere, thisUser, anotherUser, nobody };
 ListenerOwner listenerOwnerAt(const QUrl& url);
+
+// Posted on the default notification center, on the refusing thread, each time the rules here
+// refuse an address; its "origin" is the address's origin. Lets what counts a service as
+// reachable look again only when a call was refused, not on a timer.
+extern const QString endpointRefusedNotification;
 
 // Whether anything may go to `url`: anywhere but a plain-http (or web-socket) port of this
 // computer whose listener is not this user's. Refusals are said like those of mayCarryCredentials.

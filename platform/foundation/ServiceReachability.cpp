@@ -1,6 +1,7 @@
 #include "ServiceReachability.h"
 
 #include "EndpointPolicy.h"
+#include "NotificationCenter.h"
 #include "rx/DisposeBag.h"
 #include "rx/PublishSubject.h"
 #include "rx/SerialDisposable.h"
@@ -16,9 +17,16 @@ public:
           watched_(isPlainHttpToThisComputer(service_))
     {
         networkUp_ = network_->isReachable();
-        reachable_ = networkUp_ && !takenByAnotherUser();
+        taken_ = networkUp_ && takenByAnotherUser();
+        reachable_ = networkUp_ && !taken_;
         network_->changes().subscribe([this](bool up) { follow(up); }).disposed(bag_);
-        recheckWhileUp();
+        if (watched_)
+            NotificationCenter::defaultCenter()
+                .notifications(endpointRefusedNotification)
+                .observeOn(scheduler_)
+                .subscribe([this](const Notification&) { update(); })
+                .disposed(bag_);
+        recheckWhileTaken();
     }
     ~State() { rechecks_.dispose(); }
 
@@ -32,21 +40,25 @@ private:
     void follow(bool up)
     {
         networkUp_ = up;
-        recheckWhileUp();
         update();
     }
 
-    void recheckWhileUp()
+    // Only while another user holds the port: a reachable service costs no wake-ups.
+    void recheckWhileTaken()
     {
-        if (!watched_)
+        const bool wanted = networkUp_ && taken_;
+        if (wanted == rechecking_)
             return;
-        rechecks_.setDisposable(networkUp_ ? rx::schedulePeriodic(scheduler_, recheckInterval, recheckInterval, [this] { update(); })
-                                           : rx::Disposable());
+        rechecking_ = wanted;
+        rechecks_.setDisposable(wanted ? rx::schedulePeriodic(scheduler_, recheckInterval, recheckInterval, [this] { update(); })
+                                       : rx::Disposable());
     }
 
     void update()
     {
-        const bool now = networkUp_ && !takenByAnotherUser();
+        taken_ = networkUp_ && takenByAnotherUser();
+        recheckWhileTaken();
+        const bool now = networkUp_ && !taken_;
         if (reachable_.exchange(now) != now)
             subject_.onNext(now);
     }
@@ -56,6 +68,8 @@ private:
     rx::SchedulerPtr scheduler_;
     bool watched_;
     bool networkUp_ = true;
+    bool taken_ = false;
+    bool rechecking_ = false;
     std::atomic<bool> reachable_{true};
     rx::PublishSubject<bool> subject_;
     rx::SerialDisposable rechecks_;

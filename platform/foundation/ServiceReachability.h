@@ -12,8 +12,9 @@ namespace velora {
 // The system network's reachability as one service sees it. Nothing is sent to plain http on
 // this computer while another user's listener takes the port, so such a service counts as
 // unreachable then; a port nobody listens on is a stopped service and counts as the network
-// says. While the network is up the port's listener is asked again every `recheckInterval`, so
-// a port changing hands is told with no request to find it out.
+// says. The port is asked again when a call to it is refused, and, while another user holds it,
+// every `recheckInterval`, so its return is told with no request to find it out. While the
+// service is reachable nothing runs on a timer.
 class ServiceReachability final : public Reachability {
 public:
     static constexpr std::chrono::seconds recheckInterval{2};

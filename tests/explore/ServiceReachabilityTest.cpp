@@ -20,6 +20,7 @@ struct CataloguePort {
     CataloguePort()
     {
         setSocketTablesSource([this] {
+            ++reads;
             QByteArray tcp = "  sl  local_address rem_address   st tx_queue rx_queue tr tm->when retrnsmt   uid\n";
             if (owner)
                 tcp += QStringLiteral("   0: 0100007F:477C 00000000:0000 0A 00000000:00000000 00:00000000 00000000 %1\n")
@@ -31,6 +32,7 @@ struct CataloguePort {
     ~CataloguePort() { setSocketTablesSource({}); }
 
     std::optional<uint> owner;
+    int reads = 0;
 };
 
 } // namespace
@@ -63,8 +65,9 @@ TEST(ServiceReachability, AServiceOnThisComputerCountsAsReachableOnlyWhileNoOthe
     }
 }
 
-// While the catalogue's port is another user's the category shows its offline placeholder; the
-// port changing hands is noticed by itself within two seconds, in either direction.
+// While the catalogue's port is another user's the category shows its offline placeholder and the
+// port is asked again every two seconds; while it is this user's nothing is asked until a call
+// to it is refused.
 TEST(ServiceReachability, ACategoryIsOfflineWhileAnotherUserListensAtTheCatalogue)
 {
     test::ExploreFakes fakes;
@@ -94,21 +97,26 @@ TEST(ServiceReachability, ACategoryIsOfflineWhileAnotherUserListensAtTheCatalogu
     EXPECT_EQ(hidden, (std::vector<bool>{false, true}));
     EXPECT_EQ(fakes.repository->forces, 1) << "reachable again: the category is asked anew";
 
+    const int readsWhileReachable = port.reads;
     port.owner = other;
-    fakes.scheduler->advanceTo(4s);
-    EXPECT_EQ(changes, (std::vector<bool>{true, false}));
+    fakes.scheduler->advanceTo(600s);
+    EXPECT_EQ(port.reads, readsWhileReachable) << "an idle program is not woken while its service is reachable";
+    EXPECT_EQ(changes, std::vector<bool>{true});
+    EXPECT_FALSE(mayReach(QUrl("http://127.0.0.1:18300/api/v1/sections")));
+    fakes.scheduler->advanceBy(1ms);
+    EXPECT_EQ(changes, (std::vector<bool>{true, false})) << "a refused call has it asked again";
 
     // The network going down is told at once; coming up, the listener is asked before anything is said.
     port.owner = me;
     fakes.reachability->setReachable(false);
     EXPECT_EQ(changes, (std::vector<bool>{true, false}));
-    fakes.scheduler->advanceTo(10s);
+    fakes.scheduler->advanceTo(610s);
     EXPECT_FALSE(reachability->isReachable()) << "the network is still down";
     port.owner = other;
     fakes.reachability->setReachable(true);
-    fakes.scheduler->advanceTo(11s);
+    fakes.scheduler->advanceTo(611s);
     EXPECT_EQ(changes, (std::vector<bool>{true, false})) << "up, but the port is another user's";
     port.owner = std::nullopt;
-    fakes.scheduler->advanceTo(13s);
+    fakes.scheduler->advanceTo(613s);
     EXPECT_EQ(changes, (std::vector<bool>{true, false, true})) << "nobody listens: as the network says";
 }

@@ -33,16 +33,10 @@ bool isOfOrigin(const QUrl& url, const QList<QUrl>& origins)
     return false;
 }
 
-bool isTrustedPageAddress(const QUrl& url)
-{
-    const ListenerOwner owner = listenerOwnerAt(url);
-    return owner == ListenerOwner::elsewhere || owner == ListenerOwner::thisUser;
-}
-
 bool hasAllowedOrigin(const QUrl& url, const QList<QUrl>& origins)
 {
     // The origin alone says nothing of who serves it: another user may hold the port now.
-    return isOfOrigin(url, origins) && isTrustedPageAddress(url);
+    return isOfOrigin(url, origins) && mayReach(url);
 }
 
 std::optional<QVariantMap> webMessage(const QByteArray& json)

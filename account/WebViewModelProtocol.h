@@ -89,12 +89,8 @@ public:
 // Whether `url` has the origin of one of `origins`.
 bool isOfOrigin(const QUrl& url, const QList<QUrl>& origins);
 
-// Whether pages may come from `url` and their messages count: anywhere but a plain-http port
-// of this computer whose listener is not this user's (a WebSocket's handshake is plain http).
-bool isTrustedPageAddress(const QUrl& url);
-
 // Whether a message of the page at `url` counts: it has the origin of one of `origins`, and
-// its address is trusted.
+// anything may be sent there (mayReach): another user's listener may hold its port now.
 bool hasAllowedOrigin(const QUrl& url, const QList<QUrl>& origins);
 
 // A posted message as the screen hands it on: a JSON object of at most 64 KiB whose every

@@ -13,9 +13,10 @@ namespace velora {
 // kept-alive connection may lead to whoever held the port when it was opened. Once connected,
 // and before any byte of the request goes out, the connection's server side must be this user's
 // (mayUseConnection); else the request fails unsent. HTTP/1.1 with identity bodies (an encoded
-// one fails the exchange): the answer is framed by its length, in chunks, or by the close. A redirect is delivered as the answer:
-// following it takes a connection of its own, checked again. Like QNetworkAccessManager's
-// replies it emits nothing before its maker could connect to it.
+// one fails the exchange): the answer is framed by its length, in chunks, or by the close. A
+// redirect is delivered as the answer: following it takes a connection of its own, checked
+// again. Like QNetworkAccessManager's replies it emits nothing before its maker could connect
+// to it.
 class CheckedConnectionReply : public QNetworkReply {
 public:
     CheckedConnectionReply(const QNetworkRequest& request, const QByteArray& method, const QByteArray& body,

@@ -16,8 +16,9 @@ namespace velora {
 // stored or sent and nothing is cached. Every plain-http request to this computer, and one that
 // carries an Authorization header over plain http, goes over a connection of its own whose
 // server side must be this user's (CheckedConnectionReply); where it is not, the request fails
-// unsent with a transport error, as when the service is down. The transfers run on the main thread's event loop,
-// so answers arrive on the main thread; subscribing and disposing work from any thread.
+// unsent with a transport error, as when the service is down. The transfers run on the main
+// thread's event loop, so answers arrive on the main thread; subscribing and disposing work from
+// any thread.
 class HttpClient {
 public:
     // Names of the notifications posted for requests marked `postsTaskNotifications`.

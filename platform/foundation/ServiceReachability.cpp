@@ -7,6 +7,7 @@
 #include "rx/SerialDisposable.h"
 
 #include <atomic>
+#include <utility>
 
 namespace velora {
 
@@ -46,18 +47,15 @@ private:
     // Only while another user holds the port: a reachable service costs no wake-ups.
     void recheckWhileTaken()
     {
-        const bool wanted = networkUp_ && taken_;
-        if (wanted == rechecking_)
-            return;
-        rechecking_ = wanted;
-        rechecks_.setDisposable(wanted ? rx::schedulePeriodic(scheduler_, recheckInterval, recheckInterval, [this] { update(); })
+        rechecks_.setDisposable(taken_ ? rx::schedulePeriodic(scheduler_, recheckInterval, recheckInterval, [this] { update(); })
                                        : rx::Disposable());
     }
 
     void update()
     {
-        taken_ = networkUp_ && takenByAnotherUser();
-        recheckWhileTaken();
+        const bool taken = networkUp_ && takenByAnotherUser();
+        if (std::exchange(taken_, taken) != taken)
+            recheckWhileTaken();
         const bool now = networkUp_ && !taken_;
         if (reachable_.exchange(now) != now)
             subject_.onNext(now);
@@ -68,8 +66,8 @@ private:
     rx::SchedulerPtr scheduler_;
     bool watched_;
     bool networkUp_ = true;
+    // Another user holds the port while the network is up.
     bool taken_ = false;
-    bool rechecking_ = false;
     std::atomic<bool> reachable_{true};
     rx::PublishSubject<bool> subject_;
     rx::SerialDisposable rechecks_;

@@ -407,11 +407,11 @@ void Catalogue::loadAccounts(const QString& path)
         // Written by hand or before passwords were hashed: from now on only the hash is kept.
         if (account.contains(clearKey)) {
             const QString clear = account.take(clearKey).toString();
-            const QString hash = clear.isEmpty() ? QString() : hashPassword(clear);
-            if (!hash.isEmpty())
-                account.insert(hashKey, hash);
+            const QString hashed = clear.isEmpty() ? QString() : hashPassword(clear);
+            if (!hashed.isEmpty())
+                account.insert(hashKey, hashed);
             accounts[index] = account;
-            converted.append({index, hash});
+            converted.append({index, hashed});
         }
         const QString hash = account.value(hashKey).toString();
         if (account.contains(hashKey) && !isPasswordHash(hash))

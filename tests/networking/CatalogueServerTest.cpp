@@ -1,6 +1,7 @@
 #include "support/StreamAwait.h"
 #include "CatalogueFixture.h"
 #include "NetworkingSupport.h"
+#include "PasswordHash.h"
 #include "SampleCatalogue.h"
 #include "support/TestSupport.h"
 
@@ -1436,13 +1437,17 @@ TEST(CatalogueServerGuard, AccountFilesOfAWrongFormAreRefusedNamingTheEntryAndLe
         {"not a list", R"({"accounts": {"token": "t-amy"}})", R"(accounts.json: "accounts" is not a list)"},
         {"an entry not an object", R"({"accounts": [{"token": "t-amy"}, "t-bob"]})",
          "accounts.json: account 2 is not an object"},
+        {"a list at the top", R"([{"token": "t-amy", "name": "amy"}])", "accounts.json is a list, not a JSON object"},
         {"no token", R"({"accounts": [{"token": "t-amy"}, {"name": "bob", "password": "p"}]})",
          R"(accounts.json: account 2 ("bob") has no token)"},
+        {"a token that is a number", R"({"accounts": [{"token": "t-amy"}, {"token": 42, "name": "bob"}]})",
+         R"(accounts.json: account 2 ("bob"): "token" is a number, not text)"},
+        {"a token that is null", R"({"accounts": [{"token": null}]})", R"(accounts.json: account 1: "token" is null, not text)"},
         {"a password not text",
          R"({"accounts": [{"token": "t-amy", "name": "amy", "password": "p"}, {"token": "t-bob", "name": "bob", "password": 1234}]})",
-         R"(accounts.json: account 2 ("bob"): "password" is not text)"},
+         R"(accounts.json: account 2 ("bob"): "password" is a number, not text)"},
         {"a name not text", R"({"accounts": [{"token": "t-amy", "name": 7, "password": "p"}]})",
-         R"(accounts.json: account 1: "name" is not text)"},
+         R"(accounts.json: account 1: "name" is a number, not text)"},
         {"a hash of an unknown form", R"({"accounts": [{"token": "t-amy", "name": "amy", "passwordHash": "$md5$x"}]})",
          R"(accounts.json: account 1 ("amy"): a password hash of an unknown form)"},
         {"one token twice",
@@ -1463,6 +1468,68 @@ TEST(CatalogueServerGuard, AccountFilesOfAWrongFormAreRefusedNamingTheEntryAndLe
         }
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
         EXPECT_EQ(file.readAll().toStdString(), row.text.toStdString()) << row.what << ": the file was changed";
+    }
+}
+
+TEST(CatalogueServerGuard, ConvertingClearPasswordsChangesNothingElseInTheFile)
+{
+    CatalogueFixture fixture;
+    const QString path = QDir(fixture.root()).filePath(QStringLiteral("accounts.json"));
+    // `after` is the file expected, byte for byte, with HASH where a hash of "secret" stands.
+    struct Row {
+        const char* what;
+        QByteArray before;
+        QByteArray after;
+    };
+    const std::vector<Row> rows{
+        {"a number beyond a double's precision",
+         R"({"accounts": [{"token": "t-amy", "name": "amy", "password": "secret", "quota": 18446744073709551617}]})",
+         R"({"accounts": [{"token": "t-amy", "name": "amy", "passwordHash": "HASH", "quota": 18446744073709551617}]})"},
+        {"layout, order, escapes and fields of the service's own",
+         "{\n  \"version\": 2.50,\n  \"accounts\": [\n"
+         "    {\"name\": \"amy\", \"password\" : \"secret\", \"token\": \"t-amy\", \"since\": -0, \"note\": \"caf\\u00e9 \\/\"},\n"
+         "    {\"token\": \"t-bob\", \"limits\": [1.0, 1e2, 9007199254740993]}\n  ],\n  \"zeta\": {\"b\": 1, \"a\": 2}\n}\n",
+         "{\n  \"version\": 2.50,\n  \"accounts\": [\n"
+         "    {\"name\": \"amy\", \"passwordHash\" : \"HASH\", \"token\": \"t-amy\", \"since\": -0, \"note\": \"caf\\u00e9 \\/\"},\n"
+         "    {\"token\": \"t-bob\", \"limits\": [1.0, 1e2, 9007199254740993]}\n  ],\n  \"zeta\": {\"b\": 1, \"a\": 2}\n}\n"},
+        {"an empty password, first or last", R"({"accounts": [{"password": "", "token": "t-amy"}, {"token": "t-bob", "n": 1, "password": ""}]})",
+         R"({"accounts": [{"token": "t-amy"}, {"token": "t-bob", "n": 1}]})"},
+        {"a password given twice beside an older hash",
+         R"({"accounts": [{"token": "t-amy", "password": "old", "passwordHash": "$pbkdf2-sha256$i=1$AA$AA", "password": "secret", "n": 1}]})",
+         R"({"accounts": [{"token": "t-amy", "passwordHash": "HASH", "n": 1}]})"},
+        {"the key written with an escape", R"({"accounts": [{"token": "t-amy", "pass\u0077ord": "secret"}]})",
+         R"({"accounts": [{"token": "t-amy", "passwordHash": "HASH"}]})"},
+        {"an earlier list the service does not read",
+         R"({"accounts": [{"token": "t-old", "password": "old"}], "n": 1, "accounts": [{"token": "t-amy", "password": "secret"}]})",
+         R"({"n": 1, "accounts": [{"token": "t-amy", "passwordHash": "HASH"}]})"},
+        {"a byte order mark and Windows line ends",
+         "\xEF\xBB\xBF{\r\n\"accounts\": [{\"token\": \"t-amy\", \"password\": \"secret\"}, {\"token\": \"t-bob\", \"password\": \"secret\"}]\r\n}\r\n",
+         "\xEF\xBB\xBF{\r\n\"accounts\": [{\"token\": \"t-amy\", \"passwordHash\": \"HASH\"}, {\"token\": \"t-bob\", \"passwordHash\": \"HASH\"}]\r\n}\r\n"},
+    };
+    for (const Row& row : rows) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(row.before);
+        file.close();
+        ASSERT_TRUE(file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadOther));
+        try {
+            catalogue::Catalogue::load(fixture.root());
+        } catch (const Error& error) {
+            ADD_FAILURE() << row.what << ": " << error.message().toStdString();
+            continue;
+        }
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QString written = QString::fromUtf8(file.readAll());
+        file.close();
+        const QRegularExpression expected(QRegularExpression::anchoredPattern(
+            QRegularExpression::escape(QString::fromUtf8(row.after)).replace("HASH", R"(([^"]*))")));
+        const QRegularExpressionMatch match = expected.match(written);
+        EXPECT_TRUE(match.hasMatch()) << row.what << ":\n" << written.toStdString();
+        for (int hash = 1; hash <= match.lastCapturedIndex(); ++hash)
+            EXPECT_TRUE(catalogue::passwordMatches(match.captured(hash), QStringLiteral("secret"))) << row.what;
+        struct stat info {};
+        ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &info), 0);
+        EXPECT_EQ(info.st_mode & 0777, 0600u) << row.what;
     }
 }
 

@@ -24,15 +24,43 @@ namespace {
 
 const QString kId = QStringLiteral("id");
 
-QJsonObject readObject(const QString& path)
+// What a JSON value is, as a message names it.
+QString kindOf(const QJsonValue& value)
+{
+    switch (value.type()) {
+    case QJsonValue::Null:
+        return QStringLiteral("null");
+    case QJsonValue::Bool:
+        return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+    case QJsonValue::Double:
+        return QStringLiteral("a number");
+    case QJsonValue::String:
+        return QStringLiteral("text");
+    case QJsonValue::Array:
+        return QStringLiteral("a list");
+    case QJsonValue::Object:
+        return QStringLiteral("an object");
+    case QJsonValue::Undefined:
+        break;
+    }
+    return QStringLiteral("missing");
+}
+
+// The file's object; its text too where `text` is given.
+QJsonObject readObject(const QString& path, QByteArray* text = nullptr)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw Error(QStringLiteral("cannot read %1: %2").arg(path, file.errorString()));
+    const QByteArray bytes = file.readAll();
     QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
-    if (error.error != QJsonParseError::NoError || !document.isObject())
+    const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
+    if (error.error != QJsonParseError::NoError)
         throw Error(QStringLiteral("%1 is not a JSON object: %2").arg(path, error.errorString()));
+    if (!document.isObject())
+        throw Error(QStringLiteral("%1 is %2, not a JSON object").arg(path, kindOf(QJsonValue(document.array()))));
+    if (text)
+        *text = bytes;
     return document.object();
 }
 
@@ -77,12 +105,173 @@ void checkReferences(const QStringList& references, const QHash<QString, QJsonOb
 }
 
 // Replaces the file whole, owner-only before its first byte.
-void replaceOwnerOnly(const QString& path, const QJsonObject& object)
+void replaceOwnerOnly(const QString& path, const QByteArray& text)
 {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) ||
-        file.write(QJsonDocument(object).toJson()) < 0 || !file.commit())
+        file.write(text) < 0 || !file.commit())
         throw Error(QStringLiteral("cannot write %1: %2").arg(path, file.errorString()));
+}
+
+// Where one member of an object, or one item of a list (with an empty key), lies in a JSON text.
+struct Member {
+    QString key;
+    qsizetype keyBegin = 0, keyEnd = 0, valueBegin = 0, valueEnd = 0;
+};
+
+bool isJsonSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+qsizetype skipSpace(const QByteArray& text, qsizetype at)
+{
+    while (at < text.size() && isJsonSpace(text[at]))
+        ++at;
+    return at;
+}
+
+// The end of the value that starts at `at`, in a text the JSON reader has accepted.
+qsizetype valueEnd(const QByteArray& text, qsizetype at)
+{
+    int depth = 0;
+    for (; at < text.size(); ++at) {
+        const char c = text[at];
+        if (c == '"') {
+            for (++at; at < text.size() && text[at] != '"'; ++at)
+                if (text[at] == '\\')
+                    ++at;
+            if (depth == 0)
+                return at + 1;
+        } else if (c == '{' || c == '[') {
+            ++depth;
+        } else if (c == '}' || c == ']') {
+            if (depth == 0)
+                return at;
+            if (--depth == 0)
+                return at + 1;
+        } else if (depth == 0 && (c == ',' || isJsonSpace(c))) {
+            return at;
+        }
+    }
+    return at;
+}
+
+// The members of the object, or the items of the list, that opens at `open`.
+QList<Member> membersAt(const QByteArray& text, qsizetype open)
+{
+    QList<Member> members;
+    if (open >= text.size() || (text[open] != '{' && text[open] != '['))
+        return members;
+    const bool object = text[open] == '{';
+    qsizetype at = skipSpace(text, open + 1);
+    while (at < text.size() && text[at] != '}' && text[at] != ']') {
+        Member member;
+        member.keyBegin = member.keyEnd = at;
+        if (object) {
+            member.keyEnd = valueEnd(text, at);
+            const QByteArray key = text.mid(at + 1, member.keyEnd - at - 2);
+            member.key = key.contains('\\') ? QJsonDocument::fromJson('[' + text.mid(at, member.keyEnd - at) + ']')
+                                                   .array()
+                                                   .at(0)
+                                                   .toString()
+                                             : QString::fromUtf8(key);
+            at = skipSpace(text, skipSpace(text, member.keyEnd) + 1);
+        }
+        member.valueBegin = at;
+        member.valueEnd = at = valueEnd(text, at);
+        if (member.valueEnd <= member.valueBegin)
+            break;
+        members.append(member);
+        at = skipSpace(text, at);
+        if (at < text.size() && text[at] == ',')
+            at = skipSpace(text, at + 1);
+    }
+    return members;
+}
+
+struct Edit {
+    qsizetype begin = 0, end = 0;
+    QByteArray replacement;
+};
+
+// Edits that take out the members marked, with their separators, and leave every other byte.
+void dropMembers(const QList<Member>& members, const QList<bool>& dropped, QList<Edit>& edits)
+{
+    qsizetype lastKept = -1;
+    for (qsizetype i = 0; i < members.size(); ++i)
+        if (!dropped[i])
+            lastKept = i;
+    if (lastKept < 0) {
+        if (!members.isEmpty())
+            edits.append({members.first().keyBegin, members.last().valueEnd, {}});
+        return;
+    }
+    for (qsizetype i = 0; i < lastKept; ++i)
+        if (dropped[i])
+            edits.append({members[i].keyBegin, members[i + 1].keyBegin, {}});
+    if (lastKept + 1 < members.size())
+        edits.append({members[lastKept].valueEnd, members.last().valueEnd, {}});
+}
+
+QByteArray jsonString(const QString& text)
+{
+    const QByteArray list = QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact);
+    return list.mid(1, list.size() - 2);
+}
+
+// The accounts file's text with the clear password of each entry listed (by its place) replaced
+// by the hash given, in its place, or taken out where the hash is empty. Every other byte stays,
+// so numbers, keys and order the service does not own come back as they were written.
+QByteArray withPasswordsHashed(const QByteArray& text, const QList<std::pair<qsizetype, QString>>& hashes)
+{
+    const QString clearKey = QStringLiteral("password"), hashKey = QStringLiteral("passwordHash");
+    QList<Edit> edits;
+    const QList<Member> top = membersAt(text, skipSpace(text, text.startsWith("\xEF\xBB\xBF") ? 3 : 0));
+    // The reader takes the last of a key given twice: an earlier list would keep its clear passwords.
+    qsizetype list = -1;
+    QList<bool> dropped(top.size(), false);
+    for (qsizetype i = 0; i < top.size(); ++i)
+        if (top[i].key == QLatin1String("accounts")) {
+            if (list >= 0)
+                dropped[list] = true;
+            list = i;
+        }
+    if (list < 0)
+        return {};
+    dropMembers(top, dropped, edits);
+    const QList<Member> entries = membersAt(text, top[list].valueBegin);
+    for (const auto& [index, hash] : hashes) {
+        if (index >= entries.size())
+            return {};
+        const QList<Member> fields = membersAt(text, entries[index].valueBegin);
+        qsizetype read = -1;
+        for (qsizetype i = 0; i < fields.size(); ++i)
+            if (fields[i].key == clearKey)
+                read = i;
+        if (read < 0)
+            return {};
+        QList<bool> droppedFields(fields.size(), false);
+        for (qsizetype i = 0; i < fields.size(); ++i)
+            droppedFields[i] = fields[i].key == clearKey || (!hash.isEmpty() && fields[i].key == hashKey);
+        if (!hash.isEmpty()) {
+            droppedFields[read] = false;
+            edits.append({fields[read].keyBegin, fields[read].keyEnd, jsonString(hashKey)});
+            edits.append({fields[read].valueBegin, fields[read].valueEnd, jsonString(hash)});
+        }
+        dropMembers(fields, droppedFields, edits);
+    }
+    std::sort(edits.begin(), edits.end(), [](const Edit& a, const Edit& b) { return a.begin < b.begin; });
+    QByteArray result;
+    result.reserve(text.size() + edits.size() * 64);
+    qsizetype copied = 0;
+    for (const Edit& edit : std::as_const(edits)) {
+        if (edit.begin < copied)
+            return {};
+        result.append(text.mid(copied, edit.begin - copied)).append(edit.replacement);
+        copied = edit.end;
+    }
+    return result.append(text.mid(copied));
 }
 
 void copyIfPresent(const QJsonObject& from, QJsonObject& to, const char* key)
@@ -185,7 +374,8 @@ QString listed(const QStringList& items)
 void Catalogue::loadAccounts(const QString& path)
 {
     const QString clearKey = QStringLiteral("password"), hashKey = QStringLiteral("passwordHash");
-    QJsonObject document = readObject(path);
+    QByteArray text;
+    QJsonObject document = readObject(path, &text);
     // Anything but a list would start the service with no account, refusing every stored token.
     const QJsonValue list = document.value(QStringLiteral("accounts"));
     if (list.isUndefined())
@@ -195,12 +385,16 @@ void Catalogue::loadAccounts(const QString& path)
     QJsonArray accounts = list.toArray();
     QHash<QString, int> entryOfToken;
     QList<QString> named;
-    bool hashedClear = false;
+    // Entries whose clear password was converted, by place: the hash, or empty for no password.
+    QList<std::pair<qsizetype, QString>> converted;
     for (int index = 0; index < accounts.size(); ++index) {
         if (!accounts[index].isObject())
             throw Error(QStringLiteral("accounts.json: account %1 is not an object").arg(index + 1));
         QJsonObject account = accounts[index].toObject();
         const QString where = QStringLiteral("accounts.json: account ") + describeAccount(index, account);
+        for (const QString& key : {QStringLiteral("token"), QStringLiteral("name"), clearKey, hashKey})
+            if (account.contains(key) && !account.value(key).isString())
+                throw Error(QStringLiteral("%1: \"%2\" is %3, not text").arg(where, key, kindOf(account.value(key))));
         const QString token = account.value(QStringLiteral("token")).toString();
         if (token.isEmpty())
             throw Error(where + QStringLiteral(" has no token"));
@@ -210,16 +404,14 @@ void Catalogue::loadAccounts(const QString& path)
                             .arg(earlier, describeAccount(index, account)));
         }
         entryOfToken.insert(token, index);
-        for (const QString& key : {QStringLiteral("name"), clearKey, hashKey})
-            if (account.contains(key) && !account.value(key).isString())
-                throw Error(QStringLiteral("%1: \"%2\" is not text").arg(where, key));
         // Written by hand or before passwords were hashed: from now on only the hash is kept.
         if (account.contains(clearKey)) {
             const QString clear = account.take(clearKey).toString();
-            if (!clear.isEmpty())
-                account.insert(hashKey, hashPassword(clear));
+            const QString hashed = clear.isEmpty() ? QString() : hashPassword(clear);
+            if (!hashed.isEmpty())
+                account.insert(hashKey, hashed);
             accounts[index] = account;
-            hashedClear = true;
+            converted.append({index, hashed});
         }
         const QString hash = account.value(hashKey).toString();
         if (account.contains(hashKey) && !isPasswordHash(hash))
@@ -257,9 +449,14 @@ void Catalogue::loadAccounts(const QString& path)
                     .arg(listed(described)));
     }
 
-    if (hashedClear) {
+    if (!converted.isEmpty()) {
         document.insert(QStringLiteral("accounts"), accounts);
-        replaceOwnerOnly(path, document);
+        const QByteArray rewritten = withPasswordsHashed(text, converted);
+        // Only the passwords may change: a text that reads otherwise would lose someone's data.
+        if (QJsonDocument::fromJson(rewritten).object() != document)
+            throw Error(QStringLiteral("accounts.json: its clear passwords cannot be replaced without changing "
+                                       "anything else"));
+        replaceOwnerOnly(path, rewritten);
     }
 }
 

@@ -20,7 +20,8 @@ public:
     // Reads catalogue.json and accounts.json under `root`; throws velora::Error naming the first
     // fault (unreadable file, broken reference, bad id, an account entry of the wrong form, one
     // token twice), so a broken directory never half-serves and the file is left as it is.
-    // Passwords of accounts.json kept in clear are hashed, and the file rewritten without them.
+    // Passwords of accounts.json kept in clear are hashed, and the file rewritten without them;
+    // every other byte of it stays as written.
     // Accounts that one name finds are kept, and named once on the console.
     static Catalogue load(const QString& root);
 

@@ -1,7 +1,6 @@
 #include "HttpClient.h"
 
 #include "CheckedConnectionReply.h"
-#include "EndpointPolicy.h"
 #include "HttpError.h"
 #include "NotificationCenter.h"
 
@@ -157,10 +156,10 @@ private:
         // buffer is bounded before any answer arrives.
         const bool bodyless = request.body.isEmpty() && request.method != "POST" && request.method != "PUT" &&
                               request.method != "PATCH";
-        // Nothing goes to this computer over plain http, nor credentials in clear anywhere, over a
-        // pooled connection, which may lead to whoever held the port when it was opened.
-        const bool checked = isPlainHttpToThisComputer(url) ||
-                             (url.scheme() == QLatin1String("http") && hasHeader(request.headers, "Authorization"));
+        // Plain http goes over a connection of its own, judged once made: whatever the URL's name,
+        // it may reach a port of this computer, and a pooled connection may lead to whoever held
+        // the port when it was opened. Its redirects are followed here, each hop judged again.
+        const bool checked = url.scheme() == QLatin1String("http");
         QNetworkReply* reply = checked ? new CheckedConnectionReply(networkRequest, request.method, request.body, manager_)
                                : bodyless ? manager_->sendCustomRequest(networkRequest, request.method)
                                           : manager_->sendCustomRequest(networkRequest, request.method, request.body);
@@ -204,6 +203,20 @@ private:
         if (refusal) {
             end(*transfer, std::make_exception_ptr(HttpError(HttpError::Kind::transport, QString::fromLatin1(refusal))));
             return true;
+        }
+        // As browsers and QtNetwork do: a 303, and a 301 or 302 after a POST, fetch the target
+        // with a GET and no body; 307 and 308 keep both.
+        HttpRequest& request = transfer->request;
+        if ((status == 303 && request.method != "GET" && request.method != "HEAD") ||
+            ((status == 301 || status == 302) && request.method == "POST")) {
+            request.method = "GET";
+            request.body.clear();
+            request.headers.removeIf([](const auto& header) {
+                for (const char* name : {"Content-Type", "Content-Encoding", "Content-Language", "Content-Location"})
+                    if (header.first.compare(name, Qt::CaseInsensitive) == 0)
+                        return true;
+                return false;
+            });
         }
         reply->disconnect();
         reply->deleteLater();

@@ -13,10 +13,11 @@ namespace velora {
 // The one HTTP client of the program. A request is a stream that sends it on subscription,
 // delivers one HttpResponse (any status) and completes, or fails with an HttpError; disposing
 // the subscription aborts the transfer. Only http and https URLs are fetched. No cookies are
-// stored or sent and nothing is cached. Every plain-http request to this computer, and one that
-// carries an Authorization header over plain http, goes over a connection of its own whose
-// server side must be this user's (CheckedConnectionReply); where it is not, the request fails
-// unsent with a transport error, as when the service is down. The transfers run on the main
+// stored or sent and nothing is cached. Every plain-http request, and each hop of its redirects,
+// goes over a connection of its own, judged once made (CheckedConnectionReply): one that reaches
+// this machine, under whatever name, must have this user's server side, and one to another host
+// may not carry an Authorization header; else the request fails unsent with a transport error,
+// as when the service is down. The transfers run on the main
 // thread's event loop, so answers arrive on the main thread; subscribing and disposing work from
 // any thread.
 class HttpClient {

@@ -12,6 +12,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QHostInfo>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <gtest/gtest.h>
@@ -29,35 +30,6 @@ void PrintTo(const QString& text, std::ostream* out)
 }
 
 namespace {
-
-// Sets an environment variable (unsets it for none) and puts back what it was.
-class SavedVariable {
-public:
-    SavedVariable(const char* name, const std::optional<QString>& value)
-        : name_(name), had_(qEnvironmentVariableIsSet(name)), saved_(qgetenv(name))
-    {
-        set(value);
-    }
-    ~SavedVariable()
-    {
-        if (had_)
-            qputenv(name_, saved_);
-        else
-            qunsetenv(name_);
-    }
-    void set(const std::optional<QString>& value) const
-    {
-        if (value)
-            qputenv(name_, QFile::encodeName(*value));
-        else
-            qunsetenv(name_);
-    }
-
-private:
-    const char* name_;
-    bool had_;
-    QByteArray saved_;
-};
 
 mode_t modeOf(const QString& path)
 {
@@ -109,7 +81,7 @@ TEST(Paths, RelativeXdgValuesAreIgnored)
 {
     test::TemporaryXdgDirs dirs;
     const QString home = dirs.root() + QStringLiteral("/home");
-    const SavedVariable homeVariable("HOME", home);
+    const test::SavedVariable homeVariable("HOME", home);
     const QString workingFolder = QDir::currentPath();
     QDir().mkpath(dirs.root() + QStringLiteral("/cwd"));
     ASSERT_TRUE(QDir::setCurrent(dirs.root() + QStringLiteral("/cwd")));
@@ -130,7 +102,7 @@ TEST(Paths, RelativeXdgValuesAreIgnored)
          dirs.root() + QStringLiteral("/absolute/Velora")},
     };
     for (const Row& row : rows) {
-        const SavedVariable variable(row.variable, row.value);
+        const test::SavedVariable variable(row.variable, row.value);
         EXPECT_EQ(row.dir(), row.expected) << row.variable << "=" << row.value.value_or("(unset)").toStdString();
     }
     EXPECT_EQ(QDir(dirs.root() + QStringLiteral("/cwd")).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
@@ -138,7 +110,7 @@ TEST(Paths, RelativeXdgValuesAreIgnored)
         << "nothing lands in the working folder";
     QDir::setCurrent(workingFolder);
 
-    const SavedVariable systemDirs("XDG_CONFIG_DIRS", QStringLiteral("relative:/etc/one::/etc/two"));
+    const test::SavedVariable systemDirs("XDG_CONFIG_DIRS", QStringLiteral("relative:/etc/one::/etc/two"));
     EXPECT_EQ(paths::baseDirs("XDG_CONFIG_DIRS", QStringLiteral("/etc/xdg")),
               (QStringList{QStringLiteral("/etc/one"), QStringLiteral("/etc/two")}));
     systemDirs.set(QString());
@@ -149,7 +121,7 @@ TEST(Paths, TheRuntimeFolderIsTheUsersOwnOrNone)
 {
     QTemporaryDir root;
     const QString temporary = privateFolder(root.filePath(QStringLiteral("tmp")), 01777);
-    const SavedVariable tmpdir("TMPDIR", temporary);
+    const test::SavedVariable tmpdir("TMPDIR", temporary);
     const QString fallback = temporary + QStringLiteral("/velora-runtime-") + QString::number(::geteuid());
     const QString own = privateFolder(root.filePath(QStringLiteral("run")));
     struct Row {
@@ -189,7 +161,7 @@ TEST(Paths, TheRuntimeFolderIsTheUsersOwnOrNone)
         QFile::remove(fallback);
         QDir(fallback).removeRecursively();
         row.prepareFallback();
-        const SavedVariable runtime("XDG_RUNTIME_DIR", row.runtime());
+        const test::SavedVariable runtime("XDG_RUNTIME_DIR", row.runtime());
         EXPECT_EQ(paths::runtimeDir(), row.expected) << row.name;
         if (row.expected == fallback) {
             EXPECT_EQ(modeOf(fallback), mode_t(0700)) << row.name;
@@ -289,48 +261,53 @@ TEST(EndpointPolicy, TheListenerOfALoopbackPortIsReadFromTheKernelsTables)
         QByteArray tcp;
         QByteArray tcp6;
         QList<QHostAddress> addresses;
-        bool owned;
+        ListenerOwner owner;
     };
+    const ListenerOwner mine = ListenerOwner::thisUser;
+    const ListenerOwner theirs = ListenerOwner::anotherUser;
+    const ListenerOwner none = ListenerOwner::nobody;
     for (const Case& c : std::vector<Case>{
-             {"own listener", socketTable({{loopback, "0A", me}}), socketTable({}), v4, true},
-             {"another user's", socketTable({{loopback, "0A", other}}), socketTable({}), v4, false},
-             {"none", socketTable({}), socketTable({}), v4, false},
-             {"no tables", "", "", v4, false},
-             {"own socket not listening", socketTable({{loopback, "01", me}}), socketTable({}), v4, false},
-             {"own listener on another port", socketTable({{"0100007F:2117", "0A", me}}), socketTable({}), v4, false},
-             {"own on another loopback address", socketTable({{"0200007F:2116", "0A", me}}), socketTable({}), v4, false},
+             {"own listener", socketTable({{loopback, "0A", me}}), socketTable({}), v4, mine},
+             {"another user's", socketTable({{loopback, "0A", other}}), socketTable({}), v4, theirs},
+             {"none", socketTable({}), socketTable({}), v4, none},
+             {"no tables", "", "", v4, none},
+             {"own socket not listening", socketTable({{loopback, "01", me}}), socketTable({}), v4, none},
+             {"own listener on another port", socketTable({{"0100007F:2117", "0A", me}}), socketTable({}), v4, none},
+             {"another user's listener on another port", socketTable({{"0100007F:2117", "0A", other}}), socketTable({}), v4,
+              none},
+             {"another user's socket connected to the port, not listening",
+              connectionTable({{"0100007F:C350", "0100007F:2116", "01", other}}), socketTable({}), v4, none},
+             {"own on another loopback address", socketTable({{"0200007F:2116", "0A", me}}), socketTable({}), v4, none},
              {"own, another user's on another port",
-              socketTable({{"0100007F:2117", "0A", other}, {loopback, "0A", me}}), socketTable({}), v4, true},
-             {"v4-mapped, own", socketTable({}), socketTable({{mapped, "0A", me}}), v4, true},
-             {"v4-mapped, another user's", socketTable({{loopback, "0A", me}}), socketTable({{mapped, "0A", other}}), v4, false},
+              socketTable({{"0100007F:2117", "0A", other}, {loopback, "0A", me}}), socketTable({}), v4, mine},
+             {"v4-mapped, own", socketTable({}), socketTable({{mapped, "0A", me}}), v4, mine},
+             {"v4-mapped, another user's", socketTable({{loopback, "0A", me}}), socketTable({{mapped, "0A", other}}), v4, theirs},
              {"another user's on every v4 address, own on the address asked for",
-              socketTable({{"00000000:2116", "0A", other}, {loopback, "0A", me}}), socketTable({}), v4, true},
+              socketTable({{"00000000:2116", "0A", other}, {loopback, "0A", me}}), socketTable({}), v4, mine},
              {"another user's on every v4 address", socketTable({{"00000000:2116", "0A", other}}), socketTable({}), v4,
-              false},
+              theirs},
              {"own on the address asked for, another user's on every address", socketTable({{loopback, "0A", me}}),
-              socketTable({{"00000000000000000000000000000000:2116", "0A", other}}), v4, true},
+              socketTable({{"00000000000000000000000000000000:2116", "0A", other}}), v4, mine},
              {"own elsewhere, another user's on every address", socketTable({{"0200007F:2116", "0A", me}}),
-              socketTable({{"00000000000000000000000000000000:2116", "0A", other}}), v4, false},
+              socketTable({{"00000000000000000000000000000000:2116", "0A", other}}), v4, theirs},
              {"own on every address, another user's on the address asked for", socketTable({{loopback, "0A", other}}),
-              socketTable({{"00000000000000000000000000000000:2116", "0A", me}}), v4, false},
+              socketTable({{"00000000000000000000000000000000:2116", "0A", me}}), v4, theirs},
              {"own on every address", socketTable({}), socketTable({{"00000000000000000000000000000000:2116", "0A", me}}),
-              v4, true},
+              v4, mine},
              {"localhost, own on both", socketTable({{loopback, "0A", me}}), socketTable({{v6loopback, "0A", me}}),
-              localhost, true},
+              localhost, mine},
              {"localhost, another user's on ::1", socketTable({{loopback, "0A", me}}),
-              socketTable({{v6loopback, "0A", other}}), localhost, false},
+              socketTable({{v6loopback, "0A", other}}), localhost, theirs},
              {"localhost, own on 127.0.0.1, another user's on every address", socketTable({{loopback, "0A", me}}),
-              socketTable({{"00000000000000000000000000000000:2116", "0A", other}}), localhost, false},
-             {"::1 is not 127.0.0.1", socketTable({}), socketTable({{v6loopback, "0A", me}}), v4, false},
+              socketTable({{"00000000000000000000000000000000:2116", "0A", other}}), localhost, theirs},
+             {"::1 is not 127.0.0.1", socketTable({}), socketTable({{v6loopback, "0A", me}}), v4, none},
              {"torn line", socketTable({{loopback, "0A", me}}) + "   9: 0100007F:2116 00000000:0000 0A", socketTable({}), v4,
-              true},
+              mine},
          }) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(isListenerOwnedBy(me, c.addresses, 8470, c.tcp, c.tcp6), c.owned);
         // A refusal tells whether another user's socket may take the connection or none listens.
-        const bool another = c.tcp.contains(QByteArray::number(other)) || c.tcp6.contains(QByteArray::number(other));
-        EXPECT_EQ(listenerOwner(me, c.addresses, 8470, c.tcp, c.tcp6),
-                  c.owned ? ListenerOwner::thisUser : another ? ListenerOwner::anotherUser : ListenerOwner::nobody);
+        EXPECT_EQ(listenerOwner(me, c.addresses, 8470, c.tcp, c.tcp6), c.owner);
+        EXPECT_EQ(isListenerOwnedBy(me, c.addresses, 8470, c.tcp, c.tcp6), c.owner == mine);
     }
 }
 
@@ -424,7 +401,7 @@ TEST(EndpointPolicy, CredentialsGoOverAConnectionOnlyWhileItsServerSideIsThisUse
     connection.connectToHost(QHostAddress::LocalHost, service.serverPort());
     ASSERT_TRUE(connection.waitForConnected(5000));
     test::ConsoleCapture capture;
-    EXPECT_TRUE(mayUseConnection(connection, url)) << "the kernel's own tables";
+    EXPECT_TRUE(mayUseConnection(connection, url, true)) << "the kernel's own tables";
 
     // The same connection as a table that names another user for its server side.
     const auto hex = [](quint16 port) {
@@ -435,14 +412,14 @@ TEST(EndpointPolicy, CredentialsGoOverAConnectionOnlyWhileItsServerSideIsThisUse
     setSocketTablesSource([&] {
         return SocketTables{connectionTable({{serverSide.constData(), clientSide.constData(), "01", ::geteuid() + 1}}), {}};
     });
-    EXPECT_FALSE(mayUseConnection(connection, url));
-    EXPECT_FALSE(mayUseConnection(connection, url));
+    EXPECT_FALSE(mayUseConnection(connection, url, true));
+    EXPECT_FALSE(mayUseConnection(connection, url, true));
     setSocketTablesSource({});
     EXPECT_EQ(capture.lines(), QStringList{test::loopbackRefusal(service.serverPort())}) << "said once";
-    EXPECT_TRUE(mayUseConnection(connection, url)) << "the kernel's tables again";
+    EXPECT_TRUE(mayUseConnection(connection, url, true)) << "the kernel's tables again";
 
     QTcpSocket unconnected;
-    EXPECT_FALSE(mayUseConnection(unconnected, url));
+    EXPECT_FALSE(mayUseConnection(unconnected, url, true));
 }
 
 // The kernel, asked of one port's listeners and of one connection, names their owners: of both
@@ -466,7 +443,7 @@ TEST(EndpointPolicy, TheKernelNamesTheOwnersOfListenersAndConnections)
         ASSERT_TRUE(connected(connection, bound == QHostAddress(QHostAddress::LocalHostIPv6) ? bound
                                                                                                : QHostAddress(QHostAddress::LocalHost),
                               own.serverPort()));
-        EXPECT_TRUE(mayUseConnection(connection, url(host, own.serverPort())));
+        EXPECT_TRUE(mayUseConnection(connection, url(host, own.serverPort()), true));
         own.close();
         EXPECT_EQ(listenerOwnerAt(url(host, own.serverPort())), ListenerOwner::nobody);
     }
@@ -482,6 +459,106 @@ TEST(EndpointPolicy, TheKernelNamesTheOwnersOfListenersAndConnections)
     EXPECT_EQ(listenerOwnerAt(url("localhost", foreign.port())), ListenerOwner::anotherUser);
     QTcpSocket theirs;
     ASSERT_TRUE(connected(theirs, QHostAddress(QHostAddress::LocalHost), foreign.port()));
-    EXPECT_FALSE(mayUseConnection(theirs, url("127.0.0.1", foreign.port())));
+    EXPECT_FALSE(mayUseConnection(theirs, url("127.0.0.1", foreign.port()), true));
     EXPECT_EQ(capture.lines(), QStringList{test::loopbackRefusal(foreign.port())});
+}
+
+namespace {
+
+// The IPv6 addresses of the machine's interfaces, as the kernel lists them.
+QList<QHostAddress> interfacesIpv6()
+{
+    QFile file(QStringLiteral("/proc/net/if_inet6"));
+    QList<QHostAddress> found;
+    if (!file.open(QIODevice::ReadOnly))
+        return found;
+    for (const QByteArray& line : file.readAll().split('\n')) {
+        const QByteArray hex = line.left(32);
+        if (hex.size() != 32)
+            continue;
+        QString text;
+        for (int group = 0; group < 8; ++group)
+            text += QString::fromLatin1(hex.mid(group * 4, 4)) + (group < 7 ? QStringLiteral(":") : QString());
+        found.append(QHostAddress(text));
+    }
+    return found;
+}
+
+} // namespace
+
+// A connection to any of these stays on this machine: loopback, the any-addresses (which reach
+// loopback), the addresses of its interfaces, in each spelling.
+TEST(EndpointPolicy, EveryAddressOfThisMachineIsThisMachine)
+{
+    std::vector<std::pair<QString, bool>> rows{
+        {"127.0.0.1", true},       {"127.3.2.1", true},          {"::1", true},
+        {"0.0.0.0", true},         {"::", true},                 {"::ffff:0.0.0.0", true},
+        {"::ffff:0:0", true},      {"::ffff:127.0.0.1", true},   {"::ffff:7f00:2", true},
+        {"203.0.113.9", false},    {"::ffff:203.0.113.9", false}, {"2001:db8::1", false},
+        {"8.8.8.8", false},        {"fe80::dead:beef", false},
+    };
+    if (const std::optional<QHostAddress> outside = test::addressOutsideLoopback()) {
+        rows.emplace_back(outside->toString(), true);
+        rows.emplace_back(QStringLiteral("::ffff:") + outside->toString(), true);
+    }
+    for (const QHostAddress& address : interfacesIpv6())
+        rows.emplace_back(address.toString(), true);
+    for (const auto& [address, ofThisMachine] : rows)
+        EXPECT_EQ(isAddressOfThisMachine(QHostAddress(address)), ofThisMachine) << address.toStdString();
+    EXPECT_FALSE(isAddressOfThisMachine(QHostAddress()));
+}
+
+// Every name of this computer is judged by who listens at its port, as the web engine's
+// requests and the reachability ask: another user's listener on 0.0.0.0 holds each of them, and
+// this user's own serves each. Names elsewhere are not judged.
+TEST(EndpointPolicy, EveryNameOfThisComputerIsJudgedByItsListener)
+{
+    if (!test::ForeignListener::possible())
+        GTEST_SKIP() << "only root can listen as another user here";
+    test::ForeignListener foreign(false, 0, test::ForeignListener::Bound::everyAddress);
+    ASSERT_NE(foreign.port(), 0);
+    QTcpServer own;
+    ASSERT_TRUE(own.listen(QHostAddress::AnyIPv4));
+    const ListenerOwner mine = ListenerOwner::thisUser;
+    const ListenerOwner theirs = ListenerOwner::anotherUser;
+    const ListenerOwner none = ListenerOwner::nobody;
+    const ListenerOwner elsewhere = ListenerOwner::elsewhere;
+    struct Row {
+        QString host;
+        ListenerOwner atForeign;
+        ListenerOwner atOwn;
+    };
+    std::vector<Row> rows{
+        {"127.0.0.1", theirs, mine},
+        {"0.0.0.0", theirs, mine},
+        {"[::ffff:0.0.0.0]", theirs, mine},
+        {"[::ffff:0:0]", theirs, mine},
+        {"[::ffff:127.0.0.1]", theirs, mine},
+        {"localhost", theirs, mine},
+        {"LOCALHOST", theirs, mine},
+        {"localhost.", theirs, mine},
+        {"x.localhost", theirs, mine},
+        // IPv6 loopback, which listeners on 0.0.0.0 do not take.
+        {"[::]", none, none},
+        {"[::1]", none, none},
+        {"203.0.113.9", elsewhere, elsewhere},
+        {"catalogue.example", elsewhere, elsewhere},
+    };
+    // Debian's /etc/hosts maps the host name to a loopback address.
+    rows.push_back({QHostInfo::localHostName(), theirs, mine});
+    if (const std::optional<QHostAddress> outside = test::addressOutsideLoopback()) {
+        rows.push_back({outside->toString(), theirs, mine});
+        rows.push_back({QStringLiteral("[::ffff:%1]").arg(outside->toString()), theirs, mine});
+    }
+    test::ConsoleCapture capture;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.host.toStdString());
+        const QUrl atForeign(QStringLiteral("http://%1:%2/").arg(row.host).arg(foreign.port()));
+        const QUrl atOwn(QStringLiteral("http://%1:%2/").arg(row.host).arg(own.serverPort()));
+        ASSERT_TRUE(atForeign.isValid());
+        EXPECT_EQ(listenerOwnerAt(atForeign), row.atForeign);
+        EXPECT_EQ(listenerOwnerAt(atOwn), row.atOwn);
+        EXPECT_EQ(isPlainHttpToThisComputer(atForeign), row.atForeign != elsewhere);
+    }
+    EXPECT_TRUE(capture.lines().isEmpty());
 }

@@ -5,9 +5,11 @@
 #include "support/TestSupport.h"
 
 #include "foundation/CheckedConnectionReply.h"
+#include "foundation/EndpointPolicy.h"
 #include "foundation/HttpError.h"
 
 #include <QCoreApplication>
+#include <QHostInfo>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <memory>
@@ -309,12 +311,15 @@ TEST_P(HttpClientTransportTest, MarkedRequestsAnnounceTheirStartAndEnd)
 namespace {
 
 // Sends `answer` on each connection once a request head arrived, then closes it unless told to
-// keep it open; keeps what each connection carried.
+// keep it open; keeps what each connection carried. Listens on 127.0.0.1 or the address given,
+// at a free port or the one given.
 class RawServer {
 public:
-    RawServer(QByteArray answer, bool closes) : answer_(std::move(answer))
+    RawServer(QByteArray answer, bool closes, const QHostAddress& address = QHostAddress(QHostAddress::LocalHost),
+              quint16 port = 0)
+        : answer_(std::move(answer))
     {
-        server_.listen(QHostAddress::LocalHost);
+        server_.listen(address, port);
         QObject::connect(&server_, &QTcpServer::newConnection, &server_, [this, closes] {
             while (QTcpSocket* socket = server_.nextPendingConnection()) {
                 received_.append(QByteArray());
@@ -332,6 +337,7 @@ public:
     }
 
     QUrl url(const QString& path) const { return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(server_.serverPort()) + path); }
+    quint16 port() const { return server_.serverPort(); }
     QByteArrayList received() const { return received_; }
 
 private:
@@ -531,4 +537,159 @@ TEST(HttpClientLocalService, NothingGoesToAnotherUsersListener)
     }
     EXPECT_EQ(foreign.received().toStdString(), "");
     EXPECT_EQ(capture.lines(), QStringList{loopbackRefusal(foreign.port())});
+}
+
+namespace {
+
+// The calls the program makes to its catalogue at `origin`: a read, a picture and an event.
+std::vector<HttpRequest> catalogueCalls(const QString& origin)
+{
+    std::vector<HttpRequest> calls(3);
+    calls[0].url = QUrl(origin + QStringLiteral("/api/v1/sections"));
+    calls[1].url = QUrl(origin + QStringLiteral("/pictures/a.jpg"));
+    calls[2].url = QUrl(origin + QStringLiteral("/events"));
+    calls[2].method = "POST";
+    calls[2].body = R"({"event": "shown"})";
+    return calls;
+}
+
+QString origin(const QString& host, quint16 port)
+{
+    return QStringLiteral("http://%1:%2").arg(host).arg(port);
+}
+
+// The requests whose heads are in `received`.
+qsizetype requestsIn(const QByteArray& received)
+{
+    return received.count(" HTTP/1.1\r\n");
+}
+
+// While it lives, an address of this machine stands for another computer.
+class AnotherHost {
+public:
+    explicit AnotherHost(const QHostAddress& address) { setAddressesOfAnotherHost({address}); }
+    ~AnotherHost() { setAddressesOfAnotherHost({}); }
+    AnotherHost(const AnotherHost&) = delete;
+    AnotherHost& operator=(const AnotherHost&) = delete;
+};
+
+} // namespace
+
+// Another user's listener on 0.0.0.0 takes connections to every name and address of this
+// computer: under none of them does a call of the program reach it, while this user's own
+// listener there serves each.
+TEST(HttpClientLocalService, NoNameOfThisComputerLeadsToAnotherUsersListener)
+{
+    if (!ForeignListener::possible())
+        GTEST_SKIP() << "only root can listen as another user here";
+    NetworkingSupport support;
+    ForeignListener foreign(true, 0, ForeignListener::Bound::everyAddress);
+    ASSERT_NE(foreign.port(), 0);
+    RawServer own("HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\n[]", true, QHostAddress(QHostAddress::AnyIPv4));
+    QStringList hosts{"127.0.0.1", "0.0.0.0", "[::ffff:0.0.0.0]", "[::ffff:127.0.0.1]", "localhost",
+                      QHostInfo::localHostName()};
+    // Left out on a machine with loopback alone.
+    if (const std::optional<QHostAddress> outside = addressOutsideLoopback())
+        hosts << outside->toString();
+    ConsoleCapture capture;
+    for (const QString& host : hosts) {
+        SCOPED_TRACE(host.toStdString());
+        for (const HttpRequest& call : catalogueCalls(origin(host, foreign.port())))
+            EXPECT_TRUE(awaitError<HttpError>(support.client->request(call)).has_value()) << call.url.path().toStdString();
+        EXPECT_EQ(requestsIn(foreign.received()), 0) << "requests that reached the other user's listener";
+        const qsizetype before = own.received().size();
+        for (const HttpRequest& call : catalogueCalls(origin(host, own.port())))
+            EXPECT_NO_THROW(EXPECT_EQ(awaitValue(support.client->request(call)).body, "[]"));
+        EXPECT_EQ(own.received().size(), before + 3);
+    }
+}
+
+// A plain-http host elsewhere that redirects to a port of this computer: each hop is judged as
+// the first, so another user's listener there gets nothing, and this user's own serves it.
+TEST(HttpClientLocalService, EachHopOfARedirectIsJudgedAgain)
+{
+    if (!ForeignListener::possible())
+        GTEST_SKIP() << "only root can listen as another user here";
+    const std::optional<QHostAddress> outside = addressOutsideLoopback();
+    if (!outside)
+        GTEST_SKIP() << "no address outside loopback to stand for another computer";
+    NetworkingSupport support;
+    ForeignListener foreign(true);
+    ASSERT_NE(foreign.port(), 0);
+    FixtureServer own;
+    own.setReply("/landing", {200, "landed"});
+    const auto redirect = [](const QUrl& target) {
+        return "HTTP/1.1 302 Found\r\nLocation: " + target.toEncoded() + "\r\nContent-Length: 0\r\n\r\n";
+    };
+    // The machine's own address, served by this user, is judged as another computer's.
+    const AnotherHost standIn(*outside);
+    RawServer toForeign(redirect(QUrl(origin("127.0.0.1", foreign.port()) + "/api/v1/sections")), true, *outside);
+    RawServer toOwn(redirect(own.url("/landing")), true, *outside);
+    ConsoleCapture capture;
+    for (const HttpRequest& call : catalogueCalls(origin(outside->toString(), toForeign.port())))
+        EXPECT_TRUE(awaitError<HttpError>(support.client->request(call)).has_value()) << call.url.path().toStdString();
+    EXPECT_EQ(toForeign.received().size(), 3) << "the host elsewhere is asked";
+    EXPECT_EQ(requestsIn(foreign.received()), 0) << "requests that reached the other user's listener";
+    EXPECT_EQ(capture.lines(), QStringList{loopbackRefusal(foreign.port())});
+
+    for (const HttpRequest& call : catalogueCalls(origin(outside->toString(), toOwn.port())))
+        EXPECT_NO_THROW(EXPECT_EQ(awaitValue(support.client->request(call)).body, "landed"));
+    EXPECT_EQ(own.requests().size(), 3);
+}
+
+// After a POST, a 301, 302 or 303 fetches its target with a GET and no body, as browsers do; a
+// 307 or 308 sends the POST again, body and all.
+TEST_F(HttpClientTest, ARedirectAfterAPostKeepsItsMethodOnlyWhenTold)
+{
+    server.setReply("/landing", {200, "landed"});
+    for (const auto& [status, method] : std::vector<std::pair<int, QByteArray>>{
+             {301, "GET"}, {302, "GET"}, {303, "GET"}, {307, "POST"}, {308, "POST"}}) {
+        SCOPED_TRACE(status);
+        const QByteArray path = "/moved/" + QByteArray::number(status);
+        server.setReply(path, {status, {}, Behaviour::respond, {{"Location", "/landing"}}});
+        HttpRequest posted = get(QString::fromLatin1(path));
+        posted.method = "POST";
+        posted.body = R"({"event": "shown"})";
+        posted.headers = {{"Content-Type", "application/json"}, {"X-Trace", "t-1"}};
+        EXPECT_EQ(awaitValue(support.client->request(posted)).body, "landed");
+        const FixtureServer::Request landed = server.requests().last();
+        EXPECT_EQ(landed.path, "/landing");
+        EXPECT_EQ(landed.method, method);
+        EXPECT_EQ(landed.body, method == "POST" ? posted.body : QByteArray());
+        EXPECT_EQ(landed.hasHeader("Content-Type"), method == "POST");
+        EXPECT_EQ(landed.header("X-Trace"), "t-1");
+    }
+}
+
+// A port handed between two real users, the kernel asked each time (no tables given): nothing
+// reaches either of the other user's listeners, and this user's own listener between them gets
+// every call.
+TEST(HttpClientLocalService, APortHandedBetweenUsersIsJudgedByTheKernelEachTime)
+{
+    if (!ForeignListener::possible())
+        GTEST_SKIP() << "only root can listen as another user here";
+    NetworkingSupport support;
+    ConsoleCapture capture;
+    ForeignListener first(true);
+    const quint16 port = first.port();
+    ASSERT_NE(port, 0);
+    const auto refused = [&] {
+        for (const HttpRequest& call : catalogueCalls(origin("127.0.0.1", port)))
+            EXPECT_TRUE(awaitError<HttpError>(support.client->request(call)).has_value()) << call.url.path().toStdString();
+    };
+    refused();
+    first.stopListening();
+    {
+        RawServer own("HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\n[]", true, QHostAddress(QHostAddress::LocalHost), port);
+        ASSERT_EQ(own.port(), port);
+        for (const HttpRequest& call : catalogueCalls(origin("127.0.0.1", port)))
+            EXPECT_NO_THROW(EXPECT_EQ(awaitValue(support.client->request(call)).body, "[]"));
+        EXPECT_EQ(own.received().size(), 3);
+    }
+    ForeignListener second(true, port);
+    ASSERT_EQ(second.port(), port);
+    refused();
+    EXPECT_EQ(requestsIn(first.received()), 0);
+    EXPECT_EQ(requestsIn(second.received()), 0);
+    EXPECT_EQ(capture.lines(), QStringList({loopbackRefusal(port), loopbackRefusal(port)}));
 }

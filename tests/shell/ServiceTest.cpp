@@ -153,14 +153,16 @@ TEST_F(ServiceTest, TheCatalogueOnAnotherUsersListenerCountsAsOffline)
                                             "   0: 0100007F:477C 00000000:0000 0A 00000000:00000000 00:00000000 00000000 %1\n")
                                  .arg(::geteuid() + 1)
                                  .toLatin1();
-    setSocketTablesSource([table] { return SocketTables{table, {}}; });
-    qputenv("VELORA_CATALOGUE_URL", "http://127.0.0.1:18300/");
+    // Both are put back however the test ends, so a failure here leaks into no later test.
+    struct GivenTables {
+        explicit GivenTables(const QByteArray& table) { setSocketTablesSource([table] { return SocketTables{table, {}}; }); }
+        ~GivenTables() { setSocketTablesSource({}); }
+    } const tables(table);
+    const test::SavedVariable catalogue("VELORA_CATALOGUE_URL", QStringLiteral("http://127.0.0.1:18300/"));
     auto e = environment();
     e.reachability.reset();
     Service container(std::move(e));
-    qunsetenv("VELORA_CATALOGUE_URL");
     EXPECT_FALSE(container.reachability()->isReachable());
-    setSocketTablesSource({});
 }
 
 TEST_F(ServiceTest, WithoutACachesFolderPicturesGoToAnOwnerOnlySessionFolder)

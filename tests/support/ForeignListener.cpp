@@ -6,6 +6,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <grp.h>
+#include <ifaddrs.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/prctl.h>
@@ -18,13 +19,14 @@ namespace velora::test {
 namespace {
 
 // Runs in the forked child of a threaded process: system calls only, no allocation.
-[[noreturn]] void serve(int ready, int heads, int control, int accepts, bool keepsAlive, quint16 wanted)
+[[noreturn]] void serve(int ready, int heads, int control, int accepts, bool keepsAlive, quint16 wanted,
+                        in_addr_t bound)
 {
     quint16 port = 0;
     int listener = -1;
     sockaddr_in address{};
     address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_addr.s_addr = bound;
     address.sin_port = htons(wanted);
     socklen_t length = sizeof address;
     const int reuse = 1;
@@ -106,8 +108,9 @@ bool ForeignListener::possible()
     return ::geteuid() == 0;
 }
 
-ForeignListener::ForeignListener(bool keepsAlive, quint16 port)
+ForeignListener::ForeignListener(bool keepsAlive, quint16 port, Bound bound)
 {
+    const in_addr_t address = htonl(bound == Bound::everyAddress ? INADDR_ANY : INADDR_LOOPBACK);
     int pipes[4][2];
     int made = 0;
     while (made < 4 && ::pipe2(pipes[made], O_CLOEXEC) == 0)
@@ -129,7 +132,7 @@ ForeignListener::ForeignListener(bool keepsAlive, quint16 port)
         ::close(heads[0]);
         ::close(control[1]);
         ::close(accepts[0]);
-        serve(ready[1], heads[1], control[0], accepts[1], keepsAlive, port);
+        serve(ready[1], heads[1], control[0], accepts[1], keepsAlive, port, address);
     }
     ::close(ready[1]);
     ::close(heads[1]);
@@ -180,6 +183,23 @@ void ForeignListener::stopListening()
     char done = 0;
     if (::write(control_, "x", 1) == 1)
         (void)!::read(ready_, &done, 1);
+}
+
+std::optional<QHostAddress> addressOutsideLoopback()
+{
+    ifaddrs* interfaces = nullptr;
+    if (::getifaddrs(&interfaces) != 0)
+        return std::nullopt;
+    std::optional<QHostAddress> found;
+    for (const ifaddrs* one = interfaces; one && !found; one = one->ifa_next) {
+        if (!one->ifa_addr || one->ifa_addr->sa_family != AF_INET)
+            continue;
+        const quint32 address = ntohl(reinterpret_cast<const sockaddr_in*>(one->ifa_addr)->sin_addr.s_addr);
+        if (address >> 24 != 127)
+            found = QHostAddress(address);
+    }
+    ::freeifaddrs(interfaces);
+    return found;
 }
 
 QString loopbackRefusal(quint16 port)

@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QThread>
 
 namespace velora::test {
@@ -46,6 +47,28 @@ TemporaryXdgDirs::~TemporaryXdgDirs()
         else
             qunsetenv(kXdgVariables[i]);
     }
+}
+
+SavedVariable::SavedVariable(const char* name, const std::optional<QString>& value)
+    : name_(name), had_(qEnvironmentVariableIsSet(name)), saved_(qgetenv(name))
+{
+    set(value);
+}
+
+SavedVariable::~SavedVariable()
+{
+    if (had_)
+        qputenv(name_, saved_);
+    else
+        qunsetenv(name_);
+}
+
+void SavedVariable::set(const std::optional<QString>& value) const
+{
+    if (value)
+        qputenv(name_, QFile::encodeName(*value));
+    else
+        qunsetenv(name_);
 }
 
 ConsoleCapture::ConsoleCapture()

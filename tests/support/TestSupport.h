@@ -6,6 +6,7 @@
 #include <chrono>
 #include <functional>
 #include <mutex>
+#include <optional>
 
 namespace velora::test {
 
@@ -30,6 +31,22 @@ private:
     static constexpr int kXdgCount = 4;
     QByteArray saved_[kXdgCount];
     bool had_[kXdgCount] = {};
+};
+
+// Sets an environment variable (unsets it for none) and puts back what it was.
+class SavedVariable {
+public:
+    SavedVariable(const char* name, const std::optional<QString>& value);
+    ~SavedVariable();
+    SavedVariable(const SavedVariable&) = delete;
+    SavedVariable& operator=(const SavedVariable&) = delete;
+
+    void set(const std::optional<QString>& value) const;
+
+private:
+    const char* name_;
+    bool had_;
+    QByteArray saved_;
 };
 
 // Collects console lines while alive.

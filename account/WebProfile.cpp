@@ -50,9 +50,9 @@ const bool sharesContexts = [] {
 // The engine's own connections ahead of a request (a preconnect as a navigation starts, on a
 // press of a link) pass no interceptor: they are switched off before the engine starts.
 const bool predictsNothing = [] {
-    QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
-    flags += " --disable-features=NavigationRequestPreconnect,AnchorElementInteraction";
-    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags.trimmed());
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS",
+            WebProfile::withDisabledFeatures(qgetenv("QTWEBENGINE_CHROMIUM_FLAGS"),
+                                             {"NavigationRequestPreconnect", "AnchorElementInteraction"}));
     return true;
 }();
 
@@ -71,6 +71,11 @@ public:
 };
 
 } // namespace
+
+QByteArray WebProfile::withDisabledFeatures(const QByteArray& flags, const QByteArrayList& features)
+{
+    return (flags + " --disable-features=" + features.join(',')).trimmed();
+}
 
 QWebEngineProfile* WebProfile::make(const QString& name, const QString& storagePath, QObject* parent)
 {

@@ -1,13 +1,14 @@
 #pragma once
 
 #include <QByteArray>
+#include <QHostAddress>
 #include <QString>
 #include <sys/types.h>
 
 namespace velora::test {
 
-// A listener on 127.0.0.1 of another user (nobody), in a child process of its own: only root
-// can start one. It hands back what each request carries and answers 200 with "[]": closing the
+// A listener of another user (nobody), in a child process of its own: only root can start one.
+// It listens on 127.0.0.1, or on the address given: the IPv6 any-address takes IPv4 too. It hands back what each request carries and answers 200 with "[]": closing the
 // connection, or keeping it alive and answering every request on it. It may let the port go and
 // still answer on the connections it holds. It takes the given port, or a free one.
 class ForeignListener {
@@ -15,7 +16,8 @@ public:
     static constexpr uid_t uid = 65534;
     static bool possible();
 
-    explicit ForeignListener(bool keepsAlive = false, quint16 port = 0);
+    explicit ForeignListener(bool keepsAlive = false, quint16 port = 0,
+                             const QHostAddress& address = QHostAddress(QHostAddress::LocalHost));
     ~ForeignListener();
     ForeignListener(const ForeignListener&) = delete;
     ForeignListener& operator=(const ForeignListener&) = delete;

@@ -148,7 +148,7 @@ void BM_ListenerCheckByTextTables(benchmark::State& state)
 void BM_ConnectionCheck(benchmark::State& state)
 {
     OwnConnection own;
-    measure(state, connectionNs, [&] { return mayUseConnection(own.connection, own.url); });
+    measure(state, connectionNs, [&] { return mayUseConnection(own.connection, own.url, true); });
 }
 
 void BM_ListenerCheck(benchmark::State& state)

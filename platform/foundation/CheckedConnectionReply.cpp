@@ -97,7 +97,7 @@ void CheckedConnectionReply::pull()
 
 void CheckedConnectionReply::send()
 {
-    if (!mayUseConnection(*socket_, url())) {
+    if (!mayUseConnection(*socket_, url(), request().hasRawHeader("Authorization"))) {
         fail(ContentAccessDenied, QStringLiteral("the service at %1 is not this user's").arg(url().authority()));
         return;
     }

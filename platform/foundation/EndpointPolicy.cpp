@@ -5,12 +5,20 @@
 
 #include <QAbstractSocket>
 #include <QFile>
+#include <QHash>
+#include <QHostInfo>
+#include <QNetworkInterface>
 #include <QtEndian>
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <optional>
+#include <thread>
 #include <vector>
 
 #include <linux/inet_diag.h>
@@ -26,9 +34,130 @@ const QString endpointRefusedNotification = QStringLiteral("velora.endpoint.refu
 
 namespace {
 
-bool isLocalhost(const QString& host)
+// localhost and every name under it, also written with the root's dot: the web engine takes
+// them all for loopback without asking a resolver.
+bool isLocalhostName(QString host)
 {
-    return host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0;
+    if (host.endsWith(QLatin1Char('.')))
+        host.chop(1);
+    return host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0 ||
+           host.endsWith(QLatin1String(".localhost"), Qt::CaseInsensitive);
+}
+
+// Where a connection to `address` arrives: a v4-mapped address is reached over IPv4, and an
+// any-address is the loopback address of its family. Without an IPv6 scope.
+QHostAddress destination(const QHostAddress& address)
+{
+    if (address.protocol() == QAbstractSocket::AnyIPProtocol)
+        return QHostAddress(QHostAddress::LocalHost);
+    if (address.protocol() != QAbstractSocket::IPv6Protocol)
+        return address == QHostAddress(QHostAddress::AnyIPv4) ? QHostAddress(QHostAddress::LocalHost) : address;
+    const Q_IPV6ADDR bytes = address.toIPv6Address();
+    static constexpr quint8 mappedPrefix[12] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xff, 0xff};
+    if (std::memcmp(bytes.c, mappedPrefix, sizeof mappedPrefix) == 0)
+        return destination(QHostAddress(qFromBigEndian<quint32>(bytes.c + sizeof mappedPrefix)));
+    const QHostAddress plain(bytes.c);
+    return plain == QHostAddress(QHostAddress::AnyIPv6) ? QHostAddress(QHostAddress::LocalHostIPv6) : plain;
+}
+
+std::mutex anotherHostMutex;
+QList<QHostAddress> anotherHostsAddresses;
+
+// The system's resolver, asked off the calling thread: the window asks before its requests go
+// out, and a name server out of reach may take seconds to answer. A name is waited for briefly
+// and its answer kept a minute; none comes for one asked while several others are pending.
+class Resolver {
+public:
+    static constexpr std::chrono::milliseconds wait{500};
+    static constexpr std::chrono::seconds kept{60};
+    static constexpr int mostPending = 4;
+
+    // The addresses the system gives `name`; none when no answer came in time.
+    std::optional<QList<QHostAddress>> addressesOf(const QString& name)
+    {
+        const auto now = std::chrono::steady_clock::now();
+        std::shared_ptr<Answer> answer;
+        {
+            std::lock_guard lock(mutex_);
+            for (auto it = answers_.begin(); it != answers_.end();)
+                it = it.value()->isOver(now) ? answers_.erase(it) : std::next(it);
+            answer = answers_.value(name);
+            if (!answer) {
+                if (pending_ >= mostPending)
+                    return std::nullopt;
+                answer = std::make_shared<Answer>();
+                answers_.insert(name, answer);
+                ++pending_;
+                std::thread([this, name, answer] {
+                    answer->give(QHostInfo::fromName(name).addresses());
+                    --pending_;
+                }).detach();
+            }
+        }
+        return answer->within(wait);
+    }
+
+private:
+    class Answer {
+    public:
+        void give(QList<QHostAddress> addresses)
+        {
+            {
+                std::lock_guard lock(mutex_);
+                addresses_ = std::move(addresses);
+                expires_ = std::chrono::steady_clock::now() + kept;
+            }
+            given_.notify_all();
+        }
+        std::optional<QList<QHostAddress>> within(std::chrono::milliseconds bound)
+        {
+            std::unique_lock lock(mutex_);
+            if (!given_.wait_for(lock, bound, [this] { return addresses_.has_value(); }))
+                return std::nullopt;
+            return addresses_;
+        }
+        bool isOver(std::chrono::steady_clock::time_point now)
+        {
+            std::lock_guard lock(mutex_);
+            return addresses_ && expires_ < now;
+        }
+
+    private:
+        std::mutex mutex_;
+        std::condition_variable given_;
+        std::optional<QList<QHostAddress>> addresses_;
+        std::chrono::steady_clock::time_point expires_;
+    };
+
+    std::mutex mutex_;
+    QHash<QString, std::shared_ptr<Answer>> answers_;
+    std::atomic<int> pending_{0};
+};
+
+// Where connections to `host` may arrive on this machine, as destinations: none when it names no
+// address of this machine, and no answer when the resolver gave none in time.
+std::optional<QList<QHostAddress>> arrivalsOnThisMachine(const QString& host)
+{
+    if (host.isEmpty())
+        return QList<QHostAddress>();
+    if (isLocalhostName(host))
+        return QList<QHostAddress>{QHostAddress(QHostAddress::LocalHost), QHostAddress(QHostAddress::LocalHostIPv6)};
+    QList<QHostAddress> named;
+    if (const QHostAddress literal(host); !literal.isNull()) {
+        named = {literal};
+    } else {
+        // Never destroyed: a lookup may still run when the program ends.
+        static Resolver* const resolver = new Resolver;
+        const std::optional<QList<QHostAddress>> resolved = resolver->addressesOf(host.toLower());
+        if (!resolved)
+            return std::nullopt;
+        named = *resolved;
+    }
+    QList<QHostAddress> arrivals;
+    for (const QHostAddress& address : named)
+        if (isAddressOfThisMachine(address) && !arrivals.contains(destination(address)))
+            arrivals.append(destination(address));
+    return arrivals;
 }
 
 // "0100007F:2116" or the 32-digit IPv6 form: the kernel prints the address as 32-bit words in
@@ -391,18 +520,30 @@ bool judged(bool owned, const QUrl& url)
     return false;
 }
 
-// The addresses `url`'s host names; none when it is not a loopback address of this machine.
-QList<QHostAddress> loopbackAddresses(const QUrl& url)
+} // namespace
+
+bool isAddressOfThisMachine(const QHostAddress& address)
 {
-    if (isLocalhost(url.host()))
-        return {QHostAddress(QHostAddress::LocalHost), QHostAddress(QHostAddress::LocalHostIPv6)};
-    const QHostAddress address(url.host());
-    if (address.isLoopback())
-        return {address};
-    return {};
+    if (address.isNull())
+        return false;
+    const QHostAddress arrival = destination(address);
+    {
+        std::lock_guard lock(anotherHostMutex);
+        if (std::any_of(anotherHostsAddresses.begin(), anotherHostsAddresses.end(),
+                        [&](const QHostAddress& other) { return destination(other) == arrival; }))
+            return false;
+    }
+    if (arrival.isLoopback())
+        return true;
+    const QList<QHostAddress> own = QNetworkInterface::allAddresses();
+    return std::any_of(own.begin(), own.end(), [&](const QHostAddress& one) { return destination(one) == arrival; });
 }
 
-} // namespace
+void setAddressesOfAnotherHost(QList<QHostAddress> addresses)
+{
+    std::lock_guard lock(anotherHostMutex);
+    anotherHostsAddresses = std::move(addresses);
+}
 
 bool isSecureOrLocal(const QUrl& url)
 {
@@ -411,7 +552,8 @@ bool isSecureOrLocal(const QUrl& url)
     if (url.scheme() == QLatin1String("https"))
         return true;
     const QString host = url.host();
-    const bool loopback = isLocalhost(host) || QHostAddress(host).isLoopback();
+    const bool loopback =
+        host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0 || QHostAddress(host).isLoopback();
     return url.scheme() == QLatin1String("http") && loopback;
 }
 
@@ -419,9 +561,8 @@ bool isPlainHttpToThisComputer(const QUrl& url)
 {
     if (!url.isValid() || url.scheme() != QLatin1String("http"))
         return false;
-    const QHostAddress address(url.host());
-    return !loopbackAddresses(url).isEmpty() || address == QHostAddress(QHostAddress::AnyIPv4) ||
-           address == QHostAddress(QHostAddress::AnyIPv6);
+    const std::optional<QList<QHostAddress>> arrivals = arrivalsOnThisMachine(url.host());
+    return !arrivals || !arrivals->isEmpty();
 }
 
 ListenerOwner listenerOwner(uint uid, const QList<QHostAddress>& addresses, quint16 port, const QByteArray& tcp,
@@ -441,11 +582,13 @@ ListenerOwner listenerOwnerAt(const QUrl& url)
     // A web socket is opened by a plain-http exchange with the same port.
     if (!url.isValid() || (url.scheme() != QLatin1String("http") && url.scheme() != QLatin1String("ws")))
         return ListenerOwner::elsewhere;
-    const QList<QHostAddress> addresses = loopbackAddresses(url);
-    if (addresses.isEmpty())
+    const std::optional<QList<QHostAddress>> arrivals = arrivalsOnThisMachine(url.host());
+    if (!arrivals)
+        return ListenerOwner::nobody;
+    if (arrivals->isEmpty())
         return ListenerOwner::elsewhere;
     const quint16 port = quint16(url.port(80));
-    return ownerAmong(::geteuid(), addresses, port, listenersAt(port));
+    return ownerAmong(::geteuid(), *arrivals, port, listenersAt(port));
 }
 
 bool mayCarryCredentials(const QUrl& url)
@@ -466,10 +609,13 @@ bool mayReach(const QUrl& url)
     return owner == ListenerOwner::elsewhere || judged(owner == ListenerOwner::thisUser, url);
 }
 
-bool mayUseConnection(const QAbstractSocket& connection, const QUrl& url)
+bool mayUseConnection(const QAbstractSocket& connection, const QUrl& url, bool carriesCredentials)
 {
-    if (!connection.peerAddress().isLoopback())
+    const QHostAddress peer = connection.peerAddress();
+    if (peer.isNull())
         return judged(false, url);
+    if (!isAddressOfThisMachine(peer))
+        return !carriesCredentials || judged(false, url);
     return judged(isServedBy(::geteuid(), connection.localAddress(), connection.localPort(), connection.peerAddress(),
                              connection.peerPort()),
                   url);

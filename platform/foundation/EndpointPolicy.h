@@ -14,9 +14,15 @@ namespace velora {
 // Whether requests may go to `url`: https to any host, or plain http to this machine only.
 bool isSecureOrLocal(const QUrl& url);
 
-// Whether `url` is plain http to this computer (localhost, a loopback address, or the
-// any-address, which reaches this computer too). Every local user may listen on a free port of
-// it, so nothing goes there but over a connection checked with mayUseConnection.
+// Whether a connection to `address` stays on this machine: a loopback address, an address of
+// one of its interfaces (v4, v6 or v4-mapped), or an any-address, which reaches loopback. Every
+// local user may listen on a free port of it. The one meaning of "this computer" for every rule
+// here; the interfaces are asked at each call, as addresses come and go.
+bool isAddressOfThisMachine(const QHostAddress& address);
+
+// Whether `url` is plain http to a name of this computer: an address of it, the localhost
+// names, or a name the system resolves to one of its addresses (see listenerOwnerAt). Every
+// plain-http request is checked on its connection in any case; this tells what to watch.
 bool isPlainHttpToThisComputer(const QUrl& url);
 
 // Whether the account's credentials may go to `url`: https to any host, plain http only to a
@@ -26,9 +32,15 @@ bool isPlainHttpToThisComputer(const QUrl& url);
 bool mayCarryCredentials(const QUrl& url);
 
 // Who takes connections at the port of `url` on this computer. The rule above applies to plain
-// http to this computer only; for anything else the answer is `elsewhere`. Says nothing on the
-// console: it tells a refusal's reason, the rules above say it. Asks the kernel for the port's
-// listeners alone, so it is cheap however many sockets the machine has.
+// http to this computer only; for anything else the answer is `elsewhere`. A host is this
+// computer when it names an address of this machine: an address literal, localhost and every
+// name under it (as the web engine resolves them itself, without asking), and any other name
+// the system's resolver answers with an address of this machine. The resolver is asked off the
+// calling thread and waited for briefly, so a slow name server does not hold the window; its
+// answers are kept a minute. A name it has not answered by then counts as this computer with
+// none of its ports this user's, so nothing passes unjudged. Says nothing on the console: it
+// tells a refusal's reason, the rules above say it. Asks the kernel for the port's listeners
+// alone, so it is cheap however many sockets the machine has.
 enum class ListenerOwner { elsewhere, thisUser, anotherUser, nobody };
 ListenerOwner listenerOwnerAt(const QUrl& url);
 
@@ -41,12 +53,18 @@ extern const QString endpointRefusedNotification;
 // computer whose listener is not this user's. Refusals are said like those of mayCarryCredentials.
 bool mayReach(const QUrl& url);
 
-// Whether anything may go over `connection`, opened to `url`, a plain-http port of this machine,
-// before anything is sent on it: only when the kernel names this user as the owner of the
-// connection's server side. That is the socket the bytes reach, where a listener checked a
-// moment earlier may since have changed hands. One exact lookup of the connection, not a read
-// of the whole tables. Refusals are said like those of mayCarryCredentials.
-bool mayUseConnection(const QAbstractSocket& connection, const QUrl& url);
+// Whether a request may go over `connection`, opened for the plain-http `url`, before anything
+// is sent on it. Judged on the connection made, whatever name the URL gave: when its peer is an
+// address of this machine, only when the kernel names this user as the owner of its server side
+// (the socket the bytes reach, where a listener checked a moment earlier may since have changed
+// hands; one exact lookup of the connection, not a read of the whole tables); when it is another
+// host, only when the request carries no credentials. Refusals are said like those of
+// mayCarryCredentials.
+bool mayUseConnection(const QAbstractSocket& connection, const QUrl& url, bool carriesCredentials);
+
+// Tests stand for another computer with an address of this one: while set, `addresses` are not
+// this machine's to the rules here. An empty list puts the machine's own view back.
+void setAddressesOfAnotherHost(QList<QHostAddress> addresses);
 
 // Whether a listening TCP socket of `uid` takes connections to one of `addresses` at `port` and
 // no other user's may, from the text of /proc/net/tcp and /proc/net/tcp6. Connections to an

@@ -424,7 +424,7 @@ TEST(EndpointPolicy, CredentialsGoOverAConnectionOnlyWhileItsServerSideIsThisUse
     connection.connectToHost(QHostAddress::LocalHost, service.serverPort());
     ASSERT_TRUE(connection.waitForConnected(5000));
     test::ConsoleCapture capture;
-    EXPECT_TRUE(mayUseConnection(connection, url)) << "the kernel's own tables";
+    EXPECT_TRUE(mayUseConnection(connection, url, true)) << "the kernel's own tables";
 
     // The same connection as a table that names another user for its server side.
     const auto hex = [](quint16 port) {
@@ -435,14 +435,14 @@ TEST(EndpointPolicy, CredentialsGoOverAConnectionOnlyWhileItsServerSideIsThisUse
     setSocketTablesSource([&] {
         return SocketTables{connectionTable({{serverSide.constData(), clientSide.constData(), "01", ::geteuid() + 1}}), {}};
     });
-    EXPECT_FALSE(mayUseConnection(connection, url));
-    EXPECT_FALSE(mayUseConnection(connection, url));
+    EXPECT_FALSE(mayUseConnection(connection, url, true));
+    EXPECT_FALSE(mayUseConnection(connection, url, true));
     setSocketTablesSource({});
     EXPECT_EQ(capture.lines(), QStringList{test::loopbackRefusal(service.serverPort())}) << "said once";
-    EXPECT_TRUE(mayUseConnection(connection, url)) << "the kernel's tables again";
+    EXPECT_TRUE(mayUseConnection(connection, url, true)) << "the kernel's tables again";
 
     QTcpSocket unconnected;
-    EXPECT_FALSE(mayUseConnection(unconnected, url));
+    EXPECT_FALSE(mayUseConnection(unconnected, url, true));
 }
 
 // The kernel, asked of one port's listeners and of one connection, names their owners: of both
@@ -466,7 +466,7 @@ TEST(EndpointPolicy, TheKernelNamesTheOwnersOfListenersAndConnections)
         ASSERT_TRUE(connected(connection, bound == QHostAddress(QHostAddress::LocalHostIPv6) ? bound
                                                                                                : QHostAddress(QHostAddress::LocalHost),
                               own.serverPort()));
-        EXPECT_TRUE(mayUseConnection(connection, url(host, own.serverPort())));
+        EXPECT_TRUE(mayUseConnection(connection, url(host, own.serverPort()), true));
         own.close();
         EXPECT_EQ(listenerOwnerAt(url(host, own.serverPort())), ListenerOwner::nobody);
     }
@@ -482,6 +482,6 @@ TEST(EndpointPolicy, TheKernelNamesTheOwnersOfListenersAndConnections)
     EXPECT_EQ(listenerOwnerAt(url("localhost", foreign.port())), ListenerOwner::anotherUser);
     QTcpSocket theirs;
     ASSERT_TRUE(connected(theirs, QHostAddress(QHostAddress::LocalHost), foreign.port()));
-    EXPECT_FALSE(mayUseConnection(theirs, url("127.0.0.1", foreign.port())));
+    EXPECT_FALSE(mayUseConnection(theirs, url("127.0.0.1", foreign.port()), true));
     EXPECT_EQ(capture.lines(), QStringList{test::loopbackRefusal(foreign.port())});
 }

@@ -74,7 +74,31 @@ public:
 
 QByteArray WebProfile::withDisabledFeatures(const QByteArray& flags, const QByteArrayList& features)
 {
-    return (flags + " --disable-features=" + features.join(',')).trimmed();
+    // The engine splits the switches at spaces and keeps only the last of a name: every
+    // --disable-features becomes one, where the first stood.
+    QByteArrayList switches;
+    QByteArrayList disabled;
+    qsizetype merged = -1;
+    for (const QByteArray& word : flags.split(' ')) {
+        if (word.isEmpty())
+            continue;
+        const QByteArray name = word.startsWith("--") ? word.mid(2) : word.startsWith('-') ? word.mid(1) : QByteArray();
+        const qsizetype equals = name.indexOf('=');
+        if (name.left(equals < 0 ? name.size() : equals) != "disable-features") {
+            switches << word;
+            continue;
+        }
+        if (merged < 0)
+            merged = switches.size();
+        for (const QByteArray& feature : name.mid(equals < 0 ? name.size() : equals + 1).split(','))
+            if (!feature.isEmpty() && !disabled.contains(feature))
+                disabled << feature;
+    }
+    for (const QByteArray& feature : features)
+        if (!disabled.contains(feature))
+            disabled << feature;
+    switches.insert(merged < 0 ? switches.size() : merged, "--disable-features=" + disabled.join(','));
+    return switches.join(' ');
 }
 
 QWebEngineProfile* WebProfile::make(const QString& name, const QString& storagePath, QObject* parent)

@@ -48,11 +48,14 @@ const bool sharesContexts = [] {
 }();
 
 // The engine's own connections ahead of a request (a preconnect as a navigation starts, on a
-// press of a link) pass no interceptor: they are switched off before the engine starts.
+// press of a link) pass no interceptor: they are switched off before the engine starts. So does
+// WebRTC, which sends to STUN and TURN servers and to a peer's candidates at any port of this
+// computer: it gets no UDP (the engine's last switch of a name counts, so this one does).
 const bool predictsNothing = [] {
-    qputenv("QTWEBENGINE_CHROMIUM_FLAGS",
-            WebProfile::withDisabledFeatures(qgetenv("QTWEBENGINE_CHROMIUM_FLAGS"),
-                                             {"NavigationRequestPreconnect", "AnchorElementInteraction"}));
+    QByteArray flags = WebProfile::withDisabledFeatures(qgetenv("QTWEBENGINE_CHROMIUM_FLAGS"),
+                                                        {"NavigationRequestPreconnect", "AnchorElementInteraction"});
+    flags += " --force-webrtc-ip-handling-policy=disable_non_proxied_udp";
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags);
     return true;
 }();
 

@@ -387,12 +387,13 @@ TEST(WebProfileFlags, TheProgramsDisabledFeaturesJoinTheUsersInOneSwitch)
 
 // A page of this user's own origin that makes the engine send a request in each way a page can,
 // to a given origin, each marked "/<tag>-<kind>", a typed password in those that carry data.
-// window.settled counts the attempts that ended, whatever their outcome. (A redirect's next hop
-// is judged only as the engine follows it, which the README says.)
+// window.settled counts the attempts that ended, whatever their outcome. A frame is also sent
+// through a redirect of the page's own service; a fetch is not: its next hop is judged only as
+// the engine follows it, which the README says.
 const char* hostilePage = R"HTML(<!doctype html><body><script>
 window.settled = 0;
 function done() { window.settled++; }
-function attempt(base, tag) {
+function attempt(base, tag, redirect) {
     var typed = 'password=typed';
     var at = function (kind) { return base + '/' + tag + '-' + kind; };
     fetch(at('fetch') + '?' + typed, {mode: 'no-cors'}).then(done, done);
@@ -415,10 +416,11 @@ function attempt(base, tag) {
     var w = new WebSocket(at('socket').replace(/^http:/, 'ws:')); w.onclose = done;
     var e = new EventSource(at('events')); e.onerror = function () { e.close(); done(); };
     navigator.sendBeacon(at('beacon'), typed); done();
+    var r = document.createElement('iframe'); r.src = redirect; r.onload = done; document.body.appendChild(r);
 }
 </script></body>)HTML";
 
-constexpr int requestKinds = 11;
+constexpr int requestKinds = 12;
 
 // The kinds of request, by tag, whose lines `received` holds.
 QMap<QString, QStringList> requestsByTag(const QByteArray& received)
@@ -447,7 +449,7 @@ QStringList spellingsOfThisComputer()
     return hosts;
 }
 
-TEST(WebProfileListener, NoNameOfThisComputerTakesAPagesRequestsToAnotherUsersListener)
+TEST_F(WebPages, NoNameOfThisComputerTakesAPagesRequestsToAnotherUsersListener)
 {
     if (!test::ForeignListener::possible())
         GTEST_SKIP() << "only root can listen as another user here";
@@ -463,36 +465,30 @@ TEST(WebProfileListener, NoNameOfThisComputerTakesAPagesRequestsToAnotherUsersLi
         const QString tag = i < hosts.size() ? QStringLiteral("s%1").arg(i) : QStringLiteral("own");
         const QString base = i < hosts.size() ? QStringLiteral("http://%1:%2").arg(hosts[i]).arg(foreign.port())
                                               : control.url().toString(QUrl::StripTrailingSlash);
-        attempts << QStringLiteral("attempt('%1', '%2');").arg(base, tag);
+        own.setReply(("/redirect-" + tag).toUtf8(), {302, "", test::FixtureServer::Behaviour::respond,
+                                                     {{"Location", (base + "/" + tag + "-frameredirect").toUtf8()}}});
+        attempts << QStringLiteral("attempt('%1', '%2', '%3');").arg(base, tag, own.url("/redirect-" + tag).toString());
     }
 
-    test::TemporaryXdgDirs dirs;
-    QWebEngineProfile* profile = WebProfile::make(QStringLiteral("hostile"), dirs.root() + QStringLiteral("/web"));
-    QMap<QString, QStringList> reached;
+    auto model = std::make_shared<RecordingModel>(own.url("/hostile"), QList<QUrl>{own.url()});
+    show(model);
+    ASSERT_TRUE(waitUntil([&] { return model->finished(); }, 20s));
+    evaluate(page(), attempts.join(QString()) + QStringLiteral(" true"));
+    const int expected = int(attempts.size()) * requestKinds;
+    QByteArray received;
+    waitUntil([&] {
+        received += foreign.received();
+        return evaluate(page(), QStringLiteral("window.settled")).toInt() >= expected;
+    }, 30s);
+    // Stragglers the page no longer waits for, such as a beacon.
+    waitUntil([&] {
+        received += foreign.received();
+        return false;
+    }, 1s);
+    const QMap<QString, QStringList> reached = requestsByTag(received);
     QStringList ownKinds;
-    {
-        QWebEnginePage page(profile);
-        bool loaded = false;
-        QObject::connect(&page, &QWebEnginePage::loadFinished, [&](bool) { loaded = true; });
-        page.load(own.url("/hostile"));
-        ASSERT_TRUE(waitUntil([&] { return loaded; }, 20s));
-        evaluate(page, attempts.join(QString()) + QStringLiteral(" true"));
-        const int expected = int(attempts.size()) * requestKinds;
-        QByteArray received;
-        waitUntil([&] {
-            received += foreign.received();
-            return evaluate(page, QStringLiteral("window.settled")).toInt() >= expected;
-        }, 30s);
-        // Stragglers the page no longer waits for, such as a beacon.
-        waitUntil([&] {
-            received += foreign.received();
-            return false;
-        }, 1s);
-        reached = requestsByTag(received);
-        for (const test::FixtureServer::Request& request : control.requests())
-            ownKinds << QString::fromLatin1(request.path).section('-', 1);
-    }
-    delete profile;
+    for (const test::FixtureServer::Request& request : control.requests())
+        ownKinds << QString::fromLatin1(request.path).section('-', 1);
 
     ownKinds.removeDuplicates();
     EXPECT_EQ(ownKinds.size(), requestKinds) << "this user's own service got only " << ownKinds.join(' ').toStdString();

@@ -84,10 +84,10 @@ AccountPageStep handleAccountMessage(const QVariantMap& message, Preferences& pr
     return AccountPageStep::stay;
 }
 
-QString anotherUsersServiceText(const QString& loginPath)
+QString anotherUsersServiceText(const QUrl& address)
 {
     const QString site =
-        QUrl(loginPath).adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::RemoveUserInfo).toString();
+        address.adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::RemoveUserInfo).toString();
     return QObject::tr("The account service at %1 is run by another user of this computer, not by you. Velora shows "
                        "none of its pages and sends it nothing you type.")
         .arg(site);

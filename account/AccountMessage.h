@@ -3,6 +3,7 @@
 #include "Analytics/TrackerService.h"
 
 #include <QString>
+#include <QUrl>
 #include <QVariantMap>
 
 namespace velora {
@@ -23,8 +24,8 @@ void storeAccountToken(const QString& token, bool signUp, Preferences& preferenc
 AccountPageStep handleAccountMessage(const QVariantMap& message, Preferences& preferences,
                                      TrackerServiceProtocol& tracker, TrackerService::Source signUpSource);
 
-// What the account screens say in place of the pages of the account site `loginPath` while
+// What the account screens say in place of a page at `address` (named by its origin) while
 // another user of this computer serves it.
-QString anotherUsersServiceText(const QString& loginPath);
+QString anotherUsersServiceText(const QUrl& address);
 
 } // namespace velora

@@ -112,8 +112,8 @@ void AuthWebViewModel::handle(const WebViewAction& action)
     case Kind::didFinishLoad:
         authStatus_.onNext(action.error ? AuthStatus::failure : AuthStatus::success);
         progressHiddenSubject_.onNext(true);
-        if (action.error && action.error->servedByAnotherUser)
-            refusalSubject_.onNext(anotherUsersServiceText(services_.loginPath));
+        if (action.error && action.error->anotherUsersAddress)
+            refusalSubject_.onNext(anotherUsersServiceText(*action.error->anotherUsersAddress));
         break;
     case Kind::receive:
         handle(action.message);

@@ -86,8 +86,8 @@ void TutorialWebViewModel::handle(const WebViewAction& action)
         refusal_.onNext(std::nullopt);
         return;
     case Kind::didFinishLoad:
-        if (action.error && action.error->servedByAnotherUser)
-            refusal_.onNext(anotherUsersServiceText(services_.loginPath));
+        if (action.error && action.error->anotherUsersAddress)
+            refusal_.onNext(anotherUsersServiceText(*action.error->anotherUsersAddress));
         return;
     case Kind::cancel:
         if (!refusal_.value())

@@ -48,11 +48,14 @@ const bool sharesContexts = [] {
 }();
 
 // The engine's own connections ahead of a request (a preconnect as a navigation starts, on a
-// press of a link) pass no interceptor: they are switched off before the engine starts.
+// press of a link) pass no interceptor: they are switched off before the engine starts. So does
+// WebRTC, which sends to STUN and TURN servers and to a peer's candidates at any port of this
+// computer: it gets no UDP (the engine's last switch of a name counts, so this one does).
 const bool predictsNothing = [] {
-    QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
-    flags += " --disable-features=NavigationRequestPreconnect,AnchorElementInteraction";
-    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags.trimmed());
+    QByteArray flags = WebProfile::withDisabledFeatures(qgetenv("QTWEBENGINE_CHROMIUM_FLAGS"),
+                                                        {"NavigationRequestPreconnect", "AnchorElementInteraction"});
+    flags += " --force-webrtc-ip-handling-policy=disable_non_proxied_udp";
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags);
     return true;
 }();
 
@@ -71,6 +74,35 @@ public:
 };
 
 } // namespace
+
+QByteArray WebProfile::withDisabledFeatures(const QByteArray& flags, const QByteArrayList& features)
+{
+    // The engine splits the switches at spaces and keeps only the last of a name: every
+    // --disable-features becomes one, where the first stood.
+    QByteArrayList switches;
+    QByteArrayList disabled;
+    qsizetype merged = -1;
+    for (const QByteArray& word : flags.split(' ')) {
+        if (word.isEmpty())
+            continue;
+        const QByteArray name = word.startsWith("--") ? word.mid(2) : word.startsWith('-') ? word.mid(1) : QByteArray();
+        const qsizetype equals = name.indexOf('=');
+        if (name.left(equals < 0 ? name.size() : equals) != "disable-features") {
+            switches << word;
+            continue;
+        }
+        if (merged < 0)
+            merged = switches.size();
+        for (const QByteArray& feature : name.mid(equals < 0 ? name.size() : equals + 1).split(','))
+            if (!feature.isEmpty() && !disabled.contains(feature))
+                disabled << feature;
+    }
+    for (const QByteArray& feature : features)
+        if (!disabled.contains(feature))
+            disabled << feature;
+    switches.insert(merged < 0 ? switches.size() : merged, "--disable-features=" + disabled.join(','));
+    return switches.join(' ');
+}
 
 QWebEngineProfile* WebProfile::make(const QString& name, const QString& storagePath, QObject* parent)
 {

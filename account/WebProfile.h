@@ -3,6 +3,7 @@
 #include "rx/Disposable.h"
 #include "rx/Observable.h"
 
+#include <QByteArrayList>
 #include <QString>
 #include <QUrl>
 #include <optional>
@@ -27,6 +28,10 @@ public:
     static void release(QWebEngineProfile* profile);
     // A profile set up like the program's, with its storage under `storagePath`.
     static QWebEngineProfile* make(const QString& name, const QString& storagePath, QObject* parent = nullptr);
+
+    // The engine's switches `flags` (as QTWEBENGINE_CHROMIUM_FLAGS holds them) with `features`
+    // added to those it leaves off.
+    static QByteArray withDisabledFeatures(const QByteArray& flags, const QByteArrayList& features);
 
     // Keeps an HttpOnly session cookie holding the token for the origin of `loginPath` only (and
     // its path), Secure over https: set for each new token, removed when there is none. No cookie

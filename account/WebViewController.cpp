@@ -129,7 +129,10 @@ protected:
         // in the history would come back opaque in place of the page as it was left.
         if (isOfOrigin(url, allowed_))
             return listenerOwnerAt(url) != ListenerOwner::anotherUser;
-        if (type != NavigationTypeRedirect && (url.scheme() == QLatin1String("https") || url.scheme() == QLatin1String("http")))
+        // The browser follows the same rule: it would take what the page sends (a GET form's
+        // fields) to another user's listener.
+        if (type != NavigationTypeRedirect && (url.scheme() == QLatin1String("https") || url.scheme() == QLatin1String("http")) &&
+            mayReach(url))
             kit::Workspace::shared().open(url);
         return false;
     }
@@ -306,7 +309,8 @@ WebView* WebViewController::webView()
             finish(std::nullopt);
         else
             finish(WebLoadError{QStringLiteral("The page could not be loaded."),
-                                listenerOwnerAt(info.url()) == ListenerOwner::anotherUser});
+                                listenerOwnerAt(info.url()) == ListenerOwner::anotherUser ? std::optional(info.url())
+                                                                                        : std::nullopt});
         d_->pageEnded = true;
         updateProgress(d_->progressHidden);
     });

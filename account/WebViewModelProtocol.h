@@ -29,9 +29,9 @@ struct HtmlPage {
 // Why a page did not load.
 struct WebLoadError {
     QString description;
-    // Its address is a plain-http port of this computer where another user listens, from
-    // where the web profile loads nothing.
-    bool servedByAnotherUser = false;
+    // The address that failed when it is a plain-http port of this computer where another user
+    // listens, from where the web profile loads nothing (after a redirect, not the one asked for).
+    std::optional<QUrl> anotherUsersAddress;
 };
 
 // What the web page screen tells its model.

@@ -428,7 +428,8 @@ TEST_F(Tutorial, AnotherUsersServiceIsNamedInPlaceOfThePageUntilTheNextLoadOrBac
 {
     using Refusal = std::optional<QString>;
     const WebLoadError failed{"The page could not be loaded."};
-    const WebLoadError foreign{"The page could not be loaded.", true};
+    // A redirect from the account site may lead to another port: that one is named.
+    const WebLoadError foreign{"The page could not be loaded.", QUrl("http://127.0.0.1:8471/account/signin?app=site")};
     for (const std::shared_ptr<WebViewModelProtocol>& model :
          {std::shared_ptr<WebViewModelProtocol>(auth(AuthRoute::signIn)), std::shared_ptr<WebViewModelProtocol>(tutorial())}) {
         Refusal shown;
@@ -441,7 +442,7 @@ TEST_F(Tutorial, AnotherUsersServiceIsNamedInPlaceOfThePageUntilTheNextLoadOrBac
         send(model, WebViewAction::didStartLoad());
         send(model, WebViewAction::didFinishLoad(foreign));
         ASSERT_TRUE(shown);
-        EXPECT_EQ(shown->toStdString(), "The account service at http://127.0.0.1:8470 is run by another user of this "
+        EXPECT_EQ(shown->toStdString(), "The account service at http://127.0.0.1:8471 is run by another user of this "
                                         "computer, not by you. Velora shows none of its pages and sends it nothing you type.");
         send(model, WebViewAction::didStartLoad());
         EXPECT_EQ(shown, std::nullopt);

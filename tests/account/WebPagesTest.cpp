@@ -33,14 +33,21 @@
 #include <QHttpServerRequest>
 #include <QHttpServer>
 #include <QHostAddress>
+#include <QHostInfo>
 #include <QLabel>
+#include <QMap>
+#include <QNetworkDatagram>
+#include <QNetworkInterface>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUdpSocket>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <gtest/gtest.h>
+#include <iostream>
 
 using namespace velora;
 using namespace std::chrono_literals;
@@ -347,6 +354,214 @@ TEST(WebProfileListener, TheAccountPagesLoadOnlyFromALoopbackPortThisUserListens
     EXPECT_TRUE(capture.contains(QStringLiteral("No service of this user listens at http://127.0.0.1:%1").arg(foreign.port())));
 }
 
+TEST(WebProfileFlags, TheProgramsDisabledFeaturesJoinTheUsersInOneSwitch)
+{
+    struct Case {
+        const char* flags;
+        const char* expected;
+    };
+    // The engine keeps the last --disable-features alone; it reads switches with one dash too.
+    const Case cases[] = {
+        {"", "--disable-features=Ours,Also"},
+        {"--disable-gpu", "--disable-gpu --disable-features=Ours,Also"},
+        {"--disable-features=Theirs", "--disable-features=Theirs,Ours,Also"},
+        {"--disable-features=Theirs,More --disable-gpu", "--disable-features=Theirs,More,Ours,Also --disable-gpu"},
+        {"--disable-features=One --enable-logging --disable-features=Two",
+         "--disable-features=One,Two,Ours,Also --enable-logging"},
+        {"-disable-features=Theirs", "--disable-features=Theirs,Ours,Also"},
+        {"--disable-features=Ours", "--disable-features=Ours,Also"},
+        {"--disable-features= --disable-features", "--disable-features=Ours,Also"},
+        {"--enable-features=Ours --disable-features-of-another-kind=X",
+         "--enable-features=Ours --disable-features-of-another-kind=X --disable-features=Ours,Also"},
+        {"  --disable-gpu   --single-process ", "--disable-gpu --single-process --disable-features=Ours,Also"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.flags);
+        EXPECT_EQ(WebProfile::withDisabledFeatures(c.flags, {"Ours", "Also"}).toStdString(), c.expected);
+    }
+    // The program's own, as the engine of this test process got them.
+    const QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+    EXPECT_EQ(flags.count("disable-features"), 1) << flags.toStdString();
+    EXPECT_TRUE(flags.contains("NavigationRequestPreconnect,AnchorElementInteraction")) << flags.toStdString();
+}
+
+// A page of this user's own origin that makes the engine send a request in each way a page can,
+// to a given origin, each marked "/<tag>-<kind>", a typed password in those that carry data.
+// window.settled counts the attempts that ended, whatever their outcome. A frame is also sent
+// through a redirect of the page's own service; a fetch is not: its next hop is judged only as
+// the engine follows it, which the README says.
+const char* hostilePage = R"HTML(<!doctype html><body><script>
+window.settled = 0;
+function done() { window.settled++; }
+function attempt(base, tag, redirect) {
+    var typed = 'password=typed';
+    var at = function (kind) { return base + '/' + tag + '-' + kind; };
+    fetch(at('fetch') + '?' + typed, {mode: 'no-cors'}).then(done, done);
+    fetch(at('fetchpost'), {method: 'POST', mode: 'no-cors', body: typed}).then(done, done);
+    var x = new XMLHttpRequest(); x.onloadend = done; x.open('GET', at('xhr') + '?' + typed); x.send();
+    var i = new Image(); i.onload = i.onerror = done; i.src = at('image');
+    var s = document.createElement('script'); s.onload = s.onerror = done; s.src = at('script');
+    document.body.appendChild(s);
+    var f = document.createElement('iframe'); f.src = at('frame'); f.onload = done; document.body.appendChild(f);
+    ['get', 'post'].forEach(function (method) {
+        var target = document.createElement('iframe');
+        target.name = tag + '-' + method;
+        document.body.appendChild(target);
+        target.onload = done;
+        var form = document.createElement('form');
+        form.method = method; form.action = at('form' + method); form.target = target.name;
+        var field = document.createElement('input'); field.name = 'password'; field.value = 'typed';
+        form.appendChild(field); document.body.appendChild(form); form.submit();
+    });
+    var w = new WebSocket(at('socket').replace(/^http:/, 'ws:')); w.onclose = done;
+    var e = new EventSource(at('events')); e.onerror = function () { e.close(); done(); };
+    navigator.sendBeacon(at('beacon'), typed); done();
+    var r = document.createElement('iframe'); r.src = redirect; r.onload = done; document.body.appendChild(r);
+}
+</script></body>)HTML";
+
+constexpr int requestKinds = 12;
+
+// The kinds of request, by tag, whose lines `received` holds.
+QMap<QString, QStringList> requestsByTag(const QByteArray& received)
+{
+    QMap<QString, QStringList> found;
+    static const QRegularExpression line(QStringLiteral("(?:GET|POST) /([a-z0-9]+)-([a-z]+)[ ?]"));
+    for (auto match = line.globalMatch(QString::fromLatin1(received)); match.hasNext();) {
+        const auto m = match.next();
+        found[m.captured(1)] << m.captured(2);
+    }
+    return found;
+}
+
+// The names and addresses by which a page reaches this computer: those the engine resolves itself,
+// the machine's name (a loopback address in /etc/hosts) and the addresses of its interfaces.
+QStringList spellingsOfThisComputer()
+{
+    QStringList hosts{"127.0.0.1", "localhost", "LOCALHOST", "127.1", "2130706433", "0x7f.1", "127.0.0.1.",
+                      "[::1]", "[::ffff:7f00:1]", "0.0.0.0", "[::]", "[::ffff:0:0]", "[::ffff:0.0.0.0]",
+                      "localhost.", "x.localhost", QHostInfo::localHostName()};
+    for (const QHostAddress& address : QNetworkInterface::allAddresses()) {
+        if (address.isLoopback() || address.isLinkLocal())
+            continue;
+        hosts << (address.protocol() == QAbstractSocket::IPv6Protocol ? '[' + address.toString() + ']' : address.toString());
+    }
+    return hosts;
+}
+
+TEST_F(WebPages, NoNameOfThisComputerTakesAPagesRequestsToAnotherUsersListener)
+{
+    if (!test::ForeignListener::possible())
+        GTEST_SKIP() << "only root can listen as another user here";
+    test::ForeignListener foreign(false, 0, QHostAddress(QHostAddress::AnyIPv6));
+    ASSERT_NE(foreign.port(), 0);
+    test::FixtureServer own;
+    test::FixtureServer control;
+    own.setReply("/hostile", {200, hostilePage, test::FixtureServer::Behaviour::respond, {{"Content-Type", "text/html"}}});
+    const QStringList hosts = spellingsOfThisComputer();
+    QStringList attempts;
+    for (qsizetype i = 0; i <= hosts.size(); ++i) {
+        // The last attempt goes to this user's own service elsewhere: every kind of request reaches it.
+        const QString tag = i < hosts.size() ? QStringLiteral("s%1").arg(i) : QStringLiteral("own");
+        const QString base = i < hosts.size() ? QStringLiteral("http://%1:%2").arg(hosts[i]).arg(foreign.port())
+                                              : control.url().toString(QUrl::StripTrailingSlash);
+        own.setReply(("/redirect-" + tag).toUtf8(), {302, "", test::FixtureServer::Behaviour::respond,
+                                                     {{"Location", (base + "/" + tag + "-frameredirect").toUtf8()}}});
+        attempts << QStringLiteral("attempt('%1', '%2', '%3');").arg(base, tag, own.url("/redirect-" + tag).toString());
+    }
+
+    auto model = std::make_shared<RecordingModel>(own.url("/hostile"), QList<QUrl>{own.url()});
+    show(model);
+    ASSERT_TRUE(waitUntil([&] { return model->finished(); }, 20s));
+    evaluate(page(), attempts.join(QString()) + QStringLiteral(" true"));
+    const int expected = int(attempts.size()) * requestKinds;
+    QByteArray received;
+    waitUntil([&] {
+        received += foreign.received();
+        return evaluate(page(), QStringLiteral("window.settled")).toInt() >= expected;
+    }, 30s);
+    // Stragglers the page no longer waits for, such as a beacon.
+    waitUntil([&] {
+        received += foreign.received();
+        return false;
+    }, 1s);
+    const QMap<QString, QStringList> reached = requestsByTag(received);
+    QStringList ownKinds;
+    for (const test::FixtureServer::Request& request : control.requests())
+        ownKinds << QString::fromLatin1(request.path).section('-', 1);
+
+    ownKinds.removeDuplicates();
+    EXPECT_EQ(ownKinds.size(), requestKinds) << "this user's own service got only " << ownKinds.join(' ').toStdString();
+    int total = 0;
+    for (qsizetype i = 0; i < hosts.size(); ++i) {
+        const QStringList kinds = reached.value(QStringLiteral("s%1").arg(i));
+        total += int(kinds.size());
+        std::cout << "  " << hosts[i].toStdString() << ": " << kinds.size() << " reached another user's listener"
+                  << (kinds.isEmpty() ? "" : " (" + kinds.join(' ').toStdString() + ")") << '\n';
+        EXPECT_TRUE(kinds.isEmpty()) << hosts[i].toStdString() << " reached another user's listener: "
+                                     << kinds.join(' ').toStdString();
+    }
+    std::cout << "  in all " << total << " requests, " << foreign.connections() << " connections\n";
+    EXPECT_EQ(foreign.connections(), 0);
+}
+
+// A page of this user's own origin that asks WebRTC to reach a UDP port of this computer: a STUN
+// and a TURN server there, and a peer's candidate.
+const char* webRtcPage = R"HTML(<!doctype html><body><script>
+function reach(udp) {
+    var servers = [{urls: 'stun:127.0.0.1:' + udp},
+                   {urls: 'turn:127.0.0.1:' + udp + '?transport=udp', username: 'user', credential: 'secret'}];
+    var pc = new RTCPeerConnection({iceServers: servers});
+    window.pc = pc;
+    pc.createDataChannel('data');
+    pc.onicegatheringstatechange = function () { window.gathered = pc.iceGatheringState === 'complete'; };
+    pc.createOffer().then(function (offer) { return pc.setLocalDescription(offer); }).then(function () {
+        var sdp = pc.localDescription.sdp.replace(/a=setup:actpass/g, 'a=setup:active')
+            .replace(/a=ice-ufrag:.*/g, 'a=ice-ufrag:peer').replace(/a=ice-pwd:.*/g, 'a=ice-pwd:peerpasswordpeerpassword');
+        return pc.setRemoteDescription({type: 'answer', sdp: sdp});
+    }).then(function () {
+        return pc.addIceCandidate({candidate: 'candidate:1 1 udp 2130706431 127.0.0.1 ' + udp + ' typ host', sdpMid: '0', sdpMLineIndex: 0});
+    }).then(function () { window.offered = 'yes'; }, function (error) { window.offered = String(error); });
+}
+</script></body>)HTML";
+
+TEST(WebProfileWebRtc, APagesWebRtcSendsNothingToAUdpPortOfThisComputer)
+{
+    QUdpSocket udp;
+    ASSERT_TRUE(udp.bind(QHostAddress(QHostAddress::Any), 0));
+    int datagrams = 0;
+    QObject::connect(&udp, &QUdpSocket::readyRead, [&] {
+        while (udp.hasPendingDatagrams()) {
+            udp.receiveDatagram();
+            ++datagrams;
+        }
+    });
+    test::FixtureServer own;
+    own.setReply("/rtc", {200, webRtcPage, test::FixtureServer::Behaviour::respond, {{"Content-Type", "text/html"}}});
+
+    test::TemporaryXdgDirs dirs;
+    QWebEngineProfile* profile = WebProfile::make(QStringLiteral("rtc"), dirs.root() + QStringLiteral("/web"));
+    QString offered;
+    {
+        QWebEnginePage page(profile);
+        bool loaded = false;
+        QObject::connect(&page, &QWebEnginePage::loadFinished, [&](bool) { loaded = true; });
+        page.load(own.url("/rtc"));
+        ASSERT_TRUE(waitUntil([&] { return loaded; }, 20s));
+        evaluate(page, QStringLiteral("reach(%1); true").arg(udp.localPort()));
+        waitUntil([&] {
+            return datagrams > 0 || evaluate(page, QStringLiteral("!!window.gathered && !!window.offered")).toBool();
+        }, 20s);
+        // The checks of the peer's candidate follow the offer.
+        waitUntil([&] { return datagrams > 0; }, 2s);
+        offered = evaluate(page, QStringLiteral("String(window.offered)")).toString();
+    }
+    delete profile;
+    std::cout << "  WebRTC datagrams to a port of this computer: " << datagrams << '\n';
+    EXPECT_EQ(datagrams, 0);
+    EXPECT_EQ(offered.toStdString(), "yes") << "the page did not get as far as asking";
+}
+
 TEST_F(WebPages, FramesAndPagesOfAnotherOriginCannotPlantAToken)
 {
     ForeignSite foreign;
@@ -619,6 +834,69 @@ TEST_F(WebPages, TheTutorialsAccountLinkToAnotherUsersServiceSaysSoAndLeadsBack)
     EXPECT_EQ(router->backSteps, 0) << "the first launch goes on";
     EXPECT_EQ(foreign.received().toStdString(), "");
     EXPECT_EQ(foreign.connections(), 0);
+}
+
+// A page of the account site hands main-frame navigations elsewhere to the browser, but none to a
+// port of this computer where another user listens, by any name.
+TEST_F(WebPages, APageHandsTheBrowserNoAddressOfAnotherUsersListener)
+{
+    if (!test::ForeignListener::possible())
+        GTEST_SKIP() << "only root can listen as another user here";
+    test::ForeignListener foreign(false, 0, QHostAddress(QHostAddress::AnyIPv6));
+    ASSERT_NE(foreign.port(), 0);
+    test::FixtureServer site;
+    site.setReply("/forms", {200, R"HTML(<!doctype html><body><script>
+function go(action) {
+    var form = document.createElement('form');
+    form.action = action;
+    var field = document.createElement('input'); field.name = 'password'; field.value = 'typed';
+    form.appendChild(field); document.body.appendChild(form); form.submit();
+}
+</script><p>forms</p></body>)HTML", test::FixtureServer::Behaviour::respond, {{"Content-Type", "text/html"}}});
+    auto model = std::make_shared<RecordingModel>(site.url("/forms"), QList<QUrl>{site.url()});
+    show(model);
+    ASSERT_TRUE(waitUntil([&] { return pageShows("forms"); }, 20s));
+
+    const QStringList hosts = spellingsOfThisComputer();
+    QStringList handed;
+    for (qsizetype i = 0; i < hosts.size(); ++i) {
+        SCOPED_TRACE(hosts[i].toStdString());
+        const QString refused = QStringLiteral("http://%1:%2/nav-form").arg(hosts[i]).arg(foreign.port());
+        // A navigation the browser may have follows each: once it is handed over, the one before was judged.
+        const QUrl after(QStringLiteral("https://elsewhere.invalid/after-%1?password=typed").arg(i));
+        evaluate(page(), QStringLiteral("go('%1'); true").arg(refused));
+        evaluate(page(), QStringLiteral("go('%1'); true").arg(after.toString(QUrl::RemoveQuery)));
+        ASSERT_TRUE(waitUntil([&] { return opener->opened.contains(after); }, 20s));
+        for (const QUrl& url : std::as_const(opener->opened))
+            if (url.port() == foreign.port() && !handed.contains(url.toString()))
+                handed << url.toString();
+    }
+    std::cout << "  handed to the browser: " << handed.size() << " of " << hosts.size() << '\n';
+    EXPECT_TRUE(handed.isEmpty()) << handed.join('\n').toStdString();
+    EXPECT_TRUE(pageShows("forms")) << "the page stays";
+    EXPECT_EQ(foreign.received().toStdString(), "");
+}
+
+// The user's own service answers the account page with a redirect to another user's port.
+TEST_F(WebPages, ARedirectToAnotherUsersPortNamesThatPortInTheNotice)
+{
+    if (!test::ForeignListener::possible())
+        GTEST_SKIP() << "only root can listen as another user here";
+    test::ForeignListener foreign;
+    ASSERT_NE(foreign.port(), 0);
+    const QString foreignSite = QStringLiteral("http://127.0.0.1:%1").arg(foreign.port());
+    test::FixtureServer own;
+    own.setReply("/account/account",
+                 {302, "", test::FixtureServer::Behaviour::respond, {{"Location", (foreignSite + "/account/account").toUtf8()}}});
+    useAccountSite(own.url("/"));
+    const QString ownSite = own.url().toString(QUrl::StripTrailingSlash);
+    preferences->setToken(token);
+
+    show(authModel(AuthRoute::profile));
+    ASSERT_TRUE(waitUntil([&] { return !refusal().isEmpty(); }, 20s));
+    EXPECT_TRUE(refusal().contains(foreignSite)) << refusal().toStdString();
+    EXPECT_FALSE(refusal().contains(ownSite)) << "the user's own service named as another user's: " << refusal().toStdString();
+    EXPECT_EQ(foreign.received().toStdString(), "");
 }
 
 // The account page loaded from the user's own service; then another user takes its port.

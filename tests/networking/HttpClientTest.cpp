@@ -583,7 +583,7 @@ TEST(HttpClientLocalService, NoNameOfThisComputerLeadsToAnotherUsersListener)
     if (!ForeignListener::possible())
         GTEST_SKIP() << "only root can listen as another user here";
     NetworkingSupport support;
-    ForeignListener foreign(true, 0, ForeignListener::Bound::everyAddress);
+    ForeignListener foreign(true, 0, QHostAddress(QHostAddress::AnyIPv4));
     ASSERT_NE(foreign.port(), 0);
     RawServer own("HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\n[]", true, QHostAddress(QHostAddress::AnyIPv4));
     QStringList hosts{"127.0.0.1", "0.0.0.0", "[::ffff:0.0.0.0]", "[::ffff:127.0.0.1]", "localhost",

@@ -6,7 +6,6 @@
 #include <cstring>
 #include <fcntl.h>
 #include <grp.h>
-#include <ifaddrs.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/prctl.h>
@@ -19,25 +18,24 @@ namespace velora::test {
 namespace {
 
 // Runs in the forked child of a threaded process: system calls only, no allocation.
-[[noreturn]] void serve(int ready, int heads, int control, int accepts, bool keepsAlive, quint16 wanted,
-                        in_addr_t bound)
+[[noreturn]] void serve(int ready, int heads, int control, int accepts, bool keepsAlive, sockaddr_storage address)
 {
     quint16 port = 0;
     int listener = -1;
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = bound;
-    address.sin_port = htons(wanted);
-    socklen_t length = sizeof address;
+    const int family = address.ss_family;
+    socklen_t length = family == AF_INET6 ? sizeof(sockaddr_in6) : sizeof(sockaddr_in);
     const int reuse = 1;
+    const int dualStack = 0;
     // The socket is made after the change of user: the kernel's table shows its maker. Reusable,
     // so another may bind the port while connections of this one are still open.
     if (::setgroups(0, nullptr) == 0 && ::setgid(ForeignListener::uid) == 0 && ::setuid(ForeignListener::uid) == 0 &&
-        (listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) >= 0 &&
+        (listener = ::socket(family, SOCK_STREAM | SOCK_CLOEXEC, 0)) >= 0 &&
         ::setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse) == 0 &&
-        ::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 && ::listen(listener, 8) == 0 &&
+        (family != AF_INET6 || ::setsockopt(listener, IPPROTO_IPV6, IPV6_V6ONLY, &dualStack, sizeof dualStack) == 0) &&
+        ::bind(listener, reinterpret_cast<sockaddr*>(&address), length) == 0 && ::listen(listener, 8) == 0 &&
         ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) == 0)
-        port = ntohs(address.sin_port);
+        port = ntohs(family == AF_INET6 ? reinterpret_cast<sockaddr_in6*>(&address)->sin6_port
+                                        : reinterpret_cast<sockaddr_in*>(&address)->sin_port);
     // Set after the change of user, which clears it; the child goes with the test.
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
     (void)!::write(ready, &port, sizeof port);
@@ -108,9 +106,22 @@ bool ForeignListener::possible()
     return ::geteuid() == 0;
 }
 
-ForeignListener::ForeignListener(bool keepsAlive, quint16 port, Bound bound)
+ForeignListener::ForeignListener(bool keepsAlive, quint16 port, const QHostAddress& address)
 {
-    const in_addr_t address = htonl(bound == Bound::everyAddress ? INADDR_ANY : INADDR_LOOPBACK);
+    // Made ahead of the fork: the child allocates nothing.
+    sockaddr_storage bound{};
+    if (address.protocol() == QAbstractSocket::IPv6Protocol) {
+        auto* v6 = reinterpret_cast<sockaddr_in6*>(&bound);
+        v6->sin6_family = AF_INET6;
+        const Q_IPV6ADDR bytes = address.toIPv6Address();
+        std::memcpy(&v6->sin6_addr, bytes.c, sizeof bytes.c);
+        v6->sin6_port = htons(port);
+    } else {
+        auto* v4 = reinterpret_cast<sockaddr_in*>(&bound);
+        v4->sin_family = AF_INET;
+        v4->sin_addr.s_addr = htonl(address.toIPv4Address());
+        v4->sin_port = htons(port);
+    }
     int pipes[4][2];
     int made = 0;
     while (made < 4 && ::pipe2(pipes[made], O_CLOEXEC) == 0)
@@ -132,7 +143,7 @@ ForeignListener::ForeignListener(bool keepsAlive, quint16 port, Bound bound)
         ::close(heads[0]);
         ::close(control[1]);
         ::close(accepts[0]);
-        serve(ready[1], heads[1], control[0], accepts[1], keepsAlive, port, address);
+        serve(ready[1], heads[1], control[0], accepts[1], keepsAlive, bound);
     }
     ::close(ready[1]);
     ::close(heads[1]);
@@ -183,23 +194,6 @@ void ForeignListener::stopListening()
     char done = 0;
     if (::write(control_, "x", 1) == 1)
         (void)!::read(ready_, &done, 1);
-}
-
-std::optional<QHostAddress> addressOutsideLoopback()
-{
-    ifaddrs* interfaces = nullptr;
-    if (::getifaddrs(&interfaces) != 0)
-        return std::nullopt;
-    std::optional<QHostAddress> found;
-    for (const ifaddrs* one = interfaces; one && !found; one = one->ifa_next) {
-        if (!one->ifa_addr || one->ifa_addr->sa_family != AF_INET)
-            continue;
-        const quint32 address = ntohl(reinterpret_cast<const sockaddr_in*>(one->ifa_addr)->sin_addr.s_addr);
-        if (address >> 24 != 127)
-            found = QHostAddress(address);
-    }
-    ::freeifaddrs(interfaces);
-    return found;
 }
 
 QString loopbackRefusal(quint16 port)

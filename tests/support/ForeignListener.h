@@ -3,24 +3,22 @@
 #include <QByteArray>
 #include <QHostAddress>
 #include <QString>
-#include <optional>
 #include <sys/types.h>
 
 namespace velora::test {
 
-// A listener of another user (nobody) on 127.0.0.1, or on every IPv4 address of the machine
-// (0.0.0.0), in a child process of its own: only root can start one. It hands back what each
-// request carries and answers 200 with "[]": closing the connection, or keeping it alive and
-// answering every request on it. It may let the port go and still answer on the connections it
-// holds. It takes the given port, or a free one.
+// A listener of another user (nobody), in a child process of its own: only root can start one.
+// It listens on 127.0.0.1, or on the address given: the IPv6 any-address takes IPv4 too. It
+// hands back what each request carries and answers 200 with "[]": closing the connection, or
+// keeping it alive and answering every request on it. It may let the port go and still answer
+// on the connections it holds. It takes the given port, or a free one.
 class ForeignListener {
 public:
     static constexpr uid_t uid = 65534;
     static bool possible();
 
-    enum class Bound { loopback, everyAddress };
-
-    explicit ForeignListener(bool keepsAlive = false, quint16 port = 0, Bound bound = Bound::loopback);
+    explicit ForeignListener(bool keepsAlive = false, quint16 port = 0,
+                             const QHostAddress& address = QHostAddress(QHostAddress::LocalHost));
     ~ForeignListener();
     ForeignListener(const ForeignListener&) = delete;
     ForeignListener& operator=(const ForeignListener&) = delete;
@@ -43,10 +41,6 @@ private:
     int connections_ = 0;
     quint16 port_ = 0;
 };
-
-// An IPv4 address of one of this machine's interfaces outside 127/8, as the kernel lists them;
-// none when the machine has loopback alone. A listener on 0.0.0.0 takes connections to it.
-std::optional<QHostAddress> addressOutsideLoopback();
 
 // The line the program says, once, when it sends nothing to 127.0.0.1:`port` as no listener there is this
 // user's, another user's or none.

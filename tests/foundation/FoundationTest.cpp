@@ -515,7 +515,7 @@ TEST(EndpointPolicy, EveryNameOfThisComputerIsJudgedByItsListener)
 {
     if (!test::ForeignListener::possible())
         GTEST_SKIP() << "only root can listen as another user here";
-    test::ForeignListener foreign(false, 0, test::QHostAddress(QHostAddress::AnyIPv4));
+    test::ForeignListener foreign(false, 0, QHostAddress(QHostAddress::AnyIPv4));
     ASSERT_NE(foreign.port(), 0);
     QTcpServer own;
     ASSERT_TRUE(own.listen(QHostAddress::AnyIPv4));

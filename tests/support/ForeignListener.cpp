@@ -6,6 +6,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <grp.h>
+#include <ifaddrs.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/prctl.h>
@@ -194,6 +195,23 @@ void ForeignListener::stopListening()
     char done = 0;
     if (::write(control_, "x", 1) == 1)
         (void)!::read(ready_, &done, 1);
+}
+
+std::optional<QHostAddress> addressOutsideLoopback()
+{
+    ifaddrs* interfaces = nullptr;
+    if (::getifaddrs(&interfaces) != 0)
+        return std::nullopt;
+    std::optional<QHostAddress> found;
+    for (const ifaddrs* one = interfaces; one && !found; one = one->ifa_next) {
+        if (!one->ifa_addr || one->ifa_addr->sa_family != AF_INET)
+            continue;
+        const quint32 address = ntohl(reinterpret_cast<const sockaddr_in*>(one->ifa_addr)->sin_addr.s_addr);
+        if (address >> 24 != 127)
+            found = QHostAddress(address);
+    }
+    ::freeifaddrs(interfaces);
+    return found;
 }
 
 QString loopbackRefusal(quint16 port)

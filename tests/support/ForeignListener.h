@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QHostAddress>
 #include <QString>
+#include <optional>
 #include <sys/types.h>
 
 namespace velora::test {
@@ -41,6 +42,10 @@ private:
     int connections_ = 0;
     quint16 port_ = 0;
 };
+
+// An IPv4 address of one of this machine's interfaces outside 127/8, as the kernel lists them;
+// none when the machine has loopback alone. A listener on 0.0.0.0 takes connections to it.
+std::optional<QHostAddress> addressOutsideLoopback();
 
 // The line the program says, once, when it sends nothing to 127.0.0.1:`port` as no listener there is this
 // user's, another user's or none.

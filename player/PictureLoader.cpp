@@ -30,6 +30,15 @@ rx::Observable<Result<LoadedPicture>> PictureLoader::load(const Image& image)
     return outcome.asObservable();
 }
 
+rx::Observable<Result<LoadedPicture>> PictureLoader::loadFromCache(const Image& image)
+{
+    return storage_->url(image.id(), PictureType::original)
+        .flatMap([image](const std::optional<QUrl>& cached) {
+            return cached ? rx::Observable<Result<LoadedPicture>>::just(Result<LoadedPicture>::success({*cached, image}))
+                          : rx::Observable<Result<LoadedPicture>>::empty();
+        });
+}
+
 void PictureLoader::cancelAll()
 {
     std::vector<std::shared_ptr<LoadingOperation>> operations;

@@ -26,6 +26,7 @@ public:
     PictureLoader& operator=(const PictureLoader&) = delete;
 
     rx::Observable<Result<LoadedPicture>> load(const Image& image) override;
+    rx::Observable<Result<LoadedPicture>> loadFromCache(const Image& image) override;
     void cancelAll() override;
 
 private:

@@ -26,6 +26,10 @@ public:
     // cancelled before it ran completes without a result. The outcome is kept for a subscriber
     // that comes after the load has ended. Failures arrive as results, never as errors.
     virtual rx::Observable<Result<LoadedPicture>> load(const Image& image) = 0;
+    // The image's original picture when its file is whole in the cache: at most one result, then
+    // completion, and nothing when it is not there. Never goes to the network, and waits for no
+    // load: a read of the disk is not held behind a download.
+    virtual rx::Observable<Result<LoadedPicture>> loadFromCache(const Image& image) = 0;
     // Cancels every load still waiting or running.
     virtual void cancelAll() = 0;
 };

@@ -11,8 +11,13 @@ void QueueWorker::loadIfNeed(bool retry)
 {
     if (!retry)
         downloadRetryCount_ = 0;
-    if (!reachability_->isReachable())
+    if (!reachability_->isReachable()) {
+        // Nothing is cancelled: the catalogue is not asked, and a picture the cache holds whole
+        // needs no catalogue to go on the screens. The others wait for the catalogue's return.
+        for (const auto& wallpaper : playingImages())
+            keepLoad(pictureLoader_->loadFromCache(wallpaper.image()), true);
         return;
+    }
     pictureLoader_->cancelAll();
     // Cancelled loads stay silent: end their subscriptions here.
     rx::CompositeDisposable abandoned;

@@ -15,19 +15,18 @@ class ServiceReachability::State {
 public:
     State(std::shared_ptr<Reachability> network, QUrl service, rx::SchedulerPtr scheduler)
         : network_(std::move(network)), service_(std::move(service)), scheduler_(std::move(scheduler)),
-          watched_(isPlainHttpToThisComputer(service_))
+          local_(isPlainHttpToThisComputer(service_))
     {
         networkUp_ = network_->isReachable();
-        taken_ = networkUp_ && takenByAnotherUser();
-        reachable_ = networkUp_ && !taken_;
+        reachable_ = judge();
         network_->changes().subscribe([this](bool up) { follow(up); }).disposed(bag_);
-        if (watched_)
+        if (local_)
             NotificationCenter::defaultCenter()
                 .notifications(endpointRefusedNotification)
                 .observeOn(scheduler_)
                 .subscribe([this](const Notification&) { update(); })
                 .disposed(bag_);
-        recheckWhileTaken();
+        recheckWhileUnreachable();
     }
     ~State() { rechecks_.dispose(); }
 
@@ -36,7 +35,21 @@ public:
     rx::Observable<bool> changes() const { return subject_.asObservable(); }
 
 private:
-    bool takenByAnotherUser() const { return watched_ && listenerOwnerAt(service_) == ListenerOwner::anotherUser; }
+    bool judge() const
+    {
+        if (!local_)
+            return networkUp_;
+        switch (listenerOwnerAt(service_)) {
+        case ListenerOwner::thisUser:
+            return true;
+        case ListenerOwner::anotherUser:
+            return false;
+        case ListenerOwner::nobody:
+        case ListenerOwner::elsewhere:
+            break;
+        }
+        return networkUp_;
+    }
 
     void follow(bool up)
     {
@@ -44,30 +57,29 @@ private:
         update();
     }
 
-    // Only while another user holds the port: a reachable service costs no wake-ups.
-    void recheckWhileTaken()
+    // Only while a service on this computer cannot be reached: a reachable one costs no wake-ups.
+    void recheckWhileUnreachable()
     {
-        rechecks_.setDisposable(taken_ ? rx::schedulePeriodic(scheduler_, recheckInterval, recheckInterval, [this] { update(); })
-                                       : rx::Disposable());
+        rechecks_.setDisposable(local_ && !reachable_
+                                    ? rx::schedulePeriodic(scheduler_, recheckInterval, recheckInterval, [this] { update(); })
+                                    : rx::Disposable());
     }
 
     void update()
     {
-        const bool taken = networkUp_ && takenByAnotherUser();
-        if (std::exchange(taken_, taken) != taken)
-            recheckWhileTaken();
-        const bool now = networkUp_ && !taken_;
-        if (reachable_.exchange(now) != now)
-            subject_.onNext(now);
+        const bool now = judge();
+        if (reachable_.exchange(now) == now)
+            return;
+        recheckWhileUnreachable();
+        subject_.onNext(now);
     }
 
     std::shared_ptr<Reachability> network_;
     QUrl service_;
     rx::SchedulerPtr scheduler_;
-    bool watched_;
+    // Plain http to this computer: reached through its port's listener, not the network.
+    bool local_;
     bool networkUp_ = true;
-    // Another user holds the port while the network is up.
-    bool taken_ = false;
     std::atomic<bool> reachable_{true};
     rx::PublishSubject<bool> subject_;
     rx::SerialDisposable rechecks_;

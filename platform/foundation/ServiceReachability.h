@@ -9,11 +9,15 @@
 
 namespace velora {
 
-// The system network's reachability as one service sees it. Nothing is sent to plain http on
-// this computer while another user's listener takes the port, so such a service counts as
-// unreachable then; a port nobody listens on is a stopped service and counts as the network
-// says. The port is asked again when a call to it is refused, and, while another user holds it,
-// every `recheckInterval`, so its return is told with no request to find it out. While the
+// Whether one catalogue service can be reached. A service over plain http on this computer is
+// reached without any network: it counts as reachable while this user's own listener holds its
+// port, whatever the system network says, and as unreachable while another user's does, since
+// nothing is sent there then; a port nobody listens on is a stopped service, or one not started
+// yet, and counts as the network says. A service elsewhere follows the system network.
+//
+// The port is asked at the start, at each change of the network, when a call to it is refused,
+// and, while such a service cannot be reached, every `recheckInterval`: a listener taking the
+// port gives no event, and its arrival is to be told with no request to find it out. While the
 // service is reachable nothing runs on a timer.
 class ServiceReachability final : public Reachability {
 public:

@@ -268,6 +268,42 @@ TEST_F(PictureLoaderTest, LoadsRunStrictlyOneAfterAnother)
         EXPECT_TRUE(paths[i].startsWith(i < 3 ? "/first/" : "/second/")) << paths[i].constData();
 }
 
+// Read alone, the cache answers with an original that is whole, and with nothing for one cut
+// short or missing; it sends no request and does not wait behind a download under way.
+TEST_F(PictureLoaderTest, TheCacheAloneAnswersAtOnceWithAWholeOriginalOnly)
+{
+    const Image downloading = offered(QStringLiteral("downloading"));
+    for (const auto* path : {"/downloading/original", "/downloading/medium", "/downloading/small"})
+        server.setReply(path, {200, png, Behaviour::hold});
+    LoadRecorder download(loader.load(downloading));
+    ASSERT_TRUE(waitUntil([&] { return server.pending() == 3; }));
+
+    const QByteArray jpeg = encoded(stripes(8, 6, {Qt::red, Qt::blue}), "JPEG");
+    const auto putOriginal = [&](const QString& id, const QByteArray& bytes) {
+        QDir().mkpath(caches.path() + QStringLiteral("/pictures/") + id);
+        QFile cached(file(id, PictureType::original));
+        ASSERT_TRUE(cached.open(QIODevice::WriteOnly));
+        cached.write(bytes);
+    };
+    putOriginal(QStringLiteral("whole"), jpeg);
+    putOriginal(QStringLiteral("cut"), jpeg.left(jpeg.size() / 2));
+    const Image whole = offered(QStringLiteral("whole"));
+
+    const auto loaded = success(loader.loadFromCache(whole));
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(loaded->url, QUrl::fromLocalFile(file(QStringLiteral("whole"), PictureType::original)));
+    EXPECT_EQ(loaded->image, whole);
+    for (const auto& id : {QStringLiteral("cut"), QStringLiteral("missing")}) {
+        const auto events = await(loader.loadFromCache(offered(id)));
+        ASSERT_EQ(events.size(), 1u) << id.toStdString();
+        EXPECT_TRUE(events[0].isCompleted()) << id.toStdString();
+    }
+    EXPECT_EQ(server.requests().size(), 3) << "only the download's";
+    EXPECT_FALSE(download.ended());
+    server.release();
+    ASSERT_TRUE(waitUntil([&] { return download.ended(); }));
+}
+
 TEST_F(PictureLoaderTest, CancelAllSilencesTheRunningLoadAndEndsTheWaitingOnes)
 {
     const Image running = offered(QStringLiteral("running"));

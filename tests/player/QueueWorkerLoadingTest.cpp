@@ -154,6 +154,67 @@ TEST_F(QueueWorkerLoading, ACacheWithoutRoomStartsNoDownloadUntilRoomReturns)
     EXPECT_EQ(cache->added(QStringLiteral("A"), PictureType::original), png);
 }
 
+// While the catalogue cannot be reached a picture that the cache holds still goes on the screens
+// at its turn; one it lacks waits for the catalogue, and nothing is asked of the network meanwhile.
+TEST_F(QueueWorkerLoading, WhileTheCatalogueCannotBeReachedACachedPictureStillPlays)
+{
+    FixtureServer server;
+    const QByteArray png = encoded(stripes(8, 6, {Qt::red, Qt::blue}));
+    std::vector<Image> images;
+    for (const auto& id : {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")}) {
+        QMap<Image::Kind, QUrl> urls;
+        for (const auto kind : {Image::Kind::original, Image::Kind::medium, Image::Kind::small}) {
+            const QString path = QStringLiteral("/%1/%2").arg(id, toString(kind));
+            server.setReply(path.toUtf8(), {200, png});
+            urls.insert(kind, server.url(path));
+        }
+        images.push_back(catalogueImage(id, urls));
+    }
+    storeCollection(collection(QStringLiteral("c"), images));
+    const auto cache = std::make_shared<FakeCachory>(FakeCachory::Room::some);
+    const QUrl cachedB = QUrl::fromLocalFile(QStringLiteral("/cache/B/original"));
+    cache->put(QStringLiteral("B"), cachedB);
+    static const auto client = std::make_shared<HttpClient>(rx::TestScheduler::create());
+    const auto pictureLoader = std::make_shared<PictureLoader>(cache, client);
+    reachability->setReachable(false);
+    worker = QueueWorker::create(service, sleep, screens, settings, pictureLoader, tracker, cache, reachability, nullptr,
+                                 [this] { return now(); });
+    Latest<QList<DesktopEntry>> desktops;
+    worker->desktops().subscribe([&](const QList<DesktopEntry>& list) { desktops(list); });
+    start();
+    push(worker->appendLiked(QStringLiteral("c"), std::nullopt, {}));
+    ASSERT_EQ(shown(), QStringList{QStringLiteral("A")});
+    const auto onDesktop = [&]() -> std::optional<QUrl> {
+        const auto list = desktops.value();
+        return list && !list->isEmpty() ? list->front().url : std::nullopt;
+    };
+
+    push(worker->next({}));
+    ASSERT_EQ(shown(), QStringList{QStringLiteral("B")});
+    EXPECT_TRUE(waitUntil([&] {
+        settle();
+        return onDesktop() == cachedB;
+    })) << "the cached picture goes on the desktop";
+    EXPECT_EQ(storedSlots()[0].original(), cachedB);
+
+    push(worker->next({}));
+    ASSERT_EQ(shown(), QStringList{QStringLiteral("C")});
+    ASSERT_TRUE(loadsEnded(*pictureLoader, *cache));
+    settle();
+    EXPECT_FALSE(storedSlots()[0].original()) << "the picture the cache lacks waits";
+    EXPECT_EQ(onDesktop(), std::nullopt);
+    EXPECT_TRUE(server.requests().isEmpty()) << server.requests().size() << " requests";
+
+    // The catalogue back, loading resumes.
+    reachability->setReachable(true);
+    const QUrl downloadedC = FakeCachory::file(QStringLiteral("C"), PictureType::original);
+    EXPECT_TRUE(waitUntil([&] {
+        settle();
+        return onDesktop() == downloadedC;
+    }));
+    EXPECT_EQ(cache->added(QStringLiteral("C"), PictureType::original), png);
+}
+
 TEST_F(QueueWorkerLoading, AWakeLoadsAPictureRefusedWhileAsleep)
 {
     startWithRoll({"A", "B"}, 1);

@@ -3,7 +3,9 @@
 #include "player/PictureLoaderProtocol.h"
 #include "rx/ReplaySubject.h"
 
+#include <QHash>
 #include <QStringList>
+#include <QUrl>
 #include <algorithm>
 #include <memory>
 #include <map>
@@ -28,6 +30,25 @@ public:
             }
             return subject.asObservable().subscribe(observer);
         });
+    }
+    // Answers at once from the files given to `cache`; counted apart from the loads.
+    rx::Observable<Result<LoadedPicture>> loadFromCache(const Image& image) override
+    {
+        const std::lock_guard lock(mutex_);
+        requestedFromCache_.append(image.id());
+        if (!cached_.contains(image.id()))
+            return rx::Observable<Result<LoadedPicture>>::empty();
+        return rx::Observable<Result<LoadedPicture>>::just(Result<LoadedPicture>::success({cached_.value(image.id()), image}));
+    }
+    void cache(const QString& imgId, const QUrl& file)
+    {
+        const std::lock_guard lock(mutex_);
+        cached_.insert(imgId, file);
+    }
+    QStringList requestedFromCache() const
+    {
+        const std::lock_guard lock(mutex_);
+        return requestedFromCache_;
     }
     // How many of the observers that subscribed to loads are still held by someone.
     std::size_t heldSubscribers() const
@@ -92,6 +113,8 @@ private:
 
     mutable std::mutex mutex_;
     QStringList requested_;
+    QStringList requestedFromCache_;
+    QHash<QString, QUrl> cached_;
     int cancelled_ = 0;
     std::map<QString, std::vector<Pending>> pending_;
     std::vector<Pending> silenced_;

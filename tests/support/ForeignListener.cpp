@@ -30,8 +30,7 @@ namespace {
     const int reuse = 1;
     // The socket is made after the change of user: the kernel's table shows its maker. Reusable,
     // so another may bind the port while connections of this one are still open.
-    if (::setgroups(0, nullptr) == 0 && ::setgid(ForeignListener::uid) == 0 && ::setuid(ForeignListener::uid) == 0 &&
-        (listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) >= 0 &&
+    if (becomeForeignUser() && (listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) >= 0 &&
         ::setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse) == 0 &&
         ::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 && ::listen(listener, 8) == 0 &&
         ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) == 0)
@@ -100,6 +99,11 @@ namespace {
 }
 
 } // namespace
+
+bool becomeForeignUser()
+{
+    return ::setgroups(0, nullptr) == 0 && ::setgid(ForeignListener::uid) == 0 && ::setuid(ForeignListener::uid) == 0;
+}
 
 bool ForeignListener::possible()
 {

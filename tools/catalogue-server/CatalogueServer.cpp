@@ -94,6 +94,7 @@ public:
 protected:
     void incomingConnection(qintptr descriptor) override
     {
+        acceptNoMoreThisTurn();
         auto* socket = new QTcpSocket(this);
         if (!socket->setSocketDescriptor(descriptor)) {
             delete socket;
@@ -155,6 +156,24 @@ private:
     static constexpr qint64 kMostDiscarded = 16 * 1024 * 1024;
     // Connections whose client side the kernel does not list share one user.
     static constexpr uint kUnknownUser = std::numeric_limits<uint>::max();
+
+    // The listener accepts until the system's queue is empty, which a flood of newcomers, each
+    // closed as it comes and opened again, never lets it be: one a turn of the event loop, so that
+    // what the connections already open bring is read meanwhile.
+    void acceptNoMoreThisTurn()
+    {
+        if (acceptingPaused_)
+            return;
+        acceptingPaused_ = true;
+        const int pending = maxPendingConnections();
+        // Ends the listener's loop before its next accept.
+        setMaxPendingConnections(0);
+        QMetaObject::invokeMethod(this, [this, pending] {
+            acceptingPaused_ = false;
+            setMaxPendingConnections(pending);
+            resumeAccepting();
+        }, Qt::QueuedConnection);
+    }
 
     Connection* watchedConnection(QTcpSocket* socket)
     {
@@ -585,6 +604,7 @@ private:
     // Answers not yet sent, on all connections together.
     qint64 unsent_ = 0;
     bool pausedOverBudget_ = false;
+    bool acceptingPaused_ = false;
     bool heldMuch_ = false;
     rx::Disposable check_;
     rx::TimePoint checkAt_;
@@ -675,6 +695,9 @@ int CatalogueServer::connectionShare()
 quint16 CatalogueServer::listen(quint16 port)
 {
     auto* tcp = new Connections(&server_, this);
+    // The system's queue of connections not yet accepted is shared by all users: long enough that
+    // one user's flood, closed as it comes, leaves room in it for others.
+    tcp->setListenBacklogSize(acceptQueue);
     if (!tcp->listen(QHostAddress::LocalHost, port)) {
         delete tcp;
         return 0;

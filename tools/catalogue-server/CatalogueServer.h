@@ -48,6 +48,9 @@ public:
     // not yet read, a request under way and not slow, and an answer not all sent are work begun.
     static int connectionShare();
     static constexpr std::chrono::seconds slowRequest{2};
+    // Connections the system may hold for the server before it accepts them (fewer where the
+    // system's own bound is lower).
+    static constexpr int acceptQueue = 1024;
 
     // Events kept in memory, the latest ones.
     static constexpr qsizetype maxKeptActions = 1000;

@@ -804,6 +804,28 @@ TEST(CatalogueServerConnections, SlowRequestsHoldOnlyTheirUsersShareAndGiveWayTo
     }
 }
 
+TEST(CatalogueServerConnections, NewcomersClosedAsTheyComeDoNotHoldUpTheConnectionsOpen)
+{
+    if (!roomForBothEndsOfEveryConnection())
+        GTEST_SKIP() << "too few descriptors for both ends of every connection";
+    if (!ForeignListener::possible())
+        GTEST_SKIP() << "only root can be another user";
+    const auto scheduler = rx::TestScheduler::create();
+    const rx::TestSchedulerScope scope(scheduler);
+    CatalogueFixture catalogue;
+    const quint16 port = quint16(catalogue.baseUrl().port());
+    // Another user's slow heads beyond its share, each opened again as soon as it is closed.
+    ConnectionFlood flood(port, 300, "G", true, 50'000);
+    ASSERT_TRUE(flood.started());
+    ASSERT_TRUE(waitUntil([&] { return flood.closed() > 1000; }, std::chrono::seconds(30)));
+    std::vector<std::unique_ptr<PlainConnection>> none;
+    const QByteArray request = "GET /api/v1/categories HTTP/1.1\r\nHost: " +
+                               catalogue.baseUrl().authority().toLatin1() + "\r\nConnection: close\r\n\r\n";
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(answeredBehindNewcomers(port, request, 0, none), "HTTP/1.1 200 OK") << "request " << i;
+    EXPECT_TRUE(flood.reopening()) << "answered only once the flood had ended";
+}
+
 TEST(CatalogueServerConnections, ARequestBodyMustBeWholeWithinADeadlineGrowingWithItsLength)
 {
     const auto scheduler = rx::TestScheduler::create();

@@ -23,6 +23,7 @@ namespace {
 constexpr char kOpened = 'o';
 constexpr char kClosed = 'c';
 constexpr char kFailed = 'f';
+constexpr char kReopensSpent = 'e';
 constexpr char kReady = 'r';
 
 // Connected, its opening sent, before the next is made: the server meets none that has not sent.
@@ -46,7 +47,8 @@ int opened(quint16 port, const QByteArray& opening)
 
 // Runs in the forked child of a threaded process: system calls and the vector sized before the
 // fork only.
-[[noreturn]] void run(int reports, quint16 port, std::vector<pollfd>& watched, bool foreign, const QByteArray& opening)
+[[noreturn]] void run(int reports, quint16 port, std::vector<pollfd>& watched, bool foreign, const QByteArray& opening,
+                      int reopens)
 {
     // The parent's sockets stay with the parent alone: a copy kept here would hold open a
     // connection the server closes.
@@ -82,6 +84,12 @@ int opened(quint16 port, const QByteArray& opening)
                 ::close(slot.fd);
                 slot.fd = -1;
                 (void)!::write(reports, &kClosed, 1);
+                if (reopens > 0) {
+                    slot.fd = opened(port, opening);
+                    (void)!::write(reports, slot.fd < 0 ? &kFailed : &kOpened, 1);
+                    if (--reopens == 0)
+                        (void)!::write(reports, &kReopensSpent, 1);
+                }
             }
         }
     }
@@ -89,7 +97,8 @@ int opened(quint16 port, const QByteArray& opening)
 
 } // namespace
 
-ConnectionFlood::ConnectionFlood(quint16 port, int count, QByteArray opening, bool foreign)
+ConnectionFlood::ConnectionFlood(quint16 port, int count, QByteArray opening, bool foreign, int reopens)
+    : reopening_(reopens > 0)
 {
     int reports[2];
     int control[2];
@@ -106,7 +115,7 @@ ConnectionFlood::ConnectionFlood(quint16 port, int count, QByteArray opening, bo
     if (child_ == 0) {
         ::close(reports[0]);
         ::close(control[1]);
-        run(reports[1], port, watched, foreign, opening);
+        run(reports[1], port, watched, foreign, opening, reopens);
     }
     ::close(reports[1]);
     ::close(control[0]);
@@ -140,6 +149,8 @@ void ConnectionFlood::readReports()
                 ++closed_;
             else if (buffer[i] == kFailed)
                 ++failed_;
+            else if (buffer[i] == kReopensSpent)
+                reopening_ = false;
         }
 }
 
@@ -153,6 +164,12 @@ int ConnectionFlood::closed()
 {
     readReports();
     return closed_ + failed_;
+}
+
+bool ConnectionFlood::reopening()
+{
+    readReports();
+    return reopening_;
 }
 
 } // namespace velora::test

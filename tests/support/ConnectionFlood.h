@@ -12,7 +12,8 @@ namespace velora::test {
 // another program does.
 class ConnectionFlood {
 public:
-    ConnectionFlood(quint16 port, int count, QByteArray opening, bool foreign = false);
+    // With `reopens`, each connection the server closes is opened again at once, so many times in all.
+    ConnectionFlood(quint16 port, int count, QByteArray opening, bool foreign = false, int reopens = 0);
     ~ConnectionFlood();
     ConnectionFlood(const ConnectionFlood&) = delete;
     ConnectionFlood& operator=(const ConnectionFlood&) = delete;
@@ -23,6 +24,8 @@ public:
     int open();
     // Connections the server closed, refused ones included, and those that could not be made.
     int closed();
+    // Whether it still opens again what the server closes.
+    bool reopening();
 
 private:
     void readReports();
@@ -34,6 +37,7 @@ private:
     int open_ = 0;
     int closed_ = 0;
     int failed_ = 0;
+    bool reopening_ = false;
 };
 
 } // namespace velora::test

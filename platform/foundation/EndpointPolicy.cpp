@@ -627,6 +627,61 @@ bool isConnectionServedBy(uint uid, const QHostAddress& client, quint16 clientPo
     return servedAmong(uid, client, clientPort, server, serverPort, sockets(tcp, tcp6));
 }
 
+// The maker of an accepted connection's client side.
+namespace {
+
+// TCP states of sockets that are no client side, as the kernel numbers them: a closed
+// connection's remains name no user.
+constexpr int timeWait = 6;
+
+} // namespace
+
+std::optional<uint> clientSideOwner(const QAbstractSocket& accepted)
+{
+    const QHostAddress client = accepted.peerAddress();
+    const quint16 clientPort = accepted.peerPort();
+    const QHostAddress server = accepted.localAddress();
+    const quint16 serverPort = accepted.localPort();
+    const auto isClientSide = [&](const Socket& socket) {
+        return socket.state != timeWait && socket.state != listening && socket.state != synReceived &&
+               socket.localPort == clientPort && socket.remotePort == serverPort && sameAddress(socket.local, client) &&
+               sameAddress(socket.remote, server);
+    };
+    const auto ownerAmong = [&](const std::vector<Socket>& sockets) -> std::optional<uint> {
+        for (const Socket& socket : sockets)
+            if (isClientSide(socket))
+                return socket.owner;
+        return std::nullopt;
+    };
+    if (std::optional<std::vector<Socket>> given = givenSockets())
+        return ownerAmong(*given);
+    bool clientIsV4 = false;
+    bool serverIsV4 = false;
+    const QHostAddress client4(client.toIPv4Address(&clientIsV4));
+    const QHostAddress server4(server.toIPv4Address(&serverIsV4));
+    const bool v4 = clientIsV4 && serverIsV4;
+    inet_diag_sockid id = diagnostics::noSocket();
+    diagnostics::putAddress(v4 ? client4 : client, id.idiag_src);
+    diagnostics::putAddress(v4 ? server4 : server, id.idiag_dst);
+    id.idiag_sport = qToBigEndian(clientPort);
+    id.idiag_dport = qToBigEndian(serverPort);
+    std::optional<uint> owner;
+    const diagnostics::NetlinkSocket netlink;
+    switch (netlink.ask(v4 ? AF_INET : AF_INET6, id, ~0U, false, [&](const Socket& socket) {
+        if (isClientSide(socket))
+            owner = socket.owner;
+    })) {
+    case diagnostics::Answer::done:
+        return owner;
+    case diagnostics::Answer::notFound:
+        // Not the tables: a flood of clients that leave at once would have each accept read them.
+        return std::nullopt;
+    case diagnostics::Answer::unavailable:
+        break;
+    }
+    return ownerAmong(tableSockets());
+}
+
 void setSocketTablesSource(std::function<SocketTables()> source)
 {
     std::lock_guard lock(sourceMutex);

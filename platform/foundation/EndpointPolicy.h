@@ -6,6 +6,7 @@
 #include <QString>
 #include <QUrl>
 #include <functional>
+#include <optional>
 
 class QAbstractSocket;
 
@@ -81,6 +82,11 @@ ListenerOwner listenerOwner(uint uid, const QList<QHostAddress>& addresses, quin
 // with the owner of the listener that took it, also while the handshake is still under way.
 bool isConnectionServedBy(uint uid, const QHostAddress& client, quint16 clientPort, const QHostAddress& server,
                           quint16 serverPort, const QByteArray& tcp, const QByteArray& tcp6);
+
+// The user that made the client side of `accepted`, a TCP connection this process accepted from
+// this machine: the kernel lists both ends of such a connection, each with its maker. None where it
+// lists no client side, as when the client has gone or is elsewhere. One exact lookup.
+std::optional<uint> clientSideOwner(const QAbstractSocket& accepted);
 
 // The text of /proc/net/tcp and /proc/net/tcp6.
 struct SocketTables {

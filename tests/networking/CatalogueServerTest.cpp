@@ -3,6 +3,8 @@
 #include "NetworkingSupport.h"
 #include "PasswordHash.h"
 #include "SampleCatalogue.h"
+#include "support/ConnectionFlood.h"
+#include "support/ForeignListener.h"
 #include "support/TestSupport.h"
 
 #include "Model/Category.h"
@@ -26,11 +28,17 @@
 #include <QSet>
 #include <QTcpSocket>
 #include <QTemporaryDir>
+#include <arpa/inet.h>
 #include <functional>
+#include <future>
 #include <gtest/gtest.h>
+#include <iostream>
+#include <netinet/in.h>
 #include <set>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace velora;
 using namespace velora::test;
@@ -514,14 +522,15 @@ bool roomForBothEndsOfEveryConnection()
 
 } // namespace
 
-TEST(CatalogueServerConnections, BeyondTheConnectionLimitTheLongestIdleIsClosed)
+TEST(CatalogueServerConnections, BeyondItsShareAUsersLongestIdleIsClosed)
 {
     if (!roomForBothEndsOfEveryConnection())
         GTEST_SKIP() << "too few descriptors for both ends of every connection";
     const auto scheduler = rx::TestScheduler::create();
     const rx::TestSchedulerScope scope(scheduler);
     CatalogueFixture catalogue;
-    const int limit = catalogue::CatalogueServer::connectionLimit();
+    // What one user may hold.
+    const int share = catalogue::CatalogueServer::connectionLimit() / 2;
     std::vector<std::unique_ptr<QTcpSocket>> idle;
     const auto open = [&](int count) {
         for (int i = 0; i < count; ++i)
@@ -531,12 +540,12 @@ TEST(CatalogueServerConnections, BeyondTheConnectionLimitTheLongestIdleIsClosed)
     open(oldest);
     ASSERT_TRUE(servesANormalRequest(catalogue.baseUrl()));
     scheduler->advanceBy(std::chrono::seconds(1));
-    open(limit - oldest);
-    // At the limit a new client is served, and the connections idle longest make room.
+    open(share - oldest);
+    // At its share a new client of the user is served, and the connections idle longest make room.
     EXPECT_TRUE(servesANormalRequest(catalogue.baseUrl()));
     open(oldest - 1);
     EXPECT_TRUE(servesANormalRequest(catalogue.baseUrl()));
-    EXPECT_LE(served(catalogue.server()).size(), limit);
+    EXPECT_LE(served(catalogue.server()).size(), share);
     const auto closed = [&](int i) { return idle[std::size_t(i)]->state() == QAbstractSocket::UnconnectedState; };
     for (int i = 0; i < oldest; ++i)
         EXPECT_TRUE(waitUntil([&] { return closed(i); })) << "connection " << i << " idle longest";
@@ -560,6 +569,90 @@ bool wholeAnswer(const QByteArray& answer)
 
 } // namespace
 
+namespace {
+
+// Connections of this user, each having made one request and read its answer, now idle.
+std::vector<std::unique_ptr<QTcpSocket>> idleAfterOneRequest(const QUrl& base, int count)
+{
+    std::vector<std::unique_ptr<QTcpSocket>> idle;
+    const QByteArray request = "GET /api/v1/categories HTTP/1.1\r\nHost: " + base.authority().toLatin1() + "\r\n\r\n";
+    for (int i = 0; i < count; ++i) {
+        idle.push_back(connectedTo(base));
+        idle.back()->write(request);
+        QByteArray answer;
+        waitUntil([&] {
+            answer += idle.back()->readAll();
+            return wholeAnswer(answer);
+        });
+    }
+    return idle;
+}
+
+// A connection made with plain system calls, closed with this.
+class PlainConnection {
+public:
+    explicit PlainConnection(quint16 port) : descriptor_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0))
+    {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        address.sin_port = htons(port);
+        if (descriptor_ >= 0 && ::connect(descriptor_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+            ::close(descriptor_);
+            descriptor_ = -1;
+        }
+    }
+    ~PlainConnection()
+    {
+        if (descriptor_ >= 0)
+            ::close(descriptor_);
+    }
+    PlainConnection(const PlainConnection&) = delete;
+    PlainConnection& operator=(const PlainConnection&) = delete;
+
+    bool connected() const { return descriptor_ >= 0; }
+    bool send(const QByteArray& bytes) const
+    {
+        return ::send(descriptor_, bytes.constData(), size_t(bytes.size()), MSG_NOSIGNAL) == bytes.size();
+    }
+    // The status line of the answer, empty when the connection closed or `wait` passed without one.
+    std::string status(std::chrono::seconds wait) const
+    {
+        const timeval timeout{wait.count(), 0};
+        ::setsockopt(descriptor_, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+        QByteArray answer;
+        char bytes[4096];
+        ssize_t got = 0;
+        while (!answer.contains("\r\n") && (got = ::recv(descriptor_, bytes, sizeof bytes, 0)) > 0)
+            answer.append(bytes, got);
+        return answer.contains("\r\n") ? answer.left(answer.indexOf("\r\n")).toStdString() : std::string();
+    }
+
+private:
+    int descriptor_;
+};
+
+// On a thread of its own, which the server's event loop cannot wait for: connects to `port`, sends
+// `request` whole, opens `newcomers` connections right behind it (kept in `kept`, sending nothing)
+// and reads the answer's status line; empty when none came.
+std::string answeredBehindNewcomers(quint16 port, const QByteArray& request, int newcomers,
+                                    std::vector<std::unique_ptr<PlainConnection>>& kept)
+{
+    auto status = std::async(std::launch::async, [&] {
+        const PlainConnection client(port);
+        if (!client.connected() || !client.send(request))
+            return std::string();
+        for (int i = 0; i < newcomers; ++i)
+            kept.push_back(std::make_unique<PlainConnection>(port));
+        return client.status(std::chrono::seconds(10));
+    });
+    waitUntil([&] { return status.wait_for(std::chrono::seconds(0)) == std::future_status::ready; },
+              std::chrono::seconds(30));
+    return status.get();
+}
+
+} // namespace
+
 TEST(CatalogueServerConnections, AFloodOfNewConnectionsCutsNoRequestOrAnswerInProgress)
 {
     if (!roomForBothEndsOfEveryConnection())
@@ -568,7 +661,10 @@ TEST(CatalogueServerConnections, AFloodOfNewConnectionsCutsNoRequestOrAnswerInPr
     const rx::TestSchedulerScope scope(scheduler);
     CatalogueFixture catalogue;
     const int limit = catalogue::CatalogueServer::connectionLimit();
+    // What one user may hold.
+    const int share = limit / 2;
     const QUrl base = catalogue.baseUrl();
+    const quint16 port = quint16(base.port());
     const QByteArray host = "Host: " + base.authority().toLatin1() + "\r\n";
     constexpr qint64 pictureSize = 8 * 1024 * 1024;
     QFile picture(QDir(catalogue.root()).filePath("pictures/img-a/original.jpg"));
@@ -601,57 +697,180 @@ TEST(CatalogueServerConnections, AFloodOfNewConnectionsCutsNoRequestOrAnswerInPr
     ASSERT_TRUE(servesANormalRequest(base));
     scheduler->advanceBy(std::chrono::seconds(1));
 
-    // Connections that send nothing, as many as the limit; each beyond it makes room.
-    std::vector<std::unique_ptr<QTcpSocket>> flood;
-    for (int i = 0; i < limit; ++i)
-        flood.push_back(connectedTo(base));
-    ASSERT_TRUE(servesANormalRequest(base));
-    EXPECT_LE(served(catalogue.server()).size(), limit);
-    const auto open = [](const std::unique_ptr<QTcpSocket>& socket) {
-        return socket->state() == QAbstractSocket::ConnectedState;
+    {
+        // Another program of this user opens more connections than the table holds and sends
+        // nothing on them: each beyond the user's share makes room from its like.
+        const int flooding = limit + 44;
+        ConnectionFlood flood(port, flooding, {});
+        ASSERT_TRUE(flood.started());
+        EXPECT_TRUE(waitUntil([&] { return flood.open() == share - 3 && flood.closed() == flooding - (share - 3); },
+                              std::chrono::seconds(60)))
+            << flood.open() << " open, " << flood.closed() << " closed";
+        const auto open = [](const std::unique_ptr<QTcpSocket>& socket) {
+            return socket->state() == QAbstractSocket::ConnectedState;
+        };
+        EXPECT_TRUE(open(finished)) << "closed before connections that never sent a byte";
+        EXPECT_TRUE(open(slow)) << "closed with its answer unsent";
+        EXPECT_TRUE(open(split)) << "closed within its request";
+
+        split->write(categories.mid(20) + "Connection: close\r\n\r\n");
+        QByteArray splitAnswer;
+        EXPECT_TRUE(readWhole(*split, splitAnswer));
+        EXPECT_EQ(statusOf(splitAnswer).toStdString(), "HTTP/1.1 200 OK");
+        slow->setReadBufferSize(0);
+        QByteArray slowAnswer;
+        EXPECT_TRUE(readWhole(*slow, slowAnswer));
+        EXPECT_EQ(slowAnswer.size() - slowAnswer.indexOf("\r\n\r\n") - 4, pictureSize);
+    }
+
+    // The table filled with connections that each made a request and went idle, all fair to close.
+    // A request sent whole, with connections opened right behind it: those are accepted before
+    // the request is read, and it waits whole in the system's buffer.
+    const auto idle = idleAfterOneRequest(base, limit);
+    std::vector<std::unique_ptr<PlainConnection>> newcomers;
+    for (int trial = 0; trial < 12; ++trial)
+        EXPECT_EQ(answeredBehindNewcomers(port, categories + "Connection: close\r\n\r\n", 3, newcomers),
+                  "HTTP/1.1 200 OK")
+            << "trial " << trial;
+}
+
+TEST(CatalogueServerConnections, SlowRequestsHoldOnlyTheirUsersShareAndGiveWayToItsNewcomers)
+{
+    if (!roomForBothEndsOfEveryConnection())
+        GTEST_SKIP() << "too few descriptors for both ends of every connection";
+    const auto scheduler = rx::TestScheduler::create();
+    const rx::TestSchedulerScope scope(scheduler);
+    const int limit = catalogue::CatalogueServer::connectionLimit();
+    // What one user may hold, and how long a request takes before it is slow.
+    const int share = limit / 2;
+    constexpr auto slowAfter = std::chrono::seconds(2);
+    struct Row {
+        const char* what;
+        QByteArray opening;
+        bool foreign;
     };
-    EXPECT_TRUE(open(finished)) << "closed before connections that never sent a byte";
-    EXPECT_TRUE(open(slow)) << "closed with its answer unsent";
-    EXPECT_TRUE(open(split)) << "closed within its request";
-    const auto closedFlood = std::count_if(flood.begin(), flood.end(), [&](const auto& s) { return !open(s); });
-    EXPECT_GE(closedFlood, 3) << "of " << flood.size();
+    const QByteArray slowHead = "G";
+    const QByteArray slowBody = "POST /actions HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 100000\r\n\r\nx";
+    const Row rows[] = {
+        {"another user's slow heads", slowHead, true},
+        {"another user's slow bodies", slowBody, true},
+        {"this user's slow heads", slowHead, false},
+        {"this user's slow bodies", slowBody, false},
+    };
+    for (const Row& row : rows) {
+        if (row.foreign && !ForeignListener::possible()) {
+            std::cout << "[ SKIPPED  ] " << row.what << ": only root can be another user\n";
+            continue;
+        }
+        CatalogueFixture catalogue;
+        const quint16 port = quint16(catalogue.baseUrl().port());
+        const QByteArray request = "GET /api/v1/categories HTTP/1.1\r\nHost: " +
+                                   catalogue.baseUrl().authority().toLatin1() + "\r\nConnection: close\r\n\r\n";
+        // This user's, fair to close for its own newcomers only.
+        const auto idle = idleAfterOneRequest(catalogue.baseUrl(), 8);
+        constexpr int flooding = 300;
+        ConnectionFlood flood(port, flooding, row.opening, row.foreign);
+        ASSERT_TRUE(flood.started()) << row.what;
+        EXPECT_TRUE(waitUntil([&] { return flood.open() == share && flood.closed() == flooding - share; },
+                              std::chrono::seconds(60)))
+            << row.what << ": " << flood.open() << " open, " << flood.closed() << " closed";
+        const auto idleOpen = [&] {
+            return std::count_if(idle.begin(), idle.end(), [](const auto& socket) {
+                return socket->state() == QAbstractSocket::ConnectedState;
+            });
+        };
+        std::vector<std::unique_ptr<PlainConnection>> none;
+        const auto answered = [&](int requests) {
+            int count = 0;
+            for (int i = 0; i < requests; ++i)
+                count += answeredBehindNewcomers(port, request, 0, none) == "HTTP/1.1 200 OK";
+            return count;
+        };
+        if (row.foreign) {
+            EXPECT_EQ(answered(8), 8) << row.what;
+            EXPECT_EQ(idleOpen(), 8) << row.what;
+        } else {
+            // The user's own requests under way are work begun, its idle connections are not.
+            EXPECT_TRUE(waitUntil([&] { return idleOpen() == 0; })) << row.what << ": " << idleOpen() << " idle open";
+            EXPECT_EQ(answered(1), 0) << row.what << ": a request under way cut before it was slow";
+            scheduler->advanceBy(slowAfter);
+            // Each request closed once answered, one slow request makes room for all.
+            EXPECT_EQ(answered(8), 8) << row.what;
+            EXPECT_TRUE(waitUntil([&] { return flood.open() == share - 1; }))
+                << row.what << ": " << flood.open() << " open";
+        }
+        // Bodies too have a deadline.
+        scheduler->advanceBy(std::chrono::seconds(17));
+        EXPECT_TRUE(waitUntil([&] { return flood.open() == 0; })) << row.what << ": " << flood.open() << " open";
+    }
+}
 
-    // Filled up with connections that have all begun a request, the finished one too: a newcomer
-    // finds none to make room and is closed at once.
-    std::vector<std::unique_ptr<QTcpSocket>> fill;
-    for (auto n = served(catalogue.server()).size(); n < limit; ++n)
-        fill.push_back(connectedTo(base));
-    std::vector<QTcpSocket*> working;
-    for (const auto* sockets : {&flood, &fill})
-        for (const auto& socket : *sockets)
-            if (open(socket)) {
-                socket->write("G");
-                socket->flush();
-                working.push_back(socket.get());
-            }
-    // Answered on a connection kept open: the server has read what came before, and what came with.
-    finished->write(categories + "\r\nG");
-    finishedAnswer.clear();
-    ASSERT_TRUE(readWhole(*finished, finishedAnswer));
-    working.push_back(finished.get());
-    QTcpSocket newcomer;
-    newcomer.connectToHost(QHostAddress::LocalHost, quint16(base.port()));
-    EXPECT_TRUE(waitUntil([&] { return newcomer.state() == QAbstractSocket::UnconnectedState; }))
-        << "a newcomer with no room for it";
-    EXPECT_EQ(newcomer.error(), QAbstractSocket::RemoteHostClosedError);
+TEST(CatalogueServerConnections, NewcomersClosedAsTheyComeDoNotHoldUpTheConnectionsOpen)
+{
+    if (!roomForBothEndsOfEveryConnection())
+        GTEST_SKIP() << "too few descriptors for both ends of every connection";
+    if (!ForeignListener::possible())
+        GTEST_SKIP() << "only root can be another user";
+    const auto scheduler = rx::TestScheduler::create();
+    const rx::TestSchedulerScope scope(scheduler);
+    CatalogueFixture catalogue;
+    const quint16 port = quint16(catalogue.baseUrl().port());
+    // Another user's slow heads beyond its share, each opened again as soon as it is closed.
+    ConnectionFlood flood(port, 300, "G", true, 50'000);
+    ASSERT_TRUE(flood.started());
+    ASSERT_TRUE(waitUntil([&] { return flood.closed() > 1000; }, std::chrono::seconds(30)));
+    std::vector<std::unique_ptr<PlainConnection>> none;
+    const QByteArray request = "GET /api/v1/categories HTTP/1.1\r\nHost: " +
+                               catalogue.baseUrl().authority().toLatin1() + "\r\nConnection: close\r\n\r\n";
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(answeredBehindNewcomers(port, request, 0, none), "HTTP/1.1 200 OK") << "request " << i;
+    EXPECT_TRUE(flood.reopening()) << "answered only once the flood had ended";
+}
 
-    split->write(categories.mid(20) + "Connection: close\r\n\r\n");
-    QByteArray splitAnswer;
-    EXPECT_TRUE(readWhole(*split, splitAnswer));
-    EXPECT_EQ(statusOf(splitAnswer).toStdString(), "HTTP/1.1 200 OK");
-    EXPECT_TRUE(waitUntil([&] { return !open(split); }));
-    EXPECT_TRUE(servesANormalRequest(base)) << "a connection closed makes room";
-    for (const QTcpSocket* socket : working)
-        EXPECT_EQ(socket->state(), QAbstractSocket::ConnectedState) << "closed within its request";
-    slow->setReadBufferSize(0);
-    QByteArray slowAnswer;
-    EXPECT_TRUE(readWhole(*slow, slowAnswer));
-    EXPECT_EQ(slowAnswer.size() - slowAnswer.indexOf("\r\n\r\n") - 4, pictureSize);
+TEST(CatalogueServerConnections, ARequestBodyMustBeWholeWithinADeadlineGrowingWithItsLength)
+{
+    const auto scheduler = rx::TestScheduler::create();
+    const rx::TestSchedulerScope scope(scheduler);
+    CatalogueFixture catalogue;
+    const auto post = [&](int length) {
+        return "POST /actions HTTP/1.1\r\nHost: " + catalogue.baseUrl().authority().toLatin1() +
+               "\r\nContent-Length: " + QByteArray::number(length) + "\r\nConnection: close\r\n\r\n";
+    };
+    for (const int length : {10, 100'000}) {
+        // Ten seconds from the request's first byte, and a second for each 16 KiB of body it declares.
+        const auto due = std::chrono::duration_cast<rx::Duration>(std::chrono::duration<double>(10 + length / 16384.0));
+        const auto client = connectedTo(catalogue.baseUrl());
+        client->write(post(length) + "{");
+        ASSERT_TRUE(servesANormalRequest(catalogue.baseUrl()));
+        // A byte a second: never idle, the body never whole.
+        rx::Duration passed{};
+        for (int sent = 1; passed + std::chrono::seconds(1) < due - std::chrono::milliseconds(100); ++sent) {
+            scheduler->advanceBy(std::chrono::seconds(1));
+            passed += std::chrono::seconds(1);
+            if (sent < length - 1)
+                client->write(" ");
+            ASSERT_TRUE(servesANormalRequest(catalogue.baseUrl()));
+        }
+        scheduler->advanceBy(due - std::chrono::milliseconds(100) - passed);
+        ASSERT_TRUE(servesANormalRequest(catalogue.baseUrl()));
+        EXPECT_EQ(client->state(), QAbstractSocket::ConnectedState) << length << " bytes declared";
+        scheduler->advanceBy(std::chrono::milliseconds(200));
+        EXPECT_TRUE(waitUntil([&] { return client->state() == QAbstractSocket::UnconnectedState; }))
+            << length << " bytes declared: still coming 0.1 s after its deadline";
+    }
+
+    // Whole in time: answered.
+    const auto client = connectedTo(catalogue.baseUrl());
+    client->write(post(10) + R"({"a")");
+    scheduler->advanceBy(std::chrono::seconds(9));
+    ASSERT_TRUE(servesANormalRequest(catalogue.baseUrl()));
+    client->write(R"(: "b"})");
+    QByteArray answer;
+    EXPECT_TRUE(waitUntil([&] {
+        answer += client->readAll();
+        return answer.contains("\r\n\r\n");
+    }));
+    EXPECT_TRUE(answer.startsWith("HTTP/1.1 201 Created")) << answer.toStdString();
 }
 
 TEST(CatalogueServerConnections, ARequestHeadMustBeWholeWithinItsDeadline)
@@ -661,8 +880,6 @@ TEST(CatalogueServerConnections, ARequestHeadMustBeWholeWithinItsDeadline)
     CatalogueFixture catalogue;
     const QByteArray head = "POST /actions HTTP/1.1\r\nHost: " + catalogue.baseUrl().authority().toLatin1() +
                             "\r\nContent-Length: 10\r\nConnection: close\r\n\r\n";
-    const auto slowBody = connectedTo(catalogue.baseUrl());
-    slowBody->write(head + R"({"a")");
     const std::pair<const char*, QByteArray> rows[] = {
         {"head", head},
         // Empty lines before a request are skipped, and are no head of their own.
@@ -680,15 +897,7 @@ TEST(CatalogueServerConnections, ARequestHeadMustBeWholeWithinItsDeadline)
         EXPECT_TRUE(waitUntil([&] { return slowHead->state() == QAbstractSocket::UnconnectedState; }))
             << what << " still coming " << seconds << " s after its first byte";
     }
-    ASSERT_TRUE(servesANormalRequest(catalogue.baseUrl()));
-    EXPECT_EQ(slowBody->state(), QAbstractSocket::ConnectedState) << "a body has no such deadline";
-    slowBody->write(R"(: "b"})");
-    QByteArray answer;
-    EXPECT_TRUE(waitUntil([&] {
-        answer += slowBody->readAll();
-        return answer.contains("\r\n\r\n");
-    }));
-    EXPECT_TRUE(answer.startsWith("HTTP/1.1 201 Created")) << answer.toStdString();
+    EXPECT_TRUE(servesANormalRequest(catalogue.baseUrl()));
 }
 
 TEST(CatalogueServerConnections, ARequestTooLargeIsRefusedAtOnceAndTheRefusalCanBeRead)

@@ -29,8 +29,7 @@ namespace {
     const int dualStack = 0;
     // The socket is made after the change of user: the kernel's table shows its maker. Reusable,
     // so another may bind the port while connections of this one are still open.
-    if (::setgroups(0, nullptr) == 0 && ::setgid(ForeignListener::uid) == 0 && ::setuid(ForeignListener::uid) == 0 &&
-        (listener = ::socket(family, SOCK_STREAM | SOCK_CLOEXEC, 0)) >= 0 &&
+    if (becomeForeignUser() && (listener = ::socket(family, SOCK_STREAM | SOCK_CLOEXEC, 0)) >= 0 &&
         ::setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse) == 0 &&
         (family != AF_INET6 || ::setsockopt(listener, IPPROTO_IPV6, IPV6_V6ONLY, &dualStack, sizeof dualStack) == 0) &&
         ::bind(listener, reinterpret_cast<sockaddr*>(&address), length) == 0 && ::listen(listener, 8) == 0 &&
@@ -101,6 +100,11 @@ namespace {
 }
 
 } // namespace
+
+bool becomeForeignUser()
+{
+    return ::setgroups(0, nullptr) == 0 && ::setgid(ForeignListener::uid) == 0 && ::setuid(ForeignListener::uid) == 0;
+}
 
 bool ForeignListener::possible()
 {

@@ -47,6 +47,10 @@ private:
 // none when the machine has loopback alone. A listener on 0.0.0.0 takes connections to it.
 std::optional<QHostAddress> addressOutsideLoopback();
 
+// In a forked child of root: becomes the user ForeignListener's child is, groups and all, so that
+// the sockets it makes next are that user's; whether it did. System calls only.
+bool becomeForeignUser();
+
 // The line the program says, once, when it sends nothing to 127.0.0.1:`port` as no listener there is this
 // user's, another user's or none.
 QString loopbackRefusal(quint16 port);

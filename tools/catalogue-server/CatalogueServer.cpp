@@ -5,6 +5,7 @@
 #include "RequestGuard.h"
 
 #include "foundation/Console.h"
+#include "foundation/EndpointPolicy.h"
 #include "rx/Schedulers.h"
 
 #include <QFile>
@@ -16,6 +17,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QUrlQuery>
+#include <limits>
 #include <linux/sockios.h>
 #include <malloc.h>
 #include <sys/ioctl.h>
@@ -70,7 +72,7 @@ class Connections final : public QTcpServer {
 public:
     Connections(QObject* http, QObject* parent)
         : QTcpServer(parent), http_(http), limit_(CatalogueServer::connectionLimit()),
-          scheduler_(rx::Schedulers::mainAsync())
+          share_(CatalogueServer::connectionShare()), scheduler_(rx::Schedulers::mainAsync())
     {
     }
     ~Connections() override
@@ -92,13 +94,14 @@ public:
 protected:
     void incomingConnection(qintptr descriptor) override
     {
-        // Another client's request or answer in progress is never cut for a newcomer.
-        if (connections_.size() >= limit_ && !makeRoom()) {
-            ::close(int(descriptor));
-            return;
-        }
+        acceptNoMoreThisTurn();
         auto* socket = new QTcpSocket(this);
         if (!socket->setSocketDescriptor(descriptor)) {
+            delete socket;
+            return;
+        }
+        const uint user = clientSideOwner(*socket).value_or(kUnknownUser);
+        if (!roomFor(user)) {
             delete socket;
             return;
         }
@@ -107,7 +110,9 @@ protected:
         connect(socket, &QIODevice::bytesWritten, this, [this, socket] { written(socket); });
         connect(socket, &QAbstractSocket::disconnected, this, [this, socket] { forget(socket); });
         connect(socket, &QObject::destroyed, this, [this, socket] { forget(socket); });
-        connections_[socket].lastActive = scheduler_->now();
+        Connection& c = connections_[socket];
+        c.lastActive = scheduler_->now();
+        c.user = user;
         checkBy(scheduler_->now() + CatalogueServer::headTimeout);
         accepted_.append(socket);
         addPendingConnection(socket);
@@ -117,9 +122,12 @@ private:
     enum class State { reading, paused, refused };
     struct Connection {
         rx::TimePoint lastActive;
+        // Whose process made the client side, as the kernel tells.
+        uint user = 0;
         State state = State::reading;
-        // Bytes of a request not yet answered have come.
+        // Bytes of a request not yet answered have come, the first of them at requestBegun.
         bool inRequest = false;
+        rx::TimePoint requestBegun;
         // The client has sent a byte.
         bool sentAny = false;
         // While its head is not whole: the time it must be, its bytes so far, and how many of
@@ -127,6 +135,8 @@ private:
         std::optional<rx::TimePoint> headDue;
         QByteArray head;
         qsizetype blank = 0;
+        // Once its head is whole, the time the request must be.
+        std::optional<rx::TimePoint> requestDue;
         // Once a refusal is sent, the time the rest of its request is read no longer.
         std::optional<rx::TimePoint> discardDue;
         // Of the request: the size of its head once whole, its whole size when the head gives it,
@@ -144,6 +154,26 @@ private:
     static constexpr qint64 kPausedReading = 1;
     // After a refusal the client may still be sending its request; so much more is read and dropped.
     static constexpr qint64 kMostDiscarded = 16 * 1024 * 1024;
+    // Connections whose client side the kernel does not list share one user.
+    static constexpr uint kUnknownUser = std::numeric_limits<uint>::max();
+
+    // The listener accepts until the system's queue is empty, which a flood of newcomers, each
+    // closed as it comes and opened again, never lets it be: one a turn of the event loop, so that
+    // what the connections already open bring is read meanwhile.
+    void acceptNoMoreThisTurn()
+    {
+        if (acceptingPaused_)
+            return;
+        acceptingPaused_ = true;
+        const int pending = maxPendingConnections();
+        // Ends the listener's loop before its next accept.
+        setMaxPendingConnections(0);
+        QMetaObject::invokeMethod(this, [this, pending] {
+            acceptingPaused_ = false;
+            setMaxPendingConnections(pending);
+            resumeAccepting();
+        }, Qt::QueuedConnection);
+    }
 
     Connection* watchedConnection(QTcpSocket* socket)
     {
@@ -173,7 +203,9 @@ private:
                 return;
             }
             c.inRequest = true;
-            c.headDue = scheduler_->now() + CatalogueServer::headTimeout;
+            c.requestBegun = scheduler_->now();
+            c.headDue = c.requestBegun + CatalogueServer::headTimeout;
+            c.requestDue.reset();
             c.head.clear();
             c.blank = 0;
             c.headSize = -1;
@@ -183,8 +215,15 @@ private:
             const auto length = contentLength(c.head);
             c.head.clear();
             c.size = length ? c.headSize + *length : -1;
-            if (c.size > CatalogueServer::maxRequestSize)
+            if (c.size > CatalogueServer::maxRequestSize) {
                 refuse(socket, c, "413 Payload Too Large");
+                return;
+            }
+            // A body of unknown length may be as long as a request may be.
+            const qint64 body = (c.size >= 0 ? c.size : CatalogueServer::maxRequestSize) - c.headSize;
+            c.requestDue = c.requestBegun + CatalogueServer::headTimeout +
+                           std::chrono::duration_cast<rx::Duration>(std::chrono::duration<double>(
+                               double(body) / double(CatalogueServer::minBodyRate)));
         }
     }
 
@@ -199,12 +238,15 @@ private:
         if (!partial) {
             c.inRequest = false;
             c.headDue.reset();
+            c.requestDue.reset();
         } else if (c.taken >= CatalogueServer::maxRequestSize) {
             // The read buffer is full and the request still not whole.
             refuse(socket, c, c.headSize < 0 ? "431 Request Header Fields Too Large" : "413 Payload Too Large");
             return;
         } else if (c.headDue) {
             checkBy(*c.headDue);
+        } else if (c.requestDue) {
+            checkBy(*c.requestDue);
         }
         count(socket, c);
         dropPastMostUnsent(socket);
@@ -289,6 +331,7 @@ private:
             socket->rollbackTransaction();
         c.state = State::refused;
         c.headDue.reset();
+        c.requestDue.reset();
         c.head.clear();
         const QByteArray body = QJsonDocument(QJsonObject{
             {QStringLiteral("error"),
@@ -416,21 +459,42 @@ private:
         trimOnceSent();
     }
 
-    // Closes a connection between requests with nothing left to send, one that never sent a byte
-    // before one that did, the longest idle first; whether there was one.
-    bool makeRoom()
+    // Whether a newcomer of `user` may stay. A user holds at most its share of the table, and
+    // beyond makes room from its own connections; where the table is full before it holds its
+    // share, the user holding the most makes room, if it holds more than one beyond the newcomer's.
+    bool roomFor(uint user)
     {
-        const auto rank = [](const Connection& c) { return std::pair(c.sentAny, c.lastActive); };
+        QHash<uint, int> held;
+        for (const Connection& c : std::as_const(connections_))
+            ++held[c.user];
+        const int own = held.value(user);
+        if (own >= share_)
+            return makeRoom(user);
+        if (connections_.size() < limit_)
+            return true;
+        auto most = held.cend();
+        for (auto it = held.cbegin(); it != held.cend(); ++it)
+            if (it.value() > own + 1 && (most == held.cend() || it.value() > most.value()))
+                most = it;
+        return most != held.cend() && makeRoom(most.key());
+    }
+
+    // Closes a connection of `user` that holds no work begun: one that never sent a byte, then a
+    // request still not whole slowRequest after its first byte, the one begun first, then one
+    // between requests with nothing left to send, the longest idle; whether there was one.
+    bool makeRoom(uint user)
+    {
+        const rx::TimePoint now = scheduler_->now();
         auto chosen = connections_.end();
+        std::pair<int, rx::TimePoint> chosenRank;
         for (auto it = connections_.begin(); it != connections_.end(); ++it) {
-            if (it->state != State::reading || it->inRequest || it->unsent > 0 ||
-                (chosen != connections_.end() && rank(*chosen) <= rank(*it)))
+            if (it->user != user)
                 continue;
-            // A client that sent a request may not have its answer yet, though all of it has
-            // left here for the system's buffer.
-            if (it->sentAny && !sentAll(it.key()))
+            const auto rank = closingRank(it.key(), *it, now);
+            if (!rank || (chosen != connections_.end() && chosenRank <= *rank))
                 continue;
             chosen = it;
+            chosenRank = *rank;
         }
         if (chosen == connections_.end())
             return false;
@@ -438,6 +502,37 @@ private:
         socket->abort();
         forget(socket);
         return true;
+    }
+
+    // Where a connection comes among those to close for a newcomer, the lowest first; none for one
+    // whose work has begun: bytes waiting to be read, here or in the system's buffer, a request
+    // under way and not slow, or an answer not all sent.
+    std::optional<std::pair<int, rx::TimePoint>> closingRank(QTcpSocket* socket, const Connection& c,
+                                                               rx::TimePoint now) const
+    {
+        if (c.state != State::reading || c.unsent > 0 || unread(socket) > 0)
+            return std::nullopt;
+        if (c.inRequest) {
+            if (now - c.requestBegun < CatalogueServer::slowRequest)
+                return std::nullopt;
+            return std::pair(1, c.requestBegun);
+        }
+        if (socket->bytesAvailable() > 0)
+            return std::nullopt;
+        if (!c.sentAny)
+            return std::pair(0, c.lastActive);
+        // A client that sent a request may not have its answer yet, though all of it has left
+        // here for the system's buffer.
+        if (!sentAll(socket))
+            return std::nullopt;
+        return std::pair(2, c.lastActive);
+    }
+
+    // Bytes in the system's buffer not yet read; a connection it cannot tell counts as having some.
+    static int unread(QTcpSocket* socket)
+    {
+        int waiting = 0;
+        return ::ioctl(int(socket->socketDescriptor()), FIONREAD, &waiting) == 0 ? waiting : 1;
     }
 
     static bool sentAll(QTcpSocket* socket)
@@ -449,7 +544,7 @@ private:
     rx::TimePoint due(const Connection& c) const
     {
         rx::TimePoint due = c.lastActive + CatalogueServer::idleTimeout;
-        for (const auto& deadline : {c.headDue, c.discardDue})
+        for (const auto& deadline : {c.headDue, c.requestDue, c.discardDue})
             if (deadline)
                 due = std::min(due, *deadline);
         return due;
@@ -488,6 +583,7 @@ private:
             if (Connection* watched = watchedConnection(socket)) {
                 watched->lastActive = now;
                 watched->headDue.reset();
+                watched->requestDue.reset();
                 watched->discardDue.reset();
             }
         }
@@ -501,12 +597,14 @@ private:
 
     QObject* http_;
     const int limit_;
+    const int share_;
     rx::SchedulerPtr scheduler_;
     QHash<QTcpSocket*, Connection> connections_;
     QList<QTcpSocket*> accepted_;
     // Answers not yet sent, on all connections together.
     qint64 unsent_ = 0;
     bool pausedOverBudget_ = false;
+    bool acceptingPaused_ = false;
     bool heldMuch_ = false;
     rx::Disposable check_;
     rx::TimePoint checkAt_;
@@ -589,9 +687,17 @@ int CatalogueServer::connectionLimit()
     return int(std::clamp<rlim_t>(open > kept ? open - kept : 1, 1, 256));
 }
 
+int CatalogueServer::connectionShare()
+{
+    return std::max(1, connectionLimit() / 2);
+}
+
 quint16 CatalogueServer::listen(quint16 port)
 {
     auto* tcp = new Connections(&server_, this);
+    // The system's queue of connections not yet accepted is shared by all users: long enough that
+    // one user's flood, closed as it comes, leaves room in it for others.
+    tcp->setListenBacklogSize(acceptQueue);
     if (!tcp->listen(QHostAddress::LocalHost, port)) {
         delete tcp;
         return 0;

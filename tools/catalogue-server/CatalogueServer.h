@@ -34,13 +34,23 @@ public:
     static constexpr qint64 unsentBudget = 32 * 1024 * 1024;
     static constexpr qint64 mostUnsent = 48 * 1024 * 1024;
     // A connection that moves no byte for the first is closed, as is one whose request head is not
-    // whole the second after its first byte (empty lines before it count as its bytes).
+    // whole the second after its first byte (empty lines before it count as its bytes), or whose
+    // request is not whole by then and a second for each minBodyRate bytes of body it declares.
     static constexpr std::chrono::seconds idleTimeout{30};
     static constexpr std::chrono::seconds headTimeout{10};
-    // Open connections at most: 256, fewer where the descriptor limit is lower. A new one beyond
-    // closes a connection between requests with nothing left to send (one that never sent a byte
-    // first, then the longest idle), or is closed at once where there is none.
+    static constexpr qint64 minBodyRate = 16 * 1024;
+    // Open connections at most: 256, fewer where the descriptor limit is lower.
     static int connectionLimit();
+    // Open connections of one user (whose process made the client side) at most: half the limit.
+    // A newcomer beyond closes one of that user's connections that holds no work begun (one that
+    // never sent a byte, then a request not whole slowRequest after its first byte, then the
+    // longest idle between requests), or is closed at once where there is none. Bytes come and
+    // not yet read, a request under way and not slow, and an answer not all sent are work begun.
+    static int connectionShare();
+    static constexpr std::chrono::seconds slowRequest{2};
+    // Connections the system may hold for the server before it accepts them (fewer where the
+    // system's own bound is lower).
+    static constexpr int acceptQueue = 1024;
 
     // Events kept in memory, the latest ones.
     static constexpr qsizetype maxKeptActions = 1000;

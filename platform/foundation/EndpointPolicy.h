@@ -45,8 +45,10 @@ bool mayReach(const QUrl& url);
 // before anything is sent on it: only when the kernel names this user as the owner of the
 // connection's server side. That is the socket the bytes reach, where a listener checked a
 // moment earlier may since have changed hands. One exact lookup of the connection, not a read
-// of the whole tables. Refusals are said like those of mayCarryCredentials.
-bool mayUseConnection(const QAbstractSocket& connection, const QUrl& url);
+// of the whole tables. Refusals are said like those of mayCarryCredentials; a connection whose
+// server side no process holds any more (closed or reset by it) is `closed`, and nothing is said.
+enum class ConnectionUse { allowed, refused, closed };
+ConnectionUse mayUseConnection(const QAbstractSocket& connection, const QUrl& url);
 
 // Whether a listening TCP socket of `uid` takes connections to one of `addresses` at `port` and
 // no other user's may, from the text of /proc/net/tcp and /proc/net/tcp6. Connections to an
@@ -58,11 +60,13 @@ bool isListenerOwnedBy(uint uid, const QList<QHostAddress>& addresses, quint16 p
 ListenerOwner listenerOwner(uint uid, const QList<QHostAddress>& addresses, quint16 port, const QByteArray& tcp,
                             const QByteArray& tcp6);
 
-// Whether the server side of the TCP connection from `client` to `server` is a socket of `uid`,
-// from the same tables: the kernel lists both ends of a connection on this machine, the server's
-// with the owner of the listener that took it, also while the handshake is still under way.
-bool isConnectionServedBy(uint uid, const QHostAddress& client, quint16 clientPort, const QHostAddress& server,
-                          quint16 serverPort, const QByteArray& tcp, const QByteArray& tcp6);
+// Who holds the server side of the TCP connection from `client` to `server`, from the same
+// tables: the kernel lists both ends of a connection on this machine, the server's with the owner
+// of the listener that took it, also while the handshake is still under way. `gone` when no
+// process holds it: not listed, or closed (waiting out its time, or let go by its process).
+enum class ServerSide { thisUser, anotherUser, gone };
+ServerSide connectionServerSide(uint uid, const QHostAddress& client, quint16 clientPort, const QHostAddress& server,
+                                quint16 serverPort, const QByteArray& tcp, const QByteArray& tcp6);
 
 // The text of /proc/net/tcp and /proc/net/tcp6.
 struct SocketTables {

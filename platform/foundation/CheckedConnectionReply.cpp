@@ -6,6 +6,7 @@
 #include <QNetworkProxy>
 #include <QTcpSocket>
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <deque>
 
@@ -168,6 +169,11 @@ void CheckedConnectionReply::send()
                                         .arg(url().authority()));
         return;
     }
+    // Else the kernel's own read-ahead grows with the reader's pace, to tens of MiB; set once
+    // connected, as a socket takes it only then.
+    if (readBufferSize() > 0)
+        socket_->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption,
+                                 int(std::min<qint64>(readBufferSize(), INT_MAX)));
     QByteArray target = url().toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority | QUrl::RemoveFragment);
     // The origin form always starts with the path's slash, also before a query.
     if (!target.startsWith('/'))

@@ -29,7 +29,8 @@ public:
     qint64 bytesAvailable() const override;
     // Bounds what is read ahead of the reader: this reply takes from its socket only while it
     // holds less than `size` bytes the reader has not taken, and the socket holds at most `size`
-    // more; the rest waits in the kernel. At the close the socket's part joins this reply's.
+    // more, as does the kernel's receive buffer; the rest waits at the sender. At the close the
+    // socket's part joins this reply's.
     void setReadBufferSize(qint64 size) override;
 
 protected:

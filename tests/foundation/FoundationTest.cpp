@@ -31,6 +31,20 @@ void PrintTo(const QString& text, std::ostream* out)
     *out << '"' << text.toStdString() << '"';
 }
 
+namespace velora {
+
+void PrintTo(ConnectionUse use, std::ostream* out)
+{
+    *out << (use == ConnectionUse::allowed ? "allowed" : use == ConnectionUse::refused ? "refused" : "closed");
+}
+
+void PrintTo(ServerSide side, std::ostream* out)
+{
+    *out << (side == ServerSide::thisUser ? "this user's" : side == ServerSide::anotherUser ? "another user's" : "gone");
+}
+
+} // namespace velora
+
 namespace {
 
 // Sets an environment variable (unsets it for none) and puts back what it was.

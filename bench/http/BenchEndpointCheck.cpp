@@ -130,7 +130,7 @@ void BM_ConnectionCheckByTextTables(benchmark::State& state)
     OwnConnection own;
     measure(state, tablesConnectionNs, [&] {
         const SocketTables tables = kernelTables();
-        return isConnectionServedBy(::geteuid(), own.connection.localAddress(), own.connection.localPort(),
+        return connectionServerSide(::geteuid(), own.connection.localAddress(), own.connection.localPort(),
                                     own.connection.peerAddress(), own.connection.peerPort(), tables.tcp, tables.tcp6);
     });
 }

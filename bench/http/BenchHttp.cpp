@@ -1,6 +1,7 @@
 // Peak memory of the HTTP client's transfers from a loopback server that sends as fast as it
 // is read: answers of no declared size refused at the cap (one, then three at once, as the
-// picture loader fetches), and a large one accepted. Each case runs in a process of its own, so
+// picture loader fetches), a large one accepted, and one as large as the cap that declares its
+// size. Each case runs in a process of its own, so
 // its peak resident size is its own; the figure printed is the growth over the process's
 // resident size before the transfers.
 #include "foundation/HttpClient.h"
@@ -33,12 +34,15 @@ double peakResidentMebibytes()
 }
 
 // Fetches `count` flooding answers at once with `cap`, and prints what was held and sent; false
-// when the transfers did not end.
-bool fetchFloods(int argc, char** argv, const char* name, int count, qint64 cap)
+// when the transfers did not end. With `declared`, each answer says it is that large.
+bool fetchFloods(int argc, char** argv, const char* name, int count, qint64 cap, qint64 declared = -1)
 {
     QCoreApplication app(argc, argv);
     test::FixtureServer server;
-    server.setReply("/flood", {200, QByteArray(64 * 1024, 'x'), Behaviour::flood});
+    QList<QPair<QByteArray, QByteArray>> headers;
+    if (declared >= 0)
+        headers.append({"Content-Length", QByteArray::number(declared)});
+    server.setReply("/flood", {200, QByteArray(64 * 1024, 'x'), Behaviour::flood, headers});
     HttpClient client(rx::TestScheduler::create());
     const double before = peakResidentMebibytes();
 
@@ -99,5 +103,8 @@ int main(int argc, char** argv)
     ran &= inChild([&] { return fetchFloods(argc, argv, "three answers past the cap at once", 3, defaultCap); });
     // The flood ends after 256 MiB, under this cap.
     ran &= inChild([&] { return fetchFloods(argc, argv, "one 256 MiB answer accepted", 1, 300 * 1024 * 1024); });
+    ran &= inChild([&] {
+        return fetchFloods(argc, argv, "one answer of the cap, declared", 1, defaultCap, defaultCap);
+    });
     return ran ? 0 : 1;
 }

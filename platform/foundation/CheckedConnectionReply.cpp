@@ -2,9 +2,13 @@
 
 #include "EndpointPolicy.h"
 
+#include <QHash>
 #include <QNetworkProxy>
 #include <QTcpSocket>
+#include <algorithm>
+#include <climits>
 #include <cstring>
+#include <deque>
 
 namespace velora {
 
@@ -17,6 +21,23 @@ constexpr qsizetype maxChunkLineSize = 1024;
 bool isSafeInHead(const QByteArray& text)
 {
     return !text.contains('\r') && !text.contains('\n') && !text.contains('\0');
+}
+
+// As many connections to one host as QtNetwork's pool opens: a burst of requests does not become
+// a burst of connections, which a service may refuse beyond its own bound.
+constexpr int connectionsPerOrigin = 6;
+
+// The connections of the thread's replies, by origin: how many are open or opening, and the
+// replies waiting for one, first made first. Never destroyed: a reply may outlive the thread's
+// other objects at exit.
+struct Origin {
+    int open = 0;
+    std::deque<CheckedConnectionReply*> waiting;
+};
+QHash<QString, Origin>& origins()
+{
+    thread_local auto* const byOrigin = new QHash<QString, Origin>;
+    return *byOrigin;
 }
 
 // Headers this exchange writes itself.
@@ -43,8 +64,25 @@ CheckedConnectionReply::CheckedConnectionReply(const QNetworkRequest& request, c
     connect(socket_, &QTcpSocket::readyRead, this, [this] { pull(); });
     connect(socket_, &QTcpSocket::disconnected, this, [this] { onDisconnected(); });
     connect(socket_, &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError error) { onSocketError(error); });
-    // A connection that fails as it starts (no descriptor left) says so at once: not before the
-    // maker of this reply has connected to it.
+    origin_ = url().host() + QLatin1Char(':') + QString::number(url().port(80));
+    Origin& origin = origins()[origin_];
+    if (origin.open < connectionsPerOrigin) {
+        ++origin.open;
+        connectToOrigin();
+    } else {
+        origin.waiting.push_back(this);
+    }
+}
+
+CheckedConnectionReply::~CheckedConnectionReply()
+{
+    leaveOrigin();
+}
+
+// A connection that fails as it starts (no descriptor left) says so at once: not before the
+// maker of this reply has connected to it.
+void CheckedConnectionReply::connectToOrigin()
+{
     QMetaObject::invokeMethod(
         this,
         [this] {
@@ -52,6 +90,29 @@ CheckedConnectionReply::CheckedConnectionReply(const QNetworkRequest& request, c
                 socket_->connectToHost(url().host(), quint16(url().port(80)));
         },
         Qt::QueuedConnection);
+}
+
+// Gives up this reply's place at its origin, or in the queue for one: the first waiting takes it.
+void CheckedConnectionReply::leaveOrigin()
+{
+    if (origin_.isEmpty())
+        return;
+    const auto found = origins().find(origin_);
+    origin_.clear();
+    if (found == origins().end())
+        return;
+    Origin& origin = *found;
+    if (const auto queued = std::find(origin.waiting.begin(), origin.waiting.end(), this); queued != origin.waiting.end())
+        origin.waiting.erase(queued);
+    else if (origin.waiting.empty())
+        --origin.open;
+    else {
+        CheckedConnectionReply* next = origin.waiting.front();
+        origin.waiting.pop_front();
+        next->connectToOrigin();
+    }
+    if (origin.open == 0 && origin.waiting.empty())
+        origins().erase(found);
 }
 
 void CheckedConnectionReply::abort()
@@ -97,10 +158,22 @@ void CheckedConnectionReply::pull()
 
 void CheckedConnectionReply::send()
 {
-    if (!mayUseConnection(*socket_, url(), request().hasRawHeader("Authorization"))) {
+    switch (mayUseConnection(*socket_, url(), request().hasRawHeader("Authorization"))) {
+    case ConnectionUse::allowed:
+        break;
+    case ConnectionUse::refused:
         fail(ContentAccessDenied, QStringLiteral("the service at %1 is not this user's").arg(url().authority()));
         return;
+    case ConnectionUse::closed:
+        fail(RemoteHostClosedError, QStringLiteral("the connection to %1 was closed before the request was sent")
+                                        .arg(url().authority()));
+        return;
     }
+    // Else the kernel's own read-ahead grows with the reader's pace, to tens of MiB; set once
+    // connected, as a socket takes it only then.
+    if (readBufferSize() > 0)
+        socket_->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption,
+                                 int(std::min<qint64>(readBufferSize(), INT_MAX)));
     QByteArray target = url().toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority | QUrl::RemoveFragment);
     // The origin form always starts with the path's slash, also before a query.
     if (!target.startsWith('/'))
@@ -270,8 +343,13 @@ void CheckedConnectionReply::takeBody(qint64 size)
 {
     if (size <= 0)
         return;
-    readable_ += incoming_.left(size);
-    incoming_.remove(0, size);
+    // Most often all that came is body, taken by the reader whole: handed over, not copied.
+    if (readable_.isEmpty() && size == incoming_.size()) {
+        readable_.swap(incoming_);
+    } else {
+        readable_.append(incoming_.constData(), size);
+        incoming_.remove(0, size);
+    }
     emit readyRead();
 }
 
@@ -282,6 +360,7 @@ void CheckedConnectionReply::fail(NetworkError code, const QString& message)
     stage_ = Stage::done;
     socket_->disconnect(this);
     socket_->abort();
+    leaveOrigin();
     setError(code, message);
     setFinished(true);
     emit errorOccurred(code);
@@ -293,6 +372,7 @@ void CheckedConnectionReply::complete()
     stage_ = Stage::done;
     socket_->disconnect(this);
     socket_->abort();
+    leaveOrigin();
     setFinished(true);
     emit readChannelFinished();
     emit finished();

@@ -16,17 +16,21 @@ namespace velora {
 // one fails the exchange): the answer is framed by its length, in chunks, or by the close. A
 // redirect is delivered as the answer: following it takes a connection of its own, checked
 // again. Like QNetworkAccessManager's replies it emits nothing before its maker could connect
-// to it.
+// to it. As QtNetwork's pool, at most six such connections to one origin are open at once on a
+// thread; replies beyond wait for a place in the order they were made, and one that ends while it
+// waits leaves the queue.
 class CheckedConnectionReply : public QNetworkReply {
 public:
     CheckedConnectionReply(const QNetworkRequest& request, const QByteArray& method, const QByteArray& body,
                            QObject* parent);
+    ~CheckedConnectionReply() override;
 
     void abort() override;
     qint64 bytesAvailable() const override;
     // Bounds what is read ahead of the reader: this reply takes from its socket only while it
     // holds less than `size` bytes the reader has not taken, and the socket holds at most `size`
-    // more; the rest waits in the kernel. At the close the socket's part joins this reply's.
+    // more, as does the kernel's receive buffer; the rest waits at the sender. At the close the
+    // socket's part joins this reply's.
     void setReadBufferSize(qint64 size) override;
 
 protected:
@@ -35,6 +39,8 @@ protected:
 private:
     enum class Stage { connecting, head, sizedBody, chunkSize, chunkData, chunkEnd, trailers, bodyToClose, done };
 
+    void connectToOrigin();
+    void leaveOrigin();
     void send();
     void pull();
     void parse();
@@ -53,6 +59,7 @@ private:
     QByteArray readable_;
     Stage stage_ = Stage::connecting;
     qint64 remaining_ = 0;
+    QString origin_;
 };
 
 } // namespace velora

@@ -198,6 +198,8 @@ bool takes(const QHostAddress& bound, const QHostAddress& target)
 // TCP states as the kernel numbers them.
 constexpr int established = 1;
 constexpr int synReceived = 3;
+constexpr int timeWait = 6;
+constexpr int closedState = 7;
 constexpr int listening = 10;
 
 // One socket as the kernel lists it.
@@ -208,6 +210,9 @@ struct Socket {
     quint16 remotePort = 0;
     int state = 0;
     uint owner = 0;
+    // Whether a process holds it (the kernel names its inode): not one its process let go, nor one
+    // waiting in its listener's queue to be taken.
+    bool held = true;
 };
 
 std::vector<Socket> sockets(const QByteArray& tcp, const QByteArray& tcp6)
@@ -225,6 +230,9 @@ std::vector<Socket> sockets(const QByteArray& tcp, const QByteArray& tcp6)
                 continue;
             socket.state = columns[3].toInt(&hex, 16);
             socket.owner = columns[7].toUInt(&numeric);
+            bool inode = false;
+            if (columns.size() > 9 && columns[9].toULongLong(&inode) == 0 && inode)
+                socket.held = false;
             if (numeric && hex)
                 found.push_back(socket);
         }
@@ -268,20 +276,31 @@ bool isServerSideOf(const Socket& socket, const QHostAddress& client, quint16 cl
            sameAddress(socket.remote, client);
 }
 
-bool servedAmong(uint uid, const QHostAddress& client, quint16 clientPort, const QHostAddress& server, quint16 serverPort,
-                 const std::vector<Socket>& sockets)
+// Who holds `socket`, the server side of a connection. Established and not yet taken from its
+// listener's queue, or in its handshake, it is listed with the listener's owner. Closed, waiting
+// out its time or let go by its process, nobody reads what reaches it.
+ServerSide holderOf(const Socket& socket, uint uid)
 {
-    bool served = false;
+    const bool open = socket.state == established || socket.state == synReceived;
+    if (socket.state == timeWait || socket.state == closedState || (!open && !socket.held))
+        return ServerSide::gone;
+    return socket.owner == uid ? ServerSide::thisUser : ServerSide::anotherUser;
+}
+
+ServerSide serverSideAmong(uint uid, const QHostAddress& client, quint16 clientPort, const QHostAddress& server,
+                           quint16 serverPort, const std::vector<Socket>& sockets)
+{
+    ServerSide side = ServerSide::gone;
     for (const Socket& socket : sockets) {
-        // Established, or its handshake not yet complete (listed with the listener's owner).
-        if ((socket.state != established && socket.state != synReceived) ||
-            !isServerSideOf(socket, client, clientPort, server, serverPort))
+        if (!isServerSideOf(socket, client, clientPort, server, serverPort))
             continue;
-        if (socket.owner != uid)
-            return false;
-        served = true;
+        const ServerSide holder = holderOf(socket, uid);
+        if (holder == ServerSide::anotherUser)
+            return holder;
+        if (holder == ServerSide::thisUser)
+            side = holder;
     }
-    return served;
+    return side;
 }
 
 std::mutex sourceMutex;
@@ -398,6 +417,7 @@ public:
                 socket.remotePort = qFromBigEndian(message->id.idiag_dport);
                 socket.state = message->idiag_state;
                 socket.owner = message->idiag_uid;
+                socket.held = message->idiag_inode != 0;
                 take(socket);
             }
             // A single socket's answer is one message, with no end marker.
@@ -475,25 +495,39 @@ std::vector<Socket> listenersAt(quint16 port)
     return tableSockets();
 }
 
-bool isServedBy(uint uid, const QHostAddress& client, quint16 clientPort, const QHostAddress& server, quint16 serverPort)
+ServerSide serverSide(uint uid, const QHostAddress& client, quint16 clientPort, const QHostAddress& server,
+                      quint16 serverPort)
 {
     if (std::optional<std::vector<Socket>> given = givenSockets())
-        return servedAmong(uid, client, clientPort, server, serverPort, *given);
+        return serverSideAmong(uid, client, clientPort, server, serverPort, *given);
     std::optional<Socket> found;
     switch (diagnostics::serverSideOf(client, clientPort, server, serverPort, found)) {
     case diagnostics::Answer::done:
         // Until its handshake completes the server side is the listener's, which the kernel
         // names only in its listing of the listener.
-        if (found->state == synReceived)
-            return ownerAmong(uid, {server}, serverPort, listenersAt(serverPort)) == ListenerOwner::thisUser;
-        return found->state == established && found->owner == uid;
+        if (found->state == synReceived) {
+            switch (ownerAmong(uid, {server}, serverPort, listenersAt(serverPort))) {
+            case ListenerOwner::thisUser:
+                return ServerSide::thisUser;
+            case ListenerOwner::anotherUser:
+                return ServerSide::anotherUser;
+            case ListenerOwner::nobody:
+            case ListenerOwner::elsewhere:
+                return ServerSide::gone;
+            }
+        }
+        return holderOf(*found, uid);
     case diagnostics::Answer::notFound:
+        // The interface says so also when its TCP part is missing; one that lists the port's
+        // listeners has it, and then the server side is gone: closed or reset.
+        if (diagnostics::listenersAt(serverPort))
+            return ServerSide::gone;
+        break;
     case diagnostics::Answer::unavailable:
-        // Not found is rare just after connecting, and the interface answers it also when its
-        // TCP part is missing: the tables settle it.
         break;
     }
-    return servedAmong(uid, client, clientPort, server, serverPort, tableSockets());
+    // Only where the interface cannot answer: the whole tables.
+    return serverSideAmong(uid, client, clientPort, server, serverPort, tableSockets());
 }
 
 QString originOf(const QUrl& url)
@@ -609,22 +643,29 @@ bool mayReach(const QUrl& url)
     return owner == ListenerOwner::elsewhere || judged(owner == ListenerOwner::thisUser, url);
 }
 
-bool mayUseConnection(const QAbstractSocket& connection, const QUrl& url, bool carriesCredentials)
+ConnectionUse mayUseConnection(const QAbstractSocket& connection, const QUrl& url, bool carriesCredentials)
 {
     const QHostAddress peer = connection.peerAddress();
+    const auto refused = [&] {
+        judged(false, url);
+        return ConnectionUse::refused;
+    };
     if (peer.isNull())
-        return judged(false, url);
+        return refused();
     if (!isAddressOfThisMachine(peer))
-        return !carriesCredentials || judged(false, url);
-    return judged(isServedBy(::geteuid(), connection.localAddress(), connection.localPort(), connection.peerAddress(),
-                             connection.peerPort()),
-                  url);
+        return carriesCredentials ? refused() : ConnectionUse::allowed;
+    const ServerSide side = serverSide(::geteuid(), connection.localAddress(), connection.localPort(), peer,
+                                       connection.peerPort());
+    // Nobody's listener: the connection failed as any can.
+    if (side == ServerSide::gone)
+        return ConnectionUse::closed;
+    return judged(side == ServerSide::thisUser, url) ? ConnectionUse::allowed : ConnectionUse::refused;
 }
 
-bool isConnectionServedBy(uint uid, const QHostAddress& client, quint16 clientPort, const QHostAddress& server,
-                          quint16 serverPort, const QByteArray& tcp, const QByteArray& tcp6)
+ServerSide connectionServerSide(uint uid, const QHostAddress& client, quint16 clientPort, const QHostAddress& server,
+                                quint16 serverPort, const QByteArray& tcp, const QByteArray& tcp6)
 {
-    return servedAmong(uid, client, clientPort, server, serverPort, sockets(tcp, tcp6));
+    return serverSideAmong(uid, client, clientPort, server, serverPort, sockets(tcp, tcp6));
 }
 
 // The maker of an accepted connection's client side.

@@ -60,8 +60,10 @@ bool mayReach(const QUrl& url);
 // (the socket the bytes reach, where a listener checked a moment earlier may since have changed
 // hands; one exact lookup of the connection, not a read of the whole tables); when it is another
 // host, only when the request carries no credentials. Refusals are said like those of
-// mayCarryCredentials.
-bool mayUseConnection(const QAbstractSocket& connection, const QUrl& url, bool carriesCredentials);
+// mayCarryCredentials; a connection whose server side no process holds any more (closed or reset
+// by it) is `closed`, and nothing is said.
+enum class ConnectionUse { allowed, refused, closed };
+ConnectionUse mayUseConnection(const QAbstractSocket& connection, const QUrl& url, bool carriesCredentials);
 
 // Tests stand for another computer with an address of this one: while set, `addresses` are not
 // this machine's to the rules here. An empty list puts the machine's own view back.
@@ -77,11 +79,13 @@ bool isListenerOwnedBy(uint uid, const QList<QHostAddress>& addresses, quint16 p
 ListenerOwner listenerOwner(uint uid, const QList<QHostAddress>& addresses, quint16 port, const QByteArray& tcp,
                             const QByteArray& tcp6);
 
-// Whether the server side of the TCP connection from `client` to `server` is a socket of `uid`,
-// from the same tables: the kernel lists both ends of a connection on this machine, the server's
-// with the owner of the listener that took it, also while the handshake is still under way.
-bool isConnectionServedBy(uint uid, const QHostAddress& client, quint16 clientPort, const QHostAddress& server,
-                          quint16 serverPort, const QByteArray& tcp, const QByteArray& tcp6);
+// Who holds the server side of the TCP connection from `client` to `server`, from the same
+// tables: the kernel lists both ends of a connection on this machine, the server's with the owner
+// of the listener that took it, also while the handshake is still under way. `gone` when no
+// process holds it: not listed, or closed (waiting out its time, or let go by its process).
+enum class ServerSide { thisUser, anotherUser, gone };
+ServerSide connectionServerSide(uint uid, const QHostAddress& client, quint16 clientPort, const QHostAddress& server,
+                                quint16 serverPort, const QByteArray& tcp, const QByteArray& tcp6);
 
 // The user that made the client side of `accepted`, a TCP connection this process accepted from
 // this machine: the kernel lists both ends of such a connection, each with its maker. None where it

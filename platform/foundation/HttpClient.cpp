@@ -9,7 +9,9 @@
 #include <QNetworkReply>
 #include <QPointer>
 #include <QThread>
+#include <algorithm>
 #include <atomic>
+#include <utility>
 
 namespace velora {
 
@@ -25,10 +27,10 @@ struct Transfer {
     rx::AnyObserver<HttpResponse> observer;
     QPointer<QNetworkReply> reply;
     rx::Disposable timeout;
-    // The answer's body as read so far, in the pieces it came in: joined once at the end, so
-    // the body is never copied into ever larger arrays (each growth holds the old and the new).
-    QByteArrayList pieces;
-    qint64 received = 0;
+    // The answer's body as read so far, read straight into the one array delivered: made as large
+    // as the answer declares (within the cap) once its first bytes come, else grown in place.
+    QByteArray body;
+    qint64 declared = -1;
     // Whether the reply goes over a connection of its own, checked (CheckedConnectionReply).
     bool checked = false;
     int redirects = 0;
@@ -220,8 +222,8 @@ private:
         }
         reply->disconnect();
         reply->deleteLater();
-        transfer->pieces.clear();
-        transfer->received = 0;
+        transfer->body = {};
+        transfer->declared = -1;
         send(transfer, target);
         return true;
     }
@@ -246,36 +248,33 @@ private:
         const qint64 length = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
         if (known && length > transfer.request.maxBodySize)
             refuseAsTooLarge(transfer);
+        else
+            transfer.declared = known ? length : -1;
     }
 
-    // Takes what arrived into the transfer's body, where the cap is checked on what is held.
-    // The read buffer's bound keeps what arrives at once small, so the body never passes the cap
-    // by more than one read buffer.
+    // Reads what arrived into the transfer's body; what would pass the cap is refused unread.
+    // The read buffer's bound keeps what arrives at once small.
     void collect(Transfer& transfer)
     {
         QNetworkReply* reply = transfer.reply;
         if (transfer.ended || !reply)
             return;
-        QByteArray piece = reply->readAll();
-        if (piece.isEmpty())
-            return;
-        transfer.received += piece.size();
-        transfer.pieces.append(std::move(piece));
-        if (transfer.received > transfer.request.maxBodySize)
-            refuseAsTooLarge(transfer);
-    }
-
-    // Each piece is let go as soon as it is copied, so the join holds little beyond the body.
-    static QByteArray joined(Transfer& transfer)
-    {
-        if (transfer.pieces.size() == 1)
-            return transfer.pieces.takeFirst();
-        QByteArray body;
-        body.reserve(transfer.received);
-        for (QByteArray& piece : transfer.pieces)
-            body += std::exchange(piece, {});
-        transfer.pieces.clear();
-        return body;
+        QByteArray& body = transfer.body;
+        for (qint64 available = reply->bytesAvailable(); available > 0; available = reply->bytesAvailable()) {
+            if (body.size() + available > transfer.request.maxBodySize) {
+                refuseAsTooLarge(transfer);
+                return;
+            }
+            if (body.isEmpty() && transfer.declared > 0)
+                body.reserve(qsizetype(transfer.declared));
+            const qsizetype at = body.size();
+            // Growing in place: a large array's pages are moved, not copied, when it grows.
+            body.resize(at + qsizetype(available));
+            const qint64 read = reply->read(body.data() + at, available);
+            body.resize(at + qsizetype(std::max<qint64>(read, 0)));
+            if (read <= 0)
+                return;
+        }
     }
 
     void refuseAsTooLarge(Transfer& transfer)
@@ -299,7 +298,8 @@ private:
             return;
         HttpResponse response;
         response.statusCode = status;
-        response.body = joined(transfer);
+        response.body = std::exchange(transfer.body, {});
+        response.body.squeeze();
         response.url = reply->url();
         for (const auto& pair : reply->rawHeaderPairs())
             response.headers.append(pair);
@@ -317,7 +317,7 @@ private:
             return;
         transfer.ended = true;
         transfer.timeout.dispose();
-        transfer.pieces.clear();
+        transfer.body = {};
         // The reply's handlers see `ended` and ignore what the abort makes it emit.
         if (QNetworkReply* reply = transfer.reply) {
             if (reply->isRunning())

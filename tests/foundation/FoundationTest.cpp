@@ -4,6 +4,7 @@
 #include "foundation/EndpointPolicy.h"
 #include "foundation/Error.h"
 #include "foundation/Fatal.h"
+#include "foundation/NotificationCenter.h"
 #include "foundation/Paths.h"
 #include "foundation/SessionBus.h"
 #include "support/ForeignListener.h"
@@ -19,6 +20,8 @@
 
 #include <functional>
 #include <optional>
+#include <set>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -28,6 +31,20 @@ void PrintTo(const QString& text, std::ostream* out)
 {
     *out << '"' << text.toStdString() << '"';
 }
+
+namespace velora {
+
+void PrintTo(ConnectionUse use, std::ostream* out)
+{
+    *out << (use == ConnectionUse::allowed ? "allowed" : use == ConnectionUse::refused ? "refused" : "closed");
+}
+
+void PrintTo(ServerSide side, std::ostream* out)
+{
+    *out << (side == ServerSide::thisUser ? "this user's" : side == ServerSide::anotherUser ? "another user's" : "gone");
+}
+
+} // namespace velora
 
 namespace {
 
@@ -216,10 +233,10 @@ namespace {
 
 // Lines as the kernel writes them (x86, so addresses in little-endian words): `local` and
 // `remote` are the address and port of each end, `state` 01 is ESTABLISHED, 03 SYN_RECV, 06
-// TIME_WAIT, 0A LISTEN.
+// TIME_WAIT, 0A LISTEN. The rows of `letGo` have no inode: no process holds them.
 using SocketRow = std::tuple<const char*, const char*, const char*, uint>;
 
-QByteArray connectionTable(const std::vector<SocketRow>& sockets)
+QByteArray connectionTable(const std::vector<SocketRow>& sockets, const std::set<int>& letGo = {})
 {
     QByteArray text = "  sl  local_address rem_address   st tx_queue rx_queue tr tm->when retrnsmt   uid  timeout inode\n";
     int slot = 0;
@@ -229,7 +246,7 @@ QByteArray connectionTable(const std::vector<SocketRow>& sockets)
                     .arg(slot, 4)
                     .arg(QLatin1String(local), QLatin1String(remote), QLatin1String(state))
                     .arg(uid, 5)
-                    .arg(40000 + slot)
+                    .arg(letGo.count(slot) ? 0 : 40000 + slot)
                     .toLatin1();
         ++slot;
     }
@@ -362,33 +379,45 @@ TEST(EndpointPolicy, TheServerSideOfAConnectionIsReadFromTheKernelsTables)
         QByteArray tcp;
         QByteArray tcp6;
         QHostAddress address;
-        bool served;
+        ServerSide side;
     };
+    using enum ServerSide;
     const auto clientSide = std::make_tuple(client, service, "01", me);
     for (const Case& c : std::vector<Case>{
              {"own", connectionTable({{service, "00000000:0000", "0A", me}, {service, client, "01", me}, clientSide}),
-              "", v4, true},
+              "", v4, thisUser},
              {"taken by another user's listener, own listener since",
               connectionTable({{service, "00000000:0000", "0A", me}, {service, client, "01", other}, clientSide}), "",
-              v4, false},
-             {"handshake under way, own listener", connectionTable({{service, client, "03", me}, clientSide}), "", v4, true},
+              v4, anotherUser},
+             {"own, not yet taken from its listener's queue",
+              connectionTable({{service, client, "01", me}, clientSide}, {0}), "", v4, thisUser},
+             {"another user's, not yet taken from its listener's queue",
+              connectionTable({{service, client, "01", other}, clientSide}, {0}), "", v4, anotherUser},
+             {"handshake under way, own listener", connectionTable({{service, client, "03", me}, clientSide}), "", v4,
+              thisUser},
              {"handshake under way, another user's listener", connectionTable({{service, client, "03", other}, clientSide}),
-              "", v4, false},
-             {"only the client's end", connectionTable({clientSide}), "", v4, false},
-             {"own, of another client", connectionTable({{service, "0100007F:C351", "01", me}, clientSide}), "", v4, false},
-             {"own, to another port", connectionTable({{"0100007F:2117", client, "01", me}, clientSide}), "", v4, false},
+              "", v4, anotherUser},
+             {"closed by this user's process", connectionTable({{service, client, "05", me}, clientSide}, {0}), "", v4, gone},
+             {"closed by another user's process", connectionTable({{service, client, "04", other}, clientSide}, {0}), "",
+              v4, gone},
+             {"another user's, closed for sending only", connectionTable({{service, client, "05", other}, clientSide}), "",
+              v4, anotherUser},
+             {"only the client's end", connectionTable({clientSide}), "", v4, gone},
+             {"own, of another client", connectionTable({{service, "0100007F:C351", "01", me}, clientSide}), "", v4, gone},
+             {"own, to another port", connectionTable({{"0100007F:2117", client, "01", me}, clientSide}), "", v4, gone},
              {"an earlier connection of the same ports, closed", connectionTable({{service, client, "06", 0}, clientSide}),
-              "", v4, false},
+              "", v4, gone},
              {"own dual-stack listener's", connectionTable({clientSide}),
-              connectionTable({{mappedService, mappedClient, "01", me}}), v4, true},
+              connectionTable({{mappedService, mappedClient, "01", me}}), v4, thisUser},
              {"another user's dual-stack listener's", connectionTable({clientSide}),
-              connectionTable({{mappedService, mappedClient, "01", other}}), v4, false},
-             {"::1, own", "", connectionTable({{v6Service, v6Client, "01", me}, {v6Client, v6Service, "01", me}}), v6, true},
-             {"::1, another user's", "", connectionTable({{v6Service, v6Client, "01", other}}), v6, false},
-             {"no tables", "", "", v4, false},
+              connectionTable({{mappedService, mappedClient, "01", other}}), v4, anotherUser},
+             {"::1, own", "", connectionTable({{v6Service, v6Client, "01", me}, {v6Client, v6Service, "01", me}}), v6,
+              thisUser},
+             {"::1, another user's", "", connectionTable({{v6Service, v6Client, "01", other}}), v6, anotherUser},
+             {"no tables", "", "", v4, gone},
          }) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(isConnectionServedBy(me, c.address, 50000, c.address, 8470, c.tcp, c.tcp6), c.served);
+        EXPECT_EQ(connectionServerSide(me, c.address, 50000, c.address, 8470, c.tcp, c.tcp6), c.side);
     }
 }
 
@@ -401,7 +430,7 @@ TEST(EndpointPolicy, CredentialsGoOverAConnectionOnlyWhileItsServerSideIsThisUse
     connection.connectToHost(QHostAddress::LocalHost, service.serverPort());
     ASSERT_TRUE(connection.waitForConnected(5000));
     test::ConsoleCapture capture;
-    EXPECT_TRUE(mayUseConnection(connection, url, true)) << "the kernel's own tables";
+    EXPECT_EQ(mayUseConnection(connection, url, true), ConnectionUse::allowed) << "the kernel's own tables";
 
     // The same connection as a table that names another user for its server side.
     const auto hex = [](quint16 port) {
@@ -412,14 +441,14 @@ TEST(EndpointPolicy, CredentialsGoOverAConnectionOnlyWhileItsServerSideIsThisUse
     setSocketTablesSource([&] {
         return SocketTables{connectionTable({{serverSide.constData(), clientSide.constData(), "01", ::geteuid() + 1}}), {}};
     });
-    EXPECT_FALSE(mayUseConnection(connection, url, true));
-    EXPECT_FALSE(mayUseConnection(connection, url, true));
+    EXPECT_EQ(mayUseConnection(connection, url, true), ConnectionUse::refused);
+    EXPECT_EQ(mayUseConnection(connection, url, true), ConnectionUse::refused);
     setSocketTablesSource({});
     EXPECT_EQ(capture.lines(), QStringList{test::loopbackRefusal(service.serverPort())}) << "said once";
-    EXPECT_TRUE(mayUseConnection(connection, url, true)) << "the kernel's tables again";
+    EXPECT_EQ(mayUseConnection(connection, url, true), ConnectionUse::allowed) << "the kernel's tables again";
 
     QTcpSocket unconnected;
-    EXPECT_FALSE(mayUseConnection(unconnected, url, true));
+    EXPECT_EQ(mayUseConnection(unconnected, url, true), ConnectionUse::refused);
 }
 
 // The kernel, asked of one port's listeners and of one connection, names their owners: of both
@@ -561,4 +590,40 @@ TEST(EndpointPolicy, EveryNameOfThisComputerIsJudgedByItsListener)
         EXPECT_EQ(isPlainHttpToThisComputer(atForeign), row.atForeign != elsewhere);
     }
     EXPECT_TRUE(capture.lines().isEmpty());
+}
+
+// A connection whose server side its process closed, or reset, is nobody's: the kernel finds it
+// let go, or not at all, and the check says so without a word or a refusal. One the service has
+// not yet taken from its listener's queue is the service's.
+TEST(EndpointPolicy, TheKernelTellsAConnectionItsServiceClosedFromAnotherUsers)
+{
+    QTcpServer service;
+    ASSERT_TRUE(service.listen(QHostAddress::LocalHost));
+    const QUrl url(QStringLiteral("http://127.0.0.1:%1/api/v1/sections").arg(service.serverPort()));
+    test::ConsoleCapture capture;
+    int refusals = 0;
+    rx::Disposable posted = NotificationCenter::defaultCenter()
+                                .notifications(endpointRefusedNotification)
+                                .subscribe([&](const Notification&) { ++refusals; });
+    for (const bool reset : {false, true}) {
+        SCOPED_TRACE(reset ? "reset" : "closed");
+        QTcpSocket client;
+        client.connectToHost(QHostAddress::LocalHost, service.serverPort());
+        ASSERT_TRUE(client.waitForConnected(5000));
+        EXPECT_EQ(mayUseConnection(client, url, true), ConnectionUse::allowed) << "queued at the listener";
+        ASSERT_TRUE(service.waitForNewConnection(5000));
+        QTcpSocket* serverSide = service.nextPendingConnection();
+        ASSERT_NE(serverSide, nullptr);
+        EXPECT_EQ(mayUseConnection(client, url, true), ConnectionUse::allowed) << "taken";
+        if (reset) {
+            const linger abrupt{1, 0};
+            ASSERT_EQ(::setsockopt(int(serverSide->socketDescriptor()), SOL_SOCKET, SO_LINGER, &abrupt, sizeof abrupt), 0);
+        }
+        serverSide->abort();
+        delete serverSide;
+        EXPECT_EQ(mayUseConnection(client, url, true), ConnectionUse::closed);
+    }
+    posted.dispose();
+    EXPECT_EQ(refusals, 0);
+    EXPECT_EQ(capture.lines().join('\n').toStdString(), "");
 }

@@ -1,7 +1,10 @@
 #include "CatalogueFixture.h"
 
+#include "support/TestSupport.h"
+
 #include <QDir>
 #include <QImage>
+#include <QRegularExpression>
 
 namespace velora::test {
 
@@ -38,6 +41,29 @@ CatalogueFixture::CatalogueFixture()
           picture.scaledToWidth(16).save(dir.filePath(QStringLiteral("pictures/img-a/small.jpg")), "JPEG");
       })
 {
+}
+
+ServiceProgram::ServiceProgram()
+{
+    process_.setProcessChannelMode(QProcess::MergedChannels);
+    process_.start(QStringLiteral(VELORA_CATALOGUE_SERVER),
+                   {QStringLiteral("--root"), dir_.filePath(QStringLiteral("catalogue")), QStringLiteral("--generate"),
+                    QStringLiteral("--port"), QStringLiteral("0")});
+    const QRegularExpression serving(QStringLiteral("serving .* at (http://127\\.0\\.0\\.1:\\d+/)"));
+    waitUntil([&] {
+        output_ += QString::fromUtf8(process_.readAll());
+        return serving.match(output_).hasMatch() || process_.state() == QProcess::NotRunning;
+    }, std::chrono::seconds(60));
+    if (const auto match = serving.match(output_); match.hasMatch())
+        baseUrl_ = QUrl(match.captured(1));
+}
+
+ServiceProgram::~ServiceProgram()
+{
+    process_.terminate();
+    if (!process_.waitForFinished(10000))
+        process_.kill();
+    process_.waitForFinished();
 }
 
 } // namespace velora::test

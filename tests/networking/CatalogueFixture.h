@@ -2,6 +2,9 @@
 
 #include "support/ServedCatalogue.h"
 
+#include <QProcess>
+#include <QTemporaryDir>
+
 namespace velora::test {
 
 // A small catalogue served in-process on a free loopback port:
@@ -13,6 +16,26 @@ namespace velora::test {
 class CatalogueFixture : public ServedCatalogue {
 public:
     CatalogueFixture();
+};
+
+// The catalogue service program itself, serving a generated catalogue on a free loopback port of
+// its own process until this is destroyed. baseUrl() is empty when it did not start.
+class ServiceProgram {
+public:
+    ServiceProgram();
+    ~ServiceProgram();
+    ServiceProgram(const ServiceProgram&) = delete;
+    ServiceProgram& operator=(const ServiceProgram&) = delete;
+
+    QUrl baseUrl() const { return baseUrl_; }
+    // What it printed until it served, for a failure's message.
+    QString output() const { return output_; }
+
+private:
+    QTemporaryDir dir_;
+    QProcess process_;
+    QString output_;
+    QUrl baseUrl_;
 };
 
 } // namespace velora::test

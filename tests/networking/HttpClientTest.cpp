@@ -1,4 +1,5 @@
 #include "support/StreamAwait.h"
+#include "CatalogueFixture.h"
 #include "NetworkingSupport.h"
 #include "support/FixtureServer.h"
 #include "support/ForeignListener.h"
@@ -9,9 +10,12 @@
 #include "foundation/HttpError.h"
 
 #include <QCoreApplication>
+#include <QFile>
+#include <QSet>
 #include <QHostInfo>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <atomic>
 #include <memory>
 #include <thread>
 #include <sys/resource.h>
@@ -692,4 +696,194 @@ TEST(HttpClientLocalService, APortHandedBetweenUsersIsJudgedByTheKernelEachTime)
     EXPECT_EQ(requestsIn(first.received()), 0);
     EXPECT_EQ(requestsIn(second.received()), 0);
     EXPECT_EQ(capture.lines(), QStringList({loopbackRefusal(port), loopbackRefusal(port)}));
+}
+
+// Requests to one origin share at most six connections at once, as in QtNetwork's pool, counted
+// where the server takes them: the rest wait, first made first served, and one disposed while it
+// waits is never sent. Another origin's requests do not wait behind them.
+TEST(HttpClientCheckedConnection, ConnectionsToOneOriginAreBoundedAndTheRestWait)
+{
+    NetworkingSupport support;
+    FixtureServer server;
+    server.setReply("/held", {200, "late", Behaviour::hold});
+    FixtureServer other;
+    other.setReply("/now", {200, "now"});
+    int delivered = 0;
+    std::vector<rx::Disposable> subscriptions;
+    for (int i = 0; i < 10; ++i) {
+        HttpRequest request;
+        request.url = server.url(QStringLiteral("/held?n=%1").arg(i));
+        subscriptions.push_back(support.client->request(request).subscribe([&](const HttpResponse&) { ++delivered; }));
+    }
+    ASSERT_TRUE(waitUntil([&] { return server.pending() == 6; }));
+    EXPECT_FALSE(waitUntil([&] { return server.pending() > 6; }, std::chrono::milliseconds(300)));
+    HttpRequest elsewhere;
+    elsewhere.url = other.url("/now");
+    EXPECT_EQ(awaitValue(support.client->request(elsewhere)).body, "now");
+
+    subscriptions[7].dispose();
+    // Each answer released makes room for the next waiting.
+    ASSERT_TRUE(waitUntil([&] {
+        server.release();
+        return delivered == 9;
+    }));
+    QStringList targets;
+    for (const FixtureServer::Request& request : server.requests())
+        targets.append(QString::fromLatin1(request.target));
+    EXPECT_EQ(targets.mid(6).join(' ').toStdString(), "/held?n=6 /held?n=8 /held?n=9");
+    targets.sort();
+    EXPECT_EQ(targets.mid(0, 6).join(' ').toStdString(), "/held?n=0 /held?n=1 /held?n=2 /held?n=3 /held?n=4 /held?n=5");
+}
+
+namespace {
+
+// The most connections to `port` established at once, sampled from a thread of its own while
+// this lives: server sides as the kernel lists them, each while its client's end is open too (a
+// client that let go of its end is done with the connection, though its close may not have been
+// taken in at the server's end yet).
+class ServerSideConnections {
+public:
+    explicit ServerSideConnections(quint16 port)
+        : port_(':' + QByteArray::number(port, 16).toUpper().rightJustified(4, '0')), thread_([this] { watch(); })
+    {
+    }
+    ~ServerSideConnections()
+    {
+        stop_ = true;
+        thread_.join();
+    }
+    ServerSideConnections(const ServerSideConnections&) = delete;
+    ServerSideConnections& operator=(const ServerSideConnections&) = delete;
+
+    int most() const { return most_; }
+
+private:
+    void watch()
+    {
+        while (!stop_) {
+            QFile table(QStringLiteral("/proc/net/tcp"));
+            if (!table.open(QIODevice::ReadOnly))
+                return;
+            // Established ends, by local and remote endpoint.
+            QSet<QPair<QByteArray, QByteArray>> ends;
+            for (const QByteArray& line : table.readAll().split('\n')) {
+                const QList<QByteArray> columns = line.simplified().split(' ');
+                if (columns.size() > 3 && columns[3] == "01")
+                    ends.insert({columns[1], columns[2]});
+            }
+            int count = 0;
+            for (const auto& [local, remote] : ends)
+                if (local.endsWith(port_) && ends.contains({remote, local}))
+                    ++count;
+            most_ = std::max(most_.load(), count);
+        }
+    }
+
+    const QByteArray port_;
+    std::atomic<bool> stop_{false};
+    std::atomic<int> most_{0};
+    std::thread thread_;
+};
+
+// Counts the refusals the endpoint rules post while it lives.
+struct RefusalCounter {
+    int refusals = 0;
+    rx::DisposeBag bag;
+
+    RefusalCounter()
+    {
+        NotificationCenter::defaultCenter()
+            .notifications(endpointRefusedNotification)
+            .subscribe([this](const Notification&) { ++refusals; })
+            .disposed(bag);
+    }
+};
+
+} // namespace
+
+// A burst of requests to this user's own service, the program, which holds 256 connections and
+// closes newcomers beyond: every request is served, over at most six connections at once.
+TEST(HttpClientLocalService, ABurstOfRequestsToTheUsersOwnServiceIsServedWhole)
+{
+    ServiceProgram service;
+    ASSERT_FALSE(service.baseUrl().isEmpty()) << qPrintable(service.output());
+    NetworkingSupport support;
+    ConsoleCapture capture;
+    RefusalCounter posted;
+    for (const int count : {300, 500}) {
+        SCOPED_TRACE(count);
+        const ServerSideConnections connections(quint16(service.baseUrl().port()));
+        int served = 0;
+        QStringList failures;
+        std::vector<rx::Disposable> subscriptions;
+        for (int i = 0; i < count; ++i) {
+            HttpRequest request;
+            request.url = service.baseUrl().resolved(QUrl(QStringLiteral("api/v1/sections")));
+            subscriptions.push_back(support.client->request(request).subscribe(
+                [&](const HttpResponse& response) {
+                    if (response.statusCode == 200)
+                        ++served;
+                    else
+                        failures.append(QStringLiteral("status %1").arg(response.statusCode));
+                },
+                [&](std::exception_ptr error) { failures.append(describe(error)); }));
+        }
+        ASSERT_TRUE(waitUntil([&] { return served + failures.size() == count; }, std::chrono::seconds(120)));
+        EXPECT_EQ(served, count) << failures.size() << " failed, the first saying: " << failures.value(0).toStdString();
+        EXPECT_LE(connections.most(), 6);
+    }
+    EXPECT_EQ(posted.refusals, 0);
+    EXPECT_EQ(capture.lines().join('\n').toStdString(), "");
+}
+
+// Connections this user's service closes as it takes them (it holds 256 connections, each within
+// a request, so a newcomer finds no room) fail as closed, whether closed before the request went
+// out or after: nothing says another user listens, and no refusal is posted.
+TEST(HttpClientLocalService, AConnectionTheServiceClosesIsReportedAsClosed)
+{
+    ServiceProgram service;
+    ASSERT_FALSE(service.baseUrl().isEmpty()) << qPrintable(service.output());
+    const QUrl base = service.baseUrl();
+    const QByteArray categories = "GET /api/v1/categories HTTP/1.1\r\nHost: " + base.authority().toLatin1() + "\r\n\r\n";
+    std::vector<std::unique_ptr<QTcpSocket>> working;
+    for (int i = 0; i < 256; ++i) {
+        working.push_back(std::make_unique<QTcpSocket>());
+        working.back()->connectToHost(QHostAddress::LocalHost, quint16(base.port()));
+        ASSERT_TRUE(working.back()->waitForConnected(5000)) << i;
+    }
+    // Each begins a request; the last is answered first, so the service has read what came before.
+    for (const auto& socket : working)
+        socket->write(socket == working.back() ? categories + "G" : QByteArray("G"));
+    QByteArray answer;
+    ASSERT_TRUE(waitUntil([&] {
+        answer += working.back()->readAll();
+        return answer.contains("\r\n\r\n");
+    }));
+
+    NetworkingSupport support;
+    ConsoleCapture capture;
+    RefusalCounter posted;
+    int closed = 0;
+    int ended = 0;
+    QStringList otherwise;
+    std::vector<rx::Disposable> subscriptions;
+    for (int i = 0; i < 48; ++i) {
+        HttpRequest request;
+        request.url = base.resolved(QUrl(QStringLiteral("api/v1/sections")));
+        subscriptions.push_back(support.client->request(request).subscribe(
+            [&](const HttpResponse&) { ++ended; },
+            [&](std::exception_ptr error) {
+                ++ended;
+                const QString said = describe(error);
+                if (said.contains(QLatin1String("closed")))
+                    ++closed;
+                else
+                    otherwise.append(said);
+            }));
+    }
+    ASSERT_TRUE(waitUntil([&] { return ended == 48; }));
+    EXPECT_GT(closed, 0);
+    EXPECT_EQ(otherwise.join('\n').toStdString(), "");
+    EXPECT_EQ(posted.refusals, 0);
+    EXPECT_EQ(capture.lines().join('\n').toStdString(), "");
 }

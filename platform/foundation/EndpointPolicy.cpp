@@ -668,15 +668,6 @@ ServerSide connectionServerSide(uint uid, const QHostAddress& client, quint16 cl
     return serverSideAmong(uid, client, clientPort, server, serverPort, sockets(tcp, tcp6));
 }
 
-// The maker of an accepted connection's client side.
-namespace {
-
-// TCP states of sockets that are no client side, as the kernel numbers them: a closed
-// connection's remains name no user.
-constexpr int timeWait = 6;
-
-} // namespace
-
 std::optional<uint> clientSideOwner(const QAbstractSocket& accepted)
 {
     const QHostAddress client = accepted.peerAddress();

@@ -472,7 +472,7 @@ TEST(EndpointPolicy, TheKernelNamesTheOwnersOfListenersAndConnections)
         ASSERT_TRUE(connected(connection, bound == QHostAddress(QHostAddress::LocalHostIPv6) ? bound
                                                                                                : QHostAddress(QHostAddress::LocalHost),
                               own.serverPort()));
-        EXPECT_TRUE(mayUseConnection(connection, url(host, own.serverPort()), true));
+        EXPECT_EQ(mayUseConnection(connection, url(host, own.serverPort()), true), ConnectionUse::allowed);
         own.close();
         EXPECT_EQ(listenerOwnerAt(url(host, own.serverPort())), ListenerOwner::nobody);
     }
@@ -488,7 +488,7 @@ TEST(EndpointPolicy, TheKernelNamesTheOwnersOfListenersAndConnections)
     EXPECT_EQ(listenerOwnerAt(url("localhost", foreign.port())), ListenerOwner::anotherUser);
     QTcpSocket theirs;
     ASSERT_TRUE(connected(theirs, QHostAddress(QHostAddress::LocalHost), foreign.port()));
-    EXPECT_FALSE(mayUseConnection(theirs, url("127.0.0.1", foreign.port()), true));
+    EXPECT_EQ(mayUseConnection(theirs, url("127.0.0.1", foreign.port()), true), ConnectionUse::refused);
     EXPECT_EQ(capture.lines(), QStringList{test::loopbackRefusal(foreign.port())});
 }
 

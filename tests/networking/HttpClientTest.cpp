@@ -836,8 +836,8 @@ TEST(HttpClientLocalService, ABurstOfRequestsToTheUsersOwnServiceIsServedWhole)
     EXPECT_EQ(capture.lines().join('\n').toStdString(), "");
 }
 
-// Connections this user's service closes as it takes them (it holds 256 connections, each within
-// a request, so a newcomer finds no room) fail as closed, whether closed before the request went
+// Connections this user's service closes as it takes them (one user holds at most 128 of its
+// connections, here each within a request begun, so a newcomer finds no room) fail as closed, whether closed before the request went
 // out or after: nothing says another user listens, and no refusal is posted.
 TEST(HttpClientLocalService, AConnectionTheServiceClosesIsReportedAsClosed)
 {
@@ -846,7 +846,7 @@ TEST(HttpClientLocalService, AConnectionTheServiceClosesIsReportedAsClosed)
     const QUrl base = service.baseUrl();
     const QByteArray categories = "GET /api/v1/categories HTTP/1.1\r\nHost: " + base.authority().toLatin1() + "\r\n\r\n";
     std::vector<std::unique_ptr<QTcpSocket>> working;
-    for (int i = 0; i < 256; ++i) {
+    for (int i = 0; i < 128; ++i) {
         working.push_back(std::make_unique<QTcpSocket>());
         working.back()->connectToHost(QHostAddress::LocalHost, quint16(base.port()));
         ASSERT_TRUE(working.back()->waitForConnected(5000)) << i;

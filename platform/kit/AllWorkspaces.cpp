@@ -158,6 +158,15 @@ QMargins frameExtentsBeforeMapping(QWidget& window)
     xcb_connection_t* connection = kit::connection();
     if (!connection || !window.isWindow() || window.isVisible())
         return {};
+    const xcb_atom_t request = atom(connection, "_NET_REQUEST_FRAME_EXTENTS");
+    const xcb_atom_t extents = atom(connection, "_NET_FRAME_EXTENTS");
+    // The native window is made only for a manager that will answer: made now, it is placed by
+    // its contents' corner rather than its frame's.
+    bool answers = false;
+    for (auto roots = xcb_setup_roots_iterator(xcb_get_setup(connection)); roots.rem && !answers; xcb_screen_next(&roots))
+        answers = supportedByWindowManager(connection, roots.data->root, request);
+    if (!answers)
+        return {};
     const auto id = xcb_window_t(window.winId());
     // A round trip: the server has made the window before another connection names it.
     xcb_get_geometry_reply_t* geometry = xcb_get_geometry_reply(connection, xcb_get_geometry(connection, id), nullptr);
@@ -165,8 +174,6 @@ QMargins frameExtentsBeforeMapping(QWidget& window)
         return {};
     const xcb_window_t root = geometry->root;
     std::free(geometry);
-    const xcb_atom_t request = atom(connection, "_NET_REQUEST_FRAME_EXTENTS");
-    const xcb_atom_t extents = atom(connection, "_NET_FRAME_EXTENTS");
     if (!supportedByWindowManager(connection, root, request))
         return {};
 

@@ -8,6 +8,8 @@ namespace velora {
 
 EmptyViewPlaceholder::EmptyViewPlaceholder(QWidget* parent) : AbstractView(staticMetaObject, parent)
 {
+    // It stands for the screen it is laid over: nothing of that screen shows through.
+    setAutoFillBackground(true);
     imageView_ = qobject_cast<kit::ImageView*>(requiredOutlet(QStringLiteral("imageView")));
     if (!imageView_)
         fatal(QStringLiteral("EmptyViewPlaceholder: imageView is not an image view"));

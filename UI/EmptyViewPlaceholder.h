@@ -10,7 +10,7 @@ namespace kit {
 class ImageView;
 }
 
-// The picture an empty or unavailable screen shows; the mode chooses it.
+// The picture an empty or unavailable screen shows, over the whole of it; the mode chooses it.
 class EmptyViewPlaceholder : public AbstractView {
     Q_OBJECT
 public:

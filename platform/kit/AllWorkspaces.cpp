@@ -1,11 +1,17 @@
 #include "AllWorkspaces.h"
 
 #include <QGuiApplication>
+#include <QMargins>
 #include <QWidget>
+#include <poll.h>
 #include <xcb/xcb.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <map>
+#include <optional>
 #include <string>
 
 namespace velora::kit {
@@ -55,6 +61,63 @@ void sendToRoot(xcb_connection_t* connection, xcb_window_t root, xcb_window_t wi
                    reinterpret_cast<const char*>(&event));
 }
 
+// Window managers answer within a few milliseconds; one that does not is not waited for longer
+// than a start can bear, and the window is fitted once it has been framed.
+constexpr std::chrono::milliseconds frameExtentsWait(250);
+
+bool supportedByWindowManager(xcb_connection_t* connection, xcb_window_t root, xcb_atom_t name)
+{
+    xcb_get_property_reply_t* reply = xcb_get_property_reply(
+        connection, xcb_get_property(connection, 0, root, atom(connection, "_NET_SUPPORTED"), XCB_ATOM_ATOM, 0, 4096),
+        nullptr);
+    bool supported = false;
+    if (reply && reply->type == XCB_ATOM_ATOM && reply->format == 32) {
+        const auto* atoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(reply));
+        const int count = xcb_get_property_value_length(reply) / int(sizeof(xcb_atom_t));
+        supported = std::find(atoms, atoms + count, name) != atoms + count;
+    }
+    std::free(reply);
+    return supported;
+}
+
+// _NET_FRAME_EXTENTS of `window`: left, right, top, bottom.
+std::optional<QMargins> frameExtents(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t extents)
+{
+    xcb_get_property_reply_t* reply =
+        xcb_get_property_reply(connection, xcb_get_property(connection, 0, window, extents, XCB_ATOM_CARDINAL, 0, 4), nullptr);
+    std::optional<QMargins> result;
+    if (reply && reply->type == XCB_ATOM_CARDINAL && reply->format == 32 && xcb_get_property_value_length(reply) == 16) {
+        const auto* value = static_cast<const std::uint32_t*>(xcb_get_property_value(reply));
+        result = QMargins(int(value[0]), int(value[2]), int(value[1]), int(value[3]));
+    }
+    std::free(reply);
+    return result;
+}
+
+// Whether a change of `extents` on `window` has come in by `deadline`.
+bool awaitFrameExtents(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t extents,
+                       std::chrono::steady_clock::time_point deadline)
+{
+    using namespace std::chrono;
+    while (!xcb_connection_has_error(connection)) {
+        while (xcb_generic_event_t* event = xcb_poll_for_event(connection)) {
+            const auto* change = reinterpret_cast<const xcb_property_notify_event_t*>(event);
+            const bool answered =
+                (event->response_type & 0x7f) == XCB_PROPERTY_NOTIFY && change->window == window && change->atom == extents;
+            std::free(event);
+            if (answered)
+                return true;
+        }
+        const auto left = duration_cast<milliseconds>(deadline - steady_clock::now()).count();
+        if (left <= 0)
+            return false;
+        pollfd readable{xcb_get_file_descriptor(connection), POLLIN, 0};
+        if (::poll(&readable, 1, int(left)) < 0 && errno != EINTR)
+            return false;
+    }
+    return false;
+}
+
 } // namespace
 
 void showOnAllWorkspaces(QWidget& window)
@@ -88,6 +151,50 @@ bool hasCompositingManager()
     const bool owned = reply && reply->owner != XCB_WINDOW_NONE;
     std::free(reply);
     return owned;
+}
+
+QMargins frameExtentsBeforeMapping(QWidget& window)
+{
+    xcb_connection_t* connection = kit::connection();
+    if (!connection || !window.isWindow() || window.isVisible())
+        return {};
+    const xcb_atom_t request = atom(connection, "_NET_REQUEST_FRAME_EXTENTS");
+    const xcb_atom_t extents = atom(connection, "_NET_FRAME_EXTENTS");
+    // The native window is made only for a manager that will answer: made now, it is placed by
+    // its contents' corner rather than its frame's.
+    bool answers = false;
+    for (auto roots = xcb_setup_roots_iterator(xcb_get_setup(connection)); roots.rem && !answers; xcb_screen_next(&roots))
+        answers = supportedByWindowManager(connection, roots.data->root, request);
+    if (!answers)
+        return {};
+    const auto id = xcb_window_t(window.winId());
+    // A round trip: the server has made the window before another connection names it.
+    xcb_get_geometry_reply_t* geometry = xcb_get_geometry_reply(connection, xcb_get_geometry(connection, id), nullptr);
+    if (!geometry)
+        return {};
+    const xcb_window_t root = geometry->root;
+    std::free(geometry);
+    if (!supportedByWindowManager(connection, root, request))
+        return {};
+
+    // The answer is a property change, which Qt's event reader would take for itself: it is
+    // awaited on a connection of our own.
+    xcb_connection_t* own = xcb_connect(nullptr, nullptr);
+    std::optional<QMargins> answer;
+    const std::uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+    // A window unknown there means another display than Qt's.
+    xcb_generic_error_t* error =
+        xcb_connection_has_error(own) ? nullptr
+                                      : xcb_request_check(own, xcb_change_window_attributes_checked(own, id, XCB_CW_EVENT_MASK, &mask));
+    if (!xcb_connection_has_error(own) && !error) {
+        sendToRoot(own, root, id, request, {0, 0, 0, 0, 0});
+        xcb_flush(own);
+        if (awaitFrameExtents(own, id, extents, std::chrono::steady_clock::now() + frameExtentsWait))
+            answer = frameExtents(own, id, extents);
+    }
+    std::free(error);
+    xcb_disconnect(own);
+    return answer.value_or(QMargins());
 }
 
 } // namespace velora::kit

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QMargins>
+
 class QWidget;
 
 namespace velora::kit {
@@ -11,5 +13,10 @@ void showOnAllWorkspaces(QWidget& window);
 // Whether translucent windows blend with what lies below: on X11 only while a compositing
 // manager owns the screen's _NET_WM_CM selection; elsewhere always.
 bool hasCompositingManager();
+
+// The frame the X11 window manager will put around a top-level window not yet shown: asked of
+// it ahead of the map (_NET_REQUEST_FRAME_EXTENTS), awaited briefly. Null without an X11 window
+// manager that answers, and on other platforms.
+QMargins frameExtentsBeforeMapping(QWidget& window);
 
 } // namespace velora::kit

@@ -1,5 +1,6 @@
 #include "Window.h"
 
+#include "kit/AllWorkspaces.h"
 #include "kit/Notifications.h"
 #include "kit/ViewController.h"
 #include "kit/WindowController.h"
@@ -303,9 +304,12 @@ void Window::center(Window* owner)
     if (!screen)
         screen = QGuiApplication::primaryScreen();
     const QRect area = screen->availableGeometry();
-    // Until the window manager has framed this window, the owner's frame is the best guess at
-    // its own; the window is fitted again once its frame is known.
+    // Before its first map the window manager is asked for the frame it will add; without an
+    // answer the owner's frame is the best guess at it, and the window is fitted again once its
+    // frame is known.
     QMargins decorations = decorationsOf(*this);
+    if (decorations.isNull())
+        decorations = frameExtentsBeforeMapping(*this);
     fitPending_ = decorations.isNull();
     if (fitPending_ && overOwner)
         decorations = decorationsOf(*owner_);

@@ -28,6 +28,7 @@ LibraryIntroViewController::~LibraryIntroViewController() = default;
 void LibraryIntroViewController::loadView()
 {
     auto* root = new QWidget;
+    root->setObjectName(QStringLiteral("introView"));
     root->setAutoFillBackground(true);
     QPalette palette = root->palette();
     palette.setColor(QPalette::Window, Qt::white);

@@ -1,66 +1,16 @@
-#include "support/StopProcess.h"
 #include "support/TestSupport.h"
 #include "support/X11Probe.h"
+#include "support/XvfbDisplay.h"
 
-#include <QFile>
 #include <QProcess>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-#include <memory>
-
 using namespace velora;
-
-namespace {
-
-// An X server of two screens on the first free display from :68 on, for as long as it lives.
-class TwoScreenDisplay {
-public:
-    TwoScreenDisplay()
-    {
-        const QString server = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
-        if (server.isEmpty())
-            return;
-        for (int number = 68; number < 100 && name_.isEmpty(); ++number) {
-            if (QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(number)))
-                continue;
-            auto process = std::make_unique<QProcess>();
-            process->setStandardOutputFile(QProcess::nullDevice());
-            process->setStandardErrorFile(QProcess::nullDevice());
-            // Without -noreset the server starts afresh when its last client leaves, roots and all.
-            process->start(server, {QStringLiteral(":%1").arg(number), QStringLiteral("-noreset"),
-                                    QStringLiteral("-nolisten"), QStringLiteral("tcp"),
-                                    QStringLiteral("-screen"), QStringLiteral("0"), QStringLiteral("640x480x24"),
-                                    QStringLiteral("-screen"), QStringLiteral("1"), QStringLiteral("800x600x24")});
-            const QString socket = QStringLiteral("/tmp/.X11-unix/X%1").arg(number);
-            test::waitUntil([&] { return QFile::exists(socket) || process->state() == QProcess::NotRunning; });
-            if (process->state() == QProcess::Running && QFile::exists(socket)) {
-                name_ = QStringLiteral(":%1").arg(number);
-                server_ = std::move(process);
-            } else {
-                test::stopProcess(*process);
-            }
-        }
-    }
-    ~TwoScreenDisplay()
-    {
-        if (server_)
-            test::stopProcess(*server_);
-    }
-    // Empty when no server could start.
-    const QString& name() const { return name_; }
-
-private:
-    QString name_;
-    std::unique_ptr<QProcess> server_;
-};
-
-} // namespace
 
 TEST(ScreensOfTwoXScreens, EachMonitorHasItsOwnKeyAndItsOwnRootIsPainted)
 {
-    const TwoScreenDisplay display;
+    const test::XvfbDisplay display({QStringLiteral("640x480x24"), QStringLiteral("800x600x24")});
     if (display.name().isEmpty())
         GTEST_SKIP() << "no Xvfb of two screens could start";
     QTemporaryDir dir;

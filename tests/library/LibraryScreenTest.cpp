@@ -10,6 +10,7 @@
 #include "screens/library/LibraryIntroViewController.h"
 #include "screens/library/LibraryIntroViewModel.h"
 #include "screens/library/LibraryViewController.h"
+#include "support/SeenWidgets.h"
 
 #include <QTest>
 #include <gtest/gtest.h>
@@ -112,6 +113,37 @@ TEST(LibraryScreen, IntroAndPlaceholderCoverTheGridOnceAndComeBackAsTheSameViews
     EXPECT_TRUE(placeholder.isVisible());
     EXPECT_EQ(placeholder.mode(), EmptyViewPlaceholder::Mode::library);
     EXPECT_EQ(screen.controller->view()->findChildren<EmptyViewPlaceholder*>().size(), 1);
+}
+
+// What a person sees of the grid, the intro and the offline placeholder: exactly one of them.
+// Offline there is no intro, so no offer to sign in: the account pages need the service.
+TEST(LibraryScreen, OneOfTheGridTheIntroAndTheOfflinePlaceholderIsSeen)
+{
+    struct Case {
+        bool reachable;
+        bool signedIn;
+        bool favourites;
+        QString seen;
+    };
+    const QString grid = QStringLiteral("collectionView");
+    const QString intro = QStringLiteral("introView");
+    const QString placeholder = QStringLiteral("placeholder");
+    const Case cases[] = {
+        {false, false, false, placeholder}, {false, false, true, grid}, {false, true, false, placeholder},
+        {false, true, true, grid},          {true, false, false, intro}, {true, false, true, intro},
+        {true, true, false, intro},         {true, true, true, grid},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "reachable " << c.reachable << ", signed in " << c.signedIn << ", favourites "
+                                        << c.favourites);
+        Screen screen;
+        if (!c.signedIn)
+            screen.preferences->setToken(std::nullopt);
+        screen.reachability->setReachable(c.reachable);
+        screen.show(c.favourites ? std::vector<Collection>{makeCollection("a")} : std::vector<Collection>{});
+        EXPECT_EQ(test::seenWidgets(*screen.controller->view(), {grid, intro, placeholder}).join(QLatin1Char(' ')).toStdString(),
+                  c.seen.toStdString());
+    }
 }
 
 TEST(LibraryIntro, ButtonsShowWhileSignedOutAndOpenTheAccountPages)

@@ -22,6 +22,7 @@
 #include "screens/roll/RollViewController.h"
 #include "screens/roll/RollViewControllerSettings.h"
 #include "screens/roll/RollViewModelImpl.h"
+#include "support/SeenWidgets.h"
 
 #include <QLabel>
 #include <QTest>
@@ -259,18 +260,46 @@ TEST(RollScreen, AShownListReadsAtOnceAndAShrinkingListReadsNoStaleSection)
     EXPECT_FALSE(s.controller->insetForSectionAt(s.list(), layout, 3).has_value());
 }
 
-TEST(RollScreen, ThePlaceholderCoversTheScreenOfflineWithNothingPlaying)
+// What a person sees of the list, the explanation and the offline placeholder: one of them, the
+// placeholder laid over the explanation.
+TEST(RollScreen, OneOfTheListTheIntroAndTheOfflinePlaceholderIsSeen)
+{
+    struct Case {
+        bool reachable;
+        QStringList playing;
+        std::string seen;
+    };
+    const QStringList names{QStringLiteral("collectionView"), QStringLiteral("introView"), QStringLiteral("placeholderView")};
+    const Case cases[] = {
+        {false, {}, "placeholderView"},
+        {true, {}, "introView"},
+        {false, {QStringLiteral("a")}, "collectionView"},
+        {true, {QStringLiteral("a")}, "collectionView"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "reachable " << c.reachable << ", playing " << c.playing.size());
+        Screen s;
+        s.f.reachability->setReachable(c.reachable);
+        s.publish(changesOf(c.playing, {}));
+        EXPECT_EQ(test::seenWidgets(*s.controller->view(), names).join(QLatin1Char(' ')).toStdString(), c.seen);
+    }
+}
+
+TEST(RollScreen, ThePlaceholderIsTheRollsAndLeavesWhenTheNetworkComesBack)
 {
     Screen s;
     s.f.reachability->setReachable(false);
     s.publish(changesOf({}, {}));
     auto* placeholder = s.controller->view()->findChild<EmptyViewPlaceholder*>(QStringLiteral("placeholderView"));
     ASSERT_NE(placeholder, nullptr);
-    EXPECT_FALSE(placeholder->isHidden());
     EXPECT_EQ(placeholder->mode(), EmptyViewPlaceholder::Mode::roll);
     s.f.reachability->setReachable(true);
     s.f.scheduler->advanceBy(1ms);
-    EXPECT_TRUE(placeholder->isHidden());
+    EXPECT_EQ(test::seenWidgets(*s.controller->view(), {QStringLiteral("introView"), QStringLiteral("placeholderView")})
+                  .join(QLatin1Char(' '))
+                  .toStdString(),
+              "introView")
+        << "the explanation is back";
 }
 
 TEST(RollScreen, OnlyAPictureWithASharingSourceOffersItsShareButton)

@@ -1,6 +1,12 @@
 #include "Shell/SingleInstance.h"
 
+#include "Preferences/PreferenceKeys.h"
+#include "foundation/DefaultsStore.h"
+#include "foundation/Paths.h"
+#include "support/StopProcess.h"
 #include "support/TestSupport.h"
+#include "support/X11Probe.h"
+#include "support/XvfbDisplay.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -8,6 +14,7 @@
 #include <QFile>
 #include <QHash>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -143,6 +150,45 @@ TEST_F(ProgramTest, WithoutABusOrAPrivateRuntimeFolderItSaysSoAndEndsWithAnError
                               QFile::encodeName(theirs) + ") nor " + QFile::encodeName(planted) +
                               " is a folder of this user's that nobody else may enter\n"))
         << said.toStdString();
+}
+
+// On a screen of 1366 by 768 under a window manager, with a panel 25 high along the bottom, the
+// main window is fitted to the free area before its first map: it never shows running off the
+// screen, and it is as tall as the free area lets it be.
+TEST_F(ProgramTest, TheMainWindowFirstMapsInsideTheFreeAreaOfTheScreen)
+{
+    const test::XvfbDisplay display({QStringLiteral("1366x768x24")});
+    const QString openbox = QStandardPaths::findExecutable(QStringLiteral("openbox"));
+    if (display.name().isEmpty() || openbox.isEmpty())
+        GTEST_SKIP() << "needs Xvfb and openbox";
+    environment.insert(QStringLiteral("DISPLAY"), display.name());
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    test::X11Probe probe(display.name().toLatin1());
+    ASSERT_TRUE(probe.isOpen());
+    // The panel is up before the window manager, which takes in the windows it finds at its start.
+    probe.addBottomPanel(25);
+    QProcess manager;
+    manager.setProcessEnvironment(environment);
+    manager.setStandardOutputFile(QProcess::nullDevice());
+    manager.setStandardErrorFile(QProcess::nullDevice());
+    manager.start(openbox, {QStringLiteral("--sm-disable")});
+    const QRect area(0, 0, 1366, 743);
+    const bool managed = test::waitUntil([&] { return probe.workArea() == area; }, std::chrono::seconds(20));
+    if (!managed)
+        test::stopProcess(manager);
+    ASSERT_TRUE(managed) << "openbox never took in the panel";
+    DefaultsStore(paths::configDir() + QStringLiteral("/defaults.json")).setObject(preference_keys::isFirstLaunch, false);
+
+    probe.followPlacements();
+    QProcess program;
+    start(program);
+    const std::optional<QRect> mapped = probe.firstMapped(QStringLiteral("Velora"), std::chrono::seconds(60));
+    test::stopProcess(program);
+    test::stopProcess(manager);
+    ASSERT_TRUE(mapped.has_value()) << "the main window never mapped";
+    EXPECT_TRUE(area.contains(*mapped)) << "first mapped at " << mapped->width() << "x" << mapped->height() << "+"
+                                        << mapped->x() << "+" << mapped->y() << ", frame included";
+    EXPECT_EQ(mapped->height(), 743);
 }
 
 } // namespace

@@ -4,6 +4,9 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <map>
+
+#include <poll.h>
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -29,6 +32,9 @@ QColor pixelOf(XImage* image)
 
 struct X11Probe::Data {
     Display* display = nullptr;
+    // Top-level windows where they are now, and the title of the window each frame holds.
+    std::map<::Window, QRect> placed;
+    std::map<::Window, QString> framedTitles;
 };
 
 X11Probe::X11Probe(const QByteArray& display) : d(new Data)
@@ -249,6 +255,90 @@ void X11Probe::setProperty32(const char* name, unsigned long value, bool cardina
     XChangeProperty(d->display, DefaultRootWindow(d->display), XInternAtom(d->display, name, False),
                     cardinal ? XA_CARDINAL : XA_PIXMAP, 32, PropModeReplace, reinterpret_cast<unsigned char*>(&value), 1);
     XSync(d->display, False);
+}
+
+QRect X11Probe::workArea() const
+{
+    Atom type;
+    int format;
+    unsigned long count, remaining;
+    unsigned char* data = nullptr;
+    QRect area;
+    if (XGetWindowProperty(d->display, DefaultRootWindow(d->display), XInternAtom(d->display, "_NET_WORKAREA", False), 0,
+                           4, False, XA_CARDINAL, &type, &format, &count, &remaining, &data) == Success &&
+        count == 4 && format == 32) {
+        const auto* value = reinterpret_cast<const long*>(data);
+        area = QRect(int(value[0]), int(value[1]), int(value[2]), int(value[3]));
+    }
+    if (data)
+        XFree(data);
+    return area;
+}
+
+void X11Probe::addBottomPanel(int height)
+{
+    Display* display = d->display;
+    const int screen = DefaultScreen(display);
+    const int width = DisplayWidth(display, screen);
+    const int bottom = DisplayHeight(display, screen);
+    const ::Window panel = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, bottom - height, unsigned(width),
+                                               unsigned(height), 0, 0, 0x303030);
+    Atom dock = XInternAtom(display, "_NET_WM_WINDOW_TYPE_DOCK", False);
+    XChangeProperty(display, panel, XInternAtom(display, "_NET_WM_WINDOW_TYPE", False), XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<unsigned char*>(&dock), 1);
+    // left, right, top, bottom, then the start and end of each edge's extent.
+    long strut[12] = {0, 0, 0, height, 0, 0, 0, 0, 0, 0, 0, width - 1};
+    XChangeProperty(display, panel, XInternAtom(display, "_NET_WM_STRUT_PARTIAL", False), XA_CARDINAL, 32,
+                    PropModeReplace, reinterpret_cast<unsigned char*>(strut), 12);
+    XChangeProperty(display, panel, XInternAtom(display, "_NET_WM_STRUT", False), XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<unsigned char*>(strut), 4);
+    XMapWindow(display, panel);
+    XSync(display, False);
+}
+
+void X11Probe::followPlacements()
+{
+    XSelectInput(d->display, DefaultRootWindow(d->display), SubstructureNotifyMask);
+    XSync(d->display, False);
+}
+
+std::optional<QRect> X11Probe::firstMapped(const QString& title, std::chrono::milliseconds timeout)
+{
+    using namespace std::chrono;
+    Display* display = d->display;
+    const ::Window root = DefaultRootWindow(display);
+    // A window gone before its title is read reads as untitled.
+    auto previous = XSetErrorHandler(countErrors);
+    std::optional<QRect> found;
+    const auto deadline = steady_clock::now() + timeout;
+    while (!found) {
+        while (!found && XPending(display)) {
+            XEvent event;
+            XNextEvent(display, &event);
+            if (event.type == CreateNotify && event.xcreatewindow.parent == root) {
+                const auto& created = event.xcreatewindow;
+                d->placed[created.window] = QRect(created.x, created.y, created.width, created.height);
+            } else if (event.type == ConfigureNotify && event.xconfigure.event == root) {
+                const auto& moved = event.xconfigure;
+                d->placed[moved.window] = QRect(moved.x, moved.y, moved.width, moved.height);
+            } else if (event.type == ReparentNotify && event.xreparent.parent != root) {
+                d->framedTitles[event.xreparent.parent] = this->title(event.xreparent.window);
+            } else if (event.type == MapNotify && event.xmap.event == root) {
+                const ::Window mapped = event.xmap.window;
+                const auto framed = d->framedTitles.find(mapped);
+                const QString shown = framed != d->framedTitles.end() ? framed->second : this->title(mapped);
+                if (shown == title && d->placed.count(mapped))
+                    found = d->placed[mapped];
+            }
+        }
+        const auto left = duration_cast<milliseconds>(deadline - steady_clock::now()).count();
+        if (found || left <= 0)
+            break;
+        pollfd readable{ConnectionNumber(display), POLLIN, 0};
+        ::poll(&readable, 1, int(left));
+    }
+    XSetErrorHandler(previous);
+    return found;
 }
 
 QImage columns(const QList<QPair<int, QColor>>& widths, int height)

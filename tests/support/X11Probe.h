@@ -5,7 +5,11 @@
 #include <QImage>
 #include <QList>
 #include <QPoint>
+#include <QRect>
 #include <QString>
+
+#include <chrono>
+#include <optional>
 
 // Reads the root window and its background pixmap back through an Xlib connection of its own,
 // independently of the code under test.
@@ -44,6 +48,18 @@ public:
     // Names a pixmap of another setter as the background, as a second program would.
     unsigned long setForeignBackground(QColor colour);
     void setProperty32(const char* name, unsigned long value, bool cardinal);
+
+    // The free area the window manager announces for the first workspace; null without one.
+    QRect workArea() const;
+    // Maps a dock `height` high along the bottom of the screen that keeps windows off it, as a
+    // desktop's panel does.
+    void addBottomPanel(int height);
+    // From now on, notes where each top-level window is: a window manager's frame, or the window
+    // itself where none frames it.
+    void followPlacements();
+    // Where the first top-level window mapped since followPlacements() that is or frames a window
+    // titled `title` was when it was mapped, frame included; waits up to `timeout`.
+    std::optional<QRect> firstMapped(const QString& title, std::chrono::milliseconds timeout);
 
 private:
     struct Data;

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+namespace velora::test {
+
+// An X server of its own, one X screen per entry of `screens` ("640x480x24"), on the first free
+// display from :68 on, for as long as it lives.
+class XvfbDisplay {
+public:
+    explicit XvfbDisplay(const QStringList& screens);
+    ~XvfbDisplay();
+    XvfbDisplay(const XvfbDisplay&) = delete;
+    XvfbDisplay& operator=(const XvfbDisplay&) = delete;
+
+    // Empty when no server could start.
+    const QString& name() const { return name_; }
+
+private:
+    QString name_;
+    std::unique_ptr<QProcess> server_;
+};
+
+} // namespace velora::test

@@ -25,6 +25,22 @@ protected:
             counts.push_back(int(std::count_if(list.begin(), list.end(), [](const DesktopEntry& e) { return e.url.has_value(); })));
         return counts;
     }
+
+    // Pictures whose every kind `server` answers with `picture`.
+    static std::vector<Image> servedImages(FixtureServer& server, const QStringList& ids, const QByteArray& picture)
+    {
+        std::vector<Image> images;
+        for (const QString& id : ids) {
+            QMap<Image::Kind, QUrl> urls;
+            for (const auto kind : {Image::Kind::original, Image::Kind::medium, Image::Kind::small}) {
+                const QString path = QStringLiteral("/%1/%2").arg(id, toString(kind));
+                server.setReply(path.toUtf8(), {200, picture});
+                urls.insert(kind, server.url(path));
+            }
+            images.push_back(catalogueImage(id, urls));
+        }
+        return images;
+    }
 };
 
 TEST_F(QueueWorkerLoading, OnePictureOnTwoScreensIsPublishedOncePerScreen)
@@ -115,16 +131,7 @@ TEST_F(QueueWorkerLoading, ACacheWithoutRoomStartsNoDownloadUntilRoomReturns)
 {
     FixtureServer server;
     const QByteArray png = encoded(stripes(8, 6, {Qt::red, Qt::blue}));
-    std::vector<Image> images;
-    for (const auto& id : {QStringLiteral("A"), QStringLiteral("B")}) {
-        QMap<Image::Kind, QUrl> urls;
-        for (const auto kind : {Image::Kind::original, Image::Kind::medium, Image::Kind::small}) {
-            const QString path = QStringLiteral("/%1/%2").arg(id, toString(kind));
-            server.setReply(path.toUtf8(), {200, png});
-            urls.insert(kind, server.url(path));
-        }
-        images.push_back(catalogueImage(id, urls));
-    }
+    const std::vector<Image> images = servedImages(server, {QStringLiteral("A"), QStringLiteral("B")}, png);
     storeCollection(collection(QStringLiteral("c"), images));
     const auto cache = std::make_shared<FakeCachory>(FakeCachory::Room::none);
     // One client for the whole process, as in the program; its timeouts never run.
@@ -160,16 +167,7 @@ TEST_F(QueueWorkerLoading, WhileTheCatalogueCannotBeReachedACachedPictureStillPl
 {
     FixtureServer server;
     const QByteArray png = encoded(stripes(8, 6, {Qt::red, Qt::blue}));
-    std::vector<Image> images;
-    for (const auto& id : {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")}) {
-        QMap<Image::Kind, QUrl> urls;
-        for (const auto kind : {Image::Kind::original, Image::Kind::medium, Image::Kind::small}) {
-            const QString path = QStringLiteral("/%1/%2").arg(id, toString(kind));
-            server.setReply(path.toUtf8(), {200, png});
-            urls.insert(kind, server.url(path));
-        }
-        images.push_back(catalogueImage(id, urls));
-    }
+    const std::vector<Image> images = servedImages(server, {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")}, png);
     storeCollection(collection(QStringLiteral("c"), images));
     const auto cache = std::make_shared<FakeCachory>(FakeCachory::Room::some);
     const QUrl cachedB = QUrl::fromLocalFile(QStringLiteral("/cache/B/original"));

@@ -34,8 +34,8 @@ public:
     virtual std::optional<QString> token() const = 0;
     virtual void setToken(const std::optional<QString>& token) = 0;
     // For each sign-in (a token set while none was held), how the secret store kept it, once
-    // the store answered or its time ran out; on any thread. None for a sign-in that a later
-    // token write replaced meanwhile.
+    // the store answered or its time ran out; on any thread. None for a sign-in that ended, by a
+    // sign-out, before the answer came.
     virtual rx::Observable<TokenKeeping> signInKeeping() const = 0;
     virtual std::optional<QString> version() const = 0;
     virtual void setVersion(const std::optional<QString>& version) = 0;

@@ -140,24 +140,25 @@ std::optional<QString> UserDefaults::token() const
 void UserDefaults::setToken(const std::optional<QString>& token)
 {
     const bool legacy = store_->object(keys::token).isValid();
-    quint64 write = 0;
-    bool signIn = false;
+    // Which sign-in this write begins, 0 for none.
+    quint64 signIn = 0;
     {
         std::lock_guard lock(tokenMutex_);
         // The held value again is no change: nothing is rewritten and nobody hears of it.
         if (!legacy && token_ == token)
             return;
-        signIn = !token_ && token;
+        if (!token_ && token)
+            signIn = ++signInCount_;
         token_ = token;
-        write = ++tokenWriteCount_;
+        ++tokenWriteCount_;
         // Announced under the lock: of two writers racing, the last announcement is the value
         // that stays.
         tokenWrites_.onNext(token);
     }
-    keepToken(write, token, signIn);
+    keepToken(token, signIn);
 }
 
-void UserDefaults::keepToken(quint64 write, const std::optional<QString>& token, bool signIn)
+void UserDefaults::keepToken(const std::optional<QString>& token, quint64 signIn)
 {
     // The time runs on a queue of its own: neither the main thread nor the keychain's is needed
     // for it to run out.
@@ -170,7 +171,7 @@ void UserDefaults::keepToken(quint64 write, const std::optional<QString>& token,
                     .arg(secretStoreLimit.count()));
         return TokenKeeping::notKept;
     });
-    rx::merge(kept, late).take(1).subscribe([weak = weak_from_this(), write, signIn](TokenKeeping keeping) {
+    rx::merge(kept, late).take(1).subscribe([weak = weak_from_this(), signIn](TokenKeeping keeping) {
         const auto self = weak.lock();
         if (!self)
             return;
@@ -178,7 +179,8 @@ void UserDefaults::keepToken(quint64 write, const std::optional<QString>& token,
         if (keeping == TokenKeeping::beyondSession && self->store_->object(keys::token).isValid())
             self->store_->removeObject(keys::token);
         std::lock_guard lock(self->tokenMutex_);
-        if (signIn && write == self->tokenWriteCount_)
+        // Only while that sign-in lasts: not after a sign-out, nor once another began.
+        if (signIn != 0 && signIn == self->signInCount_ && self->token_)
             self->signInKeeping_.onNext(keeping);
     });
 }

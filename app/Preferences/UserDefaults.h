@@ -104,8 +104,9 @@ private:
     void registerFallbacks();
     void moveTokenToSecrets();
     void loadToken();
-    // Hands write number `write` to the secret store and hears how it was kept.
-    void keepToken(quint64 write, const std::optional<QString>& token, bool signIn);
+    // Hands the token to the secret store and hears how it was kept; `signIn` is the number of
+    // the sign-in the write began, 0 for none.
+    void keepToken(const std::optional<QString>& token, quint64 signIn);
 
     const std::shared_ptr<DefaultsStore> store_;
     const std::shared_ptr<SecretStore> secrets_;
@@ -114,6 +115,7 @@ private:
     mutable std::recursive_mutex tokenMutex_;
     std::optional<QString> token_;
     quint64 tokenWriteCount_ = 0;
+    quint64 signInCount_ = 0;
     rx::PublishSubject<std::optional<QString>> tokenWrites_;
     rx::PublishSubject<TokenKeeping> signInKeeping_;
     std::once_flag reactiveOnce_;

@@ -145,35 +145,48 @@ private:
     bool answering_ = false;
 };
 
-// One answer of a store, caught on whatever thread it comes.
+// One answer of a store, caught on whatever thread it comes, even after the test let go of it.
 template<class T>
 struct Answer {
+    struct State {
+        std::mutex mutex;
+        std::optional<T> value;
+        std::optional<QString> failed;
+    };
     explicit Answer(const rx::Observable<T>& call)
     {
         call.subscribe(
-            [this](const T& value) {
-                std::lock_guard lock(mutex);
-                this->value = value;
+            [state = state](const T& value) {
+                std::lock_guard lock(state->mutex);
+                state->value = value;
             },
-            [this](std::exception_ptr error) {
-                std::lock_guard lock(mutex);
-                failed = describe(error);
+            [state = state](std::exception_ptr error) {
+                std::lock_guard lock(state->mutex);
+                state->failed = describe(error);
             });
     }
     bool arrived() const
     {
-        std::lock_guard lock(mutex);
-        return value.has_value() || failed.has_value();
+        std::lock_guard lock(state->mutex);
+        return state->value.has_value() || state->failed.has_value();
     }
     // Pumps the main loop meanwhile; the bound is on a hang.
     bool await() const
     {
         return test::waitUntil([this] { return arrived(); }, 20s);
     }
+    std::optional<T> value() const
+    {
+        std::lock_guard lock(state->mutex);
+        return state->value;
+    }
+    std::optional<QString> failed() const
+    {
+        std::lock_guard lock(state->mutex);
+        return state->failed;
+    }
 
-    mutable std::mutex mutex;
-    std::optional<T> value;
-    std::optional<QString> failed;
+    std::shared_ptr<State> state = std::make_shared<State>();
 };
 
 class KeychainSecretStoreTest : public ::testing::Test {
@@ -194,11 +207,12 @@ TEST_F(KeychainSecretStoreTest, WithoutTheSecretServiceNothingLastsBeyondTheSess
     KeychainSecretStore store(QStringLiteral("VeloraTest"));
     Answer<std::optional<QString>> read(store.read("token"));
     ASSERT_TRUE(read.await());
-    EXPECT_EQ(read.value, std::optional<std::optional<QString>>(std::nullopt));
+    ASSERT_TRUE(read.value().has_value());
+    EXPECT_EQ(*read.value(), std::nullopt);
     for (const std::optional<QString>& secret : {std::optional<QString>("secret-value"), std::optional<QString>()}) {
         Answer<bool> written(store.write("token", secret));
         ASSERT_TRUE(written.await());
-        EXPECT_EQ(written.value, false);
+        EXPECT_EQ(written.value(), false);
     }
     EXPECT_TRUE(store.finish(0ms));
 
@@ -225,10 +239,10 @@ TEST_F(KeychainSecretStoreTest, ACallReturnsAtOnceAndItsAnswerComesWhenTheKeyrin
     silent.answerWithErrors();
     ASSERT_TRUE(written.await());
     ASSERT_TRUE(read.await());
-    EXPECT_FALSE(written.value.has_value());
-    ASSERT_TRUE(written.failed.has_value());
-    EXPECT_TRUE(written.failed->contains(R"(could not write "token")")) << written.failed->toStdString();
-    EXPECT_FALSE(read.value.has_value()) << "a failed read is not \"no secret\"";
+    EXPECT_FALSE(written.value().has_value());
+    ASSERT_TRUE(written.failed().has_value());
+    EXPECT_TRUE(written.failed()->contains(R"(could not write "token")")) << written.failed()->toStdString();
+    EXPECT_FALSE(read.value().has_value()) << "a failed read is not \"no secret\"";
     EXPECT_TRUE(store.finish(20s));
     EXPECT_EQ(linesContaining(capture, R"(could not write "token")"), 1);
     EXPECT_EQ(linesContaining(capture, R"(could not read "token")"), 1);
@@ -243,17 +257,16 @@ TEST_F(KeychainSecretStoreTest, ACallReturnsAtOnceAndItsAnswerComesWhenTheKeyrin
 TEST_F(KeychainSecretStoreTest, AKeyringTheBusCanStartCountsAsPresentAndTheFirstCallStartsIt)
 {
     QTemporaryDir dir;
-    const QString started = dir.filePath("started");
-    bus.setActivatable(kSecretServiceName, QStringLiteral("/usr/bin/touch ") + started);
+    const QString file = dir.filePath("started");
+    bus.setActivatable(kSecretServiceName, QStringLiteral("/usr/bin/touch ") + file);
     KeychainSecretStore store(QStringLiteral("VeloraTest"));
     test::ConsoleCapture capture;
 
+    // The stand-in keyring only touches its file and leaves: the call's answer is the bus's to
+    // give, whenever its time runs out.
     Answer<std::optional<QString>> read(store.read("token"));
-    const bool answered = read.await();
+    const bool started = test::waitUntil([&] { return QFile::exists(file); }, 20s);
     bus.clearActivatable(kSecretServiceName);
-    ASSERT_TRUE(answered);
-    // The stand-in keyring only touches its file and leaves, so the read itself fails.
-    EXPECT_FALSE(read.value.has_value());
-    EXPECT_TRUE(QFile::exists(started));
+    EXPECT_TRUE(started);
     EXPECT_FALSE(capture.contains("not available"));
 }

@@ -48,10 +48,8 @@ void SignInNoticeViewController::loadView()
     title->setTextFormat(Qt::PlainText);
     title->setStyleSheet(QStringLiteral("color: white; font-weight: bold;"));
     texts->addWidget(title);
-    auto* text = new QLabel(kit::localized(QStringLiteral(
-                                "No Secret Service, such as GNOME Keyring or KWallet, is running to keep your sign-in, "
-                                "so you will need to sign in again the next time Velora starts.")),
-                            notice);
+    text_ = new QLabel(notice);
+    auto* text = text_.data();
     text->setObjectName(QStringLiteral("signInNoticeText"));
     text->setTextFormat(Qt::PlainText);
     text->setWordWrap(true);
@@ -75,6 +73,9 @@ void SignInNoticeViewController::loadView()
 
 void SignInNoticeViewController::viewDidLoad()
 {
+    viewModel_->reason()
+        .drive(rx::Binder<QString>(text_.data(), [](QLabel& label, const QString& reason) { label.setText(reason); }))
+        .disposed(bag_);
     viewModel_->isNoticeHidden()
         .drive(rx::Binder<bool>(view(), [](QWidget& notice, bool hidden) {
             notice.setHidden(hidden);

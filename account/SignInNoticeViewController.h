@@ -6,13 +6,15 @@
 #include <QPointer>
 #include <memory>
 
+class QLabel;
+
 namespace velora {
 
 class FlatButton;
 class SignInNoticeViewModel;
 
-// A banner laid over a window's pages: the sign-in lasts until Velora quits, and a Secret
-// Service is what would keep it. OK puts it away.
+// A banner laid over a window's pages: the sign-in lasts until Velora quits, and why the keyring
+// did not keep it. OK puts it away.
 class SignInNoticeViewController final : public kit::ViewController {
     Q_OBJECT
 public:
@@ -26,6 +28,7 @@ protected:
 private:
     std::shared_ptr<SignInNoticeViewModel> viewModel_;
     QPointer<FlatButton> dismissButton_;
+    QPointer<QLabel> text_;
     rx::DisposeBag bag_;
 };
 

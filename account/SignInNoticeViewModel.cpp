@@ -2,24 +2,36 @@
 
 #include "Preferences/Preferences.h"
 #include "Preferences/RxPreferences.h"
+#include "kit/Localized.h"
 #include "rx/Rx.h"
 
 namespace velora {
 
 namespace {
 
+QString noKeyringText()
+{
+    return kit::localized(QStringLiteral("No Secret Service, such as GNOME Keyring or KWallet, is running to keep your "
+                                         "sign-in, so you will need to sign in again the next time Velora starts."));
+}
+
+QString notKeptText()
+{
+    return kit::localized(QStringLiteral("Your keyring did not keep your sign-in: it refused or did not answer in time. "
+                                         "You will need to sign in again the next time Velora starts."));
+}
+
 rx::Observable<bool> noticeHiddenValues(const std::shared_ptr<Preferences>& preferences,
                                         const rx::Observable<rx::Unit>& dismissed)
 {
-    const auto signedIn = preferences->reactive()
-                              ->token()
-                              .asObservable()
-                              .map([](const std::optional<QString>& token) { return token.has_value(); })
-                              .distinctUntilChanged();
-    // The first value is how the session began, not a sign-in.
-    const auto afterChange = signedIn.skip(1).map(
-        [preferences](bool signedIn) { return !signedIn || preferences->tokenKeptBeyondSession(); });
-    return rx::merge(afterChange, dismissed.map([](const rx::Unit&) { return true; }))
+    const auto signedOut = preferences->reactive()
+                               ->token()
+                               .asObservable()
+                               .filter([](const std::optional<QString>& token) { return !token.has_value(); })
+                               .map([](const std::optional<QString>&) { return true; });
+    const auto signInKept = preferences->signInKeeping().map(
+        [](TokenKeeping keeping) { return keeping == TokenKeeping::beyondSession; });
+    return rx::merge(signInKept, signedOut, dismissed.map([](const rx::Unit&) { return true; }))
         .startWith(true)
         .distinctUntilChanged();
 }
@@ -28,6 +40,13 @@ rx::Observable<bool> noticeHiddenValues(const std::shared_ptr<Preferences>& pref
 
 SignInNoticeViewModel::SignInNoticeViewModel(std::shared_ptr<Preferences> preferences)
     : noticeHidden_(rx::asDriver(noticeHiddenValues(preferences, dismiss_.asObservable()), true))
+    , reason_(rx::asDriver(preferences->signInKeeping()
+                               .filter([](TokenKeeping keeping) { return keeping != TokenKeeping::beyondSession; })
+                               .map([](TokenKeeping keeping) {
+                                   return keeping == TokenKeeping::noKeyring ? noKeyringText() : notKeptText();
+                               })
+                               .startWith(noKeyringText()),
+                           noKeyringText()))
 {
 }
 

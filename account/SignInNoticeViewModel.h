@@ -5,6 +5,7 @@
 #include "rx/Unit.h"
 #include "rx/qt/Driver.h"
 
+#include <QString>
 #include <memory>
 
 namespace velora {
@@ -12,8 +13,9 @@ namespace velora {
 class Preferences;
 
 // Whether to tell the user that a sign-in lasts only until the program quits, because the secret
-// store keeps nothing beyond this session. A sign-in is the token arriving while none was stored:
-// the same token written again, or the next page of the account site, is none.
+// store did not keep its token: there is no keyring, or it refused, or it did not answer in time.
+// A sign-in is the token arriving while none was held: the same token written again, or the next
+// page of the account site, is none.
 class SignInNoticeViewModel {
 public:
     explicit SignInNoticeViewModel(std::shared_ptr<Preferences> preferences);
@@ -22,10 +24,13 @@ public:
     rx::AnyObserver<rx::Unit> dismiss() const { return dismiss_.asObserver(); }
     // Shown from such a sign-in until dismissed or signed out.
     rx::Driver<bool> isNoticeHidden() const { return noticeHidden_; }
+    // Why the sign-in will not last, in the user's words.
+    rx::Driver<QString> reason() const { return reason_; }
 
 private:
     rx::PublishRelay<rx::Unit> dismiss_;
     rx::Driver<bool> noticeHidden_;
+    rx::Driver<QString> reason_;
 };
 
 } // namespace velora

@@ -280,7 +280,9 @@ WebView* WebViewController::webView()
     }, channel));
     page->setWebChannel(channel, QWebEngineScript::ApplicationWorld);
     webView->setPage(page);
-    webView->setTransparent(true);
+    // Opaque, over the white colour view it would show anyway: the engine draws a transparent
+    // page over every other widget of the window, so a banner laid over it would be hidden.
+    webView->setTransparent(false);
 
     const auto finish = [this](std::optional<WebLoadError> error) {
         if (!d_->loading)

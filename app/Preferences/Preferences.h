@@ -1,6 +1,7 @@
 #pragma once
 
 #include "foundation/Date.h"
+#include "rx/Observable.h"
 
 #include <QString>
 #include <QtGlobal>
@@ -10,6 +11,16 @@
 namespace velora {
 
 class RxPreferences;
+
+// How the secret store took the token of a sign-in.
+enum class TokenKeeping {
+    // It lasts beyond this session.
+    beyondSession,
+    // There is no keyring: it lasts for this session only.
+    noKeyring,
+    // The keyring refused it or did not answer in time: it lasts for this session only.
+    notKept,
+};
 
 // Typed access to the application's settings and small records. Every key lives in the
 // defaults store except the account token, which lives in the secret store. A missing or
@@ -22,8 +33,10 @@ public:
     // Absent: signed out.
     virtual std::optional<QString> token() const = 0;
     virtual void setToken(const std::optional<QString>& token) = 0;
-    // Whether a token stored now is still there after the program quits.
-    virtual bool tokenKeptBeyondSession() const = 0;
+    // For each sign-in (a token set while none was held), how the secret store kept it, once
+    // the store answered or its time ran out; on any thread. None for a sign-in that ended, by a
+    // sign-out, before the answer came.
+    virtual rx::Observable<TokenKeeping> signInKeeping() const = 0;
     virtual std::optional<QString> version() const = 0;
     virtual void setVersion(const std::optional<QString>& version) = 0;
     virtual bool menuEnabled() const = 0;

@@ -4,7 +4,9 @@
 #include "ReactivePreferences.h"
 
 #include "Model/RotateInterval.h"
+#include "foundation/Console.h"
 #include "foundation/KeychainSecretStore.h"
+#include "rx/Schedulers.h"
 
 #include <QJsonObject>
 
@@ -45,6 +47,7 @@ std::shared_ptr<UserDefaults> UserDefaults::create(std::shared_ptr<DefaultsStore
 {
     std::shared_ptr<UserDefaults> defaults(new UserDefaults(std::move(store), std::move(secrets)));
     defaults->registerFallbacks();
+    defaults->loadToken();
     defaults->moveTokenToSecrets();
     return defaults;
 }
@@ -78,7 +81,7 @@ void UserDefaults::registerFallbacks()
 }
 
 // Earlier versions kept the token in the defaults file. It leaves the file only once the
-// secret store confirms it kept the token (setToken removes it then); until then it is moved
+// secret store confirms it kept the token (keepToken removes it then); until then it is moved
 // again at every start.
 void UserDefaults::moveTokenToSecrets()
 {
@@ -86,6 +89,25 @@ void UserDefaults::moveTokenToSecrets()
         setToken(*legacy);
     else if (store_->object(keys::token).isValid())
         store_->removeObject(keys::token);
+}
+
+void UserDefaults::loadToken()
+{
+    secrets_->read(keys::token)
+        .subscribe(
+            [weak = weak_from_this()](const std::optional<QString>& stored) {
+                const auto self = weak.lock();
+                if (!self)
+                    return;
+                std::lock_guard lock(self->tokenMutex_);
+                // A token written meanwhile is newer than what was read.
+                if (self->tokenWriteCount_ != 0 || self->token_ == stored)
+                    return;
+                self->token_ = stored;
+                self->tokenWrites_.onNext(stored);
+            },
+            // The store said why; the session starts signed out.
+            [](std::exception_ptr) {});
 }
 
 rx::Observable<std::optional<QString>> UserDefaults::tokenValues() const
@@ -97,49 +119,70 @@ rx::Observable<std::optional<QString>> UserDefaults::tokenValues() const
             observer.onCompleted();
             return rx::Disposable();
         }
-        // The secret store may take a while, so it is read outside the lock; a write
-        // announced meanwhile makes the reading start over, so none falls between the
-        // current value and the first announcement.
-        for (;;) {
-            quint64 seen = 0;
-            {
-                std::lock_guard lock(self->tokenMutex_);
-                seen = self->tokenWriteCount_;
-            }
-            const Token current = self->token();
-            std::lock_guard lock(self->tokenMutex_);
-            if (seen != self->tokenWriteCount_)
-                continue;
-            observer.onNext(current);
-            return self->tokenWrites_.asObservable().subscribe(observer);
-        }
+        // Under the lock, so no write falls between the value now and the first announcement.
+        std::lock_guard lock(self->tokenMutex_);
+        observer.onNext(self->token_);
+        return self->tokenWrites_.asObservable().subscribe(observer);
     });
+}
+
+rx::Observable<TokenKeeping> UserDefaults::signInKeeping() const
+{
+    return signInKeeping_.asObservable();
 }
 
 std::optional<QString> UserDefaults::token() const
 {
-    return secrets_->read(keys::token);
+    std::lock_guard lock(tokenMutex_);
+    return token_;
 }
 
 void UserDefaults::setToken(const std::optional<QString>& token)
 {
-    // The stored value again is no change: nothing is rewritten and nobody hears of it.
-    if (!store_->object(keys::token).isValid() && secrets_->read(keys::token) == token)
-        return;
-    const bool kept = token ? secrets_->write(keys::token, *token) : secrets_->remove(keys::token);
-    // A token left by an earlier version is outdated once the secret store holds a newer one.
-    if (kept && store_->object(keys::token).isValid())
-        store_->removeObject(keys::token);
-    // What the store holds now, answered from memory after a write: of two writers racing,
-    // the last announcement is the value that stays.
-    std::lock_guard lock(tokenMutex_);
-    ++tokenWriteCount_;
-    tokenWrites_.onNext(secrets_->read(keys::token));
+    const bool legacy = store_->object(keys::token).isValid();
+    // Which sign-in this write begins, 0 for none.
+    quint64 signIn = 0;
+    {
+        std::lock_guard lock(tokenMutex_);
+        // The held value again is no change: nothing is rewritten and nobody hears of it.
+        if (!legacy && token_ == token)
+            return;
+        if (!token_ && token)
+            signIn = ++signInCount_;
+        token_ = token;
+        ++tokenWriteCount_;
+        // Announced under the lock: of two writers racing, the last announcement is the value
+        // that stays.
+        tokenWrites_.onNext(token);
+    }
+    keepToken(token, signIn);
 }
 
-bool UserDefaults::tokenKeptBeyondSession() const
+void UserDefaults::keepToken(const std::optional<QString>& token, quint64 signIn)
 {
-    return secrets_->keepsBeyondSession();
+    // The time runs on a queue of its own: neither the main thread nor the keychain's is needed
+    // for it to run out.
+    static const auto timerQueue = std::make_shared<dispatch::SerialQueue>("velora.secrets.limit");
+    const auto kept = secrets_->write(keys::token, token)
+                          .map([](bool lasting) { return lasting ? TokenKeeping::beyondSession : TokenKeeping::noKeyring; })
+                          .catchErrorJustReturn(TokenKeeping::notKept);
+    const auto late = rx::Observable<int>::timer(secretStoreLimit, rx::Schedulers::serial(timerQueue)).map([](int) {
+        console(QStringLiteral("Secret store did not answer within %1 s; the token is kept for this session only")
+                    .arg(secretStoreLimit.count()));
+        return TokenKeeping::notKept;
+    });
+    rx::merge(kept, late).take(1).subscribe([weak = weak_from_this(), signIn](TokenKeeping keeping) {
+        const auto self = weak.lock();
+        if (!self)
+            return;
+        // A token left by an earlier version is outdated once the secret store holds a newer one.
+        if (keeping == TokenKeeping::beyondSession && self->store_->object(keys::token).isValid())
+            self->store_->removeObject(keys::token);
+        std::lock_guard lock(self->tokenMutex_);
+        // Only while that sign-in lasts: not after a sign-out, nor once another began.
+        if (signIn != 0 && signIn == self->signInCount_ && self->token_)
+            self->signInKeeping_.onNext(keeping);
+    });
 }
 
 std::optional<QString> UserDefaults::version() const { return store_->value<QString>(keys::version); }

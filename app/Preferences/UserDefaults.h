@@ -8,6 +8,7 @@
 #include "rx/Observable.h"
 #include "rx/PublishSubject.h"
 
+#include <chrono>
 #include <memory>
 #include <mutex>
 
@@ -16,8 +17,12 @@ namespace velora {
 class ReactivePreferences;
 
 // The preferences and the player settings over the defaults store, with the account token in
-// the secret store. Creating one registers the fallbacks on its store and moves a token left
-// in the store by an earlier version into the secret store.
+// the secret store. Creating one registers the fallbacks on its store, starts reading the token
+// from the secret store and moves a token left in the store by an earlier version there.
+//
+// The token of the session is held in memory: a read never waits for the secret store, and a
+// write takes effect at once, the store told afterwards. Until the store's first answer the
+// token reads as absent; the answer is announced as a write is, unless a write came first.
 class UserDefaults final : public Preferences,
                            public SettingKeeperProtocol,
                            public std::enable_shared_from_this<UserDefaults> {
@@ -38,6 +43,9 @@ public:
     static constexpr qint64 minCollectionsAddedToRollDefault = 3;
     static constexpr qint64 daysSinceCrashDefault = 7;
 
+    // How long the secret store may take to keep a token before it counts as not kept.
+    static constexpr std::chrono::seconds secretStoreLimit{5};
+
     static constexpr const char* rotateModeKey = "rotateMode";
     static constexpr const char* rotateIntervalKey = "rotateInterval";
     static constexpr const char* playerStatusKey = "playerStatus";
@@ -49,7 +57,7 @@ public:
 
     std::optional<QString> token() const override;
     void setToken(const std::optional<QString>& token) override;
-    bool tokenKeptBeyondSession() const override;
+    rx::Observable<TokenKeeping> signInKeeping() const override;
     std::optional<QString> version() const override;
     void setVersion(const std::optional<QString>& version) override;
     bool menuEnabled() const override;
@@ -95,14 +103,21 @@ private:
     UserDefaults(std::shared_ptr<DefaultsStore> store, std::shared_ptr<SecretStore> secrets);
     void registerFallbacks();
     void moveTokenToSecrets();
+    void loadToken();
+    // Hands the token to the secret store and hears how it was kept; `signIn` is the number of
+    // the sign-in the write began, 0 for none.
+    void keepToken(const std::optional<QString>& token, quint64 signIn);
 
     const std::shared_ptr<DefaultsStore> store_;
     const std::shared_ptr<SecretStore> secrets_;
     // Held across a token announcement, never across the secret store; recursive because an
     // observer may write the token in turn.
     mutable std::recursive_mutex tokenMutex_;
+    std::optional<QString> token_;
     quint64 tokenWriteCount_ = 0;
+    quint64 signInCount_ = 0;
     rx::PublishSubject<std::optional<QString>> tokenWrites_;
+    rx::PublishSubject<TokenKeeping> signInKeeping_;
     std::once_flag reactiveOnce_;
     std::shared_ptr<ReactivePreferences> reactive_;
 };

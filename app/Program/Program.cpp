@@ -5,6 +5,7 @@
 #include "Menu/MainMenuController.h"
 #include "Preferences/Preferences.h"
 #include "Preferences/PreferencesWindowController.h"
+#include "Preferences/UserDefaults.h"
 #include "Providers/ProvidersController.h"
 #include "Service/Service.h"
 #include "Shell/AppDelegate.h"
@@ -24,6 +25,7 @@
 #include "rx/qt/MainScheduler.h"
 #include "foundation/Console.h"
 #include "foundation/Error.h"
+#include "foundation/KeychainSecretStore.h"
 #include "foundation/Milestone.h"
 #include "foundation/Paths.h"
 
@@ -148,6 +150,8 @@ int runProgram(int& argc, char** argv)
     kit::Application::shared().setDelegate(&delegate);
     const int code = kit::Application::shared().run();
     kit::Application::shared().setDelegate(nullptr);
+    // A sign-in or sign-out made just before quitting still reaches the keyring, if it answers.
+    KeychainSecretStore::standard()->finish(UserDefaults::secretStoreLimit);
     return code;
 }
 

@@ -2,9 +2,11 @@
 
 #include "foundation/Console.h"
 #include "foundation/SessionBus.h"
+#include "rx/ReplaySubject.h"
 
 #include <QDBusMessage>
 #include <QThread>
+#include <condition_variable>
 #include <qt6keychain/keychain.h>
 
 namespace velora {
@@ -12,9 +14,11 @@ namespace velora {
 namespace {
 
 const QString kSecretServiceName = QStringLiteral("org.freedesktop.secrets");
+// The bus daemon itself answers at once; this bounds only a daemon that hangs.
+constexpr std::chrono::milliseconds busLimit{std::chrono::seconds(5)};
 
 // QtKeychain queues every job on the thread that first used it, so one thread serves every
-// store and lives as long as the process; no caller depends on the main thread's loop.
+// store and lives as long as the process; no caller depends on that thread's loop.
 QObject* keychainContext()
 {
     struct Worker {
@@ -37,25 +41,74 @@ QObject* keychainContext()
 }
 
 // The first argument of the bus daemon's answer, or none when it gave none in time.
-std::optional<QVariant> askBus(const QDBusConnection& bus, const QString& method, const QVariantList& arguments,
-                               std::chrono::milliseconds limit)
+std::optional<QVariant> askBus(const QDBusConnection& bus, const QString& method, const QVariantList& arguments)
 {
     QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"),
                                                        QStringLiteral("/org/freedesktop/DBus"),
                                                        QStringLiteral("org.freedesktop.DBus"), method);
     call.setArguments(arguments);
-    const QDBusMessage reply = bus.call(call, QDBus::Block, int(limit.count()));
+    const QDBusMessage reply = bus.call(call, QDBus::Block, int(busLimit.count()));
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
         return std::nullopt;
     return reply.arguments().constFirst();
 }
 
+std::exception_ptr failure(const char* action, const QString& key, const QString& why)
+{
+    const QString text = QStringLiteral("Secret store could not %1 \"%2\": %3").arg(QLatin1String(action), key, why);
+    console(text);
+    return std::make_exception_ptr(SecretStoreError(text));
+}
+
 } // namespace
 
-struct KeychainSecretStore::Outcome {
-    QKeychain::Error error = QKeychain::NoError;
-    QString errorString;
-    QString text;
+struct KeychainSecretStore::State {
+    explicit State(QString service) : service(std::move(service)) {}
+
+    // Touched on the keychain's thread only.
+    bool serviceAvailable(std::exception_ptr& error, const char* action, const QString& key)
+    {
+        if (available)
+            return *available;
+        const QDBusConnection bus = sessionBus();
+        bool found = false;
+        if (bus.isConnected()) {
+            const auto owned = askBus(bus, QStringLiteral("NameHasOwner"), {kSecretServiceName});
+            // A keyring the bus can start counts: the first call starts it.
+            const auto activatable = owned && !owned->toBool() ? askBus(bus, QStringLiteral("ListActivatableNames"), {})
+                                                               : std::nullopt;
+            if (!owned || (!owned->toBool() && !activatable)) {
+                // Not remembered: the next call asks again.
+                error = failure(action, key, QStringLiteral("the session bus did not answer"));
+                return false;
+            }
+            found = owned->toBool() || activatable->toStringList().contains(kSecretServiceName);
+        }
+        available = found;
+        if (!found)
+            console(QStringLiteral("Secret Service is not available; secrets are kept in memory for this session"));
+        return found;
+    }
+
+    void begin()
+    {
+        std::lock_guard lock(mutex);
+        ++pending;
+    }
+    void end()
+    {
+        {
+            std::lock_guard lock(mutex);
+            --pending;
+        }
+        settled.notify_all();
+    }
+
+    const QString service;
+    std::optional<bool> available;
+    std::mutex mutex;
+    std::condition_variable settled;
+    int pending = 0;
 };
 
 std::shared_ptr<KeychainSecretStore> KeychainSecretStore::standard()
@@ -64,141 +117,98 @@ std::shared_ptr<KeychainSecretStore> KeychainSecretStore::standard()
     return store;
 }
 
-KeychainSecretStore::KeychainSecretStore(QString service, std::chrono::milliseconds callLimit)
-    : service_(std::move(service))
-    , callLimit_(callLimit)
+KeychainSecretStore::KeychainSecretStore(QString service)
+    : state_(std::make_shared<State>(std::move(service)))
 {
 }
 
-bool KeychainSecretStore::serviceAvailable()
-{
-    {
-        std::lock_guard lock(mutex_);
-        if (available_)
-            return *available_;
-    }
-    const QDBusConnection bus = sessionBus();
-    std::optional<bool> found = false;
-    if (bus.isConnected()) {
-        const auto owned = askBus(bus, QStringLiteral("NameHasOwner"), {kSecretServiceName}, callLimit_);
-        // A keyring the bus can start counts: the first call starts it.
-        const auto activatable = owned && !owned->toBool()
-                                     ? askBus(bus, QStringLiteral("ListActivatableNames"), {}, callLimit_)
-                                     : std::nullopt;
-        if (!owned || (!owned->toBool() && !activatable))
-            found = std::nullopt;
-        else
-            found = owned->toBool() || activatable->toStringList().contains(kSecretServiceName);
-    }
-    if (!found) {
-        // Not remembered: the next call asks again.
-        console(QStringLiteral("Secret store: the session bus did not answer"));
-        return false;
-    }
-    std::lock_guard lock(mutex_);
-    if (!available_) {
-        available_ = *found;
-        if (!*found)
-            console(QStringLiteral("Secret Service is not available; secrets are kept in memory for this session"));
-    }
-    return *available_;
-}
+KeychainSecretStore::~KeychainSecretStore() = default;
 
-std::future<KeychainSecretStore::Outcome> KeychainSecretStore::start(const QString& key,
-                                                                     std::function<QKeychain::Job*(QObject*)> make)
+rx::Observable<std::optional<QString>> KeychainSecretStore::read(const QString& key)
 {
-    auto promise = std::make_shared<std::promise<Outcome>>();
-    auto future = promise->get_future();
+    rx::ReplaySubject<std::optional<QString>> answer(1);
+    state_->begin();
     QObject* context = keychainContext();
-    QMetaObject::invokeMethod(context, [context, key, make = std::move(make), promise] {
-        QKeychain::Job* job = make(context);
+    QMetaObject::invokeMethod(context, [state = state_, context, key, answer] {
+        std::exception_ptr error;
+        if (!state->serviceAvailable(error, "read", key)) {
+            if (error)
+                answer.onError(error);
+            else {
+                answer.onNext(std::nullopt);
+                answer.onCompleted();
+            }
+            state->end();
+            return;
+        }
+        auto* job = new QKeychain::ReadPasswordJob(state->service, context);
         job->setKey(key);
         job->setInsecureFallback(false);
-        QObject::connect(job, &QKeychain::Job::finished, [promise](QKeychain::Job* finished) {
-            Outcome outcome{finished->error(), finished->errorString(), {}};
-            if (auto* reading = qobject_cast<QKeychain::ReadPasswordJob*>(finished))
-                outcome.text = reading->textData();
-            promise->set_value(outcome);
+        QObject::connect(job, &QKeychain::Job::finished, [state, key, answer](QKeychain::Job* finished) {
+            const auto* reading = static_cast<QKeychain::ReadPasswordJob*>(finished);
+            if (finished->error() == QKeychain::NoError) {
+                answer.onNext(reading->textData());
+                answer.onCompleted();
+            } else if (finished->error() == QKeychain::EntryNotFound) {
+                answer.onNext(std::nullopt);
+                answer.onCompleted();
+            } else {
+                answer.onError(failure("read", key, finished->errorString()));
+            }
+            state->end();
         });
         job->start();
     });
-    return future;
+    return answer.asObservable();
 }
 
-KeychainSecretStore::Outcome KeychainSecretStore::await(const char* action, const QString& key,
-                                                        std::future<Outcome> pending) const
+rx::Observable<bool> KeychainSecretStore::write(const QString& key, const std::optional<QString>& secret)
 {
-    Outcome outcome;
-    if (pending.wait_for(callLimit_) == std::future_status::ready)
-        outcome = pending.get();
-    else
-        outcome = {QKeychain::OtherError, QStringLiteral("no answer within %1 ms").arg(callLimit_.count()), {}};
-    if (outcome.error != QKeychain::NoError && outcome.error != QKeychain::EntryNotFound)
-        console(QStringLiteral("Secret store could not %1 \"%2\": %3")
-                    .arg(QLatin1String(action), key, outcome.errorString));
-    return outcome;
-}
-
-std::optional<QString> KeychainSecretStore::read(const QString& key)
-{
-    {
-        std::lock_guard lock(mutex_);
-        if (const auto it = known_.find(key); it != known_.end())
-            return it->second;
-    }
-    if (!serviceAvailable())
-        return std::nullopt;
-    const Outcome outcome = await("read", key, start(key, [this](QObject* parent) {
-                                      return new QKeychain::ReadPasswordJob(service_, parent);
-                                  }));
-    std::lock_guard lock(mutex_);
-    // A write made meanwhile is newer than what was read.
-    if (const auto it = known_.find(key); it != known_.end())
-        return it->second;
-    if (outcome.error == QKeychain::NoError)
-        return known_[key] = outcome.text;
-    if (outcome.error == QKeychain::EntryNotFound)
-        return known_[key] = std::nullopt;
-    return std::nullopt;
-}
-
-bool KeychainSecretStore::write(const QString& key, const QString& secret)
-{
-    return store("write", key, secret);
-}
-
-bool KeychainSecretStore::remove(const QString& key)
-{
-    return store("remove", key, std::nullopt);
-}
-
-bool KeychainSecretStore::keepsBeyondSession()
-{
-    return serviceAvailable();
-}
-
-bool KeychainSecretStore::store(const char* action, const QString& key, const std::optional<QString>& secret)
-{
-    if (!serviceAvailable()) {
-        std::lock_guard lock(mutex_);
-        known_[key] = secret;
-        return false;
-    }
-    std::future<Outcome> pending;
-    {
-        std::lock_guard lock(mutex_);
-        known_[key] = secret;
-        // Queued under the lock, so the keychain gets the writes in the order memory did.
-        pending = start(key, [this, secret](QObject* parent) -> QKeychain::Job* {
-            if (!secret)
-                return new QKeychain::DeletePasswordJob(service_, parent);
-            auto* job = new QKeychain::WritePasswordJob(service_, parent);
-            job->setTextData(*secret);
-            return job;
+    rx::ReplaySubject<bool> answer(1);
+    state_->begin();
+    QObject* context = keychainContext();
+    // Posted to one thread, so the keychain gets the calls in the order they were made.
+    QMetaObject::invokeMethod(context, [state = state_, context, key, secret, answer] {
+        const char* action = secret ? "write" : "remove";
+        std::exception_ptr error;
+        if (!state->serviceAvailable(error, action, key)) {
+            if (error)
+                answer.onError(error);
+            else {
+                answer.onNext(false);
+                answer.onCompleted();
+            }
+            state->end();
+            return;
+        }
+        QKeychain::Job* job = nullptr;
+        if (secret) {
+            auto* writing = new QKeychain::WritePasswordJob(state->service, context);
+            writing->setTextData(*secret);
+            job = writing;
+        } else {
+            job = new QKeychain::DeletePasswordJob(state->service, context);
+        }
+        job->setKey(key);
+        job->setInsecureFallback(false);
+        QObject::connect(job, &QKeychain::Job::finished, [state, key, action, removing = !secret, answer](QKeychain::Job* finished) {
+            if (finished->error() == QKeychain::NoError || (removing && finished->error() == QKeychain::EntryNotFound)) {
+                answer.onNext(true);
+                answer.onCompleted();
+            } else {
+                answer.onError(failure(action, key, finished->errorString()));
+            }
+            state->end();
         });
-    }
-    const Outcome outcome = await(action, key, std::move(pending));
-    return outcome.error == QKeychain::NoError || (!secret && outcome.error == QKeychain::EntryNotFound);
+        job->start();
+    });
+    return answer.asObservable();
+}
+
+bool KeychainSecretStore::finish(std::chrono::milliseconds limit)
+{
+    std::unique_lock lock(state_->mutex);
+    return state_->settled.wait_for(lock, limit, [this] { return state_->pending == 0; });
 }
 
 } // namespace velora

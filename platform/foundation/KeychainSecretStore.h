@@ -4,57 +4,33 @@
 
 #include <QString>
 #include <chrono>
-#include <functional>
-#include <future>
-#include <map>
 #include <memory>
-#include <mutex>
-#include <optional>
-
-namespace QKeychain {
-class Job;
-}
-
-class QObject;
 
 namespace velora {
 
 // Secrets in the user's keychain through the Secret Service, never QtKeychain's clear-text
-// fallback. Whether the service is there is asked of the bus first: a name with an owner, or
-// one the bus can start, counts. Without either, secrets stay in memory for the session and
-// one console line says so.
-//
-// Every call waits at most `callLimit`, holding no lock meanwhile; a call that failed or got
-// no answer is reported on the console and asked again next time. What was last read or
-// written successfully, or last written by this program, is answered from memory.
+// fallback. Every call is carried out on the keychain's own thread, in the order made, and
+// answered from there; no caller waits for the keychain or the bus. Whether the service is
+// there is asked of the bus first: a name with an owner, or one the bus can start, counts.
+// Without either, nothing is kept beyond the session and one console line says so.
 class KeychainSecretStore final : public SecretStore {
 public:
-    static constexpr std::chrono::milliseconds defaultCallLimit{std::chrono::seconds(5)};
-
     // The store of the program, its items under the service "Velora".
     static std::shared_ptr<KeychainSecretStore> standard();
 
-    explicit KeychainSecretStore(QString service, std::chrono::milliseconds callLimit = defaultCallLimit);
+    explicit KeychainSecretStore(QString service);
+    ~KeychainSecretStore() override;
 
-    std::optional<QString> read(const QString& key) override;
-    bool write(const QString& key, const QString& secret) override;
-    bool remove(const QString& key) override;
-    // True while the Secret Service is there (or the bus can start it).
-    bool keepsBeyondSession() override;
+    rx::Observable<std::optional<QString>> read(const QString& key) override;
+    rx::Observable<bool> write(const QString& key, const std::optional<QString>& secret) override;
+
+    // Waits at most `limit` for the calls made so far to be answered; true when they were. For
+    // the program's end, so a sign-out made just before quitting still reaches the keychain.
+    bool finish(std::chrono::milliseconds limit);
 
 private:
-    struct Outcome;
-    bool serviceAvailable();
-    std::future<Outcome> start(const QString& key, std::function<QKeychain::Job*(QObject*)> make);
-    Outcome await(const char* action, const QString& key, std::future<Outcome> pending) const;
-    // Stores `secret` in memory and, when there is a keychain, there too; true once it is kept.
-    bool store(const char* action, const QString& key, const std::optional<QString>& secret);
-
-    const QString service_;
-    const std::chrono::milliseconds callLimit_;
-    std::mutex mutex_;
-    std::optional<bool> available_;
-    std::map<QString, std::optional<QString>> known_;
+    struct State;
+    const std::shared_ptr<State> state_;
 };
 
 } // namespace velora

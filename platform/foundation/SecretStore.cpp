@@ -2,27 +2,22 @@
 
 namespace velora {
 
-std::optional<QString> MemorySecretStore::read(const QString& key)
+rx::Observable<std::optional<QString>> MemorySecretStore::read(const QString& key)
 {
     std::lock_guard lock(mutex_);
     const auto it = secrets_.find(key);
-    if (it == secrets_.end())
-        return std::nullopt;
-    return it->second;
+    return rx::Observable<std::optional<QString>>::just(it == secrets_.end() ? std::nullopt
+                                                                              : std::optional(it->second));
 }
 
-bool MemorySecretStore::write(const QString& key, const QString& secret)
+rx::Observable<bool> MemorySecretStore::write(const QString& key, const std::optional<QString>& secret)
 {
     std::lock_guard lock(mutex_);
-    secrets_[key] = secret;
-    return true;
-}
-
-bool MemorySecretStore::remove(const QString& key)
-{
-    std::lock_guard lock(mutex_);
-    secrets_.erase(key);
-    return true;
+    if (secret)
+        secrets_[key] = *secret;
+    else
+        secrets_.erase(key);
+    return rx::Observable<bool>::just(false);
 }
 
 } // namespace velora

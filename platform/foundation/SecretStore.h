@@ -1,5 +1,8 @@
 #pragma once
 
+#include "foundation/Error.h"
+#include "rx/Observable.h"
+
 #include <QString>
 #include <map>
 #include <mutex>
@@ -7,27 +10,32 @@
 
 namespace velora {
 
-// Where secrets live: the user's keychain in the program, memory in tests.
-// A read that fails yields none; a secret never reaches a clear-text file. A write or removal
-// is true once the store where secrets last has done it.
+// The store refused a call, or failed it; the message says how.
+class SecretStoreError : public Error {
+public:
+    using Error::Error;
+};
+
+// Where secrets live: the user's keychain in the program, memory in tests. A call returns at
+// once and its one answer arrives later, on whatever thread the store answers on; the caller
+// never waits for the store. A secret never reaches a clear-text file.
 class SecretStore {
 public:
     virtual ~SecretStore() = default;
 
-    virtual std::optional<QString> read(const QString& key) = 0;
-    virtual bool write(const QString& key, const QString& secret) = 0;
-    virtual bool remove(const QString& key) = 0;
-    // Whether what is written now is still there after the program quits.
-    virtual bool keepsBeyondSession() = 0;
+    // The secret, or none when there is none; a SecretStoreError when it could not be read.
+    virtual rx::Observable<std::optional<QString>> read(const QString& key) = 0;
+    // Keeps `secret` under `key`, or removes what is there when none. Answers whether it is
+    // still there after the program quits: false where the store keeps nothing beyond the
+    // session; a SecretStoreError when the store refused. Calls reach the store in their order.
+    virtual rx::Observable<bool> write(const QString& key, const std::optional<QString>& secret) = 0;
 };
 
-// Secrets kept for the life of the object only.
+// Secrets kept for the life of the object only; it answers at once.
 class MemorySecretStore final : public SecretStore {
 public:
-    std::optional<QString> read(const QString& key) override;
-    bool write(const QString& key, const QString& secret) override;
-    bool remove(const QString& key) override;
-    bool keepsBeyondSession() override { return false; }
+    rx::Observable<std::optional<QString>> read(const QString& key) override;
+    rx::Observable<bool> write(const QString& key, const std::optional<QString>& secret) override;
 
 private:
     std::mutex mutex_;

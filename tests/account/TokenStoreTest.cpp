@@ -13,18 +13,12 @@ namespace {
 // Counts what reaches the secret store.
 class CountingSecretStore final : public SecretStore {
 public:
-    std::optional<QString> read(const QString& key) override { return memory.read(key); }
-    bool write(const QString& key, const QString& secret) override
+    rx::Observable<std::optional<QString>> read(const QString& key) override { return memory.read(key); }
+    rx::Observable<bool> write(const QString& key, const std::optional<QString>& secret) override
     {
         ++writes;
         return memory.write(key, secret);
     }
-    bool remove(const QString& key) override
-    {
-        ++writes;
-        return memory.remove(key);
-    }
-    bool keepsBeyondSession() override { return memory.keepsBeyondSession(); }
 
     MemorySecretStore memory;
     int writes = 0;

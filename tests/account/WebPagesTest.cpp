@@ -612,7 +612,7 @@ TEST_F(WebPages, MessagesOfTheAllowedPageArriveAndEscapeCancelsOnce)
     QTest::keyClick(window->windowHandle(), Qt::Key_Escape);
     QTest::keyClick(window->windowHandle(), Qt::Key_Escape);
     EXPECT_EQ(model->count(WebViewAction::Kind::cancel), 2);
-    EXPECT_TRUE(controller->webView()->transparent());
+    EXPECT_FALSE(controller->webView()->transparent()) << "a transparent page hides the widgets laid over it";
     EXPECT_TRUE(controller->webView()->mouseDownCanMoveWindow());
 }
 

@@ -275,7 +275,7 @@ TEST(AccountPagesOnX11, ASignInFromTheFirstLaunchTutorialSignsTheProgramInAndSta
         ASSERT_TRUE(run->waitFor([&] { return run->pageShows("Sign in to Velora"); }));
         run->signIn("sample", home.password);
         ASSERT_TRUE(run->waitFor([&] { return run->pageShows("You are signed in"); }));
-        EXPECT_TRUE(run->waitFor([&] { return home.keyring->read("token").has_value(); }))
+        EXPECT_TRUE(run->waitFor([&] { return home.keyring->stored("token").has_value(); }))
             << "the page says signed in, the program is not";
         EXPECT_TRUE(run->container->preferences()->token().has_value());
         EXPECT_TRUE(run->waitFor([&] { return analyticsActions(home.dirs).contains("Account Login"); }));
@@ -314,4 +314,43 @@ TEST(AccountPagesOnX11, CancelOnAnAccountPageFromTheTutorialReturnsToItsChoicesA
     EXPECT_FALSE(run->defaults->isFirstLaunch());
     EXPECT_TRUE(LoginItem().enable()) << "no autostart entry";
     EXPECT_TRUE(run->waitFor([&] { return analyticsActions(home.dirs).contains("First Launch"); }));
+}
+
+// Velora -> Profile while signed out, with no keyring: the notice comes with the sign-in, over the
+// account page it led to, not after that page is closed.
+TEST(AccountPagesOnX11, ASignInFromProfileIsToldAtOnceOverTheAccountPage)
+{
+    FirstLaunch home;
+    home.keyring->setKeepsBeyondSession(false);
+    DefaultsStore(home.home.filePath("defaults.json")).setObject(QStringLiteral("isFirstLaunch"), false);
+    auto run = home.start();
+    ASSERT_EQ(run->page(), nullptr);
+    run->controller().showProfile(nullptr);
+    run->settle();
+    ASSERT_TRUE(run->waitFor([&] { return run->pageShows("Sign in to Velora"); }));
+    run->signIn("sample", home.password);
+    ASSERT_TRUE(run->waitFor([&] { return run->pageShows("Your Velora account"); }));
+    run->settle();
+
+    kit::Window& window = *run->controller().window();
+    auto* notice = window.findChild<QWidget*>("signInNotice");
+    ASSERT_NE(notice, nullptr);
+    EXPECT_TRUE(notice->isVisible());
+    EXPECT_NE(run->page(), nullptr) << "the account page is still shown";
+    // Topmost where it lies: a press there reaches the notice, not the page.
+    for (const QPoint corner : {notice->rect().center(), notice->rect().topLeft() + QPoint(4, 4),
+                                notice->rect().bottomRight() - QPoint(4, 4)}) {
+        QWidget* top = window.childAt(notice->mapTo(&window, corner));
+        EXPECT_TRUE(top == notice || notice->isAncestorOf(top))
+            << "covered by " << (top ? top->objectName().toStdString() + " " + top->metaObject()->className() : "nothing");
+    }
+    // Nor drawn over: a widget that stacks on top is composed over every other widget of the
+    // window, whatever their order (the web engine makes a transparent page so).
+    const QRect noticeArea(notice->mapTo(&window, QPoint()), notice->size());
+    for (const QWidget* each : window.findChildren<QWidget*>()) {
+        if (!each->isVisible() || !each->testAttribute(Qt::WA_AlwaysStackOnTop))
+            continue;
+        EXPECT_FALSE(QRect(each->mapTo(&window, QPoint()), each->size()).intersects(noticeArea))
+            << each->metaObject()->className() << " is drawn over the notice";
+    }
 }

@@ -81,7 +81,9 @@ TEST(MainWindowController, TheTutorialsCloseMessageEndsTheFirstLaunch)
     EXPECT_EQ(shown.routes.back(), Route::explore());
 }
 
-TEST(MainWindowController, ASignInTheKeyringCannotKeepIsToldOnceOverThePageAndNeverWhenItCan)
+// The keyring may be absent, refuse the write, or hold it unanswered: each time the sign-in lasts
+// only for this session, and the user hears so once, as soon as the store answers or its 5 s run out.
+TEST(MainWindowController, ASignInTheKeyringDoesNotKeepIsToldOnceOverThePageAndNeverWhenItDoes)
 {
     using Body = std::optional<QVariantMap>;
     const auto signIn = [](const char* token) { return Body(QVariantMap{{"type", "tokenSignin"}, {"payload", token}}); };
@@ -89,7 +91,7 @@ TEST(MainWindowController, ASignInTheKeyringCannotKeepIsToldOnceOverThePageAndNe
         const char* name;
         // Posted by the account site's page in the tutorial; none: OK is clicked.
         Body body;
-        // Without a keyring.
+        // When the keyring does not keep the token.
         bool shown;
     };
     const Step steps[] = {
@@ -101,40 +103,69 @@ TEST(MainWindowController, ASignInTheKeyringCannotKeepIsToldOnceOverThePageAndNe
         {"signing out", QVariantMap{{"type", "userLogout"}}, false},
         {"signing in again", signIn("second"), true},
     };
+    enum class Keyring { keeps, absent, refuses, silent };
+    struct Case {
+        const char* name;
+        Keyring keyring;
+        // What the notice's text says, beside "until Velora quits".
+        std::vector<const char*> says;
+    };
+    const Case cases[] = {
+        {"a keyring that keeps it", Keyring::keeps, {}},
+        {"no keyring", Keyring::absent, {"Secret Service", "GNOME Keyring", "KWallet"}},
+        {"a keyring that refuses the write", Keyring::refuses, {"keyring did not keep", "refused or did not answer"}},
+        {"a keyring that never answers", Keyring::silent, {"keyring did not keep", "refused or did not answer"}},
+    };
     const auto visibleNotice = [](Shown& shown) -> QWidget* {
         auto* notice = shown.window().findChild<QWidget*>("signInNotice");
         return notice && notice->isVisible() ? notice : nullptr;
     };
-    for (const bool keyring : {false, true}) {
-        SCOPED_TRACE(keyring ? "with a keyring" : "without a keyring");
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.name);
         auto secrets = std::make_shared<test::FakeSecretStore>();
-        secrets->setKeepsBeyondSession(keyring);
+        secrets->setKeepsBeyondSession(each.keyring != Keyring::absent);
+        secrets->refuseWrites(each.keyring == Keyring::refuses);
+        if (each.keyring == Keyring::silent)
+            secrets->closeGate();
         Shown shown(true, secrets);
         const auto page = std::dynamic_pointer_cast<WebViewController>(shown.controller->mainViewController()->modalViewController());
         ASSERT_NE(page, nullptr);
         const QUrl accountPage(page->viewModel()->allowedOrigins().front().toString() + "/signin");
         EXPECT_EQ(visibleNotice(shown), nullptr) << "before any sign-in";
         for (const Step& step : steps) {
+            const bool shownBefore = visibleNotice(shown) != nullptr;
             if (step.body) {
                 page->viewModel()->actions().onNext(WebViewAction::receive({{"body", *step.body}}, accountPage));
             } else if (QWidget* notice = visibleNotice(shown)) {
                 QTest::mouseClick(notice->findChild<QAbstractButton*>("dismissSignInNotice"), Qt::LeftButton);
             }
             shown.settle();
+            const bool expected = step.shown && each.keyring != Keyring::keeps;
+            if (each.keyring == Keyring::silent && expected && !shownBefore) {
+                // The store's answer is awaited 5 s, the window meanwhile going on.
+                shown.scheduler->advanceBy(3900ms);
+                QCoreApplication::sendPostedEvents();
+                EXPECT_EQ(visibleNotice(shown), nullptr) << step.name << ": before the store's time ran out";
+                shown.scheduler->advanceBy(100ms);
+                QCoreApplication::sendPostedEvents();
+            }
             QWidget* notice = visibleNotice(shown);
-            EXPECT_EQ(notice != nullptr, step.shown && !keyring) << step.name;
+            EXPECT_EQ(notice != nullptr, expected) << step.name;
             if (!notice)
                 continue;
             QStringList texts;
             for (const QLabel* label : notice->findChildren<QLabel*>())
                 texts << label->text();
             const QString said = texts.join(' ');
-            for (const char* part : {"until Velora quits", "Secret Service", "GNOME Keyring", "KWallet"})
+            EXPECT_TRUE(said.contains("until Velora quits")) << step.name << ": " << said.toStdString();
+            for (const char* part : each.says)
                 EXPECT_TRUE(said.contains(part)) << step.name << ": " << said.toStdString();
             // Over the page it was signed in on, not under it.
             QWidget* top = shown.window().childAt(notice->mapTo(&shown.window(), notice->rect().center()));
             EXPECT_TRUE(top == notice || notice->isAncestorOf(top)) << step.name;
         }
+        // The sign-ins are this session's, whatever the keyring did.
+        EXPECT_EQ(shown.preferences->token(), QStringLiteral("second"));
     }
 }
 

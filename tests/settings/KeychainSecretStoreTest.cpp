@@ -7,7 +7,6 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <future>
 #include <gtest/gtest.h>
 #include <mutex>
 
@@ -125,6 +124,12 @@ public:
     }
     QString introspect(const QString&) const override { return {}; }
 
+    int held() const
+    {
+        std::lock_guard lock(mutex_);
+        return int(held_.size());
+    }
+
     void answerWithErrors()
     {
         std::lock_guard lock(mutex_);
@@ -135,24 +140,57 @@ public:
 
 private:
     QDBusConnection connection_;
-    std::mutex mutex_;
+    mutable std::mutex mutex_;
     QList<QDBusMessage> held_;
     bool answering_ = false;
 };
 
-class KeychainSecretStoreTest : public ::testing::Test {
-protected:
-    // Runs `call` off the main thread, whose loop keeps serving the bus meanwhile; none when
-    // it hangs (the bound is on a hang, far above the store's own limit).
-    template<class F>
-    static std::optional<std::invoke_result_t<F>> finish(F call)
+// One answer of a store, caught on whatever thread it comes, even after the test let go of it.
+template<class T>
+struct Answer {
+    struct State {
+        std::mutex mutex;
+        std::optional<T> value;
+        std::optional<QString> failed;
+    };
+    explicit Answer(const rx::Observable<T>& call)
     {
-        auto pending = std::async(std::launch::async, std::move(call));
-        if (!test::waitUntil([&] { return pending.wait_for(0s) == std::future_status::ready; }, 20s))
-            return std::nullopt;
-        return pending.get();
+        call.subscribe(
+            [state = state](const T& value) {
+                std::lock_guard lock(state->mutex);
+                state->value = value;
+            },
+            [state = state](std::exception_ptr error) {
+                std::lock_guard lock(state->mutex);
+                state->failed = describe(error);
+            });
+    }
+    bool arrived() const
+    {
+        std::lock_guard lock(state->mutex);
+        return state->value.has_value() || state->failed.has_value();
+    }
+    // Pumps the main loop meanwhile; the bound is on a hang.
+    bool await() const
+    {
+        return test::waitUntil([this] { return arrived(); }, 20s);
+    }
+    std::optional<T> value() const
+    {
+        std::lock_guard lock(state->mutex);
+        return state->value;
+    }
+    std::optional<QString> failed() const
+    {
+        std::lock_guard lock(state->mutex);
+        return state->failed;
     }
 
+    std::shared_ptr<State> state = std::make_shared<State>();
+};
+
+class KeychainSecretStoreTest : public ::testing::Test {
+protected:
     PrivateBus& bus = PrivateBus::instance();
 };
 
@@ -163,49 +201,55 @@ int linesContaining(const test::ConsoleCapture& capture, const QString& fragment
 
 } // namespace
 
-TEST_F(KeychainSecretStoreTest, WithoutTheSecretServiceSecretsLiveInMemoryAndOneLineSaysSo)
+TEST_F(KeychainSecretStoreTest, WithoutTheSecretServiceNothingLastsBeyondTheSessionAndOneLineSaysSo)
 {
     test::ConsoleCapture capture;
     KeychainSecretStore store(QStringLiteral("VeloraTest"));
-    EXPECT_EQ(store.read("token"), std::nullopt);
-    EXPECT_FALSE(store.write("token", "secret-value"));
-    EXPECT_EQ(store.read("token"), QStringLiteral("secret-value"));
-    EXPECT_FALSE(store.write("token", "second"));
-    EXPECT_EQ(store.read("token"), QStringLiteral("second"));
-    EXPECT_FALSE(store.remove("token"));
-    EXPECT_EQ(store.read("token"), std::nullopt);
-    EXPECT_FALSE(store.keepsBeyondSession());
+    Answer<std::optional<QString>> read(store.read("token"));
+    ASSERT_TRUE(read.await());
+    ASSERT_TRUE(read.value().has_value());
+    EXPECT_EQ(*read.value(), std::nullopt);
+    for (const std::optional<QString>& secret : {std::optional<QString>("secret-value"), std::optional<QString>()}) {
+        Answer<bool> written(store.write("token", secret));
+        ASSERT_TRUE(written.await());
+        EXPECT_EQ(written.value(), false);
+    }
+    EXPECT_TRUE(store.finish(0ms));
 
     ASSERT_EQ(capture.lines().size(), 1);
     EXPECT_TRUE(capture.lines().front().contains("Secret Service is not available"));
     EXPECT_FALSE(capture.contains("secret-value"));
 }
 
-// A keyring that holds the name and never answers costs each call its time limit, and a
-// failed read is asked again rather than taken for "no secret".
-TEST_F(KeychainSecretStoreTest, AServiceThatNeverAnswersCostsEachCallItsLimitAndIsAskedAgain)
+// A keyring that holds its name and never answers: each call returns at once on the calling
+// thread, its answer comes when the keyring gives one, and a failed read is asked again.
+TEST_F(KeychainSecretStoreTest, ACallReturnsAtOnceAndItsAnswerComesWhenTheKeyringGivesIt)
 {
     SilentSecretService silent(bus.address());
-    KeychainSecretStore store(QStringLiteral("VeloraTest"), 300ms);
+    KeychainSecretStore store(QStringLiteral("VeloraTest"));
     test::ConsoleCapture capture;
 
-    const auto first = finish([&] { return store.read("token"); });
-    ASSERT_TRUE(first.has_value()) << "the read hung";
-    EXPECT_EQ(*first, std::nullopt);
+    Answer<bool> written(store.write("token", QStringLiteral("secret-value")));
+    Answer<std::optional<QString>> read(store.read("token"));
+    ASSERT_TRUE(test::waitUntil([&] { return silent.held() > 0; }, 20s)) << "the keyring was never asked";
+    EXPECT_FALSE(written.arrived());
+    EXPECT_FALSE(read.arrived());
+    EXPECT_FALSE(store.finish(0ms));
+
+    silent.answerWithErrors();
+    ASSERT_TRUE(written.await());
+    ASSERT_TRUE(read.await());
+    EXPECT_FALSE(written.value().has_value());
+    ASSERT_TRUE(written.failed().has_value());
+    EXPECT_TRUE(written.failed()->contains(R"(could not write "token")")) << written.failed()->toStdString();
+    EXPECT_FALSE(read.value().has_value()) << "a failed read is not \"no secret\"";
+    EXPECT_TRUE(store.finish(20s));
+    EXPECT_EQ(linesContaining(capture, R"(could not write "token")"), 1);
     EXPECT_EQ(linesContaining(capture, R"(could not read "token")"), 1);
 
-    // Answered now, so the keychain's queue moves on; the next read must ask again.
-    silent.answerWithErrors();
-    const auto second = finish([&] { return store.read("token"); });
-    ASSERT_TRUE(second.has_value()) << "the read hung";
-    EXPECT_EQ(*second, std::nullopt);
+    Answer<std::optional<QString>> again(store.read("token"));
+    ASSERT_TRUE(again.await());
     EXPECT_EQ(linesContaining(capture, R"(could not read "token")"), 2);
-
-    // A write the keychain did not confirm is reported, and its value serves this session.
-    const auto written = finish([&] { return store.write("token", "secret-value"); });
-    ASSERT_TRUE(written.has_value()) << "the write hung";
-    EXPECT_FALSE(*written);
-    EXPECT_EQ(store.read("token"), QStringLiteral("secret-value"));
     EXPECT_FALSE(capture.contains("secret-value"));
     EXPECT_FALSE(capture.contains("not available"));
 }
@@ -213,17 +257,16 @@ TEST_F(KeychainSecretStoreTest, AServiceThatNeverAnswersCostsEachCallItsLimitAnd
 TEST_F(KeychainSecretStoreTest, AKeyringTheBusCanStartCountsAsPresentAndTheFirstCallStartsIt)
 {
     QTemporaryDir dir;
-    const QString started = dir.filePath("started");
-    bus.setActivatable(kSecretServiceName, QStringLiteral("/usr/bin/touch ") + started);
-    KeychainSecretStore store(QStringLiteral("VeloraTest"), 2s);
+    const QString file = dir.filePath("started");
+    bus.setActivatable(kSecretServiceName, QStringLiteral("/usr/bin/touch ") + file);
+    KeychainSecretStore store(QStringLiteral("VeloraTest"));
     test::ConsoleCapture capture;
 
-    const auto read = finish([&] { return store.read("token"); });
+    // The stand-in keyring only touches its file and leaves: the call's answer is the bus's to
+    // give, whenever its time runs out.
+    Answer<std::optional<QString>> read(store.read("token"));
+    const bool started = test::waitUntil([&] { return QFile::exists(file); }, 20s);
     bus.clearActivatable(kSecretServiceName);
-    ASSERT_TRUE(read.has_value()) << "the read hung";
-    // The stand-in keyring only touches its file and leaves, so the read itself fails.
-    EXPECT_EQ(*read, std::nullopt);
-    EXPECT_TRUE(QFile::exists(started));
-    EXPECT_TRUE(store.keepsBeyondSession());
+    EXPECT_TRUE(started);
     EXPECT_FALSE(capture.contains("not available"));
 }

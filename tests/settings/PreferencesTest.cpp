@@ -1,4 +1,6 @@
 #include "SettingsFixture.h"
+#include "rx/Schedulers.h"
+#include "rx/TestScheduler.h"
 #include "support/FakeSecretStore.h"
 
 #include <functional>
@@ -176,19 +178,19 @@ TEST_F(PreferencesTest, TheTokenNeverReachesTheDefaultsFile)
     defaults->setMenuEnabled(false);
     defaults->setToken(QStringLiteral("secret-token-1"));
     EXPECT_EQ(defaults->token(), QStringLiteral("secret-token-1"));
-    EXPECT_EQ(secrets->read("token"), QStringLiteral("secret-token-1"));
+    EXPECT_EQ(secrets->stored("token"), QStringLiteral("secret-token-1"));
     EXPECT_FALSE(fileBytes().contains("secret-token-1"));
     EXPECT_FALSE(store->object("token").isValid());
 
     defaults->setToken(std::nullopt);
-    EXPECT_EQ(secrets->read("token"), std::nullopt);
+    EXPECT_EQ(secrets->stored("token"), std::nullopt);
     EXPECT_EQ(defaults->token(), std::nullopt);
 }
 
 TEST_F(PreferencesTest, ATokenLeftInTheDefaultsMovesToTheSecretStoreAtTheNextStart)
 {
     store->setObject("token", QStringLiteral("legacy-token"));
-    secrets->write("token", "older");
+    secrets->put("token", "older");
     ASSERT_TRUE(fileBytes().contains("legacy-token"));
 
     restart();
@@ -200,7 +202,7 @@ TEST_F(PreferencesTest, ATokenLeftInTheDefaultsMovesToTheSecretStoreAtTheNextSta
 TEST_F(PreferencesTest, ANonTextTokenEntryIsDroppedWithoutTouchingTheSecret)
 {
     store->setObject("token", qint64(42));
-    secrets->write("token", "kept");
+    secrets->put("token", "kept");
     restart();
     EXPECT_EQ(defaults->token(), QStringLiteral("kept"));
     EXPECT_FALSE(store->object("token").isValid());
@@ -239,33 +241,99 @@ TEST(TokenMove, TheOldEntryLeavesOnlyAfterAConfirmedWrite)
     EXPECT_EQ(start()->token(), QStringLiteral("newer"));
 }
 
-TEST(TokenValues, AWriteWaitingOnTheSecretStoreHoldsUpNoReader)
+// A keyring that holds every call unanswered: nothing waits for it, a read starts signed out
+// and its late answer signs in, unless a write came first.
+TEST(TokenStore, AKeyringThatHoldsItsAnswersHoldsUpNoReaderOrWriter)
 {
     QTemporaryDir dir;
     const auto secrets = std::make_shared<test::FakeSecretStore>();
-    secrets->write("token", "old");
-    const auto defaults = UserDefaults::create(std::make_shared<DefaultsStore>(dir.filePath("defaults.json")), secrets);
-
+    secrets->put("token", "old");
     secrets->closeGate();
-    std::thread writer([&] { defaults->setToken(QStringLiteral("new")); });
-    while (secrets->waiting() == 0)
-        std::this_thread::yield();
-    auto first = std::async(std::launch::async, [&] {
-        std::optional<QString> seen;
-        defaults->tokenValues().take(1).subscribe([&seen](const std::optional<QString>& token) { seen = token; });
-        return seen;
-    });
-    // A bound on a hang, not a timing goal: the reader needs nothing the writer holds.
-    const bool answered = first.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
-    secrets->openGate();
-    writer.join();
-    ASSERT_TRUE(answered);
-    EXPECT_EQ(first.get(), QStringLiteral("old"));
-
+    const auto defaults = UserDefaults::create(std::make_shared<DefaultsStore>(dir.filePath("defaults.json")), secrets);
     std::vector<std::optional<QString>> seen;
     const auto subscription = defaults->tokenValues().subscribe(
         [&seen](const std::optional<QString>& token) { seen.push_back(token); });
+    EXPECT_EQ(secrets->waiting(), 1) << "the token is read at once";
+    EXPECT_EQ(defaults->token(), std::nullopt);
+    secrets->openGate();
+    EXPECT_EQ(defaults->token(), QStringLiteral("old"));
+
+    secrets->closeGate();
+    defaults->setToken(QStringLiteral("new"));
+    EXPECT_EQ(defaults->token(), QStringLiteral("new"));
+    EXPECT_EQ(secrets->waiting(), 1);
+    secrets->openGate();
+    EXPECT_EQ(secrets->stored("token"), QStringLiteral("new"));
     defaults->setToken(std::nullopt);
     subscription.dispose();
-    EXPECT_EQ(seen, (std::vector<std::optional<QString>>{QStringLiteral("new"), std::nullopt}));
+    EXPECT_EQ(seen, (std::vector<std::optional<QString>>{std::nullopt, QStringLiteral("old"), QStringLiteral("new"),
+                                                         std::nullopt}));
+
+    // A sign-in while the first read is unanswered outlives its answer.
+    secrets->put("token", "stale");
+    secrets->closeGate();
+    const auto again = UserDefaults::create(std::make_shared<DefaultsStore>(dir.filePath("defaults.json")), secrets);
+    again->setToken(QStringLiteral("fresh"));
+    secrets->openGate();
+    EXPECT_EQ(again->token(), QStringLiteral("fresh"));
+    EXPECT_EQ(secrets->stored("token"), QStringLiteral("fresh"));
+}
+
+namespace velora {
+std::ostream& operator<<(std::ostream& out, TokenKeeping keeping)
+{
+    return out << (keeping == TokenKeeping::beyondSession ? "beyondSession"
+                   : keeping == TokenKeeping::noKeyring   ? "noKeyring"
+                                                          : "notKept");
+}
+} // namespace velora
+
+// How each sign-in was kept, reported when the keyring answers or after 5 s of virtual time.
+TEST(TokenStore, EachSignInIsReportedAsTheKeyringKeptItOrNotWithinFiveSeconds)
+{
+    using namespace std::chrono_literals;
+    enum class Keyring { keeps, absent, refuses, silent };
+    struct Case {
+        const char* name;
+        Keyring keyring;
+        std::vector<rx::Recorded<rx::Event<TokenKeeping>>> reported;
+    };
+    const Case cases[] = {
+        {"a keyring that keeps it", Keyring::keeps, {rx::next(0s, TokenKeeping::beyondSession)}},
+        {"no keyring", Keyring::absent, {rx::next(0s, TokenKeeping::noKeyring)}},
+        {"a keyring that refuses", Keyring::refuses, {rx::next(0s, TokenKeeping::notKept)}},
+        {"a keyring that never answers", Keyring::silent, {rx::next(5s, TokenKeeping::notKept)}},
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.name);
+        const auto scheduler = rx::TestScheduler::create();
+        const rx::TestSchedulerScope scope(scheduler);
+        QTemporaryDir dir;
+        const auto secrets = std::make_shared<test::FakeSecretStore>();
+        const auto defaults = UserDefaults::create(std::make_shared<DefaultsStore>(dir.filePath("defaults.json")), secrets);
+        secrets->setKeepsBeyondSession(each.keyring != Keyring::absent);
+        secrets->refuseWrites(each.keyring == Keyring::refuses);
+        if (each.keyring == Keyring::silent)
+            secrets->closeGate();
+        const auto observer = scheduler->createObserver<TokenKeeping>();
+        const auto subscription = defaults->signInKeeping().subscribe(rx::AnyObserver<TokenKeeping>(observer));
+
+        defaults->setToken(QStringLiteral("signed-in"));
+        defaults->setToken(QStringLiteral("renewed"));
+        scheduler->advanceTo(4900ms);
+        if (each.keyring == Keyring::silent)
+            EXPECT_TRUE(observer->events().empty()) << "before the time ran out";
+        scheduler->advanceTo(10s);
+        // A late answer changes nothing.
+        secrets->openGate();
+        // A sign-in replaced before its answer came is not reported.
+        secrets->closeGate();
+        defaults->setToken(std::nullopt);
+        defaults->setToken(QStringLiteral("second"));
+        defaults->setToken(std::nullopt);
+        scheduler->advanceTo(20s);
+        subscription.dispose();
+        EXPECT_EQ(observer->events(), each.reported);
+        EXPECT_EQ(defaults->token(), std::nullopt);
+    }
 }

@@ -103,7 +103,7 @@ TEST_F(RxPreferencesTest, ASinkWriteIsStoredAndSeenByEverySubscriber)
     rx().version().onNext(QStringLiteral("2.0"));
     EXPECT_EQ(defaults->version(), QStringLiteral("2.0"));
     rx().token().onNext(QStringLiteral("from-sink"));
-    EXPECT_EQ(secrets->read("token"), QStringLiteral("from-sink"));
+    EXPECT_EQ(secrets->stored("token"), QStringLiteral("from-sink"));
 }
 
 TEST_F(RxPreferencesTest, RemovedKeysReachSubscribersAsTheirFallbacks)

@@ -2,7 +2,7 @@
 
 #include "Preferences/UserDefaults.h"
 #include "foundation/DefaultsStore.h"
-#include "foundation/SecretStore.h"
+#include "support/FakeSecretStore.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -11,7 +11,7 @@
 
 namespace velora::test {
 
-// Preferences over a defaults file in a temporary folder, with secrets in memory.
+// Preferences over a defaults file in a temporary folder, with a keyring in memory.
 class SettingsFixture : public ::testing::Test {
 protected:
     QString path() const { return dir.filePath("defaults.json"); }
@@ -30,7 +30,7 @@ protected:
 
     QTemporaryDir dir;
     std::shared_ptr<DefaultsStore> store = std::make_shared<DefaultsStore>(path());
-    std::shared_ptr<MemorySecretStore> secrets = std::make_shared<MemorySecretStore>();
+    std::shared_ptr<FakeSecretStore> secrets = std::make_shared<FakeSecretStore>();
     std::shared_ptr<UserDefaults> defaults = UserDefaults::create(store, secrets);
 };
 

@@ -1,29 +1,65 @@
 #pragma once
 
 #include "foundation/SecretStore.h"
+#include "rx/ReplaySubject.h"
 
-#include <condition_variable>
+#include <functional>
 #include <map>
 #include <mutex>
+#include <vector>
 
 namespace velora::test {
 
-// Secrets in memory whose writes the test can refuse, or hold until it opens the gate. It plays
-// a keyring that keeps them beyond the session unless the test says otherwise.
+// Secrets in memory, playing a keyring that keeps them beyond the session unless the test says
+// otherwise. It answers at once, or refuses writes, or holds every answer while its gate is closed
+// (a keyring that never answers) and gives them in order when the test opens it. A call never
+// waits, whatever the gate.
 class FakeSecretStore final : public SecretStore {
 public:
-    std::optional<QString> read(const QString& key) override
+    rx::Observable<std::optional<QString>> read(const QString& key) override
+    {
+        rx::ReplaySubject<std::optional<QString>> answer(1);
+        answerWhenOpen([this, key, answer] {
+            const auto held = stored(key);
+            answer.onNext(held);
+            answer.onCompleted();
+        });
+        return answer.asObservable();
+    }
+    rx::Observable<bool> write(const QString& key, const std::optional<QString>& secret) override
+    {
+        rx::ReplaySubject<bool> answer(1);
+        answerWhenOpen([this, key, secret, answer] {
+            std::unique_lock lock(mutex_);
+            if (refusing_) {
+                lock.unlock();
+                answer.onError(std::make_exception_ptr(SecretStoreError("refused by the test")));
+                return;
+            }
+            if (secret)
+                secrets_[key] = *secret;
+            else
+                secrets_.erase(key);
+            const bool lasting = lasting_;
+            lock.unlock();
+            answer.onNext(lasting);
+            answer.onCompleted();
+        });
+        return answer.asObservable();
+    }
+
+    // What the store holds now, as the test sees it.
+    std::optional<QString> stored(const QString& key) const
     {
         std::lock_guard lock(mutex_);
         const auto it = secrets_.find(key);
         return it == secrets_.end() ? std::nullopt : std::optional(it->second);
     }
-    bool write(const QString& key, const QString& secret) override { return store(key, secret); }
-    bool remove(const QString& key) override { return store(key, std::nullopt); }
-    bool keepsBeyondSession() override
+    // Puts a secret in place as an earlier run left it.
+    void put(const QString& key, const QString& secret)
     {
         std::lock_guard lock(mutex_);
-        return lasting_;
+        secrets_[key] = secret;
     }
 
     void setKeepsBeyondSession(bool lasting)
@@ -31,7 +67,6 @@ public:
         std::lock_guard lock(mutex_);
         lasting_ = lasting;
     }
-
     void refuseWrites(bool refuse)
     {
         std::lock_guard lock(mutex_);
@@ -44,42 +79,41 @@ public:
     }
     void openGate()
     {
+        std::vector<std::function<void()>> held;
         {
             std::lock_guard lock(mutex_);
             gateOpen_ = true;
+            held.swap(held_);
         }
-        changed_.notify_all();
+        for (const auto& answer : held)
+            answer();
     }
-    // Writes that reached the store and wait at the closed gate.
+    // Calls that reached the store and wait at the closed gate.
     int waiting() const
     {
         std::lock_guard lock(mutex_);
-        return waiting_;
+        return int(held_.size());
     }
 
 private:
-    bool store(const QString& key, const std::optional<QString>& secret)
+    void answerWhenOpen(std::function<void()> answer)
     {
-        std::unique_lock lock(mutex_);
-        ++waiting_;
-        changed_.wait(lock, [this] { return gateOpen_; });
-        --waiting_;
-        if (refusing_)
-            return false;
-        if (secret)
-            secrets_[key] = *secret;
-        else
-            secrets_.erase(key);
-        return true;
+        {
+            std::lock_guard lock(mutex_);
+            if (!gateOpen_) {
+                held_.push_back(std::move(answer));
+                return;
+            }
+        }
+        answer();
     }
 
     mutable std::mutex mutex_;
-    std::condition_variable changed_;
     std::map<QString, QString> secrets_;
+    std::vector<std::function<void()>> held_;
     bool refusing_ = false;
     bool gateOpen_ = true;
     bool lasting_ = true;
-    int waiting_ = 0;
 };
 
 } // namespace velora::test

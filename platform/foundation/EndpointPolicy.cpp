@@ -456,31 +456,41 @@ std::optional<std::vector<Socket>> listenersAt(quint16 port)
     return found;
 }
 
-// The socket at the server side of the connection from `client` to `server`, found by its four
-// numbers; none when there is none, and the interface's failure when it cannot answer.
-Answer serverSideOf(const QHostAddress& client, quint16 clientPort, const QHostAddress& server, quint16 serverPort,
-                    std::optional<Socket>& found)
+// The end of a connection at `local` whose other end is at `remote`, found by its four numbers
+// and taken when `matches` holds; none when there is none, and the interface's failure when it
+// cannot answer.
+Answer socketAt(const QHostAddress& local, quint16 localPort, const QHostAddress& remote, quint16 remotePort,
+                const std::function<bool(const Socket&)>& matches, std::optional<Socket>& found)
 {
     // A connection over IPv4 is listed as one, also when an IPv6 socket took it.
-    bool clientIsV4 = false;
-    bool serverIsV4 = false;
-    const QHostAddress client4(client.toIPv4Address(&clientIsV4));
-    const QHostAddress server4(server.toIPv4Address(&serverIsV4));
-    const bool v4 = clientIsV4 && serverIsV4;
+    bool localIsV4 = false;
+    bool remoteIsV4 = false;
+    const QHostAddress local4(local.toIPv4Address(&localIsV4));
+    const QHostAddress remote4(remote.toIPv4Address(&remoteIsV4));
+    const bool v4 = localIsV4 && remoteIsV4;
     inet_diag_sockid id = noSocket();
-    putAddress(v4 ? server4 : server, id.idiag_src);
-    putAddress(v4 ? client4 : client, id.idiag_dst);
-    id.idiag_sport = qToBigEndian(serverPort);
-    id.idiag_dport = qToBigEndian(clientPort);
+    putAddress(v4 ? local4 : local, id.idiag_src);
+    putAddress(v4 ? remote4 : remote, id.idiag_dst);
+    id.idiag_sport = qToBigEndian(localPort);
+    id.idiag_dport = qToBigEndian(remotePort);
     const NetlinkSocket netlink;
     const Answer answer = netlink.ask(v4 ? AF_INET : AF_INET6, id, ~0U, false, [&](const Socket& socket) {
         // The kernel answers with the port's listener when no connection has these numbers.
-        if (isServerSideOf(socket, client, clientPort, server, serverPort))
+        if (matches(socket))
             found = socket;
     });
     if (answer == Answer::done && !found)
         return Answer::notFound;
     return answer;
+}
+
+// The socket at the server side of the connection from `client` to `server`.
+Answer serverSideOf(const QHostAddress& client, quint16 clientPort, const QHostAddress& server, quint16 serverPort,
+                    std::optional<Socket>& found)
+{
+    return socketAt(
+        server, serverPort, client, clientPort,
+        [&](const Socket& socket) { return isServerSideOf(socket, client, clientPort, server, serverPort); }, found);
 }
 
 } // namespace diagnostics
@@ -687,24 +697,10 @@ std::optional<uint> clientSideOwner(const QAbstractSocket& accepted)
     };
     if (std::optional<std::vector<Socket>> given = givenSockets())
         return ownerAmong(*given);
-    bool clientIsV4 = false;
-    bool serverIsV4 = false;
-    const QHostAddress client4(client.toIPv4Address(&clientIsV4));
-    const QHostAddress server4(server.toIPv4Address(&serverIsV4));
-    const bool v4 = clientIsV4 && serverIsV4;
-    inet_diag_sockid id = diagnostics::noSocket();
-    diagnostics::putAddress(v4 ? client4 : client, id.idiag_src);
-    diagnostics::putAddress(v4 ? server4 : server, id.idiag_dst);
-    id.idiag_sport = qToBigEndian(clientPort);
-    id.idiag_dport = qToBigEndian(serverPort);
-    std::optional<uint> owner;
-    const diagnostics::NetlinkSocket netlink;
-    switch (netlink.ask(v4 ? AF_INET : AF_INET6, id, ~0U, false, [&](const Socket& socket) {
-        if (isClientSide(socket))
-            owner = socket.owner;
-    })) {
+    std::optional<Socket> found;
+    switch (diagnostics::socketAt(client, clientPort, server, serverPort, isClientSide, found)) {
     case diagnostics::Answer::done:
-        return owner;
+        return found->owner;
     case diagnostics::Answer::notFound:
         // Not the tables: a flood of clients that leave at once would have each accept read them.
         return std::nullopt;

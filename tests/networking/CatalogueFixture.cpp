@@ -43,12 +43,12 @@ CatalogueFixture::CatalogueFixture()
 {
 }
 
-ServiceProgram::ServiceProgram()
+ServiceProgram::ServiceProgram(quint16 port)
 {
     process_.setProcessChannelMode(QProcess::MergedChannels);
     process_.start(QStringLiteral(VELORA_CATALOGUE_SERVER),
                    {QStringLiteral("--root"), dir_.filePath(QStringLiteral("catalogue")), QStringLiteral("--generate"),
-                    QStringLiteral("--port"), QStringLiteral("0")});
+                    QStringLiteral("--port"), QString::number(port)});
     const QRegularExpression serving(QStringLiteral("serving .* at (http://127\\.0\\.0\\.1:\\d+/)"));
     waitUntil([&] {
         output_ += QString::fromUtf8(process_.readAll());

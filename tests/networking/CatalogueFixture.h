@@ -22,7 +22,7 @@ public:
 // its own process until this is destroyed. baseUrl() is empty when it did not start.
 class ServiceProgram {
 public:
-    ServiceProgram();
+    explicit ServiceProgram(quint16 port = 0);
     ~ServiceProgram();
     ServiceProgram(const ServiceProgram&) = delete;
     ServiceProgram& operator=(const ServiceProgram&) = delete;

@@ -1071,27 +1071,17 @@ TEST(SampleCatalogue, BrokenDirectoriesAreRefusedWhole)
 
 TEST(CatalogueServerProgram, GeneratesAndServesOnLoopback)
 {
-    QTemporaryDir dir;
-    QProcess server;
-    server.setProcessChannelMode(QProcess::MergedChannels);
-    server.start(VELORA_CATALOGUE_SERVER, {"--root", dir.path() + "/catalogue", "--generate", "--port", "0"});
-    QString output;
-    const QRegularExpression serving("serving .* at (http://127\\.0\\.0\\.1:\\d+/)");
-    ASSERT_TRUE(waitUntil([&] {
-        output += QString::fromUtf8(server.readAll());
-        return serving.match(output).hasMatch() || server.state() == QProcess::NotRunning;
-    }, std::chrono::seconds(60))) << qPrintable(output);
-    const auto match = serving.match(output);
-    ASSERT_TRUE(match.hasMatch()) << qPrintable(output);
-    EXPECT_TRUE(output.contains("account token: ")) << qPrintable(output);
+    {
+        ServiceProgram server;
+        ASSERT_FALSE(server.baseUrl().isEmpty()) << qPrintable(server.output());
+        EXPECT_TRUE(server.output().contains("account token: ")) << qPrintable(server.output());
 
-    NetworkingSupport support;
-    HttpRequest request;
-    request.url = QUrl(match.captured(1) + "api/v1/sections");
-    const HttpResponse response = awaitValue(support.client->request(request));
-    EXPECT_EQ(json::decodeList<Section>(response.body).size(), 4u);
-    server.terminate();
-    server.waitForFinished();
+        NetworkingSupport support;
+        HttpRequest request;
+        request.url = server.baseUrl().resolved(QUrl("api/v1/sections"));
+        const HttpResponse response = awaitValue(support.client->request(request));
+        EXPECT_EQ(json::decodeList<Section>(response.body).size(), 4u);
+    }
 
     QProcess usage;
     usage.start(VELORA_CATALOGUE_SERVER, {"--port", "99999"});

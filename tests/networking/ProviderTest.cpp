@@ -1,4 +1,5 @@
 #include "support/StreamAwait.h"
+#include "CatalogueFixture.h"
 #include "NetworkingSupport.h"
 #include "support/FixtureServer.h"
 #include "support/ForeignListener.h"
@@ -16,11 +17,9 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QHostAddress>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QTcpServer>
 #include <QTcpSocket>
-#include <QTemporaryDir>
 #include <unistd.h>
 #include <gtest/gtest.h>
 
@@ -528,21 +527,10 @@ TEST(ProviderListener, TheUsersOwnServiceGetsTheTokenAndAnotherUsersOldConnectio
     EXPECT_TRUE(awaitError<RxVeloraProviderError>(provider.request(Velora::sections())).has_value());
     foreign.stopListening();
 
-    QTemporaryDir dir;
-    QProcess service;
-    service.setProcessChannelMode(QProcess::MergedChannels);
-    service.start(VELORA_CATALOGUE_SERVER, {"--root", dir.path() + "/catalogue", "--generate", "--port",
-                                            QString::number(foreign.port())});
-    QString output;
-    const QRegularExpression serving("serving .* at http://127\\.0\\.0\\.1:\\d+/");
-    const QRegularExpression issued("account token: (\\S+)");
-    ASSERT_TRUE(waitUntil([&] {
-        output += QString::fromUtf8(service.readAll());
-        return serving.match(output).hasMatch() || service.state() == QProcess::NotRunning;
-    }, std::chrono::seconds(60))) << qPrintable(output);
-    ASSERT_TRUE(serving.match(output).hasMatch()) << qPrintable(output);
-    const QString issuedToken = issued.match(output).captured(1);
-    ASSERT_FALSE(issuedToken.isEmpty()) << qPrintable(output);
+    ServiceProgram service(foreign.port());
+    ASSERT_FALSE(service.baseUrl().isEmpty()) << qPrintable(service.output());
+    const QString issuedToken = QRegularExpression("account token: (\\S+)").match(service.output()).captured(1);
+    ASSERT_FALSE(issuedToken.isEmpty()) << qPrintable(service.output());
     token.onNext(issuedToken);
 
     // The service answers only a token it issued, so a success is its own answer.
@@ -550,6 +538,4 @@ TEST(ProviderListener, TheUsersOwnServiceGetsTheTokenAndAnotherUsersOldConnectio
         EXPECT_NO_THROW(awaitValue(provider.request(call)));
     EXPECT_EQ(foreign.received().toStdString(), "");
     EXPECT_EQ(capture.lines(), QStringList{loopbackRefusal(foreign.port())});
-    service.terminate();
-    service.waitForFinished();
 }

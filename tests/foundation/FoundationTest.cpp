@@ -13,12 +13,12 @@
 
 #include <QDir>
 #include <QFile>
-#include <QHostInfo>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <iostream>
 #include <optional>
 #include <set>
 #include <sys/socket.h>
@@ -573,8 +573,21 @@ TEST(EndpointPolicy, EveryNameOfThisComputerIsJudgedByItsListener)
         {"203.0.113.9", elsewhere, elsewhere},
         {"catalogue.example", elsewhere, elsewhere},
     };
-    // Debian's /etc/hosts maps the host name to a loopback address.
-    rows.push_back({QHostInfo::localHostName(), theirs, mine});
+    // The host name is judged as what it resolves to here.
+    switch (const test::HostName host = test::hostName(); host.reach) {
+    case test::HostName::Reach::unresolved:
+        std::cout << "[ SKIPPED  ] " << host.described() << ": no connection goes to it\n";
+        break;
+    case test::HostName::Reach::ipv4OfThisMachine:
+        rows.push_back({host.name, theirs, mine});
+        break;
+    case test::HostName::Reach::ipv6OfThisMachine:
+        rows.push_back({host.name, none, none});
+        break;
+    case test::HostName::Reach::elsewhere:
+        rows.push_back({host.name, elsewhere, elsewhere});
+        break;
+    }
     if (const std::optional<QHostAddress> outside = test::addressOutsideLoopback()) {
         rows.push_back({outside->toString(), theirs, mine});
         rows.push_back({QStringLiteral("[::ffff:%1]").arg(outside->toString()), theirs, mine});

@@ -12,10 +12,10 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QSet>
-#include <QHostInfo>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <atomic>
+#include <iostream>
 #include <memory>
 #include <thread>
 #include <sys/resource.h>
@@ -590,8 +590,11 @@ TEST(HttpClientLocalService, NoNameOfThisComputerLeadsToAnotherUsersListener)
     ForeignListener foreign(true, 0, QHostAddress(QHostAddress::AnyIPv4));
     ASSERT_NE(foreign.port(), 0);
     RawServer own("HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\n[]", true, QHostAddress(QHostAddress::AnyIPv4));
-    QStringList hosts{"127.0.0.1", "0.0.0.0", "[::ffff:0.0.0.0]", "[::ffff:127.0.0.1]", "localhost",
-                      QHostInfo::localHostName()};
+    QStringList hosts{"127.0.0.1", "0.0.0.0", "[::ffff:0.0.0.0]", "[::ffff:127.0.0.1]", "localhost"};
+    if (const HostName host = hostName(); host.reach == HostName::Reach::ipv4OfThisMachine)
+        hosts << host.name;
+    else
+        std::cout << "[ SKIPPED  ] " << host.described() << ": a listener on 0.0.0.0 takes no connection to it\n";
     // Left out on a machine with loopback alone.
     if (const std::optional<QHostAddress> outside = addressOutsideLoopback())
         hosts << outside->toString();

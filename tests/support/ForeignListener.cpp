@@ -1,5 +1,9 @@
 #include "ForeignListener.h"
 
+#include <QHostInfo>
+#include <QStringList>
+
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <csignal>
@@ -201,21 +205,65 @@ void ForeignListener::stopListening()
         (void)!::read(ready_, &done, 1);
 }
 
-std::optional<QHostAddress> addressOutsideLoopback()
+namespace {
+
+// The addresses of this machine's interfaces, both families, as the kernel lists them.
+QList<QHostAddress> interfaceAddresses()
 {
+    QList<QHostAddress> found;
     ifaddrs* interfaces = nullptr;
     if (::getifaddrs(&interfaces) != 0)
-        return std::nullopt;
-    std::optional<QHostAddress> found;
-    for (const ifaddrs* one = interfaces; one && !found; one = one->ifa_next) {
-        if (!one->ifa_addr || one->ifa_addr->sa_family != AF_INET)
-            continue;
-        const quint32 address = ntohl(reinterpret_cast<const sockaddr_in*>(one->ifa_addr)->sin_addr.s_addr);
-        if (address >> 24 != 127)
-            found = QHostAddress(address);
-    }
+        return found;
+    for (const ifaddrs* one = interfaces; one; one = one->ifa_next)
+        if (one->ifa_addr && (one->ifa_addr->sa_family == AF_INET || one->ifa_addr->sa_family == AF_INET6))
+            found.append(QHostAddress(one->ifa_addr));
     ::freeifaddrs(interfaces);
     return found;
+}
+
+} // namespace
+
+std::optional<QHostAddress> addressOutsideLoopback()
+{
+    for (const QHostAddress& address : interfaceAddresses())
+        if (address.protocol() == QAbstractSocket::IPv4Protocol && !address.isLoopback())
+            return address;
+    return std::nullopt;
+}
+
+HostName hostName()
+{
+    HostName host;
+    host.name = QHostInfo::localHostName();
+    host.addresses = QHostInfo::fromName(host.name).addresses();
+    if (host.addresses.isEmpty())
+        return host;
+    const QList<QHostAddress> own = interfaceAddresses();
+    host.reach = HostName::Reach::elsewhere;
+    for (const QHostAddress& address : host.addresses) {
+        bool ipv4 = false;
+        const QHostAddress plain = QHostAddress(address.toIPv4Address(&ipv4));
+        const QHostAddress arrival = ipv4 ? plain : address;
+        const bool ofThisMachine =
+            arrival.isLoopback() || std::any_of(own.begin(), own.end(), [&](const QHostAddress& one) {
+                return one.isEqual(arrival, QHostAddress::ConvertV4MappedToIPv4);
+            });
+        if (ofThisMachine && ipv4)
+            host.reach = HostName::Reach::ipv4OfThisMachine;
+        else if (ofThisMachine && host.reach == HostName::Reach::elsewhere)
+            host.reach = HostName::Reach::ipv6OfThisMachine;
+    }
+    return host;
+}
+
+std::string HostName::described() const
+{
+    if (addresses.isEmpty())
+        return name.toStdString() + " does not resolve here";
+    QStringList texts;
+    for (const QHostAddress& address : addresses)
+        texts.append(address.toString());
+    return (name + QStringLiteral(" resolves to ") + texts.join(QStringLiteral(", "))).toStdString();
 }
 
 QString loopbackRefusal(quint16 port)

@@ -2,8 +2,10 @@
 
 #include <QByteArray>
 #include <QHostAddress>
+#include <QList>
 #include <QString>
 #include <optional>
+#include <string>
 #include <sys/types.h>
 
 namespace velora::test {
@@ -46,6 +48,22 @@ private:
 // An IPv4 address of one of this machine's interfaces outside 127/8, as the kernel lists them;
 // none when the machine has loopback alone. A listener on 0.0.0.0 takes connections to it.
 std::optional<QHostAddress> addressOutsideLoopback();
+
+// This computer's host name and where connections to it go, as the system resolves it here:
+// Debian's /etc/hosts maps it to a loopback address, while a machine made without that file (as
+// by debootstrap) may not resolve it at all.
+struct HostName {
+    // Where its connections arrive: at an IPv4 address of this machine when any it resolves to is
+    // one (a listener on 0.0.0.0 takes those alone), else at an IPv6 one of it, else elsewhere.
+    enum class Reach { unresolved, ipv4OfThisMachine, ipv6OfThisMachine, elsewhere };
+    QString name;
+    QList<QHostAddress> addresses;
+    Reach reach = Reach::unresolved;
+
+    // The name and what it resolves to, for the message of a row left out.
+    std::string described() const;
+};
+HostName hostName();
 
 // In a forked child of root: becomes the user ForeignListener's child is, groups and all, so that
 // the sockets it makes next are that user's; whether it did. System calls only.

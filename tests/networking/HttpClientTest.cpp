@@ -839,54 +839,106 @@ TEST(HttpClientLocalService, ABurstOfRequestsToTheUsersOwnServiceIsServedWhole)
     EXPECT_EQ(capture.lines().join('\n').toStdString(), "");
 }
 
-// Connections this user's service closes as it takes them (one user holds at most 128 of its
-// connections, here each within a request begun, so a newcomer finds no room) fail as closed, whether closed before the request went
-// out or after: nothing says another user listens, and no refusal is posted.
+namespace {
+
+// Raises the soft limit on open descriptors to `wanted`, as far as the hard limit allows, while it
+// lives; a process started meanwhile keeps it.
+class RaisedDescriptorLimit {
+public:
+    explicit RaisedDescriptorLimit(rlim_t wanted)
+    {
+        ::getrlimit(RLIMIT_NOFILE, &saved_);
+        rlimit raised = saved_;
+        raised.rlim_cur = std::max(saved_.rlim_cur, std::min(saved_.rlim_max, wanted));
+        ::setrlimit(RLIMIT_NOFILE, &raised);
+    }
+    ~RaisedDescriptorLimit() { ::setrlimit(RLIMIT_NOFILE, &saved_); }
+    RaisedDescriptorLimit(const RaisedDescriptorLimit&) = delete;
+    RaisedDescriptorLimit& operator=(const RaisedDescriptorLimit&) = delete;
+
+private:
+    rlimit saved_{};
+};
+
+} // namespace
+
+// Connections this user's service closes as it takes them fail as closed, whether closed before
+// the request went out or after: nothing says another user listens, and no refusal is posted.
+// The service makes room for a newcomer beyond what one user may hold only from that user's
+// connections with no work begun, and a request under way counts as work for its first 2 s. So
+// the test fills what the service lets this user hold with requests under way and makes its calls
+// within those 2 s; a round that takes longer shows nothing and is run again.
 TEST(HttpClientLocalService, AConnectionTheServiceClosesIsReportedAsClosed)
 {
-    ServiceProgram service;
-    ASSERT_FALSE(service.baseUrl().isEmpty()) << qPrintable(service.output());
-    const QUrl base = service.baseUrl();
-    const QByteArray categories = "GET /api/v1/categories HTTP/1.1\r\nHost: " + base.authority().toLatin1() + "\r\n\r\n";
-    std::vector<std::unique_ptr<QTcpSocket>> working;
-    for (int i = 0; i < 128; ++i) {
-        working.push_back(std::make_unique<QTcpSocket>());
-        working.back()->connectToHost(QHostAddress::LocalHost, quint16(base.port()));
-        ASSERT_TRUE(working.back()->waitForConnected(5000)) << i;
-    }
-    // Each begins a request; the last is answered first, so the service has read what came before.
-    for (const auto& socket : working)
-        socket->write(socket == working.back() ? categories + "G" : QByteArray("G"));
-    QByteArray answer;
-    ASSERT_TRUE(waitUntil([&] {
-        answer += working.back()->readAll();
-        return answer.contains("\r\n\r\n");
-    }));
+    constexpr auto requestCountsAsWork = std::chrono::seconds(2);
+    // Each connection the service holds for this user is a descriptor here as well as there: the
+    // soft limit is raised up to 4,096 for both (the service keeps the limit it starts with), and
+    // what the service then lets one user hold is found below, not assumed.
+    const RaisedDescriptorLimit descriptors(4096);
+    constexpr int calls = 48;
+    for (int round = 1; round <= 3; ++round) {
+        SCOPED_TRACE(round);
+        ServiceProgram service;
+        ASSERT_FALSE(service.baseUrl().isEmpty()) << qPrintable(service.output());
+        const QUrl base = service.baseUrl();
+        const QByteArray categories =
+            "GET /api/v1/categories HTTP/1.1\r\nHost: " + base.authority().toLatin1() + "\r\n\r\n";
+        // Each connection is answered, then begins a request it never finishes. Opened a batch at a
+        // time until the service closes one as it comes: those answered are all it lets this user hold.
+        const auto begun = std::chrono::steady_clock::now();
+        std::vector<std::unique_ptr<QTcpSocket>> held;
+        for (bool full = false; !full;) {
+            ASSERT_LT(held.size(), 1024U) << "the service closed none of this user's connections";
+            std::vector<std::pair<std::unique_ptr<QTcpSocket>, QByteArray>> batch(16);
+            for (auto& [socket, answer] : batch) {
+                socket = std::make_unique<QTcpSocket>();
+                socket->connectToHost(QHostAddress::LocalHost, quint16(base.port()));
+                socket->write(categories + "G");
+            }
+            for (auto& [socket, answer] : batch) {
+                ASSERT_TRUE(waitUntil([&] {
+                    answer += socket->readAll();
+                    return answer.contains("\r\n\r\n") || socket->state() == QAbstractSocket::UnconnectedState;
+                }));
+                if (answer.startsWith("HTTP/1.1 200")) {
+                    held.push_back(std::move(socket));
+                } else {
+                    ASSERT_EQ(socket->error(), QAbstractSocket::RemoteHostClosedError)
+                        << socket->errorString().toStdString();
+                    full = true;
+                }
+            }
+        }
 
-    NetworkingSupport support;
-    ConsoleCapture capture;
-    RefusalCounter posted;
-    int closed = 0;
-    int ended = 0;
-    QStringList otherwise;
-    std::vector<rx::Disposable> subscriptions;
-    for (int i = 0; i < 48; ++i) {
-        HttpRequest request;
-        request.url = base.resolved(QUrl(QStringLiteral("api/v1/sections")));
-        subscriptions.push_back(support.client->request(request).subscribe(
-            [&](const HttpResponse&) { ++ended; },
-            [&](std::exception_ptr error) {
-                ++ended;
-                const QString said = describe(error);
-                if (said.contains(QLatin1String("closed")))
-                    ++closed;
-                else
-                    otherwise.append(said);
-            }));
+        NetworkingSupport support;
+        ConsoleCapture capture;
+        RefusalCounter posted;
+        int closed = 0;
+        int ended = 0;
+        QStringList otherwise;
+        std::vector<rx::Disposable> subscriptions;
+        for (int i = 0; i < calls; ++i) {
+            HttpRequest request;
+            request.url = base.resolved(QUrl(QStringLiteral("api/v1/sections")));
+            subscriptions.push_back(support.client->request(request).subscribe(
+                [&](const HttpResponse&) { ++ended; },
+                [&](std::exception_ptr error) {
+                    ++ended;
+                    const QString said = describe(error);
+                    if (said.contains(QLatin1String("closed")))
+                        ++closed;
+                    else
+                        otherwise.append(said);
+                }));
+        }
+        ASSERT_TRUE(waitUntil([&] { return ended == calls; }));
+        if (std::chrono::steady_clock::now() - begun >= requestCountsAsWork)
+            continue;
+        EXPECT_EQ(closed, calls) << held.size() << " connections held";
+        EXPECT_EQ(otherwise.join('\n').toStdString(), "");
+        EXPECT_EQ(posted.refusals, 0);
+        EXPECT_EQ(capture.lines().join('\n').toStdString(), "");
+        return;
     }
-    ASSERT_TRUE(waitUntil([&] { return ended == 48; }));
-    EXPECT_GT(closed, 0);
-    EXPECT_EQ(otherwise.join('\n').toStdString(), "");
-    EXPECT_EQ(posted.refusals, 0);
-    EXPECT_EQ(capture.lines().join('\n').toStdString(), "");
+    FAIL() << "no round took less than the " << requestCountsAsWork.count() << " s a request under way counts as work";
 }

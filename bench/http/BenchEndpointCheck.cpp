@@ -3,7 +3,8 @@
 // TCP tables, both ends of each). The reference is the reading of the whole text tables
 // (/proc/net/tcp and /proc/net/tcp6) that each check made before, measured in the same run;
 // a call with the token made two such checks. Then many pictures are fetched from the user's
-// own loopback service, each over a checked connection of its own, with either check.
+// own loopback service, each over a checked connection of its own, with either check. The address
+// check alone is measured on several threads at once.
 #include "foundation/EndpointPolicy.h"
 #include "foundation/HttpClient.h"
 #include "rx/TestScheduler.h"
@@ -157,6 +158,16 @@ void BM_ListenerCheck(benchmark::State& state)
     measure(state, listenerNs, [&] { return listenerOwnerAt(own.url); });
 }
 
+// The check whether an address is this machine's, which every connection's use makes, on as many
+// threads at once as the program's requests and the web engine's may make it: loopback, which
+// needs no look at the interfaces, so that the check's own cost shows.
+void BM_LoopbackAddressCheck(benchmark::State& state)
+{
+    const QHostAddress loopback(QHostAddress::LocalHost);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(isAddressOfThisMachine(loopback));
+}
+
 // Fetches `count` pictures of 256 KiB from this user's loopback service, eight at a time as the
 // picture loader may, each over a checked connection of its own.
 void fetchPictures(benchmark::State& state, bool byTextTables)
@@ -215,6 +226,7 @@ BENCHMARK(BM_ConnectionCheckByTextTables)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ListenerCheckByTextTables)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ConnectionCheck)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ListenerCheck)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LoopbackAddressCheck)->Threads(1)->Threads(4)->UseRealTime();
 BENCHMARK(BM_PicturesOverCheckedConnections)->Arg(200)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_PicturesOverCheckedConnectionsByTextTables)->Arg(200)->Unit(benchmark::kMillisecond)->UseRealTime();
 

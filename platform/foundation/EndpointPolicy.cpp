@@ -60,8 +60,9 @@ QHostAddress destination(const QHostAddress& address)
     return plain == QHostAddress(QHostAddress::AnyIPv6) ? QHostAddress(QHostAddress::LocalHostIPv6) : plain;
 }
 
-std::mutex anotherHostMutex;
-QList<QHostAddress> anotherHostsAddresses;
+// What tests have stand for another computer, read by every address check without a lock: a list
+// once given is never changed nor freed, as a check on another thread may still be reading it.
+std::atomic<const QList<QHostAddress>*> anotherHostsAddresses{nullptr};
 
 // The system's resolver, asked off the calling thread: the window asks before its requests go
 // out, and a name server out of reach may take seconds to answer. A name is waited for briefly
@@ -571,12 +572,10 @@ bool isAddressOfThisMachine(const QHostAddress& address)
     if (address.isNull())
         return false;
     const QHostAddress arrival = destination(address);
-    {
-        std::lock_guard lock(anotherHostMutex);
-        if (std::any_of(anotherHostsAddresses.begin(), anotherHostsAddresses.end(),
-                        [&](const QHostAddress& other) { return destination(other) == arrival; }))
-            return false;
-    }
+    if (const QList<QHostAddress>* another = anotherHostsAddresses.load(std::memory_order_acquire);
+        another && std::any_of(another->begin(), another->end(),
+                               [&](const QHostAddress& other) { return destination(other) == arrival; }))
+        return false;
     if (arrival.isLoopback())
         return true;
     const QList<QHostAddress> own = QNetworkInterface::allAddresses();
@@ -585,8 +584,16 @@ bool isAddressOfThisMachine(const QHostAddress& address)
 
 void setAddressesOfAnotherHost(QList<QHostAddress> addresses)
 {
-    std::lock_guard lock(anotherHostMutex);
-    anotherHostsAddresses = std::move(addresses);
+    static std::mutex settingMutex;
+    // Reachable to the end, so that a leak checker does not count the lists given.
+    static auto* const given = new std::vector<std::unique_ptr<const QList<QHostAddress>>>;
+    std::lock_guard lock(settingMutex);
+    const QList<QHostAddress>* current = nullptr;
+    if (!addresses.isEmpty()) {
+        given->push_back(std::make_unique<const QList<QHostAddress>>(std::move(addresses)));
+        current = given->back().get();
+    }
+    anotherHostsAddresses.store(current, std::memory_order_release);
 }
 
 bool isSecureOrLocal(const QUrl& url)

@@ -66,7 +66,8 @@ enum class ConnectionUse { allowed, refused, closed };
 ConnectionUse mayUseConnection(const QAbstractSocket& connection, const QUrl& url, bool carriesCredentials);
 
 // Tests stand for another computer with an address of this one: while set, `addresses` are not
-// this machine's to the rules here. An empty list puts the machine's own view back.
+// this machine's to the rules here. An empty list puts the machine's own view back. The checks
+// read it without a lock, so each list given is kept until the program ends.
 void setAddressesOfAnotherHost(QList<QHostAddress> addresses);
 
 // Whether a listening TCP socket of `uid` takes connections to one of `addresses` at `port` and

@@ -413,7 +413,8 @@ private:
     void count(QTcpSocket* socket, Connection& c)
     {
         const qint64 unsent = socket->bytesToWrite();
-        // The check comes within headTimeout and looks each second from then on.
+        // An answer begun while none waits counts as a move; the check comes within headTimeout and
+        // looks each second from then on.
         if (c.unsent == 0 && unsent > 0 && queued(socket) == 0)
             c.lastMoved = scheduler_->now();
         unsent_ += unsent - c.unsent;

@@ -28,6 +28,8 @@ public:
     ServiceProgram& operator=(const ServiceProgram&) = delete;
 
     QUrl baseUrl() const { return baseUrl_; }
+    // The catalogue folder it serves.
+    QString root() const { return dir_.filePath(QStringLiteral("catalogue")); }
     // What it printed until it served, for a failure's message.
     QString output() const { return output_; }
 

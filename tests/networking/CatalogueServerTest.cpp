@@ -19,6 +19,7 @@
 #include "rx/TestScheduler.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QJsonArray>
 #include <QFile>
 #include <QImageReader>
@@ -26,6 +27,8 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSet>
+#include <QSocketNotifier>
+#include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <arpa/inet.h>
@@ -34,10 +37,15 @@
 #include <gtest/gtest.h>
 #include <iostream>
 #include <netinet/in.h>
+#include <poll.h>
 #include <set>
+#include <csignal>
+#include <fcntl.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace velora;
@@ -408,12 +416,10 @@ TEST(CatalogueServerConnections, WhatAClientLeavesUnreadIsBounded)
     eager.disconnectFromHost();
     ASSERT_TRUE(waitUntil([&] { return served() == nullptr; }));
 
-    // One that never reads is dropped once idle twice: once to begin closing, once to send.
+    // One that never reads is reset once its answers have not moved for ten seconds, looked at each second.
     QTcpSocket idle;
     send(idle);
-    scheduler->advanceBy(std::chrono::seconds(30));
-    ASSERT_TRUE(waitUntil([&] { return served() && served()->state() == QAbstractSocket::ClosingState; }));
-    scheduler->advanceBy(std::chrono::seconds(30));
+    scheduler->advanceBy(std::chrono::seconds(11));
     EXPECT_TRUE(waitUntil([&] { return served() == nullptr; })) << "held for a client that reads nothing";
 }
 
@@ -503,6 +509,52 @@ TEST(CatalogueServerConnections, AnswersLeftUnreadByManyClientsStayWithinOneBudg
         EXPECT_EQ(held(), 0);
         EXPECT_TRUE(servesANormalRequest(catalogue.baseUrl())) << "after " << clients << " clients";
     }
+}
+
+TEST(CatalogueServerConnections, AnAnswerWhoseBytesStopMovingForTenSecondsEndsItsConnection)
+{
+    const auto scheduler = rx::TestScheduler::create();
+    const rx::TestSchedulerScope scope(scheduler);
+    CatalogueFixture catalogue;
+    const QUrl base = catalogue.baseUrl();
+    QFile picture(QDir(catalogue.root()).filePath("pictures/img-a/original.jpg"));
+    ASSERT_TRUE(picture.open(QIODevice::WriteOnly));
+    picture.write(QByteArray(8 * 1024 * 1024, 'p'));
+    picture.close();
+    // A client that takes the answer in bursts, then stops.
+    const auto client = connectedTo(base);
+    client->setReadBufferSize(64 * 1024);
+    client->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, 64 * 1024);
+    client->write("GET /pictures/img-a/original.jpg HTTP/1.1\r\nHost: " + base.authority().toLatin1() + "\r\n\r\n");
+    const auto full = [&] { return client->bytesAvailable() == client->readBufferSize(); };
+    ASSERT_TRUE(waitUntil(full));
+    // The server's end of it; the client's own may not see a reset while its buffer is full.
+    const auto held = [&] {
+        const auto open = served(catalogue.server());
+        return std::any_of(open.begin(), open.end(),
+                           [&](const QTcpSocket* socket) { return socket->peerPort() == client->localPort(); });
+    };
+    qint64 received = 0;
+    for (int burst = 0; burst < 3; ++burst) {
+        // Under ten seconds since the answer last moved: it stays.
+        scheduler->advanceBy(std::chrono::milliseconds(9900));
+        ASSERT_TRUE(servesANormalRequest(base));
+        ASSERT_TRUE(held()) << "burst " << burst;
+        const qint64 goal = received + 512 * 1024;
+        ASSERT_TRUE(waitUntil([&] {
+            received += client->readAll().size();
+            return received >= goal;
+        })) << "burst " << burst;
+        ASSERT_TRUE(waitUntil(full));
+    }
+    scheduler->advanceBy(std::chrono::milliseconds(9900));
+    ASSERT_TRUE(servesANormalRequest(base));
+    EXPECT_TRUE(held());
+    // What the client's side took from the system's buffer is seen within a second.
+    scheduler->advanceBy(std::chrono::milliseconds(1100));
+    EXPECT_TRUE(waitUntil([&] { return !held(); }))
+        << "held 11 s after the client took its last byte";
+    EXPECT_TRUE(servesANormalRequest(base));
 }
 
 namespace {
@@ -769,7 +821,7 @@ TEST(CatalogueServerConnections, SlowRequestsHoldOnlyTheirUsersShareAndGiveWayTo
         // This user's, fair to close for its own newcomers only.
         const auto idle = idleAfterOneRequest(catalogue.baseUrl(), 8);
         constexpr int flooding = 300;
-        ConnectionFlood flood(port, flooding, row.opening, row.foreign);
+        ConnectionFlood flood(port, flooding, row.opening, {.otherUser = row.foreign ? 1 : 0});
         ASSERT_TRUE(flood.started()) << row.what;
         EXPECT_TRUE(waitUntil([&] { return flood.open() == share && flood.closed() == flooding - share; },
                               std::chrono::seconds(60)))
@@ -816,7 +868,7 @@ TEST(CatalogueServerConnections, NewcomersClosedAsTheyComeDoNotHoldUpTheConnecti
     CatalogueFixture catalogue;
     const quint16 port = quint16(catalogue.baseUrl().port());
     // Another user's slow heads beyond its share, each opened again as soon as it is closed.
-    ConnectionFlood flood(port, 300, "G", true, 50'000);
+    ConnectionFlood flood(port, 300, "G", {.otherUser = 1}, 50'000);
     ASSERT_TRUE(flood.started());
     ASSERT_TRUE(waitUntil([&] { return flood.closed() > 1000; }, std::chrono::seconds(30)));
     std::vector<std::unique_ptr<PlainConnection>> none;
@@ -825,6 +877,198 @@ TEST(CatalogueServerConnections, NewcomersClosedAsTheyComeDoNotHoldUpTheConnecti
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ(answeredBehindNewcomers(port, request, 0, none), "HTTP/1.1 200 OK") << "request " << i;
     EXPECT_TRUE(flood.reopening()) << "answered only once the flood had ended";
+}
+
+TEST(CatalogueServerConnections, OtherUsersHoldingTheTableWithAnswersUnreadLeaveThisUserRoom)
+{
+    if (!ForeignListener::possible())
+        GTEST_SKIP() << "only root can be other users";
+    // The service inherits this process's descriptor limit: a table of 256 connections.
+    if (!roomForBothEndsOfEveryConnection())
+        GTEST_SKIP() << "too few descriptors for a table of 256 connections";
+    ServiceProgram service;
+    ASSERT_FALSE(service.baseUrl().isEmpty()) << qPrintable(service.output());
+    const quint16 port = quint16(service.baseUrl().port());
+    const QByteArray host = "Host: " + service.baseUrl().authority().toLatin1() + "\r\n";
+    QString largest;
+    for (QDirIterator it(QDir(service.root()).filePath("pictures"), {"*.jpg"}, QDir::Files,
+                         QDirIterator::Subdirectories);
+         it.hasNext();) {
+        const QString path = it.next();
+        if (largest.isEmpty() || QFileInfo(path).size() > QFileInfo(largest).size())
+            largest = path;
+    }
+    ASSERT_FALSE(largest.isEmpty());
+    // Two other users, each opening more connections than half the table, asking on each four times
+    // for the largest picture with a receive buffer of 2 KB and reading nothing; what the service
+    // closes is opened again at once.
+    const QByteArray asks =
+        ("GET /" + QDir(service.root()).relativeFilePath(largest).toLatin1() + " HTTP/1.1\r\n" + host + "\r\n")
+            .repeated(4);
+    ConnectionFlood first(port, 200, asks, {.otherUser = 1, .receiveBuffer = 2048, .reads = false}, 100'000);
+    ConnectionFlood second(port, 200, asks, {.otherUser = 2, .receiveBuffer = 2048, .reads = false}, 100'000);
+    ASSERT_TRUE(first.started() && second.started());
+    // Each has had some closed: it holds all it may, the table is full.
+    ASSERT_TRUE(waitUntil([&] { return first.closed() > 0 && second.closed() > 0; }, std::chrono::seconds(60)))
+        << first.open() << " and " << second.open() << " open";
+    const QByteArray request = "GET /api/v1/search?query=sea HTTP/1.1\r\n" + host + "Connection: close\r\n\r\n";
+    std::vector<std::unique_ptr<PlainConnection>> none;
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ(answeredBehindNewcomers(port, request, 0, none), "HTTP/1.1 200 OK") << "request " << i;
+    EXPECT_TRUE(first.reopening() && second.reopening()) << "answered only once the others gave up";
+}
+
+namespace {
+
+// A client in a child process of this user, told what to do next over a pipe: it connects, then
+// opens a second connection, then sends a request whole on the first, and tells the status line
+// of its answer.
+class StepwiseClient {
+public:
+    StepwiseClient(quint16 port, const QByteArray& request)
+    {
+        int orders[2];
+        int reports[2];
+        if (::pipe2(orders, O_CLOEXEC) != 0 || ::pipe2(reports, O_CLOEXEC) != 0)
+            return;
+        child_ = ::fork();
+        if (child_ == 0) {
+            ::close(orders[1]);
+            ::close(reports[0]);
+            run(orders[0], reports[1], port, request);
+        }
+        ::close(orders[0]);
+        ::close(reports[1]);
+        orders_ = orders[1];
+        reports_ = reports[0];
+    }
+    ~StepwiseClient()
+    {
+        ::close(orders_);
+        ::close(reports_);
+        if (child_ > 0) {
+            ::kill(child_, SIGKILL);
+            ::waitpid(child_, nullptr, 0);
+        }
+    }
+    StepwiseClient(const StepwiseClient&) = delete;
+    StepwiseClient& operator=(const StepwiseClient&) = delete;
+
+    // Takes the next step and waits until the child has: each connection made, the request sent.
+    bool step() const
+    {
+        char done = 0;
+        return ::write(orders_, "n", 1) == 1 && ::read(reports_, &done, 1) == 1 && done == 'y';
+    }
+    // The status line of the answer, once the child has read it (or given up after 10 s).
+    std::optional<std::string> status()
+    {
+        pollfd ready{reports_, POLLIN, 0};
+        if (::poll(&ready, 1, 0) != 1)
+            return std::nullopt;
+        char line[256];
+        const ssize_t got = ::read(reports_, line, sizeof line);
+        return std::string(line, std::size_t(std::max<ssize_t>(got, 0)));
+    }
+
+private:
+    // System calls only: the child of a threaded process.
+    [[noreturn]] static void run(int orders, int reports, quint16 port, const QByteArray& request)
+    {
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        address.sin_port = htons(port);
+        const auto connected = [&] {
+            const int socket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            return socket >= 0 && ::connect(socket, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0
+                       ? socket
+                       : -1;
+        };
+        char order = 0;
+        const auto step = [&](const auto& action) {
+            const bool done = ::read(orders, &order, 1) == 1 && action();
+            (void)!::write(reports, done ? "y" : "x", 1);
+            if (!done)
+                ::_exit(1);
+        };
+        int first = -1;
+        step([&] { return (first = connected()) >= 0; });
+        step([&] { return connected() >= 0; });
+        step([&] { return ::send(first, request.constData(), size_t(request.size()), MSG_NOSIGNAL) == request.size(); });
+        const timeval wait{10, 0};
+        ::setsockopt(first, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+        char answer[256];
+        ssize_t got = 0;
+        ssize_t line = 0;
+        while (line < ssize_t(sizeof answer) && (got = ::recv(first, answer + line, sizeof answer - line, 0)) > 0)
+            for (const ssize_t end = line + got; line < end; ++line)
+                if (answer[line] == '\r') {
+                    (void)!::write(reports, answer, size_t(line));
+                    ::_exit(0);
+                }
+        (void)!::write(reports, "-", 1);
+        ::_exit(0);
+    }
+
+    pid_t child_ = -1;
+    int orders_ = -1;
+    int reports_ = -1;
+};
+
+// Runs `action` once, the next time the listener of `server` is told of a newcomer, before it takes it.
+class BeforeNextAccept final : public QObject {
+public:
+    BeforeNextAccept(const catalogue::CatalogueServer& server, std::function<void()> action)
+        : action_(std::move(action))
+    {
+        const auto* listener = server.findChild<QTcpServer*>();
+        // Its engine's notifier, apart from those of the connections it made.
+        for (QSocketNotifier* notifier : listener->findChildren<QSocketNotifier*>())
+            if (notifier->type() == QSocketNotifier::Read && notifier->parent()->parent() == listener)
+                notifier->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::SockAct && action_)
+            std::exchange(action_, nullptr)();
+        return false;
+    }
+
+private:
+    std::function<void()> action_;
+};
+
+} // namespace
+
+TEST(CatalogueServerConnections, ARequestWaitingWholeInTheSystemsBufferIsNotClosedForANewcomer)
+{
+    if (!roomForBothEndsOfEveryConnection())
+        GTEST_SKIP() << "too few descriptors for both ends of every connection";
+    const auto scheduler = rx::TestScheduler::create();
+    const rx::TestSchedulerScope scope(scheduler);
+    CatalogueFixture catalogue;
+    const QUrl base = catalogue.baseUrl();
+    // What one user may hold while it holds connections alone.
+    const int share = catalogue::CatalogueServer::connectionLimit() / 2;
+    // All but one of the user's share made a request and went idle: fair to close.
+    const auto idle = idleAfterOneRequest(base, share - 1);
+    // The last connects and sends nothing yet: first to close, were it not for what it sends next.
+    StepwiseClient client(quint16(base.port()), "GET /api/v1/categories HTTP/1.1\r\nHost: " +
+                                                    base.authority().toLatin1() + "\r\nConnection: close\r\n\r\n");
+    ASSERT_TRUE(client.step());
+    ASSERT_TRUE(waitUntil([&] { return served(catalogue.server()).size() == share; }));
+    // A newcomer waits to be taken; just before the service takes it, the request comes whole and
+    // waits in the system's buffer.
+    ASSERT_TRUE(client.step());
+    bool sent = false;
+    const BeforeNextAccept beforeAccept(catalogue.server(), [&] { sent = client.step(); });
+    std::optional<std::string> status;
+    EXPECT_TRUE(waitUntil([&] { return (status = client.status()).has_value(); }, std::chrono::seconds(15)));
+    EXPECT_TRUE(sent);
+    EXPECT_EQ(status.value_or(""), "HTTP/1.1 200 OK") << "a request sent whole was closed for a newcomer";
 }
 
 TEST(CatalogueServerConnections, ARequestBodyMustBeWholeWithinADeadlineGrowingWithItsLength)

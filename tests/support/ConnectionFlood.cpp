@@ -27,11 +27,14 @@ constexpr char kReopensSpent = 'e';
 constexpr char kReady = 'r';
 
 // Connected, its opening sent, before the next is made: the server meets none that has not sent.
-int opened(quint16 port, const QByteArray& opening)
+int opened(quint16 port, const QByteArray& opening, int receiveBuffer)
 {
     const int socket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (socket < 0)
         return -1;
+    // Before connecting: the window offered is set then.
+    if (receiveBuffer > 0)
+        ::setsockopt(socket, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -47,8 +50,8 @@ int opened(quint16 port, const QByteArray& opening)
 
 // Runs in the forked child of a threaded process: system calls and the vector sized before the
 // fork only.
-[[noreturn]] void run(int reports, quint16 port, std::vector<pollfd>& watched, bool foreign, const QByteArray& opening,
-                      int reopens)
+[[noreturn]] void run(int reports, quint16 port, std::vector<pollfd>& watched, FloodClient client,
+                      const QByteArray& opening, int reopens)
 {
     // The parent's sockets stay with the parent alone: a copy kept here would hold open a
     // connection the server closes.
@@ -58,14 +61,16 @@ int opened(quint16 port, const QByteArray& opening)
         if (descriptor != reports && descriptor != watched[0].fd)
             ::close(descriptor);
     // The sockets are made after the change of user: the kernel's table shows their maker.
-    const bool asked = !foreign || becomeForeignUser();
+    const bool asked = client.otherUser == 0 || becomeForeignUser(otherUser(client.otherUser));
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
     (void)!::write(reports, asked ? &kReady : "x", 1);
     if (!asked)
         ::_exit(1);
+    // One that reads nothing waits for the end of the connection alone.
+    const short events = client.reads ? POLLIN : POLLRDHUP;
     // The parent's pipe first, then one slot a connection.
     for (std::size_t i = 1; i < watched.size(); ++i) {
-        watched[i] = {opened(port, opening), POLLIN, 0};
+        watched[i] = {opened(port, opening, client.receiveBuffer), events, 0};
         (void)!::write(reports, watched[i].fd < 0 ? &kFailed : &kOpened, 1);
     }
     for (;;) {
@@ -79,13 +84,13 @@ int opened(quint16 port, const QByteArray& opening)
             if (slot.fd < 0 || !slot.revents)
                 continue;
             char bytes[4096];
-            const ssize_t got = ::recv(slot.fd, bytes, sizeof bytes, 0);
+            const ssize_t got = client.reads ? ::recv(slot.fd, bytes, sizeof bytes, 0) : 0;
             if (got == 0 || (got < 0 && errno != EAGAIN && errno != EINTR)) {
                 ::close(slot.fd);
                 slot.fd = -1;
                 (void)!::write(reports, &kClosed, 1);
                 if (reopens > 0) {
-                    slot.fd = opened(port, opening);
+                    slot.fd = opened(port, opening, client.receiveBuffer);
                     (void)!::write(reports, slot.fd < 0 ? &kFailed : &kOpened, 1);
                     if (--reopens == 0)
                         (void)!::write(reports, &kReopensSpent, 1);
@@ -97,7 +102,7 @@ int opened(quint16 port, const QByteArray& opening)
 
 } // namespace
 
-ConnectionFlood::ConnectionFlood(quint16 port, int count, QByteArray opening, bool foreign, int reopens)
+ConnectionFlood::ConnectionFlood(quint16 port, int count, QByteArray opening, FloodClient client, int reopens)
     : reopening_(reopens > 0)
 {
     int reports[2];
@@ -115,7 +120,7 @@ ConnectionFlood::ConnectionFlood(quint16 port, int count, QByteArray opening, bo
     if (child_ == 0) {
         ::close(reports[0]);
         ::close(control[1]);
-        run(reports[1], port, watched, foreign, opening, reopens);
+        run(reports[1], port, watched, client, opening, reopens);
     }
     ::close(reports[1]);
     ::close(control[0]);

@@ -5,15 +5,24 @@
 
 namespace velora::test {
 
+// Who makes a flood's connections, and how they take their answers.
+struct FloodClient {
+    // 0: this user; k: the k-th other user (otherUser(k) of ForeignListener.h, root only).
+    int otherUser = 0;
+    // Bytes of receive buffer asked of the system before connecting; 0 leaves its own.
+    int receiveBuffer = 0;
+    // Whether it reads its answers; one that does not sees a connection closed once reset or ended.
+    bool reads = true;
+};
+
 // Connections to 127.0.0.1:`port` from a child process: `count` of them, one after another, each
-// sending `opening` once connected and nothing after, read from and kept open until the server
-// closes them. The child is of this user, or of user nobody when `foreign` (root only; see
-// ForeignListener). It makes its connections whether the caller's event loop runs or not, as
-// another program does.
+// sending `opening` once connected and nothing after, kept open until the server closes them. The
+// child is of the user `client` names. It makes its connections whether the caller's event loop
+// runs or not, as another program does.
 class ConnectionFlood {
 public:
     // With `reopens`, each connection the server closes is opened again at once, so many times in all.
-    ConnectionFlood(quint16 port, int count, QByteArray opening, bool foreign = false, int reopens = 0);
+    ConnectionFlood(quint16 port, int count, QByteArray opening, FloodClient client = {}, int reopens = 0);
     ~ConnectionFlood();
     ConnectionFlood(const ConnectionFlood&) = delete;
     ConnectionFlood& operator=(const ConnectionFlood&) = delete;

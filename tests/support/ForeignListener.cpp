@@ -105,9 +105,9 @@ namespace {
 
 } // namespace
 
-bool becomeForeignUser()
+bool becomeForeignUser(uid_t uid)
 {
-    return ::setgroups(0, nullptr) == 0 && ::setgid(ForeignListener::uid) == 0 && ::setuid(ForeignListener::uid) == 0;
+    return ::setgroups(0, nullptr) == 0 && ::setgid(uid) == 0 && ::setuid(uid) == 0;
 }
 
 bool ForeignListener::possible()

@@ -65,9 +65,16 @@ struct HostName {
 };
 HostName hostName();
 
-// In a forked child of root: becomes the user ForeignListener's child is, groups and all, so that
-// the sockets it makes next are that user's; whether it did. System calls only.
-bool becomeForeignUser();
+// In a forked child of root: becomes the user ForeignListener's child is, or the other user `uid`,
+// groups and all, so that the sockets it makes next are that user's; whether it did. System calls only.
+bool becomeForeignUser(uid_t uid = ForeignListener::uid);
+
+// The k-th of several other users, from 1: nobody, then the ids below it, which need no account
+// for the kernel to tell their sockets apart.
+constexpr uid_t otherUser(int k)
+{
+    return ForeignListener::uid - uid_t(k - 1);
+}
 
 // The line the program says, once, when it sends nothing to 127.0.0.1:`port` as no listener there is this
 // user's, another user's or none.

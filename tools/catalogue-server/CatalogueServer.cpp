@@ -72,7 +72,7 @@ class Connections final : public QTcpServer {
 public:
     Connections(QObject* http, QObject* parent)
         : QTcpServer(parent), http_(http), limit_(CatalogueServer::connectionLimit()),
-          share_(CatalogueServer::connectionShare()), scheduler_(rx::Schedulers::mainAsync())
+          scheduler_(rx::Schedulers::mainAsync())
     {
     }
     ~Connections() override
@@ -107,11 +107,12 @@ protected:
         }
         socket->setReadBufferSize(CatalogueServer::maxRequestSize);
         connect(socket, &QIODevice::readyRead, this, [this, socket] { beforeServer(socket); });
-        connect(socket, &QIODevice::bytesWritten, this, [this, socket] { written(socket); });
+        connect(socket, &QIODevice::bytesWritten, this, [this, socket](qint64 bytes) { written(socket, bytes); });
         connect(socket, &QAbstractSocket::disconnected, this, [this, socket] { forget(socket); });
         connect(socket, &QObject::destroyed, this, [this, socket] { forget(socket); });
         Connection& c = connections_[socket];
         c.lastActive = scheduler_->now();
+        c.lastMoved = c.lastActive;
         c.user = user;
         checkBy(scheduler_->now() + CatalogueServer::headTimeout);
         accepted_.append(socket);
@@ -148,12 +149,19 @@ private:
         qint64 unsent = 0;
         qint64 discarded = 0;
         bool shutWrite = false;
+        // Of the answers: bytes handed to the system, those of them the client's side had taken at
+        // the last look, and when a byte last moved (an answer begun counts).
+        qint64 handed = 0;
+        qint64 delivered = 0;
+        rx::TimePoint lastMoved;
     };
 
     // A paused connection's read buffer: too small for a request.
     static constexpr qint64 kPausedReading = 1;
     // After a refusal the client may still be sending its request; so much more is read and dropped.
     static constexpr qint64 kMostDiscarded = 16 * 1024 * 1024;
+    // While an answer waits in the system's buffer, how often what the client took of it is looked at.
+    static constexpr std::chrono::seconds kLookAtAnswers{1};
     // Connections whose client side the kernel does not list share one user.
     static constexpr uint kUnknownUser = std::numeric_limits<uint>::max();
 
@@ -252,13 +260,16 @@ private:
         dropPastMostUnsent(socket);
     }
 
-    void written(QTcpSocket* socket)
+    void written(QTcpSocket* socket, qint64 bytes)
     {
         Connection* watched = watchedConnection(socket);
         if (!watched)
             return;
         Connection& c = *watched;
         c.lastActive = scheduler_->now();
+        c.lastMoved = c.lastActive;
+        c.handed += bytes;
+        c.delivered = c.handed - std::max(queued(socket), 0);
         count(socket, c);
         if (c.state == State::refused && c.unsent == 0 && !c.discardDue) {
             c.discardDue = scheduler_->now() + CatalogueServer::discardTimeout;
@@ -402,6 +413,10 @@ private:
     void count(QTcpSocket* socket, Connection& c)
     {
         const qint64 unsent = socket->bytesToWrite();
+        // An answer begun while none waits counts as a move; the check comes within headTimeout and
+        // looks each second from then on.
+        if (c.unsent == 0 && unsent > 0 && queued(socket) == 0)
+            c.lastMoved = scheduler_->now();
         unsent_ += unsent - c.unsent;
         c.unsent = unsent;
         heldMuch_ = heldMuch_ || unsent_ > CatalogueServer::connectionUnsentBudget;
@@ -459,30 +474,34 @@ private:
         trimOnceSent();
     }
 
-    // Whether a newcomer of `user` may stay. A user holds at most its share of the table, and
-    // beyond makes room from its own connections; where the table is full before it holds its
-    // share, the user holding the most makes room, if it holds more than one beyond the newcomer's.
+    // Whether a newcomer of `user` may stay. A user holds at most its share of the table, which
+    // shrinks as more users hold connections, and beyond makes room from its own connections;
+    // where the table is full before it holds its share, the user holding the most (more than one
+    // beyond the newcomer's, so two never take turns) gives way, work begun or not: it holds more
+    // than its share then.
     bool roomFor(uint user)
     {
         QHash<uint, int> held;
         for (const Connection& c : std::as_const(connections_))
             ++held[c.user];
         const int own = held.value(user);
-        if (own >= share_)
-            return makeRoom(user);
+        const int users = int(held.size()) + (own == 0 ? 1 : 0);
+        if (own >= CatalogueServer::connectionShare(users))
+            return makeRoom(user, false);
         if (connections_.size() < limit_)
             return true;
         auto most = held.cend();
         for (auto it = held.cbegin(); it != held.cend(); ++it)
             if (it.value() > own + 1 && (most == held.cend() || it.value() > most.value()))
                 most = it;
-        return most != held.cend() && makeRoom(most.key());
+        return most != held.cend() && makeRoom(most.key(), true);
     }
 
     // Closes a connection of `user` that holds no work begun: one that never sent a byte, then a
     // request still not whole slowRequest after its first byte, the one begun first, then one
-    // between requests with nothing left to send, the longest idle; whether there was one.
-    bool makeRoom(uint user)
+    // between requests with nothing left to send, the longest idle; failing those and when
+    // `evenWorkBegun`, the one idle longest. Whether there was one.
+    bool makeRoom(uint user, bool evenWorkBegun)
     {
         const rx::TimePoint now = scheduler_->now();
         auto chosen = connections_.end();
@@ -496,6 +515,10 @@ private:
             chosen = it;
             chosenRank = *rank;
         }
+        if (chosen == connections_.end() && evenWorkBegun)
+            for (auto it = connections_.begin(); it != connections_.end(); ++it)
+                if (it->user == user && (chosen == connections_.end() || it->lastActive < chosen->lastActive))
+                    chosen = it;
         if (chosen == connections_.end())
             return false;
         QTcpSocket* socket = chosen.key();
@@ -535,15 +558,38 @@ private:
         return ::ioctl(int(socket->socketDescriptor()), FIONREAD, &waiting) == 0 ? waiting : 1;
     }
 
-    static bool sentAll(QTcpSocket* socket)
+    // Bytes in the system's buffer the client's side has not taken; -1 where it cannot tell.
+    static int queued(QTcpSocket* socket)
     {
         int queued = 0;
-        return ::ioctl(int(socket->socketDescriptor()), SIOCOUTQ, &queued) == 0 && queued == 0;
+        return ::ioctl(int(socket->socketDescriptor()), SIOCOUTQ, &queued) == 0 ? queued : -1;
     }
 
-    rx::TimePoint due(const Connection& c) const
+    static bool sentAll(QTcpSocket* socket) { return queued(socket) == 0; }
+
+    // Whether an answer waits, here or in the system's buffer.
+    static bool answerWaits(QTcpSocket* socket, const Connection& c) { return c.unsent > 0 || !sentAll(socket); }
+
+    // Notes that the client took bytes of its answer since the last look.
+    static void lookAtAnswer(QTcpSocket* socket, Connection& c, rx::TimePoint now)
+    {
+        const qint64 delivered = c.handed - std::max(queued(socket), 0);
+        if (delivered != c.delivered) {
+            c.delivered = delivered;
+            c.lastMoved = now;
+        }
+    }
+
+    static bool stalled(QTcpSocket* socket, const Connection& c, rx::TimePoint now)
+    {
+        return answerWaits(socket, c) && c.lastMoved + CatalogueServer::sendTimeout <= now;
+    }
+
+    static rx::TimePoint due(QTcpSocket* socket, const Connection& c)
     {
         rx::TimePoint due = c.lastActive + CatalogueServer::idleTimeout;
+        if (answerWaits(socket, c))
+            due = std::min(due, c.lastMoved + CatalogueServer::sendTimeout);
         for (const auto& deadline : {c.headDue, c.requestDue, c.discardDue})
             if (deadline)
                 due = std::min(due, *deadline);
@@ -565,16 +611,19 @@ private:
     }
 
     // Closes connections idle or late with their head; one still closing, its answers unread, a
-    // deadline later is dropped.
+    // deadline later is dropped, as is one whose answer has not moved for sendTimeout.
     void closeExpired()
     {
         const rx::TimePoint now = scheduler_->now();
         QList<QTcpSocket*> expired;
-        for (auto it = connections_.cbegin(); it != connections_.cend(); ++it)
-            if (due(*it) <= now)
+        for (auto it = connections_.begin(); it != connections_.end(); ++it) {
+            lookAtAnswer(it.key(), *it, now);
+            if (due(it.key(), *it) <= now)
                 expired.append(it.key());
+        }
         for (QTcpSocket* socket : expired) {
-            if (socket->state() == QAbstractSocket::ClosingState) {
+            const Connection* watched = watchedConnection(socket);
+            if (socket->state() == QAbstractSocket::ClosingState || (watched && stalled(socket, *watched, now))) {
                 socket->abort();
                 forget(socket);
                 continue;
@@ -590,14 +639,16 @@ private:
         if (connections_.isEmpty())
             return;
         rx::TimePoint next = now + CatalogueServer::headTimeout;
-        for (const Connection& c : std::as_const(connections_))
-            next = std::min(next, due(c));
+        for (auto it = connections_.cbegin(); it != connections_.cend(); ++it) {
+            next = std::min(next, due(it.key(), *it));
+            if (answerWaits(it.key(), *it))
+                next = std::min(next, now + kLookAtAnswers);
+        }
         checkBy(next);
     }
 
     QObject* http_;
     const int limit_;
-    const int share_;
     rx::SchedulerPtr scheduler_;
     QHash<QTcpSocket*, Connection> connections_;
     QList<QTcpSocket*> accepted_;
@@ -687,9 +738,9 @@ int CatalogueServer::connectionLimit()
     return int(std::clamp<rlim_t>(open > kept ? open - kept : 1, 1, 256));
 }
 
-int CatalogueServer::connectionShare()
+int CatalogueServer::connectionShare(int users)
 {
-    return std::max(1, connectionLimit() / 2);
+    return std::max(1, connectionLimit() / std::max(2, users));
 }
 
 quint16 CatalogueServer::listen(quint16 port)

@@ -39,14 +39,22 @@ public:
     static constexpr std::chrono::seconds idleTimeout{30};
     static constexpr std::chrono::seconds headTimeout{10};
     static constexpr qint64 minBodyRate = 16 * 1024;
+    // A connection whose answer waits, here or in the system's buffer, and of which the client takes
+    // no byte for this long is reset (what it took from the system's buffer is looked at each
+    // second, from the first check after the answer begins, within headTimeout). The program reads
+    // its answers as they come; one that takes nothing for so long on loopback has stopped reading.
+    static constexpr std::chrono::seconds sendTimeout{10};
     // Open connections at most: 256, fewer where the descriptor limit is lower.
     static int connectionLimit();
-    // Open connections of one user (whose process made the client side) at most: half the limit.
+    // Open connections of one user (whose process made the client side) at most, while `users`
+    // users hold some, the newcomer's counted: the limit shared among them, half of it at most.
     // A newcomer beyond closes one of that user's connections that holds no work begun (one that
     // never sent a byte, then a request not whole slowRequest after its first byte, then the
     // longest idle between requests), or is closed at once where there is none. Bytes come and
     // not yet read, a request under way and not slow, and an answer not all sent are work begun.
-    static int connectionShare();
+    // When the table is full before the newcomer's user holds its share, the user holding the most
+    // gives way: a connection without work begun as above, else its longest idle, work begun or not.
+    static int connectionShare(int users);
     static constexpr std::chrono::seconds slowRequest{2};
     // Connections the system may hold for the server before it accepts them (fewer where the
     // system's own bound is lower).

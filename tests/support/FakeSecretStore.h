@@ -3,7 +3,9 @@
 #include "foundation/SecretStore.h"
 #include "rx/ReplaySubject.h"
 
+#include <algorithm>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <mutex>
 #include <vector>
@@ -12,8 +14,8 @@ namespace velora::test {
 
 // Secrets in memory, playing a keyring that keeps them beyond the session unless the test says
 // otherwise. It answers at once, or refuses writes, or holds every answer while its gate is closed
-// (a keyring that never answers) and gives them in order when the test opens it. A call never
-// waits, whatever the gate.
+// (a keyring that never answers) and gives them in order when the test opens it, or some of them
+// when the test says. A call never waits, whatever the gate.
 class FakeSecretStore final : public SecretStore {
 public:
     rx::Observable<std::optional<QString>> read(const QString& key) override
@@ -87,6 +89,26 @@ public:
         }
         for (const auto& answer : held)
             answer();
+    }
+    // Answers the first `count` calls waiting at the closed gate, in order; the gate stays closed.
+    void answerHeld(int count)
+    {
+        std::vector<std::function<void()>> held;
+        {
+            std::lock_guard lock(mutex_);
+            const auto end = held_.begin() + std::min<std::ptrdiff_t>(count, std::ssize(held_));
+            held.assign(std::make_move_iterator(held_.begin()), std::make_move_iterator(end));
+            held_.erase(held_.begin(), end);
+        }
+        for (const auto& answer : held)
+            answer();
+    }
+    // Forgets the calls waiting at the closed gate, unanswered and not carried out: calls a
+    // program made but never sent before it ended.
+    void dropHeld()
+    {
+        std::lock_guard lock(mutex_);
+        held_.clear();
     }
     // Calls that reached the store and wait at the closed gate.
     int waiting() const

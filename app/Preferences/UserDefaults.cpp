@@ -205,7 +205,7 @@ void UserDefaults::settleToken(quint64 write, const std::optional<QString>& toke
     std::lock_guard lock(tokenMutex_);
     if (!reported) {
         reported = true;
-        if (!answered && token)
+        if (!answered && token && token_)
             console(QStringLiteral("Secret store did not answer within %1 s; the token is kept for this session only")
                         .arg(secretStoreLimit.count()));
         // A token left by an earlier version is outdated once the secret store holds a newer one.

@@ -28,7 +28,7 @@ class ReactivePreferences;
 // is a sign-in the keyring did not keep in time: the defaults store records at once that the
 // keyring's token is withdrawn, and a start that finds that record starts signed out and asks
 // the keyring to remove the token. The record goes once the keyring confirms the last call made,
-// with nothing withdrawn held since.
+// unless the sign-in held is one it did not keep.
 class UserDefaults final : public Preferences,
                            public SettingKeeperProtocol,
                            public std::enable_shared_from_this<UserDefaults> {

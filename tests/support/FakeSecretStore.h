@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <functional>
 #include <iterator>
+#include <limits>
 #include <map>
 #include <mutex>
 #include <vector>
@@ -79,30 +80,9 @@ public:
         std::lock_guard lock(mutex_);
         gateOpen_ = false;
     }
-    void openGate()
-    {
-        std::vector<std::function<void()>> held;
-        {
-            std::lock_guard lock(mutex_);
-            gateOpen_ = true;
-            held.swap(held_);
-        }
-        for (const auto& answer : held)
-            answer();
-    }
+    void openGate() { answerAll(take(std::numeric_limits<int>::max(), true)); }
     // Answers the first `count` calls waiting at the closed gate, in order; the gate stays closed.
-    void answerHeld(int count)
-    {
-        std::vector<std::function<void()>> held;
-        {
-            std::lock_guard lock(mutex_);
-            const auto end = held_.begin() + std::min<std::ptrdiff_t>(count, std::ssize(held_));
-            held.assign(std::make_move_iterator(held_.begin()), std::make_move_iterator(end));
-            held_.erase(held_.begin(), end);
-        }
-        for (const auto& answer : held)
-            answer();
-    }
+    void answerHeld(int count) { answerAll(take(count, false)); }
     // Forgets the calls waiting at the closed gate, unanswered and not carried out: calls a
     // program made but never sent before it ended.
     void dropHeld()
@@ -118,6 +98,20 @@ public:
     }
 
 private:
+    std::vector<std::function<void()>> take(int count, bool open)
+    {
+        std::lock_guard lock(mutex_);
+        gateOpen_ = gateOpen_ || open;
+        const auto end = held_.begin() + std::min<std::ptrdiff_t>(count, std::ssize(held_));
+        std::vector<std::function<void()>> taken(std::make_move_iterator(held_.begin()), std::make_move_iterator(end));
+        held_.erase(held_.begin(), end);
+        return taken;
+    }
+    static void answerAll(const std::vector<std::function<void()>>& answers)
+    {
+        for (const auto& each : answers)
+            each();
+    }
     void answerWhenOpen(std::function<void()> answer)
     {
         {

@@ -22,4 +22,8 @@ inline const QString minImagesSetManually = QStringLiteral("minImagesSetManually
 inline const QString minCollectionsAddedToRoll = QStringLiteral("minCollectionsAddedToRoll");
 inline const QString daysSinceCrash = QStringLiteral("daysSinceCrash");
 
+// No property: set from a sign-out, or a sign-in the keyring did not keep, until the keyring
+// confirms it holds no token the next start should not have. Never the token itself.
+inline const QString tokenWithdrawn = QStringLiteral("tokenWithdrawn");
+
 } // namespace velora::preference_keys

@@ -40,6 +40,13 @@ void writePlayerValue(DefaultsStore& store, const char* key, const V& value)
     store.setObject(QLatin1String(key), value.toJSON().toVariantMap());
 }
 
+// Rewrites the defaults file only when the record changes.
+void recordTokenWithdrawn(DefaultsStore& store, bool withdrawn)
+{
+    if (store.boolean(keys::tokenWithdrawn) != withdrawn)
+        store.setObject(keys::tokenWithdrawn, withdrawn ? QVariant(true) : QVariant());
+}
+
 } // namespace
 
 std::shared_ptr<UserDefaults> UserDefaults::create(std::shared_ptr<DefaultsStore> store,
@@ -93,6 +100,12 @@ void UserDefaults::moveTokenToSecrets()
 
 void UserDefaults::loadToken()
 {
+    if (store_->boolean(keys::tokenWithdrawn)) {
+        // The keyring may still hold a token signed out since: the session starts signed out.
+        std::lock_guard lock(tokenMutex_);
+        keepToken(std::nullopt, 0);
+        return;
+    }
     secrets_->read(keys::token)
         .subscribe(
             [weak = weak_from_this()](const std::optional<QString>& stored) {
@@ -140,22 +153,29 @@ std::optional<QString> UserDefaults::token() const
 void UserDefaults::setToken(const std::optional<QString>& token)
 {
     const bool legacy = store_->object(keys::token).isValid();
+    std::lock_guard lock(tokenMutex_);
+    // The held value again is no change: nothing is rewritten and nobody hears of it.
+    if (!legacy && token_ == token)
+        return;
     // Which sign-in this write begins, 0 for none.
     quint64 signIn = 0;
-    {
-        std::lock_guard lock(tokenMutex_);
-        // The held value again is no change: nothing is rewritten and nobody hears of it.
-        if (!legacy && token_ == token)
-            return;
-        if (!token_ && token)
-            signIn = ++signInCount_;
-        token_ = token;
-        ++tokenWriteCount_;
-        // Announced under the lock: of two writers racing, the last announcement is the value
-        // that stays.
-        tokenWrites_.onNext(token);
+    if (!token_ && token) {
+        signIn = ++signInCount_;
+        signInLasts_ = true;
     }
-    keepToken(token, signIn);
+    // Recorded before the keyring hears of it: the sign-out holds whatever the keyring does. A
+    // token left by an earlier version would sign the next start in again.
+    if (!token) {
+        recordTokenWithdrawn(*store_, true);
+        if (legacy)
+            store_->removeObject(keys::token);
+    }
+    token_ = token;
+    ++tokenWriteCount_;
+    keepToken(signInLasts_ ? token : std::nullopt, signIn);
+    // Announced under the lock: of two writers racing, the last announcement is the value that
+    // stays, and an observer writing in turn reaches the keyring after this write.
+    tokenWrites_.onNext(token);
 }
 
 void UserDefaults::keepToken(const std::optional<QString>& token, quint64 signIn)
@@ -163,26 +183,56 @@ void UserDefaults::keepToken(const std::optional<QString>& token, quint64 signIn
     // The time runs on a queue of its own: neither the main thread nor the keychain's is needed
     // for it to run out.
     static const auto timerQueue = std::make_shared<dispatch::SerialQueue>("velora.secrets.limit");
-    const auto kept = secrets_->write(keys::token, token)
-                          .map([](bool lasting) { return lasting ? TokenKeeping::beyondSession : TokenKeeping::noKeyring; })
-                          .catchErrorJustReturn(TokenKeeping::notKept);
-    const auto late = rx::Observable<int>::timer(secretStoreLimit, rx::Schedulers::serial(timerQueue)).map([](int) {
-        console(QStringLiteral("Secret store did not answer within %1 s; the token is kept for this session only")
-                    .arg(secretStoreLimit.count()));
-        return TokenKeeping::notKept;
+    const quint64 write = ++secretWriteCount_;
+    // Guarded by tokenMutex_.
+    const auto reported = std::make_shared<bool>(false);
+    const auto settle = [weak = weak_from_this(), write, token, signIn, reported](TokenKeeping keeping, bool answered) {
+        if (const auto self = weak.lock())
+            self->settleToken(write, token, signIn, keeping, answered, *reported);
+    };
+    secrets_->write(keys::token, token)
+        .map([](bool lasting) { return lasting ? TokenKeeping::beyondSession : TokenKeeping::noKeyring; })
+        .catchErrorJustReturn(TokenKeeping::notKept)
+        .subscribe([settle](TokenKeeping keeping) { settle(keeping, true); });
+    rx::Observable<int>::timer(secretStoreLimit, rx::Schedulers::serial(timerQueue)).subscribe([settle](int) {
+        settle(TokenKeeping::notKept, false);
     });
-    rx::merge(kept, late).take(1).subscribe([weak = weak_from_this(), signIn](TokenKeeping keeping) {
-        const auto self = weak.lock();
-        if (!self)
-            return;
+}
+
+void UserDefaults::settleToken(quint64 write, const std::optional<QString>& token, quint64 signIn, TokenKeeping keeping,
+                               bool answered, bool& reported)
+{
+    std::lock_guard lock(tokenMutex_);
+    if (!reported) {
+        reported = true;
+        if (!answered && token && token_)
+            console(QStringLiteral("Secret store did not answer within %1 s; the token is kept for this session only")
+                        .arg(secretStoreLimit.count()));
         // A token left by an earlier version is outdated once the secret store holds a newer one.
-        if (keeping == TokenKeeping::beyondSession && self->store_->object(keys::token).isValid())
-            self->store_->removeObject(keys::token);
-        std::lock_guard lock(self->tokenMutex_);
+        if (token && keeping == TokenKeeping::beyondSession && store_->object(keys::token).isValid())
+            store_->removeObject(keys::token);
         // Only while that sign-in lasts: not after a sign-out, nor once another began.
-        if (signIn != 0 && signIn == self->signInCount_ && self->token_)
-            self->signInKeeping_.onNext(keeping);
-    });
+        if (signIn != 0 && signIn == signInCount_ && token_) {
+            if (keeping != TokenKeeping::beyondSession) {
+                // Said to last for this session only, so the next start must not find it.
+                signInLasts_ = false;
+                recordTokenWithdrawn(*store_, true);
+            }
+            signInKeeping_.onNext(keeping);
+        }
+    }
+    // Only the answer to the last call says what the keyring holds now.
+    if (!answered || keeping != TokenKeeping::beyondSession || write != secretWriteCount_)
+        return;
+    if (token_ && !signInLasts_) {
+        if (token) {
+            console(QStringLiteral("Secret store kept the token after its time ran out; it is removed, as this "
+                                   "sign-in lasts for this session only"));
+            keepToken(std::nullopt, 0);
+        }
+        return;
+    }
+    recordTokenWithdrawn(*store_, false);
 }
 
 std::optional<QString> UserDefaults::version() const { return store_->value<QString>(keys::version); }

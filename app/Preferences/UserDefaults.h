@@ -23,6 +23,12 @@ class ReactivePreferences;
 // The token of the session is held in memory: a read never waits for the secret store, and a
 // write takes effect at once, the store told afterwards. Until the store's first answer the
 // token reads as absent; the answer is announced as a write is, unless a write came first.
+//
+// A sign-out is final whatever the keyring does with the calls it has not answered yet, and so
+// is a sign-in the keyring did not keep in time: the defaults store records at once that the
+// keyring's token is withdrawn, and a start that finds that record starts signed out and asks
+// the keyring to remove the token. The record goes once the keyring confirms the last call made,
+// unless the sign-in held is one it did not keep.
 class UserDefaults final : public Preferences,
                            public SettingKeeperProtocol,
                            public std::enable_shared_from_this<UserDefaults> {
@@ -104,18 +110,28 @@ private:
     void registerFallbacks();
     void moveTokenToSecrets();
     void loadToken();
-    // Hands the token to the secret store and hears how it was kept; `signIn` is the number of
-    // the sign-in the write began, 0 for none.
+    // Hands `token` to the secret store and hears how it was kept; `signIn` is the number of the
+    // sign-in the write began, 0 for none. Called under tokenMutex_, so the store gets the
+    // calls in the order of their numbers.
     void keepToken(const std::optional<QString>& token, quint64 signIn);
+    // The secret store's answer to the call numbered `write`, which handed it `token`, or its
+    // time running out (`answered` false); `reported` says whether one came already.
+    void settleToken(quint64 write, const std::optional<QString>& token, quint64 signIn, TokenKeeping keeping,
+                     bool answered, bool& reported);
 
     const std::shared_ptr<DefaultsStore> store_;
     const std::shared_ptr<SecretStore> secrets_;
-    // Held across a token announcement, never across the secret store; recursive because an
-    // observer may write the token in turn.
+    // Held across a token announcement and the secret store's calls, which return at once, never
+    // while waiting for their answers; recursive because an observer may write the token in turn,
+    // and a store may answer at once.
     mutable std::recursive_mutex tokenMutex_;
     std::optional<QString> token_;
     quint64 tokenWriteCount_ = 0;
     quint64 signInCount_ = 0;
+    quint64 secretWriteCount_ = 0;
+    // False once the secret store did not keep the token of the sign-in held: until it ends, the
+    // store is asked to hold none.
+    bool signInLasts_ = true;
     rx::PublishSubject<std::optional<QString>> tokenWrites_;
     rx::PublishSubject<TokenKeeping> signInKeeping_;
     std::once_flag reactiveOnce_;

@@ -241,6 +241,27 @@ TEST(TokenMove, TheOldEntryLeavesOnlyAfterAConfirmedWrite)
     EXPECT_EQ(start()->token(), QStringLiteral("newer"));
 }
 
+// A sign-out takes an earlier version's token out of the defaults file at once: a keyring that
+// never answers does not bring it back at the next start.
+TEST(TokenMove, ASignOutTakesTheOldEntryAtOnce)
+{
+    QTemporaryDir dir;
+    auto store = std::make_shared<DefaultsStore>(dir.filePath("defaults.json"));
+    store->setObject("token", QStringLiteral("legacy-token"));
+    const auto secrets = std::make_shared<test::FakeSecretStore>();
+    secrets->closeGate();
+    auto defaults = UserDefaults::create(store, secrets);
+    ASSERT_EQ(defaults->token(), QStringLiteral("legacy-token"));
+    defaults->setToken(std::nullopt);
+    EXPECT_FALSE(store->object("token").isValid());
+    defaults.reset();
+    secrets->dropHeld();
+    secrets->openGate();
+
+    defaults = UserDefaults::create(std::make_shared<DefaultsStore>(dir.filePath("defaults.json")), secrets);
+    EXPECT_EQ(defaults->token(), std::nullopt);
+}
+
 // A keyring that holds every call unanswered: nothing waits for it, a read starts signed out
 // and its late answer signs in, unless a write came first.
 TEST(TokenStore, AKeyringThatHoldsItsAnswersHoldsUpNoReaderOrWriter)
@@ -321,10 +342,11 @@ TEST(TokenStore, EachSignInIsReportedAsTheKeyringKeptItOrNotWithinFiveSeconds)
         defaults->setToken(QStringLiteral("signed-in"));
         defaults->setToken(QStringLiteral("renewed"));
         scheduler->advanceTo(4900ms);
-        if (each.keyring == Keyring::silent)
+        if (each.keyring == Keyring::silent) {
             EXPECT_TRUE(observer->events().empty()) << "before the time ran out";
+        }
         scheduler->advanceTo(10s);
-        // A late answer changes nothing.
+        // A late answer is not reported.
         secrets->openGate();
         // A sign-in replaced before its answer came is not reported.
         secrets->closeGate();
@@ -335,5 +357,104 @@ TEST(TokenStore, EachSignInIsReportedAsTheKeyringKeptItOrNotWithinFiveSeconds)
         subscription.dispose();
         EXPECT_EQ(observer->events(), each.reported);
         EXPECT_EQ(defaults->token(), std::nullopt);
+    }
+}
+
+// A keyring that hangs while the user signs out, and then quits: whatever part of the calls it
+// carries out, in the session or after the program ended, the next start is signed out, and the
+// keyring is emptied. A sign-in after the sign-out that the keyring confirms is kept.
+TEST(TokenStore, ASignOutHoldsAtTheNextStartWhateverAHungKeyringCarriedOut)
+{
+    using namespace std::chrono_literals;
+    const std::optional<QString> none;
+    struct Case {
+        const char* name;
+        // What the keyring holds at the start of the session.
+        std::optional<QString> held;
+        std::vector<std::optional<QString>> writes;
+        // Virtual time after each write: 6 s lets the notice say the sign-in does not last.
+        std::chrono::seconds between;
+        // Calls the keyring answers while the program runs, then after it ended; the rest never
+        // reach it.
+        int answeredInSession;
+        int answeredAfter;
+        std::optional<QString> nextStart;
+    };
+    const Case cases[] = {
+        {"the write carried out after the end, the removal lost", none, {QStringLiteral("t"), none}, 0s, 0, 1, none},
+        {"the same after the notice showed", none, {QStringLiteral("t"), none}, 6s, 0, 1, none},
+        {"the write answered in the session, the removal lost", none, {QStringLiteral("t"), none}, 0s, 1, 0, none},
+        {"nothing carried out", none, {QStringLiteral("t"), none}, 0s, 0, 0, none},
+        {"a token of an earlier session, its removal lost", QStringLiteral("earlier"), {none}, 0s, 0, 0, none},
+        {"signed in again, all answered in the session", none, {QStringLiteral("t"), none, QStringLiteral("u")}, 0s, 3, 0,
+         QStringLiteral("u")},
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.name);
+        const auto scheduler = rx::TestScheduler::create();
+        const rx::TestSchedulerScope scope(scheduler);
+        QTemporaryDir dir;
+        const auto secrets = std::make_shared<test::FakeSecretStore>();
+        // A new process's view: the store read back from the same folder, the same keyring.
+        auto start = [&] { return UserDefaults::create(std::make_shared<DefaultsStore>(dir.filePath("defaults.json")), secrets); };
+        if (each.held)
+            secrets->put("token", *each.held);
+        auto defaults = start();
+        ASSERT_EQ(defaults->token(), each.held);
+
+        secrets->closeGate();
+        for (const auto& token : each.writes) {
+            defaults->setToken(token);
+            scheduler->advanceBy(each.between);
+        }
+        secrets->answerHeld(each.answeredInSession);
+        defaults.reset();
+        secrets->answerHeld(each.answeredAfter);
+        secrets->dropHeld();
+        secrets->openGate();
+
+        defaults = start();
+        EXPECT_EQ(defaults->token(), each.nextStart);
+        EXPECT_EQ(secrets->stored("token"), each.nextStart);
+    }
+}
+
+// A keyring that keeps a sign-in's token only after the notice said it would not last: the notice
+// stays true, as the keyring is told to remove the token again, and the next start is signed out
+// even when that removal never reaches the keyring.
+TEST(TokenStore, ATokenTheKeyringKeptAfterTheNoticeIsRemovedAgain)
+{
+    using namespace std::chrono_literals;
+    for (const bool removalLost : {false, true}) {
+        SCOPED_TRACE(removalLost ? "the removal is lost" : "the removal reaches the keyring");
+        const auto scheduler = rx::TestScheduler::create();
+        const rx::TestSchedulerScope scope(scheduler);
+        QTemporaryDir dir;
+        const auto secrets = std::make_shared<test::FakeSecretStore>();
+        auto start = [&] { return UserDefaults::create(std::make_shared<DefaultsStore>(dir.filePath("defaults.json")), secrets); };
+        auto defaults = start();
+        const auto observer = scheduler->createObserver<TokenKeeping>();
+        const auto subscription = defaults->signInKeeping().subscribe(rx::AnyObserver<TokenKeeping>(observer));
+
+        secrets->closeGate();
+        defaults->setToken(QStringLiteral("signed-in"));
+        scheduler->advanceTo(8s);
+        secrets->answerHeld(1);
+        EXPECT_EQ(observer->events(), (std::vector<rx::Recorded<rx::Event<TokenKeeping>>>{rx::next(5s, TokenKeeping::notKept)}));
+        EXPECT_EQ(defaults->token(), QStringLiteral("signed-in")) << "the session stays signed in";
+        ASSERT_EQ(secrets->waiting(), 1) << "the keyring is told to remove the token";
+        if (removalLost)
+            secrets->dropHeld();
+        else {
+            secrets->answerHeld(1);
+            EXPECT_EQ(secrets->stored("token"), std::nullopt);
+        }
+        subscription.dispose();
+        defaults.reset();
+        secrets->openGate();
+
+        defaults = start();
+        EXPECT_EQ(defaults->token(), std::nullopt);
+        EXPECT_EQ(secrets->stored("token"), std::nullopt);
     }
 }

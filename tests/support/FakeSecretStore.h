@@ -3,7 +3,10 @@
 #include "foundation/SecretStore.h"
 #include "rx/ReplaySubject.h"
 
+#include <algorithm>
 #include <functional>
+#include <iterator>
+#include <limits>
 #include <map>
 #include <mutex>
 #include <vector>
@@ -12,8 +15,8 @@ namespace velora::test {
 
 // Secrets in memory, playing a keyring that keeps them beyond the session unless the test says
 // otherwise. It answers at once, or refuses writes, or holds every answer while its gate is closed
-// (a keyring that never answers) and gives them in order when the test opens it. A call never
-// waits, whatever the gate.
+// (a keyring that never answers) and gives them in order when the test opens it, or some of them
+// when the test says. A call never waits, whatever the gate.
 class FakeSecretStore final : public SecretStore {
 public:
     rx::Observable<std::optional<QString>> read(const QString& key) override
@@ -77,16 +80,15 @@ public:
         std::lock_guard lock(mutex_);
         gateOpen_ = false;
     }
-    void openGate()
+    void openGate() { answerAll(take(std::numeric_limits<int>::max(), true)); }
+    // Answers the first `count` calls waiting at the closed gate, in order; the gate stays closed.
+    void answerHeld(int count) { answerAll(take(count, false)); }
+    // Forgets the calls waiting at the closed gate, unanswered and not carried out: calls a
+    // program made but never sent before it ended.
+    void dropHeld()
     {
-        std::vector<std::function<void()>> held;
-        {
-            std::lock_guard lock(mutex_);
-            gateOpen_ = true;
-            held.swap(held_);
-        }
-        for (const auto& answer : held)
-            answer();
+        std::lock_guard lock(mutex_);
+        held_.clear();
     }
     // Calls that reached the store and wait at the closed gate.
     int waiting() const
@@ -96,6 +98,20 @@ public:
     }
 
 private:
+    std::vector<std::function<void()>> take(int count, bool open)
+    {
+        std::lock_guard lock(mutex_);
+        gateOpen_ = gateOpen_ || open;
+        const auto end = held_.begin() + std::min<std::ptrdiff_t>(count, std::ssize(held_));
+        std::vector<std::function<void()>> taken(std::make_move_iterator(held_.begin()), std::make_move_iterator(end));
+        held_.erase(held_.begin(), end);
+        return taken;
+    }
+    static void answerAll(const std::vector<std::function<void()>>& answers)
+    {
+        for (const auto& each : answers)
+            each();
+    }
     void answerWhenOpen(std::function<void()> answer)
     {
         {

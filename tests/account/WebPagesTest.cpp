@@ -535,15 +535,26 @@ QString askForPictures(const QString& base, int count)
 // lookups (a remote address, then this computer) takes no request to another user's listener.
 TEST_F(WebPages, APagesPlainHttpNamesAreRefusedWithoutALookup)
 {
-    std::mutex mutex;
-    QStringList looked;
-    QList<QHostAddress> answer{QHostAddress(QStringLiteral("127.0.0.1"))};
-    setNameResolver([&](const QString& name) {
-        std::lock_guard lock(mutex);
-        looked << name;
+    // Held by the lookups too, which may outlast the test.
+    struct Resolver {
+        std::mutex mutex;
+        QStringList looked;
+        QList<QHostAddress> answer{QHostAddress(QStringLiteral("127.0.0.1"))};
+    };
+    const auto resolver = std::make_shared<Resolver>();
+    std::mutex& mutex = resolver->mutex;
+    QStringList& looked = resolver->looked;
+    QList<QHostAddress>& answer = resolver->answer;
+    setNameResolver([resolver](const QString& name) {
+        QList<QHostAddress> given;
+        {
+            std::lock_guard lock(resolver->mutex);
+            resolver->looked << name;
+            given = resolver->answer;
+        }
         // A slow name server.
         std::this_thread::sleep_for(450ms);
-        return answer;
+        return given;
     });
     const auto restore = qScopeGuard([] { setNameResolver({}); });
     test::FixtureServer own;

@@ -4,6 +4,7 @@
 #include "Preferences/Preferences.h"
 #include "Preferences/RxPreferences.h"
 #include "Service/ServiceInjectable.h"
+#include "foundation/ConsoleLatch.h"
 #include "foundation/EndpointPolicy.h"
 #include "foundation/Paths.h"
 
@@ -14,6 +15,8 @@
 #include <QWebEngineCookieStore>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
+#include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
 #include <QWebEngineSettings>
 #include <QWebEngineUrlRequestInterceptor>
 #include <QWebEngineView>
@@ -48,9 +51,9 @@ const bool sharesContexts = [] {
 }();
 
 // The engine's own connections ahead of a request (a preconnect as a navigation starts, on a
-// press of a link) pass no interceptor: they are switched off before the engine starts. So does
-// WebRTC, which sends to STUN and TURN servers and to a peer's candidates at any port of this
-// computer: it gets no UDP (the engine's last switch of a name counts, so this one does).
+// press of a link) pass no interceptor: they are switched off before the engine starts. So is
+// WebRTC's UDP, as far as a switch goes (the engine's last switch of a name counts, so this one
+// does); the pages lose WebRTC itself below.
 const bool predictsNothing = [] {
     QByteArray flags = WebProfile::withDisabledFeatures(qgetenv("QTWEBENGINE_CHROMIUM_FLAGS"),
                                                         {"NavigationRequestPreconnect", "AnchorElementInteraction"});
@@ -59,19 +62,126 @@ const bool predictsNothing = [] {
     return true;
 }();
 
+// Whether `url` is plain http (or a web socket) to a name the web engine would look up itself. Its
+// answer may differ from any lookup here, as a name that answered a remote address may next answer
+// 127.0.0.1, and the window would wait for one made here. The pages need none: their own service is
+// an address or localhost whenever it is plain http (VELORA_CATALOGUE_URL allows nothing else).
+bool isPlainHttpToAName(const QUrl& url)
+{
+    return (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("ws")) &&
+           !isResolvedWithoutLookup(url.host());
+}
+
 // Refuses every request of the profile's pages (main frames, their parts, form posts) to a
 // plain-http port of this computer whose listener is not this user's, so the engine opens no
-// connection to another user's listener it could later reuse. Qt calls it on the UI thread.
+// connection to another user's listener it could later reuse, and to any plain-http name at once.
+// Qt calls it on the UI thread.
 class LocalServiceInterceptor final : public QWebEngineUrlRequestInterceptor {
 public:
     using QWebEngineUrlRequestInterceptor::QWebEngineUrlRequestInterceptor;
 
     void interceptRequest(QWebEngineUrlRequestInfo& info) override
     {
-        if (!mayReach(info.requestUrl()))
+        const QUrl url = info.requestUrl();
+        if (isPlainHttpToAName(url)) {
+            const QString origin = url.adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment |
+                                                QUrl::RemoveUserInfo | QUrl::StripTrailingSlash)
+                                       .toString();
+            named_.fail(QStringLiteral("The account pages load nothing over plain http from %1: only an address or "
+                                       "localhost is loaded over plain http, as the web engine looks any other name up "
+                                       "itself, and it may then name another user's port on this computer")
+                            .arg(origin),
+                        origin);
+            info.block(true);
+            return;
+        }
+        if (!mayReach(url))
             info.block(true);
     }
+
+private:
+    // Each name's origin is said once.
+    ConsoleLatch named_;
 };
+
+// WebRTC sends to STUN and TURN servers and to a peer's candidates at any port of this computer,
+// over TCP too, and passes no interceptor. The pages use none: its interfaces are gone from every
+// frame before anything of the page runs there. A blank frame a page has just made gets the
+// script only a moment later, so each window also strips every same-origin frame below it as a
+// page reaches one or inserts nodes, the frame's own window then doing the same.
+QWebEngineScript withoutWebRtc()
+{
+    QWebEngineScript script;
+    script.setName(QStringLiteral("velora-no-webrtc"));
+    script.setSourceCode(QStringLiteral(R"JS((function () {
+var names = ['RTCPeerConnection', 'webkitRTCPeerConnection', 'RTCSessionDescription', 'RTCIceCandidate',
+    'RTCDataChannel', 'RTCRtpSender', 'RTCRtpReceiver', 'RTCRtpTransceiver', 'RTCDtlsTransport', 'RTCIceTransport',
+    'RTCSctpTransport', 'RTCCertificate', 'RTCDTMFSender', 'RTCEncodedAudioFrame', 'RTCEncodedVideoFrame'];
+var guarded = new WeakSet();
+function frames(win) {
+    var found = [];
+    try { for (var i = 0; i < win.length; i++) found.push(win[i]); } catch (e) {}
+    return found;
+}
+function sweep(win) {
+    frames(win).forEach(function (child) { guard(child); sweep(child); });
+}
+function guardOf(value) {
+    try {
+        if (value && value.defaultView) guard(value.defaultView); else if (value && value.window === value) guard(value);
+    } catch (e) {}
+    return value;
+}
+function guard(win) {
+    // Keyed by a class of the window's own: a frame keeps its window object from one document to the next.
+    var realm;
+    try { realm = win.Node; } catch (e) { return; }
+    if (!realm || guarded.has(realm)) return;
+    guarded.add(realm);
+    names.forEach(function (name) { try { delete win[name]; } catch (e) {} });
+    function after(owner, name) {
+        var original = owner && owner[name];
+        if (typeof original !== 'function') return;
+        owner[name] = function () { try { return original.apply(this, arguments); } finally { sweep(win); } };
+    }
+    function reading(owner, name, isMethod) {
+        var d = owner && Object.getOwnPropertyDescriptor(owner, name);
+        if (!d) return;
+        if (isMethod) { var call = d.value; owner[name] = function () { return guardOf(call.apply(this, arguments)); }; return; }
+        Object.defineProperty(owner, name, {configurable: true, enumerable: d.enumerable,
+            get: function () { return guardOf(d.get.call(this)); }, set: d.set});
+    }
+    function writing(owner, name) {
+        var d = owner && Object.getOwnPropertyDescriptor(owner, name);
+        if (!d || !d.set) return;
+        Object.defineProperty(owner, name, {configurable: true, enumerable: d.enumerable, get: d.get,
+            set: function (value) { try { d.set.call(this, value); } finally { sweep(win); } }});
+    }
+    ['appendChild', 'insertBefore', 'replaceChild'].forEach(function (n) { after(win.Node.prototype, n); });
+    ['append', 'prepend', 'before', 'after', 'replaceWith', 'replaceChildren', 'insertAdjacentElement',
+     'insertAdjacentHTML'].forEach(function (n) { after(win.Element.prototype, n); });
+    ['before', 'after', 'replaceWith'].forEach(function (n) { after(win.CharacterData.prototype, n); });
+    ['append', 'prepend', 'replaceChildren', 'write', 'writeln', 'execCommand'].forEach(function (n) { after(win.Document.prototype, n); });
+    ['insertNode', 'surroundContents'].forEach(function (n) { after(win.Range.prototype, n); });
+    ['innerHTML', 'outerHTML'].forEach(function (n) { writing(win.Element.prototype, n); });
+    writing(win.ShadowRoot.prototype, 'innerHTML');
+    ['HTMLIFrameElement', 'HTMLFrameElement', 'HTMLObjectElement'].forEach(function (type) {
+        var p = win[type] && win[type].prototype;
+        reading(p, 'contentWindow');
+        reading(p, 'contentDocument');
+    });
+    ['HTMLIFrameElement', 'HTMLObjectElement', 'HTMLEmbedElement'].forEach(function (type) {
+        reading(win[type] && win[type].prototype, 'getSVGDocument', true);
+    });
+    sweep(win);
+}
+guard(window);
+})();)JS"));
+    script.setWorldId(QWebEngineScript::MainWorld);
+    script.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    script.setRunsOnSubFrames(true);
+    return script;
+}
 
 } // namespace
 
@@ -114,6 +224,7 @@ QWebEngineProfile* WebProfile::make(const QString& name, const QString& storageP
     profile->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
     profile->setUrlRequestInterceptor(new LocalServiceInterceptor(profile));
     profile->settings()->setAttribute(QWebEngineSettings::DnsPrefetchEnabled, false);
+    profile->scripts()->insert(withoutWebRtc());
     return profile;
 }
 

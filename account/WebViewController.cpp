@@ -18,6 +18,7 @@
 #include "rx/Schedulers.h"
 #include "rx/qt/Binder.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QGridLayout>
 #include <QJsonArray>
@@ -25,6 +26,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QShortcut>
+#include <QThreadPool>
 #include <QVBoxLayout>
 #include <QWebChannel>
 #include <QWebEngineHistory>
@@ -107,6 +109,22 @@ QWebEngineScript script(const QString& name, const QString& source, quint32 worl
     return result;
 }
 
+// Opens `url` in the browser unless it leads to another user's listener. Judged off the window's
+// thread, as its name may need a lookup, and in the order the page asked.
+void openInBrowser(const QUrl& url)
+{
+    // Never destroyed: a lookup may still run when the program ends.
+    static QThreadPool* const judge = [] {
+        auto* pool = new QThreadPool;
+        pool->setMaxThreadCount(1);
+        return pool;
+    }();
+    judge->start([url] {
+        if (mayReach(url))
+            QMetaObject::invokeMethod(qApp, [url] { kit::Workspace::shared().open(url); });
+    });
+}
+
 // Keeps the main frame on the allowed pages: a navigation elsewhere opens in the browser.
 class WebPage final : public QWebEnginePage {
 public:
@@ -131,9 +149,8 @@ protected:
             return listenerOwnerAt(url) != ListenerOwner::anotherUser;
         // The browser follows the same rule: it would take what the page sends (a GET form's
         // fields) to another user's listener.
-        if (type != NavigationTypeRedirect && (url.scheme() == QLatin1String("https") || url.scheme() == QLatin1String("http")) &&
-            mayReach(url))
-            kit::Workspace::shared().open(url);
+        if (type != NavigationTypeRedirect && (url.scheme() == QLatin1String("https") || url.scheme() == QLatin1String("http")))
+            openInBrowser(url);
         return false;
     }
 
@@ -300,7 +317,7 @@ WebView* WebViewController::webView()
                 return;
             if (self->d_->page)
                 self->d_->page->triggerAction(QWebEnginePage::Stop);
-            finish(WebLoadError{QStringLiteral("The page took too long to load.")});
+            finish(WebLoadError{QStringLiteral("The page took too long to load."), std::nullopt});
         });
     });
     // Qt does not tell a failure before the page showed from one after: both count.
@@ -311,14 +328,18 @@ WebView* WebViewController::webView()
             finish(std::nullopt);
         else
             finish(WebLoadError{QStringLiteral("The page could not be loaded."),
-                                listenerOwnerAt(info.url()) == ListenerOwner::anotherUser ? std::optional(info.url())
-                                                                                        : std::nullopt});
+                                // A name is never looked up on the window's thread; the profile
+                                // loads from none over plain http.
+                                isResolvedWithoutLookup(info.url().host()) &&
+                                        listenerOwnerAt(info.url()) == ListenerOwner::anotherUser
+                                    ? std::optional(info.url())
+                                    : std::nullopt});
         d_->pageEnded = true;
         updateProgress(d_->progressHidden);
     });
     connect(page, &QWebEnginePage::renderProcessTerminated, this,
             [finish](QWebEnginePage::RenderProcessTerminationStatus, int) {
-                finish(WebLoadError{QStringLiteral("The page stopped working.")});
+                finish(WebLoadError{QStringLiteral("The page stopped working."), std::nullopt});
             });
     d_->webView = webView;
     d_->page = page;

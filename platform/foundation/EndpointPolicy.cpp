@@ -89,13 +89,20 @@ public:
                 answer = std::make_shared<Answer>();
                 answers_.insert(name, answer);
                 ++pending_;
-                std::thread([this, name, answer] {
-                    answer->give(QHostInfo::fromName(name).addresses());
+                std::thread([this, name, answer, resolve = resolve_] {
+                    answer->give(resolve ? resolve(name) : QHostInfo::fromName(name).addresses());
                     --pending_;
                 }).detach();
             }
         }
         return answer->within(wait);
+    }
+
+    void setResolve(std::function<QList<QHostAddress>(const QString&)> resolve)
+    {
+        std::lock_guard lock(mutex_);
+        resolve_ = std::move(resolve);
+        answers_.clear();
     }
 
 private:
@@ -133,7 +140,15 @@ private:
     std::mutex mutex_;
     QHash<QString, std::shared_ptr<Answer>> answers_;
     std::atomic<int> pending_{0};
+    std::function<QList<QHostAddress>(const QString&)> resolve_;
 };
+
+// Never destroyed: a lookup may still run when the program ends.
+Resolver& resolver()
+{
+    static Resolver* const resolver = new Resolver;
+    return *resolver;
+}
 
 // Where connections to `host` may arrive on this machine, as destinations: none when it names no
 // address of this machine, and no answer when the resolver gave none in time.
@@ -147,9 +162,7 @@ std::optional<QList<QHostAddress>> arrivalsOnThisMachine(const QString& host)
     if (const QHostAddress literal(host); !literal.isNull()) {
         named = {literal};
     } else {
-        // Never destroyed: a lookup may still run when the program ends.
-        static Resolver* const resolver = new Resolver;
-        const std::optional<QList<QHostAddress>> resolved = resolver->addressesOf(host.toLower());
+        const std::optional<QList<QHostAddress>> resolved = resolver().addressesOf(host.toLower());
         if (!resolved)
             return std::nullopt;
         named = *resolved;
@@ -594,6 +607,16 @@ void setAddressesOfAnotherHost(QList<QHostAddress> addresses)
         current = given->back().get();
     }
     anotherHostsAddresses.store(current, std::memory_order_release);
+}
+
+void setNameResolver(std::function<QList<QHostAddress>(const QString& name)> resolve)
+{
+    resolver().setResolve(std::move(resolve));
+}
+
+bool isResolvedWithoutLookup(const QString& host)
+{
+    return !host.isEmpty() && (isLocalhostName(host) || !QHostAddress(host).isNull());
 }
 
 bool isSecureOrLocal(const QUrl& url)

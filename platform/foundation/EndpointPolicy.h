@@ -21,6 +21,10 @@ bool isSecureOrLocal(const QUrl& url);
 // here; the interfaces are asked at each call, as addresses come and go.
 bool isAddressOfThisMachine(const QHostAddress& address);
 
+// Whether `host` is an address literal or a localhost name: the rules here and the web engine
+// take its address without asking a resolver.
+bool isResolvedWithoutLookup(const QString& host);
+
 // Whether `url` is plain http to a name of this computer: an address of it, the localhost
 // names, or a name the system resolves to one of its addresses (see listenerOwnerAt). Every
 // plain-http request is checked on its connection in any case; this tells what to watch.
@@ -69,6 +73,10 @@ ConnectionUse mayUseConnection(const QAbstractSocket& connection, const QUrl& ur
 // this machine's to the rules here. An empty list puts the machine's own view back. The checks
 // read it without a lock, so each list given is kept until the program ends.
 void setAddressesOfAnotherHost(QList<QHostAddress> addresses);
+
+// Tests answer names in place of the system's resolver, on its thread; an empty function puts the
+// system back. Answers already kept are dropped either way.
+void setNameResolver(std::function<QList<QHostAddress>(const QString& name)> resolve);
 
 // Whether a listening TCP socket of `uid` takes connections to one of `addresses` at `port` and
 // no other user's may, from the text of /proc/net/tcp and /proc/net/tcp6. Connections to an

@@ -16,6 +16,7 @@
 #include "UI/Appearance.h"
 #include "UI/EmptyViewPlaceholder.h"
 #include "foundation/DefaultsStore.h"
+#include "foundation/EndpointPolicy.h"
 #include "foundation/SecretStore.h"
 #include "kit/Window.h"
 #include "kit/Workspace.h"
@@ -40,7 +41,11 @@
 #include <QNetworkInterface>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QElapsedTimer>
+#include <QScopeGuard>
 #include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUdpSocket>
@@ -48,6 +53,8 @@
 #include <QWebEngineProfile>
 #include <gtest/gtest.h>
 #include <iostream>
+#include <mutex>
+#include <thread>
 
 using namespace velora;
 using namespace std::chrono_literals;
@@ -435,12 +442,20 @@ QMap<QString, QStringList> requestsByTag(const QByteArray& received)
 }
 
 // The names and addresses by which a page reaches this computer: those the engine resolves itself,
-// the machine's name (a loopback address in /etc/hosts) and the addresses of its interfaces.
+// the machine's name where it names this computer here (as a loopback address in /etc/hosts) and
+// the addresses of its interfaces.
 QStringList spellingsOfThisComputer()
 {
     QStringList hosts{"127.0.0.1", "localhost", "LOCALHOST", "127.1", "2130706433", "0x7f.1", "127.0.0.1.",
                       "[::1]", "[::ffff:7f00:1]", "0.0.0.0", "[::]", "[::ffff:0:0]", "[::ffff:0.0.0.0]",
-                      "localhost.", "x.localhost", QHostInfo::localHostName()};
+                      "localhost.", "x.localhost"};
+    // Where it does not (a system made without /etc/hosts), no program here reaches this computer by it.
+    const QString name = QHostInfo::localHostName();
+    const QList<QHostAddress> named = QHostInfo::fromName(name).addresses();
+    if (std::any_of(named.begin(), named.end(), [](const QHostAddress& a) { return isAddressOfThisMachine(a); }))
+        hosts << name;
+    else
+        std::cout << "  the host name " << name.toStdString() << " names no address of this computer here: no row\n";
     for (const QHostAddress& address : QNetworkInterface::allAddresses()) {
         if (address.isLoopback() || address.isLinkLocal())
             continue;
@@ -505,27 +520,139 @@ TEST_F(WebPages, NoNameOfThisComputerTakesAPagesRequestsToAnotherUsersListener)
     EXPECT_EQ(foreign.connections(), 0);
 }
 
-// A page of this user's own origin that asks WebRTC to reach a UDP port of this computer: a STUN
-// and a TURN server there, and a peer's candidate.
+// Asks for `count` pictures at the addresses `base` gives for 0.., and counts in window.ended those
+// that loaded or failed.
+QString askForPictures(const QString& base, int count)
+{
+    return QStringLiteral("window.ended = 0; for (var i = 0; i < %2; i++) { var p = new Image();"
+                          "p.onload = p.onerror = function () { window.ended++; }; p.src = %1; } true")
+        .arg(base)
+        .arg(count);
+}
+
+// Names a page asks for over plain http are looked up by the web engine, not by the window before
+// it: a name server that answers slowly holds nothing, and an answer that changes between the two
+// lookups (a remote address, then this computer) takes no request to another user's listener.
+TEST_F(WebPages, APagesPlainHttpNamesAreRefusedWithoutALookup)
+{
+    // Held by the lookups too, which may outlast the test.
+    struct Resolver {
+        std::mutex mutex;
+        QStringList looked;
+        QList<QHostAddress> answer{QHostAddress(QStringLiteral("127.0.0.1"))};
+    };
+    const auto resolver = std::make_shared<Resolver>();
+    std::mutex& mutex = resolver->mutex;
+    QStringList& looked = resolver->looked;
+    QList<QHostAddress>& answer = resolver->answer;
+    setNameResolver([resolver](const QString& name) {
+        QList<QHostAddress> given;
+        {
+            std::lock_guard lock(resolver->mutex);
+            resolver->looked << name;
+            given = resolver->answer;
+        }
+        // A slow name server.
+        std::this_thread::sleep_for(450ms);
+        return given;
+    });
+    const auto restore = qScopeGuard([] { setNameResolver({}); });
+    test::FixtureServer own;
+    own.setReply("/page", {200, "<!doctype html><body>pictures</body>", test::FixtureServer::Behaviour::respond,
+                           {{"Content-Type", "text/html"}}});
+    auto model = std::make_shared<RecordingModel>(own.url("/page"), QList<QUrl>{own.url()});
+    show(model);
+    ASSERT_TRUE(waitUntil([&] { return model->finished(); }, 20s));
+    test::ConsoleCapture capture;
+
+    // The window's longest wait while the page asks, as its timer sees it.
+    QElapsedTimer sinceTick;
+    qint64 longestWait = 0;
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, [&] { longestWait = std::max(longestWait, sinceTick.restart()); });
+    tick.start(5);
+    sinceTick.start();
+    constexpr int names = 30;
+    evaluate(page(), askForPictures(QStringLiteral("'http://slow-' + i + '.example:%1/picture'").arg(own.url().port()), names));
+    ASSERT_TRUE(waitUntil([&] { return evaluate(page(), QStringLiteral("window.ended")).toInt() == names; }, 60s));
+    tick.stop();
+    std::cout << "  " << names << " names asked for: the window waited " << longestWait << " ms at most\n";
+    {
+        std::lock_guard lock(mutex);
+        EXPECT_TRUE(looked.isEmpty()) << "looked up on the window's thread: " << looked.join(' ').toStdString();
+    }
+    for (const QString& origin : {QStringLiteral("http://slow-0.example:%1"), QStringLiteral("http://slow-29.example:%1")})
+        EXPECT_TRUE(capture.contains(
+            QStringLiteral("The account pages load nothing over plain http from %1: only an address or localhost is "
+                           "loaded over plain http, as the web engine looks any other name up itself, and it may then "
+                           "name another user's port on this computer")
+                .arg(origin.arg(own.url().port()))))
+            << capture.lines().join('\n').toStdString();
+    EXPECT_FALSE(capture.contains(QStringLiteral("No service of this user listens at http://slow-")))
+        << "a remote name said to be this computer's";
+
+    // The rebinding: the name answers a remote address here, and this computer to the web engine.
+    if (!test::ForeignListener::possible())
+        GTEST_SKIP() << "only root can listen as another user here";
+    const QString host = QHostInfo::localHostName();
+    const QList<QHostAddress> here = QHostInfo::fromName(host).addresses();
+    if (std::none_of(here.begin(), here.end(), [](const QHostAddress& a) { return isAddressOfThisMachine(a); }))
+        GTEST_SKIP() << "the host name " << host.toStdString() << " names no address of this computer here";
+    test::ForeignListener foreign(false, 0, QHostAddress(QHostAddress::AnyIPv6));
+    ASSERT_NE(foreign.port(), 0);
+    {
+        std::lock_guard lock(mutex);
+        answer = {QHostAddress(QStringLiteral("192.0.2.1"))};
+    }
+    constexpr int rebound = 40;
+    evaluate(page(), askForPictures(QStringLiteral("'http://%1:%2/rebound-picture?' + i").arg(host).arg(foreign.port()), rebound));
+    QByteArray received;
+    waitUntil([&] {
+        received += foreign.received();
+        return evaluate(page(), QStringLiteral("window.ended")).toInt() == rebound;
+    }, 60s);
+    received += foreign.received();
+    const int reached = int(requestsByTag(received).value(QStringLiteral("rebound")).size());
+    std::cout << "  " << rebound << " pictures at " << host.toStdString() << ": " << reached
+              << " requests reached another user's listener, " << foreign.connections() << " connections\n";
+    EXPECT_EQ(reached, 0);
+    EXPECT_EQ(foreign.connections(), 0);
+}
+
+// A page of this user's own origin that asks WebRTC, in the window `win` (its own, a frame's), to
+// reach ports of this computer: a STUN and a TURN server at a UDP port, a TURN server over TCP, and
+// a peer's candidate. Each attempt's outcome lands in window.tried: 'none' when the window has no
+// WebRTC, 'yes' once it got as far as asking, else the error.
 const char* webRtcPage = R"HTML(<!doctype html><body><script>
-function reach(udp) {
+window.tried = [];
+window.gathered = 0;
+function reach(udp, tcp, win) {
+    var index = window.tried.push('started') - 1;
+    var Peer = win.RTCPeerConnection || win.webkitRTCPeerConnection;
+    if (!Peer) { window.tried[index] = 'none'; return; }
     var servers = [{urls: 'stun:127.0.0.1:' + udp},
-                   {urls: 'turn:127.0.0.1:' + udp + '?transport=udp', username: 'user', credential: 'secret'}];
-    var pc = new RTCPeerConnection({iceServers: servers});
-    window.pc = pc;
+                   {urls: 'turn:127.0.0.1:' + udp + '?transport=udp', username: 'user', credential: 'secret'},
+                   {urls: 'turn:127.0.0.1:' + tcp + '?transport=tcp', username: 'user', credential: 'secret'}];
+    var pc = new Peer({iceServers: servers});
+    (window.peers = window.peers || []).push(pc);
     pc.createDataChannel('data');
-    pc.onicegatheringstatechange = function () { window.gathered = pc.iceGatheringState === 'complete'; };
+    pc.onicegatheringstatechange = function () { if (pc.iceGatheringState === 'complete') window.gathered++; };
     pc.createOffer().then(function (offer) { return pc.setLocalDescription(offer); }).then(function () {
         var sdp = pc.localDescription.sdp.replace(/a=setup:actpass/g, 'a=setup:active')
             .replace(/a=ice-ufrag:.*/g, 'a=ice-ufrag:peer').replace(/a=ice-pwd:.*/g, 'a=ice-pwd:peerpasswordpeerpassword');
         return pc.setRemoteDescription({type: 'answer', sdp: sdp});
     }).then(function () {
         return pc.addIceCandidate({candidate: 'candidate:1 1 udp 2130706431 127.0.0.1 ' + udp + ' typ host', sdpMid: '0', sdpMLineIndex: 0});
-    }).then(function () { window.offered = 'yes'; }, function (error) { window.offered = String(error); });
+    }).then(function () {
+        return pc.addIceCandidate({candidate: 'candidate:2 1 tcp 1518280447 127.0.0.1 ' + tcp + ' typ host tcptype passive', sdpMid: '0', sdpMLineIndex: 0});
+    }).then(function () { window.tried[index] = 'yes'; }, function (error) { window.tried[index] = String(error); });
 }
 </script></body>)HTML";
 
-TEST(WebProfileWebRtc, APagesWebRtcSendsNothingToAUdpPortOfThisComputer)
+// The page tries WebRTC itself, from a frame of its own origin that loaded a document of its own, and
+// through blank frames it has just made, before their documents could run anything: one it holds,
+// one it reads by its index.
+TEST(WebProfileWebRtc, NoFrameOfAPageReachesAPortOfThisComputerThroughWebRtc)
 {
     QUdpSocket udp;
     ASSERT_TRUE(udp.bind(QHostAddress(QHostAddress::Any), 0));
@@ -536,30 +663,62 @@ TEST(WebProfileWebRtc, APagesWebRtcSendsNothingToAUdpPortOfThisComputer)
             ++datagrams;
         }
     });
+    QTcpServer tcp;
+    ASSERT_TRUE(tcp.listen(QHostAddress(QHostAddress::Any), 0));
+    int connections = 0;
+    QObject::connect(&tcp, &QTcpServer::newConnection, [&] {
+        while (QTcpSocket* connection = tcp.nextPendingConnection()) {
+            ++connections;
+            connection->deleteLater();
+        }
+    });
     test::FixtureServer own;
     own.setReply("/rtc", {200, webRtcPage, test::FixtureServer::Behaviour::respond, {{"Content-Type", "text/html"}}});
 
     test::TemporaryXdgDirs dirs;
     QWebEngineProfile* profile = WebProfile::make(QStringLiteral("rtc"), dirs.root() + QStringLiteral("/web"));
-    QString offered;
+    QStringList tried;
     {
         QWebEnginePage page(profile);
         bool loaded = false;
         QObject::connect(&page, &QWebEnginePage::loadFinished, [&](bool) { loaded = true; });
         page.load(own.url("/rtc"));
         ASSERT_TRUE(waitUntil([&] { return loaded; }, 20s));
-        evaluate(page, QStringLiteral("reach(%1); true").arg(udp.localPort()));
+        evaluate(page, QStringLiteral("var f = document.createElement('iframe'); f.src = %1; window.framed = false;"
+                                      "f.onload = function () { window.framed = true; }; document.body.appendChild(f); true")
+                           .arg(QLatin1Char('"') + own.url("/rtc").toString() + QLatin1Char('"')));
+        ASSERT_TRUE(waitUntil([&] { return evaluate(page, QStringLiteral("window.framed")).toBool(); }, 20s));
+        const QString ports = QStringLiteral("%1, %2").arg(udp.localPort()).arg(tcp.serverPort());
+        evaluate(page, QStringLiteral("reach(%1, window);"
+                                      "var framed = document.querySelector('iframe').contentWindow; framed.reach(%1, framed);"
+                                      "var blank = document.createElement('iframe'); document.body.appendChild(blank);"
+                                      "reach(%1, blank.contentWindow);"
+                                      "document.body.insertAdjacentHTML('beforeend', '<iframe></iframe>');"
+                                      "reach(%1, window[window.length - 1]); true")
+                           .arg(ports));
+        const auto attempts = [&] {
+            return evaluate(page, QStringLiteral("window.tried.concat(document.querySelector('iframe').contentWindow.tried)"
+                                                 ".join(' ')"))
+                .toString()
+                .split(' ', Qt::SkipEmptyParts);
+        };
         waitUntil([&] {
-            return datagrams > 0 || evaluate(page, QStringLiteral("!!window.gathered && !!window.offered")).toBool();
+            tried = attempts();
+            const int gathering = int(tried.count(QStringLiteral("yes")));
+            const int gathered = evaluate(page, QStringLiteral("window.gathered + document.querySelector('iframe')"
+                                                               ".contentWindow.gathered")).toInt();
+            return datagrams + connections > 0 || (!tried.contains(QStringLiteral("started")) && gathered >= gathering);
         }, 20s);
-        // The checks of the peer's candidate follow the offer.
-        waitUntil([&] { return datagrams > 0; }, 2s);
-        offered = evaluate(page, QStringLiteral("String(window.offered)")).toString();
+        // The checks of the peer's candidates follow the offer.
+        waitUntil([&] { return datagrams + connections > 0; }, 2s);
+        tried = attempts();
     }
     delete profile;
-    std::cout << "  WebRTC datagrams to a port of this computer: " << datagrams << '\n';
+    std::cout << "  WebRTC to ports of this computer: " << datagrams << " datagrams, " << connections
+              << " TCP connections; the frames' attempts: " << tried.join(' ').toStdString() << '\n';
+    EXPECT_EQ(tried.size(), 4) << "a frame did not try";
     EXPECT_EQ(datagrams, 0);
-    EXPECT_EQ(offered.toStdString(), "yes") << "the page did not get as far as asking";
+    EXPECT_EQ(connections, 0);
 }
 
 TEST_F(WebPages, FramesAndPagesOfAnotherOriginCannotPlantAToken)

@@ -33,6 +33,19 @@ constexpr double issuesViewShown = 20;
 constexpr double issuesViewHidden = -50;
 constexpr int issuesViewHeight = 36;
 
+QString issuesTextFor(UnreachableReason reason)
+{
+    switch (reason) {
+    case UnreachableReason::serviceNotRunning:
+        return kit::localized(QStringLiteral("The catalogue service on this computer is not running"));
+    case UnreachableReason::serviceOfAnotherUser:
+        return kit::localized(QStringLiteral("The catalogue service on this computer is another user's"));
+    case UnreachableReason::noNetwork:
+        break;
+    }
+    return kit::localized(QStringLiteral("No internet connection"));
+}
+
 } // namespace
 
 MainViewController::MainViewController(Services services)
@@ -83,17 +96,20 @@ void MainViewController::loadView()
     static_cast<ColoredView*>(issuesView_.data())->setBackgroundColor(QColor(0xE0, 0x4F, 0x4F));
     static_cast<ColoredView*>(issuesView_.data())->setCornerRadius(6);
     auto* issuesLayout = new QVBoxLayout(issuesView_);
-    auto* issuesText = new QLabel(kit::localized(QStringLiteral("No internet connection")), issuesView_);
+    auto* issuesText = new QLabel(issuesView_);
+    issuesText_ = issuesText;
     issuesText->setObjectName(QStringLiteral("issuesText"));
     issuesText->setTextFormat(Qt::PlainText);
     issuesText->setAlignment(Qt::AlignCenter);
     issuesText->setStyleSheet(QStringLiteral("color: white; font-weight: bold;"));
     issuesLayout->setContentsMargins(8, 4, 8, 4);
     // The pins place the banner by its size hint, which the text gives.
-    issuesText->setFixedSize(244, issuesViewHeight - 8);
+    issuesText->setMinimumWidth(244);
+    issuesText->setFixedHeight(issuesViewHeight - 8);
     issuesLayout->addWidget(issuesText);
     kit::Layer::backing(*issuesView_);
     auto& pins = kit::EdgePins::pin(*issuesView_, QMargins(0, int(issuesViewHidden), 0, 0), Qt::TopEdge);
+    issuesViewPins_ = &pins;
     issuesViewOffsetConstraint_ = &pins.top();
     view->setMinimumSize(320, 200);
     setView(view);
@@ -137,6 +153,20 @@ void MainViewController::setupBindings()
             // The title says what the picture shows: "Back", or "Close" over a page that closes.
             const QString name = kit::imageName(image);
             button.setTitle(kit::localized(name.isEmpty() ? QStringLiteral("Back") : name));
+        }))
+        .disposed(disposeBag_);
+
+    // Set before the banner moves: the reason comes before the change it explains.
+    services_.reachability->reasonChanges()
+        .startWith(services_.reachability->reason())
+        .map(issuesTextFor)
+        .distinctUntilChanged()
+        .subscribe(rx::Binder<QString>(issuesText_.data(), [pins = issuesViewPins_](QLabel& text, const QString& said) {
+            text.setText(said);
+            if (pins) {
+                pins->setNeedsLayout();
+                pins->layoutIfNeeded();
+            }
         }))
         .disposed(disposeBag_);
 

@@ -8,6 +8,8 @@
 #include <QPointer>
 #include <memory>
 
+class QLabel;
+
 namespace velora {
 
 class AppearanceProtocol;
@@ -17,11 +19,12 @@ class ReactiveNavigationController;
 class Reachability;
 
 namespace kit {
+class EdgePins;
 class LayoutConstraint;
 }
 
 // The main window's content: the stack navigation controller fed by the router's output, the
-// modal overlay, the back button and the network-issues banner. Requests of the main window
+// modal overlay, the back button and the banner that says why the catalogue cannot be reached. Requests of the main window
 // pass here and are dropped while a transition runs.
 class MainViewController final : public kit::ViewController {
     Q_OBJECT
@@ -62,6 +65,8 @@ private:
     QPointer<ColoredView> buttonContainer_;
     QPointer<QWidget> contentContainer_;
     QPointer<QWidget> issuesView_;
+    QPointer<QLabel> issuesText_;
+    QPointer<kit::EdgePins> issuesViewPins_;
     QPointer<kit::LayoutConstraint> issuesViewOffsetConstraint_;
     std::shared_ptr<kit::ViewController> modalViewController_;
     rx::PublishSubject<Route> moveNextSubject_;

@@ -103,8 +103,9 @@ Service::Service(Environment environment)
                                                 std::make_shared<AnalyticsLog>());
     fotrel_ = DefaultFotrel::create(ProgressiveLoader::create(http), cachory_);
     screenMonitor_ = environment.screenMonitor ? environment.screenMonitor : std::make_shared<ScreenMonitor>();
-    // Without a network backend the monitor counts the network as reachable. The catalogue counts
-    // as offline while nothing may be sent to it.
+    // Without a network backend the monitor counts the network as reachable. A catalogue on this
+    // computer counts as offline while this user's own service does not hold its port; a request
+    // of `http` whose connection fails has it judged again.
     reachability_ = environment.reachability
         ? environment.reachability
         : std::make_shared<ServiceReachability>(std::make_shared<NetworkReachability>(), VeloraConst::target().baseUrl,

@@ -18,6 +18,7 @@ namespace velora {
 const QString HttpClient::taskResumedNotification = QStringLiteral("velora.http.taskResumed");
 const QString HttpClient::taskSuspendedNotification = QStringLiteral("velora.http.taskSuspended");
 const QString HttpClient::taskCompletedNotification = QStringLiteral("velora.http.taskCompleted");
+const QString HttpClient::connectionFailedNotification = QStringLiteral("velora.http.connectionFailed");
 
 namespace {
 
@@ -291,6 +292,10 @@ private:
             return;
         const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         if (isFailure(reply->error(), status)) {
+            if (reply->error() == QNetworkReply::ConnectionRefusedError ||
+                reply->error() == QNetworkReply::RemoteHostClosedError)
+                NotificationCenter::defaultCenter().post(connectionFailedNotification, this,
+                                                         {{QStringLiteral("url"), reply->url()}});
             end(transfer, std::make_exception_ptr(HttpError(HttpError::Kind::transport, reply->errorString())));
             return;
         }

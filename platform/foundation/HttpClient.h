@@ -27,6 +27,9 @@ public:
     static const QString taskResumedNotification;
     static const QString taskSuspendedNotification;
     static const QString taskCompletedNotification;
+    // Posted on the main thread, for every request, when its connection was refused or closed
+    // before the answer was whole, as when a service stops; its "url" is where it went.
+    static const QString connectionFailedNotification;
 
     // Timeouts run on `timeoutScheduler`.
     explicit HttpClient(rx::SchedulerPtr timeoutScheduler);

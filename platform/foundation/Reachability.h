@@ -4,6 +4,10 @@
 
 namespace velora {
 
+// Why something cannot be reached: what a person is told. A service over plain http on this
+// computer is reached through its port's listener alone, so the network is never its reason.
+enum class UnreachableReason { noNetwork, serviceNotRunning, serviceOfAnotherUser };
+
 // Whether the network can be reached now, and each change of it.
 class Reachability {
 public:
@@ -14,6 +18,11 @@ public:
     virtual void startNotifier() {}
     // Every change of isReachable(); nothing on subscription. Delivered on the main thread.
     virtual rx::Observable<bool> changes() const = 0;
+    // Why it cannot be reached; told only while isReachable() is false.
+    virtual UnreachableReason reason() const { return UnreachableReason::noNetwork; }
+    // Every change of reason(), also one while it stays unreachable; nothing on subscription.
+    // Delivered on the main thread, before the change of isReachable() it comes with.
+    virtual rx::Observable<UnreachableReason> reasonChanges() const { return rx::Observable<UnreachableReason>::never(); }
 };
 
 } // namespace velora

@@ -1,5 +1,9 @@
 #include "ExploreFixture.h"
+#include "Networking/Provider.h"
+#include "data/Network/VeloraNetworkService.h"
+#include "data/Repository/Repository.h"
 #include "data/Storage/RealmStorageService.h"
+#include "foundation/HttpClient.h"
 #include "foundation/EndpointPolicy.h"
 #include "foundation/ServiceReachability.h"
 #include "kit/Window.h"
@@ -11,7 +15,9 @@
 #include "support/FakeScreenMonitor.h"
 #include "support/FakeSleepMonitor.h"
 #include "support/ForeignListener.h"
+#include "support/ServedCatalogue.h"
 
+#include <QLabel>
 #include <QTcpServer>
 #include <gtest/gtest.h>
 #include <optional>
@@ -102,6 +108,7 @@ struct Program {
     }
 
     bool bannerShown() const { return window->bannerShown(); }
+    std::string bannerText() const { return window->bannerText(); }
     // Whether the player asked for the Roll's picture, which only the catalogue has.
     bool playerLoads() const { return loader->requested().contains(QStringLiteral("roll-img0")); }
     bool sectionsRefreshed() const { return fakes.repository->forces > 0; }
@@ -120,6 +127,13 @@ struct Program {
         {
             const auto* banner = controller->view()->findChild<QWidget*>(QStringLiteral("issuesView"));
             return !banner->isHidden() && banner->geometry().bottom() > 0;
+        }
+        std::string bannerText() const
+        {
+            const auto* text = controller->view()->findChild<QLabel*>(QStringLiteral("issuesText"));
+            // Whole: the banner is as wide as what it says.
+            EXPECT_GE(text->width(), text->sizeHint().width());
+            return text->text().toStdString();
         }
         static std::shared_ptr<test::FakeRouter> withOneScreen()
         {
@@ -148,24 +162,28 @@ struct Program {
 
 TEST(ServiceReachability, AServiceOnThisComputerCountsAsReachableWhileThisUserListensThere)
 {
+    using enum UnreachableReason;
     struct Case {
         const char* name;
         const char* service;
         std::optional<uint> owner;
         bool networkUp;
-        bool reachable;
+        std::optional<UnreachableReason> unreachable;
     };
     const Case cases[] = {
-        {"another user's listener", "http://127.0.0.1:18300/", other, true, false},
-        {"another user's listener, by name", "http://localhost:18300/", other, true, false},
-        {"this user's listener", "http://127.0.0.1:18300/", me, true, true},
-        {"nobody listens: a stopped service", "http://127.0.0.1:18300/", std::nullopt, true, true},
-        {"https", "https://127.0.0.1:18300/", other, true, true},
-        {"another host", "http://catalogue.example:18300/", other, true, true},
-        {"this user's listener, network down", "http://127.0.0.1:18300/", me, false, true},
-        {"this user's listener by name, network down", "http://localhost:18300/", me, false, true},
-        {"nobody listens, network down", "http://127.0.0.1:18300/", std::nullopt, false, false},
-        {"https, network down", "https://127.0.0.1:18300/", me, false, false},
+        {"another user's listener", "http://127.0.0.1:18300/", other, true, serviceOfAnotherUser},
+        {"another user's listener, by name", "http://localhost:18300/", other, true, serviceOfAnotherUser},
+        {"this user's listener", "http://127.0.0.1:18300/", me, true, std::nullopt},
+        {"nobody listens: a stopped service", "http://127.0.0.1:18300/", std::nullopt, true, serviceNotRunning},
+        {"nobody listens, by name", "http://localhost:18300/", std::nullopt, true, serviceNotRunning},
+        {"https", "https://127.0.0.1:18300/", other, true, std::nullopt},
+        {"another host", "http://catalogue.example:18300/", other, true, std::nullopt},
+        {"this user's listener, network down", "http://127.0.0.1:18300/", me, false, std::nullopt},
+        {"this user's listener by name, network down", "http://localhost:18300/", me, false, std::nullopt},
+        {"another user's listener, network down", "http://127.0.0.1:18300/", other, false, serviceOfAnotherUser},
+        {"nobody listens, network down", "http://127.0.0.1:18300/", std::nullopt, false, serviceNotRunning},
+        {"https, network down", "https://127.0.0.1:18300/", me, false, noNetwork},
+        {"another host, network down", "http://catalogue.example:18300/", me, false, noNetwork},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -173,7 +191,9 @@ TEST(ServiceReachability, AServiceOnThisComputerCountsAsReachableWhileThisUserLi
         CataloguePort port;
         port.owner = c.owner;
         ServiceReachability reachability(std::make_shared<test::FakeReachability>(c.networkUp), QUrl(c.service), scheduler);
-        EXPECT_EQ(reachability.isReachable(), c.reachable);
+        EXPECT_EQ(reachability.isReachable(), !c.unreachable);
+        if (c.unreachable)
+            EXPECT_EQ(reachability.reason(), *c.unreachable);
     }
 }
 
@@ -230,9 +250,16 @@ TEST(ServiceReachability, ACategoryIsOfflineWhileAnotherUserListensAtTheCatalogu
     port.owner = other;
     fakes.reachability->setReachable(true);
     EXPECT_EQ(changes, (std::vector<bool>{true, false, true, false}));
+    // The service stopping leaves it unreachable, whatever the network says; the recheck tells why.
+    std::vector<UnreachableReason> reasons;
+    reachability->reasonChanges().subscribe([&](UnreachableReason why) { reasons.push_back(why); }).disposed(bag);
     port.owner = std::nullopt;
     fakes.scheduler->advanceTo(1203s);
-    EXPECT_EQ(changes, (std::vector<bool>{true, false, true, false, true})) << "nobody listens: as the network says";
+    EXPECT_EQ(changes, (std::vector<bool>{true, false, true, false})) << "nobody listens: not running";
+    EXPECT_EQ(reasons, std::vector<UnreachableReason>{UnreachableReason::serviceNotRunning});
+    port.owner = me;
+    fakes.scheduler->advanceTo(1205s);
+    EXPECT_EQ(changes, (std::vector<bool>{true, false, true, false, true}));
 }
 
 namespace {
@@ -251,28 +278,34 @@ void expectSeen(const Program& program, bool reachable)
 
 } // namespace
 
+// The banner says why: a catalogue on this computer is not running or is another user's, whatever
+// the network says; one elsewhere has no internet connection.
 TEST(ServiceReachability, ACatalogueOnThisComputerFollowsThisUsersListenerAndOneElsewhereTheNetwork)
 {
     enum class Listener { mine, anotherUsers, none };
+    const char* const notRunning = "The catalogue service on this computer is not running";
+    const char* const anotherUsers = "The catalogue service on this computer is another user's";
+    const char* const noInternet = "No internet connection";
     struct Case {
         bool networkUp;
         Listener listener;
         bool onThisComputer;
-        bool reachable;
+        // What the banner says; none where the catalogue is reachable.
+        const char* banner;
     };
     const Case cases[] = {
-        {true, Listener::mine, true, true},
-        {true, Listener::anotherUsers, true, false},
-        {true, Listener::none, true, true},
-        {false, Listener::mine, true, true},
-        {false, Listener::anotherUsers, true, false},
-        {false, Listener::none, true, false},
-        {true, Listener::mine, false, true},
-        {true, Listener::anotherUsers, false, true},
-        {true, Listener::none, false, true},
-        {false, Listener::mine, false, false},
-        {false, Listener::anotherUsers, false, false},
-        {false, Listener::none, false, false},
+        {true, Listener::mine, true, nullptr},
+        {true, Listener::anotherUsers, true, anotherUsers},
+        {true, Listener::none, true, notRunning},
+        {false, Listener::mine, true, nullptr},
+        {false, Listener::anotherUsers, true, anotherUsers},
+        {false, Listener::none, true, notRunning},
+        {true, Listener::mine, false, nullptr},
+        {true, Listener::anotherUsers, false, nullptr},
+        {true, Listener::none, false, nullptr},
+        {false, Listener::mine, false, noInternet},
+        {false, Listener::anotherUsers, false, noInternet},
+        {false, Listener::none, false, noInternet},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "network " << (c.networkUp ? "up" : "down") << ", listener "
@@ -283,7 +316,9 @@ TEST(ServiceReachability, ACatalogueOnThisComputerFollowsThisUsersListenerAndOne
                                                             : std::nullopt;
         Program program(c.networkUp, c.onThisComputer ? here : elsewhere);
         program.advanceTo(10s);
-        expectSeen(program, c.reachable);
+        expectSeen(program, !c.banner);
+        if (c.banner)
+            EXPECT_EQ(program.bannerText(), c.banner);
     }
 }
 
@@ -335,4 +370,129 @@ TEST(ServiceReachability, WithTheNetworkDownThisUsersServiceIsFoundWithinTwoSeco
     program.advanceTo(603s);
     EXPECT_FALSE(program.reachability->isReachable());
     EXPECT_TRUE(program.bannerShown());
+}
+
+namespace {
+
+// Pumps the event loop and runs what is due now on `scheduler` until `condition` holds.
+bool pumpUntil(const rx::TestSchedulerPtr& scheduler, const std::function<bool()>& condition)
+{
+    return test::waitUntil([&] {
+        scheduler->advanceBy(0ms);
+        return condition();
+    });
+}
+
+} // namespace
+
+// This user's service stopping gives no event, and nothing looks on a timer while it is reachable:
+// the first request whose connection is refused has it judged again at once, and its return is
+// found by the recheck. A failed request to another service changes nothing.
+TEST(ServiceReachability, ARefusedConnectionToThisUsersServiceHasItJudgedAgainAtOnce)
+{
+    setSocketTablesSource({});
+    const auto scheduler = rx::TestScheduler::create();
+    const rx::TestSchedulerScope scope(scheduler);
+    auto service = std::make_unique<QTcpServer>();
+    ASSERT_TRUE(service->listen(QHostAddress::LocalHost));
+    const quint16 port = service->serverPort();
+    auto elsewhereService = std::make_unique<QTcpServer>();
+    ASSERT_TRUE(elsewhereService->listen(QHostAddress::LocalHost));
+    const QUrl otherService(QStringLiteral("http://127.0.0.1:%1/").arg(elsewhereService->serverPort()));
+    elsewhereService.reset();
+    const QUrl url(QStringLiteral("http://127.0.0.1:%1/").arg(port));
+    ServiceReachability reachability(std::make_shared<test::FakeReachability>(true), url, scheduler);
+    std::vector<bool> changes;
+    rx::DisposeBag bag;
+    reachability.changes().subscribe([&](bool reachable) { changes.push_back(reachable); }).disposed(bag);
+    EXPECT_TRUE(reachability.isReachable());
+
+    service.reset();
+    scheduler->advanceTo(600s);
+    EXPECT_TRUE(changes.empty()) << "stopping gives no event, and nothing is asked on a timer";
+
+    HttpClient client(scheduler);
+    const auto refused = [&](const QUrl& at) {
+        HttpRequest request;
+        request.url = at.resolved(QUrl(QStringLiteral("api/v1/categories/k")));
+        auto failed = std::make_shared<bool>(false);
+        client.request(request).subscribe([](const HttpResponse&) {}, [failed](std::exception_ptr) { *failed = true; }).disposed(bag);
+        EXPECT_TRUE(pumpUntil(scheduler, [&] { return *failed; }));
+    };
+    refused(otherService);
+    EXPECT_TRUE(changes.empty()) << "another port's failure";
+    refused(url);
+    EXPECT_EQ(changes, std::vector<bool>{false});
+    EXPECT_EQ(reachability.reason(), UnreachableReason::serviceNotRunning);
+
+    QTcpServer again;
+    ASSERT_TRUE(again.listen(QHostAddress::LocalHost, port));
+    scheduler->advanceTo(601999ms);
+    EXPECT_EQ(changes, std::vector<bool>{false});
+    scheduler->advanceTo(602s);
+    EXPECT_EQ(changes, (std::vector<bool>{false, true})) << "found on the recheck two seconds after it went";
+}
+
+namespace {
+
+const char* const natureCatalogue = R"({
+  "images": [
+    {"id": "img-a", "tags": [], "palette": {"dominant": "#0000ff", "bottom": "#000080"}},
+    {"id": "img-b", "tags": [], "palette": {"dominant": "#00ff00", "bottom": "#008000"}}
+  ],
+  "collections": [
+    {"id": "cln-sea", "title": "Sea", "images": ["img-a"]},
+    {"id": "cln-woods", "title": "Woods", "images": ["img-b"]}
+  ],
+  "categories": [{"id": "cat-nature", "title": "Nature", "collections": ["cln-sea", "cln-woods"]}],
+  "sections": [{"id": "sec-1", "style": "grid", "order": 1, "segments": [{"type": "category", "id": "cat-nature"}]}]
+})";
+
+} // namespace
+
+// A category the program never loaded, opened while this user's service is stopped, shows its
+// offline placeholder; the service started again, the category loads on the recheck, without
+// the screen being opened again. The catalogue, its client and the store are the program's.
+TEST(ServiceReachability, ACategoryNotLoadedBeforeLoadsWhenThisUsersServiceStartsAgain)
+{
+    setSocketTablesSource({});
+    test::ExploreFakes fakes;
+    test::ServedCatalogue catalogue(natureCatalogue);
+    const auto reachability = std::make_shared<ServiceReachability>(fakes.reachability, catalogue.baseUrl(), fakes.scheduler);
+    rx::BehaviorSubject<std::optional<QString>> token{QString::fromLatin1(test::ServedCatalogue::kToken)};
+    const auto storage = std::make_shared<RealmStorageService>();
+    // Its title, as the sections left it.
+    auto stored = std::make_shared<std::atomic<bool>>(false);
+    storage
+        ->performReportingEnd<bool>([&](const bool&) { storage->create(test::segment("cat-nature", SegmentType::category), true); },
+                                    [stored](std::exception_ptr) { *stored = true; })
+        .onNext(true);
+    ASSERT_TRUE(test::waitUntil([&] { return stored->load(); }));
+    ExploreServices services = fakes.services();
+    services.reachability = reachability;
+    services.repository = Repository::create(
+        storage,
+        std::make_shared<VeloraNetworkService>(
+            std::make_shared<Provider>(token.asObservable(), std::make_shared<HttpClient>(fakes.scheduler), catalogue.baseUrl())),
+        reachability);
+    ASSERT_TRUE(reachability->isReachable());
+
+    catalogue.stop();
+    fakes.scheduler->advanceTo(300s);
+    ASSERT_TRUE(reachability->isReachable()) << "nothing is asked on a timer while it is reachable";
+    CategoryViewModel model(QStringLiteral("cat-nature"), services);
+    std::size_t shown = 0;
+    std::optional<bool> placeholderHidden;
+    rx::DisposeBag bag;
+    model.collections().drive([&](const CategoryViewModel::Elements& items) { shown = items.size(); }).disposed(bag);
+    model.isPlaceholderHidden().drive([&](bool hidden) { placeholderHidden = hidden; }).disposed(bag);
+    EXPECT_TRUE(pumpUntil(fakes.scheduler, [&] { return placeholderHidden == false; })) << "the offline placeholder";
+    EXPECT_FALSE(reachability->isReachable());
+    EXPECT_EQ(reachability->reason(), UnreachableReason::serviceNotRunning);
+    EXPECT_EQ(shown, 0u);
+
+    catalogue.restart();
+    fakes.scheduler->advanceBy(2s);
+    EXPECT_TRUE(pumpUntil(fakes.scheduler, [&] { return shown == 2; })) << "the category's two collections";
+    EXPECT_EQ(placeholderHidden, true);
 }

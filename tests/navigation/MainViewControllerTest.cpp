@@ -21,6 +21,7 @@
 #include "support/FakeTrackerService.h"
 
 #include <QAbstractButton>
+#include <QLabel>
 #include <QTest>
 #include <cmath>
 #include <gtest/gtest.h>
@@ -234,6 +235,38 @@ TEST(MainViewController, TheBannerSpringsInWhenTheNetworkGoes)
     offline.settle();
     EXPECT_FALSE(offline.child("issuesView")->isHidden());
     EXPECT_EQ(offline.child("issuesView")->y(), 20);
+}
+
+// The banner says why the catalogue cannot be reached, whole and centred, also when the reason
+// changes while it stays out; going back it keeps its words while it slides away.
+TEST(MainViewController, TheBannerSaysWhyTheCatalogueCannotBeReached)
+{
+    MainScreen screen(false);
+    auto* banner = screen.child("issuesView");
+    auto* text = screen.controller->view()->findChild<QLabel*>("issuesText");
+    const struct {
+        UnreachableReason reason;
+        const char* said;
+    } steps[] = {
+        {UnreachableReason::noNetwork, "No internet connection"},
+        {UnreachableReason::serviceNotRunning, "The catalogue service on this computer is not running"},
+        {UnreachableReason::serviceOfAnotherUser, "The catalogue service on this computer is another user's"},
+        {UnreachableReason::noNetwork, "No internet connection"},
+        {UnreachableReason::serviceNotRunning, "The catalogue service on this computer is not running"},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.said);
+        screen.reachability->setReason(step.reason);
+        screen.settle();
+        EXPECT_EQ(text->text().toStdString(), step.said);
+        EXPECT_GE(text->width(), text->sizeHint().width()) << "whole";
+        EXPECT_EQ(banner->geometry().center().x(), screen.controller->view()->rect().center().x()) << "centred";
+        EXPECT_EQ(banner->y(), 20);
+    }
+    screen.reachability->setReachable(true);
+    screen.settle();
+    EXPECT_EQ(banner->y(), -50);
+    EXPECT_EQ(text->text().toStdString(), "The catalogue service on this computer is not running");
 }
 
 TEST(MainViewController, TheBannerShakesHalfASecondAfterEveryTransitionButTheFirst)

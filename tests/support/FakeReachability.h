@@ -14,6 +14,8 @@ public:
 
     bool isReachable() const override { return reachable_; }
     rx::Observable<bool> changes() const override { return subject_.asObservable(); }
+    UnreachableReason reason() const override { return reason_; }
+    rx::Observable<UnreachableReason> reasonChanges() const override { return reasons_.asObservable(); }
 
     void setReachable(bool reachable)
     {
@@ -21,9 +23,17 @@ public:
             subject_.onNext(reachable);
     }
 
+    void setReason(UnreachableReason reason)
+    {
+        if (reason_.exchange(reason) != reason)
+            reasons_.onNext(reason);
+    }
+
 private:
     std::atomic<bool> reachable_;
+    std::atomic<UnreachableReason> reason_{UnreachableReason::noNetwork};
     rx::PublishSubject<bool> subject_;
+    rx::PublishSubject<UnreachableReason> reasons_;
 };
 
 } // namespace velora::test

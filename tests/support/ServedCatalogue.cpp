@@ -28,4 +28,11 @@ ServedCatalogue::ServedCatalogue(const QByteArray& catalogue, const std::functio
     baseUrl_ = server_->baseUrl();
 }
 
+void ServedCatalogue::restart()
+{
+    server_ = std::make_unique<catalogue::CatalogueServer>(catalogue::Catalogue::load(dir_.path()));
+    if (server_->listen(quint16(baseUrl_.port())) == 0)
+        throw Error("the catalogue server could not listen again");
+}
+
 } // namespace velora::test

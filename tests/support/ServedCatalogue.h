@@ -22,6 +22,8 @@ public:
     catalogue::CatalogueServer& server() const { return *server_; }
     // Closes the port: requests fail from then on.
     void stop() { server_.reset(); }
+    // Serves the folder again at the same address, as the service does when it is started again.
+    void restart();
 
 private:
     QTemporaryDir dir_;

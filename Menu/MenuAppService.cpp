@@ -1,5 +1,6 @@
 #include "MenuAppService.h"
 
+#include "Application/VeloraApplication.h"
 #include "Compendo/StartCompendo.h"
 #include "Menu/AskToKeepMenuAppViewModel.h"
 #include "Menu/MenuController.h"
@@ -61,6 +62,7 @@ MenuAppService::MenuAppService(std::shared_ptr<QueuePlayerProtocol> player, std:
 
 MenuAppService::~MenuAppService()
 {
+    trayShownBag_ = rx::DisposeBag();
     bag_ = rx::DisposeBag();
 }
 
@@ -71,16 +73,22 @@ void MenuAppService::applicationDidFinishLaunching()
 
 void MenuAppService::setMenu(bool visible)
 {
+    trayShownBag_ = rx::DisposeBag();
     if (!visible) {
         if (menuController_)
             menuController_->close();
         menuViewController_.reset();
         menuController_.reset();
+        VeloraApplication::instance().trayShown.accept(false);
         return;
     }
     Menu menu = factory_();
     menuViewController_ = std::move(menu.content);
     menuController_ = std::move(menu.controller);
+    menuController_->statusItem()
+        .shown()
+        .subscribe([](bool shown) { VeloraApplication::instance().trayShown.accept(shown); })
+        .disposed(trayShownBag_);
 }
 
 void MenuAppService::desktopChanged()

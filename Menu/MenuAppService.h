@@ -22,6 +22,7 @@ class ViewController;
 
 // Keeps the tray item and its panel while `menuEnabled` is true, and plays the icon's animation
 // for a second after each picture the player sets. Every launch switches the item on again.
+// Tells the application object whether a tray host shows the item: never while it is off.
 class MenuAppService final : public ApplicationService {
 public:
     // What one showing of the item is made of.
@@ -55,6 +56,8 @@ private:
     MenuFactory factory_;
     std::shared_ptr<MenuController> menuController_;
     std::shared_ptr<kit::ViewController> menuViewController_;
+    // Follows the shown item; the one switched off or replaced says nothing more.
+    rx::DisposeBag trayShownBag_;
     rx::DisposeBag bag_;
 };
 

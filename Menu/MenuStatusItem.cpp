@@ -18,6 +18,7 @@ public:
             return MenuStatusEvent{event, QGuiApplication::queryKeyboardModifiers().testFlag(Qt::ControlModifier)};
         });
     }
+    rx::Observable<bool> shown() const override { return item_.shown(); }
     std::optional<QRect> geometry() const override { return item_.geometry(); }
     void setImage(const QImage& image) override { item_.setImage(image); }
     void highlight(bool highlighted) override { item_.highlight(highlighted); }

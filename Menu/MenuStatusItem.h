@@ -26,6 +26,8 @@ class MenuStatusItem {
 public:
     virtual ~MenuStatusItem() = default;
     virtual rx::Observable<MenuStatusEvent> events() const = 0;
+    // Whether a tray host shows the item: now, then each change.
+    virtual rx::Observable<bool> shown() const = 0;
     // The icon's place on screen, when the host tells it.
     virtual std::optional<QRect> geometry() const = 0;
     virtual void setImage(const QImage& image) = 0;

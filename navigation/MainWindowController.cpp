@@ -1,6 +1,8 @@
 #include "MainWindowController.h"
 
 #include "Analytics/TrackerServiceProtocol.h"
+#include "Application/VeloraApplication.h"
+#include "Menu/MainWindowClose.h"
 #include "Mivakit/Mivakit.h"
 #include "Preferences/Preferences.h"
 #include "Rate/UI/RaterProtocol.h"
@@ -213,7 +215,7 @@ void MainWindowController::showWindow()
 void MainWindowController::close()
 {
     kit::WindowController::close();
-    if (services_.preferences->closeMenuApp() == true)
+    if (mainWindowClose(*services_.preferences, VeloraApplication::instance().trayShown.value()) == MainWindowClose::End)
         kit::Application::shared().terminate();
 }
 
@@ -244,7 +246,7 @@ void MainWindowController::cancel(QObject*)
 
 bool MainWindowController::windowShouldClose(kit::Window&)
 {
-    if (!services_.preferences->closeMenuApp() && services_.preferences->shouldAskToKeepMenuApp()) {
+    if (mainWindowClose(*services_.preferences, VeloraApplication::instance().trayShown.value()) == MainWindowClose::Ask) {
         services_.router->moveNext().onNext(Route::askToKeepMenuApp());
         return false;
     }

@@ -2,6 +2,7 @@
 
 #include "Application/VeloraApplication.h"
 #include "LoginItem/LoginItem.h"
+#include "Menu/MainWindowClose.h"
 #include "Preferences/Preferences.h"
 #include "Service/Service.h"
 #include "Tolvek/DockTile.h"
@@ -150,8 +151,8 @@ bool MainWindowService::launchedByLoginItem() const
 
 void MainWindowService::quit()
 {
-    const std::optional<bool> closeMenuApp = environment_.preferences->closeMenuApp();
-    if (!closeMenuApp && environment_.preferences->shouldAskToKeepMenuApp()) {
+    const MainWindowClose close = mainWindowClose(*environment_.preferences, environment_.application->trayShown.value());
+    if (close == MainWindowClose::Ask) {
         // The question is shown in the main window: without it up (a login launch never made
         // it) the request would be lost. A hidden window comes back, a shown one to the front.
         activateSubject.onNext({});
@@ -164,7 +165,7 @@ void MainWindowService::quit()
     }
     if (windowController_)
         windowController_->close();
-    else if (closeMenuApp == true && environment_.terminate)
+    else if (close == MainWindowClose::End && environment_.terminate)
         // A login launch never made the window whose close would end the program.
         environment_.terminate();
 }

@@ -25,8 +25,9 @@ struct Notification;
 
 // When the main window is shown and when it goes, and with it whether the program stands as an
 // ordinary application or only as its tray item. Hands a login launch over to the tray, turns
-// the quit command into the keep-the-tray-item question, clears the dock badge when a window
-// becomes key, and answers the user's clicks on notifications. Main thread only.
+// the quit command into the keep-the-tray-item question (or the end, where no tray host shows
+// the item), clears the dock badge when a window becomes key, and answers the user's clicks on
+// notifications. Main thread only.
 class MainWindowService final : public ApplicationService,
                                 public UserNotificationCenterDelegate,
                                 public ServiceInjectable,

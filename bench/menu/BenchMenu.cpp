@@ -40,6 +40,7 @@ class BenchStatusItem final : public MenuStatusItem {
 public:
     rx::PublishSubject<MenuStatusEvent> clicks;
     rx::Observable<MenuStatusEvent> events() const override { return clicks.asObservable(); }
+    rx::Observable<bool> shown() const override { return rx::Observable<bool>::just(true); }
     std::optional<QRect> geometry() const override { return QRect(400, 0, 24, 24); }
     void setImage(const QImage&) override {}
     void highlight(bool highlighted) override { highlighted_ = highlighted; }

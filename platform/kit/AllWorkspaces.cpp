@@ -1,6 +1,7 @@
 #include "AllWorkspaces.h"
 
-#include <QGuiApplication>
+#include "kit/X11Connection.h"
+
 #include <QMargins>
 #include <QWidget>
 #include <poll.h>
@@ -10,42 +11,13 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
-#include <map>
 #include <optional>
-#include <string>
 
 namespace velora::kit {
 
 namespace {
 
-// Only while Qt itself speaks to an X server.
-xcb_connection_t* connection()
-{
-    if (!qGuiApp || QGuiApplication::platformName() != QLatin1String("xcb"))
-        return nullptr;
-    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    return x11 ? x11->connection() : nullptr;
-}
-
-// Asked of the server once per name: each ask is a round trip.
-xcb_atom_t atom(xcb_connection_t* connection, const char* name)
-{
-    static std::map<std::string, xcb_atom_t> known;
-    static xcb_connection_t* knownFor = nullptr;
-    if (knownFor != connection) {
-        known.clear();
-        knownFor = connection;
-    }
-    if (const auto found = known.find(name); found != known.end())
-        return found->second;
-    xcb_intern_atom_reply_t* reply =
-        xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, std::uint16_t(std::strlen(name)), name), nullptr);
-    const xcb_atom_t result = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-    std::free(reply);
-    if (result != XCB_ATOM_NONE)
-        known.emplace(name, result);
-    return result;
-}
+using x11::atom;
 
 // A client message to the root window, as the window manager expects for a mapped window.
 void sendToRoot(xcb_connection_t* connection, xcb_window_t root, xcb_window_t window, xcb_atom_t type,
@@ -122,7 +94,7 @@ bool awaitFrameExtents(xcb_connection_t* connection, xcb_window_t window, xcb_at
 
 void showOnAllWorkspaces(QWidget& window)
 {
-    xcb_connection_t* connection = kit::connection();
+    xcb_connection_t* connection = x11::connection();
     if (!connection || !window.windowHandle())
         return;
     const auto id = xcb_window_t(window.winId());
@@ -142,20 +114,15 @@ void showOnAllWorkspaces(QWidget& window)
 
 bool hasCompositingManager()
 {
-    xcb_connection_t* connection = kit::connection();
+    xcb_connection_t* connection = x11::connection();
     if (!connection)
         return true;
-    const xcb_atom_t selection = atom(connection, "_NET_WM_CM_S0");
-    xcb_get_selection_owner_reply_t* reply =
-        xcb_get_selection_owner_reply(connection, xcb_get_selection_owner(connection, selection), nullptr);
-    const bool owned = reply && reply->owner != XCB_WINDOW_NONE;
-    std::free(reply);
-    return owned;
+    return x11::selectionOwner(connection, "_NET_WM_CM_S0") != XCB_WINDOW_NONE;
 }
 
 QMargins frameExtentsBeforeMapping(QWidget& window)
 {
-    xcb_connection_t* connection = kit::connection();
+    xcb_connection_t* connection = x11::connection();
     if (!connection || !window.isWindow() || window.isVisible())
         return {};
     const xcb_atom_t request = atom(connection, "_NET_REQUEST_FRAME_EXTENTS");

@@ -5,12 +5,10 @@
 #include "kit/EventTime.h"
 #include "kit/Menu.h"
 #include "kit/StatusNotifierItem.h"
+#include "kit/TrayHostWatcher.h"
 
 #include <QCursor>
 #include <QDBusConnection>
-#include <QDBusConnectionInterface>
-#include <QDBusMessage>
-#include <QDBusVariant>
 #include <QMenu>
 #include <QPixmap>
 #include <QSystemTrayIcon>
@@ -18,21 +16,6 @@
 namespace velora::kit {
 
 namespace {
-
-const QString watcherService = QStringLiteral("org.kde.StatusNotifierWatcher");
-
-// Asks the watcher only once the bus says it has an owner, so an absent watcher costs nothing.
-bool hostRegistered(const QDBusConnection& bus)
-{
-    if (!bus.isConnected() || !bus.interface() || !bus.interface()->isServiceRegistered(watcherService))
-        return false;
-    auto get = QDBusMessage::createMethodCall(watcherService, QStringLiteral("/StatusNotifierWatcher"),
-                                              QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
-    get << watcherService << QStringLiteral("IsStatusNotifierHostRegistered");
-    const QDBusMessage reply = bus.call(get, QDBus::Block, 2000);
-    return reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()
-           && reply.arguments().constFirst().value<QDBusVariant>().variant().toBool();
-}
 
 QIcon iconOf(const QImage& image)
 {
@@ -46,36 +29,76 @@ QIcon iconOf(const QImage& image)
 
 } // namespace
 
-StatusItem::StatusItem(QObject* parent) : QObject(parent)
+StatusItem::StatusItem(QObject* parent)
+    : QObject(parent), hosts_(std::make_unique<TrayHostWatcher>(QDBusConnection::sessionBus()))
 {
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    if (hostRegistered(bus)) {
-        notifierItem_ = std::make_unique<StatusNotifierItem>(
-            bus, [this](const QPoint& point) { send(StatusItemEvent::Type::Activate, point); });
-        if (notifierItem_->isRegistered()) {
-            backend_ = Backend::StatusNotifier;
-            milestone("tray");
-            return;
-        }
-        notifierItem_.reset();
-    }
-    if (QSystemTrayIcon::isSystemTrayAvailable()) {
-        backend_ = Backend::SystemTray;
-        trayIcon_ = std::make_unique<QSystemTrayIcon>(iconOf(image_));
-        connect(trayIcon_.get(), &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
-            if (reason == QSystemTrayIcon::Trigger)
-                send(StatusItemEvent::Type::LeftMouseDown, QCursor::pos());
-        });
-        trayIcon_->show();
-        milestone("tray");
-        return;
-    }
-    console(QStringLiteral("Status item: no tray host on this desktop, the item is not shown"));
+    connect(hosts_.get(), &TrayHostWatcher::changed, this, &StatusItem::chooseBackend);
+    chooseBackend();
 }
 
 StatusItem::~StatusItem()
 {
     events_.onCompleted();
+}
+
+void StatusItem::chooseBackend()
+{
+    const Backend wanted = hosts_->statusNotifierHostRegistered() ? Backend::StatusNotifier
+                           : hosts_->xembedTrayPresent()          ? Backend::SystemTray
+                                                                  : Backend::None;
+    const Backend before = backend_;
+    // A host that stays keeps the item it shows; one on the bus that restarts is registered
+    // with again by the item itself.
+    if (wanted != backend_) {
+        notifierItem_.reset();
+        trayIcon_.reset();
+        backend_ = Backend::None;
+        if (!(wanted == Backend::StatusNotifier && showOnBus()) && hosts_->xembedTrayPresent())
+            showInTray();
+    }
+    const bool first = !chosen_;
+    chosen_ = true;
+    if (!first && backend_ == before)
+        return;
+    if (backend_ == Backend::None) {
+        console(QStringLiteral("Status item: no tray host on this desktop, the item is not shown"));
+    } else {
+        if (!first && before == Backend::None)
+            console(QStringLiteral("Status item: a tray host came, the item is shown"));
+        milestone("tray");
+    }
+    const bool shown = backend_ != Backend::None;
+    if (shown_.value() != shown)
+        shown_.onNext(shown);
+}
+
+bool StatusItem::showOnBus()
+{
+    notifierItem_ = std::make_unique<StatusNotifierItem>(
+        QDBusConnection::sessionBus(), [this](const QPoint& point) { send(StatusItemEvent::Type::Activate, point); });
+    if (!notifierItem_->isRegistered()) {
+        notifierItem_.reset();
+        return false;
+    }
+    backend_ = Backend::StatusNotifier;
+    notifierItem_->setImage(image_);
+    notifierItem_->setToolTipText(toolTip_);
+    notifierItem_->setActive(visible_);
+    notifierItem_->setContextMenu(contextMenu_);
+    return true;
+}
+
+void StatusItem::showInTray()
+{
+    backend_ = Backend::SystemTray;
+    trayIcon_ = std::make_unique<QSystemTrayIcon>(iconOf(image_));
+    connect(trayIcon_.get(), &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+        if (reason == QSystemTrayIcon::Trigger)
+            send(StatusItemEvent::Type::LeftMouseDown, QCursor::pos());
+    });
+    trayIcon_->setToolTip(toolTip_.toHtmlEscaped());
+    trayIcon_->setContextMenu(contextMenu_ ? contextMenu_->qMenu() : nullptr);
+    trayIcon_->setVisible(visible_);
 }
 
 void StatusItem::setVisible(bool visible)
@@ -107,6 +130,7 @@ void StatusItem::setToolTip(const QString& text)
 
 void StatusItem::setContextMenu(Menu* menu)
 {
+    contextMenu_ = menu;
     if (notifierItem_)
         notifierItem_->setContextMenu(menu);
     if (trayIcon_)

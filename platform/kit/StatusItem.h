@@ -1,11 +1,13 @@
 #pragma once
 
+#include "rx/BehaviorSubject.h"
 #include "rx/Observable.h"
 #include "rx/PublishSubject.h"
 
 #include <QImage>
 #include <QObject>
 #include <QPoint>
+#include <QPointer>
 #include <QRect>
 #include <memory>
 #include <optional>
@@ -16,6 +18,7 @@ namespace velora::kit {
 
 class Menu;
 class StatusNotifierItem;
+class TrayHostWatcher;
 
 // What the user did to the status item. Hosts that speak our bus protocol send only an
 // activation at a point; the embedded tray icon sends a left mouse down.
@@ -28,8 +31,10 @@ struct StatusItemEvent {
 
 // The program's icon in the desktop's tray. It speaks the StatusNotifierItem protocol when a
 // watcher with a registered host is on the session bus, embeds a tray icon when an XEmbed tray
-// is there instead, and otherwise stays unshown with one console line. The platform's item
-// button is folded in: image, highlight and tooltip live here.
+// is there instead, and otherwise stays unshown with one console line. Hosts that come or go
+// later are followed: the item shows itself to the one there now, with its image, tooltip,
+// visibility and menu. The platform's item button is folded in: image, highlight and tooltip
+// live here.
 class StatusItem : public QObject {
     Q_OBJECT
 public:
@@ -39,6 +44,8 @@ public:
     ~StatusItem() override;
 
     Backend backend() const { return backend_; }
+    // Whether a tray host shows the item: now, then each change.
+    rx::Observable<bool> shown() const { return shown_.asObservable(); }
 
     bool isVisible() const { return visible_; }
     void setVisible(bool visible);
@@ -65,15 +72,23 @@ public:
 
 private:
     void send(StatusItemEvent::Type type, const QPoint& point);
+    // Shows the item to the host there now, the bus protocol first.
+    void chooseBackend();
+    bool showOnBus();
+    void showInTray();
 
+    std::unique_ptr<TrayHostWatcher> hosts_;
     Backend backend_ = Backend::None;
+    bool chosen_ = false;
     bool visible_ = true;
     bool highlighted_ = false;
     QImage image_;
     QString toolTip_;
+    QPointer<Menu> contextMenu_;
     std::unique_ptr<StatusNotifierItem> notifierItem_;
     std::unique_ptr<QSystemTrayIcon> trayIcon_;
     rx::PublishSubject<StatusItemEvent> events_;
+    rx::BehaviorSubject<bool> shown_{false};
 };
 
 } // namespace velora::kit

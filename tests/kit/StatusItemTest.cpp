@@ -100,6 +100,57 @@ TEST(StatusItem, WithoutAWatcherOrATrayItIsNotShownAndSaysSoOnce)
     EXPECT_TRUE(console.contains(QStringLiteral("Status item: no tray host")));
 }
 
+// Panels start and stop while the program runs: the item shows itself to the host there now,
+// with what it was given while no host showed it, and says when none shows it any more.
+TEST(StatusItem, FollowsHostsThatComeAndGo)
+{
+    test::ConsoleCapture console;
+    StatusItem item;
+    ASSERT_EQ(item.backend(), StatusItem::Backend::None);
+    std::vector<bool> shown;
+    rx::DisposeBag bag;
+    item.shown().subscribe([&](bool value) { shown.push_back(value); }).disposed(bag);
+    QImage image(3, 2, QImage::Format_ARGB32);
+    image.fill(0xff2080d0);
+    item.setImage(image);
+    item.setToolTip(QStringLiteral("Night"));
+    item.setVisible(false);
+    Menu menu;
+    menu.addItem(QStringLiteral("Quit Velora"), {});
+    item.setContextMenu(&menu);
+
+    // A watcher whose host registers after it, as when the panel's tray starts late.
+    std::optional<test::FakeStatusNotifierWatcher> watcher(std::in_place, false);
+    ASSERT_TRUE(watcher->ownsName());
+    watcher->registerHost();
+    ASSERT_TRUE(test::waitUntil([&] { return item.backend() == StatusItem::Backend::StatusNotifier; }));
+    const QString service = item.serviceName();
+    ASSERT_TRUE(test::waitUntil([&] { return watcher->registrations().contains(service); }));
+    Host host;
+    EXPECT_EQ(host.property(service, "Status").toString(), "Passive");
+    StatusNotifierToolTip toolTip;
+    host.property(service, "ToolTip").value<QDBusArgument>() >> toolTip;
+    EXPECT_EQ(toolTip.text, "Night");
+    QList<StatusNotifierPixmap> pixmaps;
+    host.property(service, "IconPixmap").value<QDBusArgument>() >> pixmaps;
+    ASSERT_EQ(pixmaps.size(), 1);
+    EXPECT_EQ(QSize(pixmaps[0].width, pixmaps[0].height), QSize(3, 2));
+    EXPECT_EQ(host.menuPath(service), "/MenuBar");
+
+    watcher.reset();
+    ASSERT_TRUE(test::waitUntil([&] { return item.backend() == StatusItem::Backend::None; }));
+    EXPECT_TRUE(item.serviceName().isEmpty());
+
+    watcher.emplace();
+    ASSERT_TRUE(test::waitUntil([&] { return item.backend() == StatusItem::Backend::StatusNotifier; }));
+    EXPECT_TRUE(test::waitUntil([&] { return watcher->registrations().contains(item.serviceName()); }));
+    EXPECT_EQ(shown, (std::vector<bool>{false, true, false, true}));
+    EXPECT_EQ(console.lines(), (QStringList{QStringLiteral("Status item: no tray host on this desktop, the item is not shown"),
+                                            QStringLiteral("Status item: a tray host came, the item is shown"),
+                                            QStringLiteral("Status item: no tray host on this desktop, the item is not shown"),
+                                            QStringLiteral("Status item: a tray host came, the item is shown")}));
+}
+
 TEST(StatusItem, SpeaksTheBusProtocolToARegisteredHost)
 {
     test::FakeStatusNotifierWatcher watcher;

@@ -137,3 +137,29 @@ TEST(StatusItemOnX11, IsEmbeddedInAnXEmbedTrayAClickArrivesAsMouseDownAndARightC
     EXPECT_TRUE(events.empty());
     menu.cancelTracking();
 }
+
+// A small desktop's tray that starts after the program embeds the item, and one that ends
+// leaves it unshown until the next comes.
+TEST(StatusItemOnX11, FollowsAnXEmbedTrayThatComesAndGoes)
+{
+    ASSERT_FALSE(trayOwned()) << "another tray runs on this display";
+    kit::StatusItem item;
+    ASSERT_EQ(item.backend(), kit::StatusItem::Backend::None);
+    std::vector<bool> shown;
+    rx::DisposeBag bag;
+    item.shown().subscribe([&](bool value) { shown.push_back(value); }).disposed(bag);
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        {
+            Tray tray;
+            ASSERT_TRUE(tray.process.waitForStarted());
+            ASSERT_TRUE(test::waitUntil([&] { return item.backend() == kit::StatusItem::Backend::SystemTray; }));
+            ASSERT_TRUE(test::waitUntil([] {
+                const ::Window icon = iconWindow();
+                return icon && parentOf(icon) != DefaultRootWindow(display());
+            }));
+        }
+        ASSERT_TRUE(test::waitUntil([&] { return item.backend() == kit::StatusItem::Backend::None; }));
+    }
+    EXPECT_EQ(shown, (std::vector<bool>{false, true, false, true, false}));
+}

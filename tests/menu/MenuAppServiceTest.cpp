@@ -1,4 +1,6 @@
 #include "Menu/MenuAppService.h"
+
+#include "Application/VeloraApplication.h"
 #include "Menu/MenuController.h"
 #include "Menu/MenuPanel.h"
 #include "Preferences/UserDefaults.h"
@@ -29,15 +31,16 @@ struct ServiceFixture {
     std::shared_ptr<test::FakeQueueWorker> player = std::make_shared<test::FakeQueueWorker>();
     int built = 0;
     std::weak_ptr<MenuController> lastController;
+    std::shared_ptr<test::FakeMenuStatusItem::State> lastItem;
 
     std::unique_ptr<MenuAppService> make()
     {
         return std::make_unique<MenuAppService>(player, preferences, [this] {
             ++built;
             auto content = std::make_shared<kit::ViewController>();
+            lastItem = std::make_shared<test::FakeMenuStatusItem::State>();
             auto controller = MenuController::create(content, MenuIcon(QStringLiteral("/none"), 2, QStringLiteral("N"), 32),
-                                                     std::make_unique<test::FakeMenuStatusItem>(
-                                                         std::make_shared<test::FakeMenuStatusItem::State>()));
+                                                     std::make_unique<test::FakeMenuStatusItem>(lastItem));
             lastController = controller;
             return MenuAppService::Menu{content, controller};
         });
@@ -99,6 +102,34 @@ TEST(MenuAppService, APictureSetAnimatesTheIconForASecondFromTheFirst)
     EXPECT_FALSE(service->menuController()->animate()) << "the first stop ends it";
     f.scheduler->advanceBy(600ms);
     EXPECT_FALSE(service->menuController()->animate());
+}
+
+// What closing and quitting do depends on it: the item counts as shown only while a host shows
+// it and the switch is on, and only the item shown now has a say.
+TEST(MenuAppService, TellsTheApplicationWhetherATrayHostShowsTheItem)
+{
+    ServiceFixture f;
+    const rx::BehaviorRelay<bool>& trayShown = VeloraApplication::instance().trayShown;
+    trayShown.accept(false);
+    auto service = f.make();
+    EXPECT_TRUE(trayShown.value());
+    f.lastItem->shown.onNext(false);
+    EXPECT_FALSE(trayShown.value());
+    f.lastItem->shown.onNext(true);
+    EXPECT_TRUE(trayShown.value());
+
+    f.preferences->setMenuEnabled(false);
+    EXPECT_FALSE(trayShown.value()) << "no item while switched off";
+    auto switchedOff = f.lastItem;
+    switchedOff->shown.onNext(true);
+    EXPECT_FALSE(trayShown.value());
+
+    f.preferences->setMenuEnabled(true);
+    EXPECT_TRUE(trayShown.value());
+    f.lastItem->shown.onNext(false);
+    switchedOff->shown.onNext(true);
+    EXPECT_FALSE(trayShown.value());
+    trayShown.accept(true);
 }
 
 } // namespace velora

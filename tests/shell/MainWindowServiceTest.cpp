@@ -174,7 +174,10 @@ TEST_F(MainWindowServiceTest, QuitFollowsTheAnswerAndTheQuestion)
         bool asksToKeep;
         int closes;
         int terminations;
+        bool trayShown = true;
     };
+    // Without a tray host nothing is asked and the end comes whatever the answer: through the
+    // window controller's close (which ends the program, see the tray quit tests), or at once.
     const std::vector<Case> cases = {
         {std::nullopt, true, true, true, 0, 0},  {std::nullopt, true, false, true, 0, 0},
         {std::nullopt, false, true, false, 1, 0}, {std::nullopt, false, false, false, 0, 0},
@@ -182,10 +185,12 @@ TEST_F(MainWindowServiceTest, QuitFollowsTheAnswerAndTheQuestion)
         {false, false, true, false, 1, 0},        {false, false, false, false, 0, 0},
         {true, true, true, false, 1, 0},          {true, true, false, false, 0, 1},
         {true, false, true, false, 1, 0},         {true, false, false, false, 0, 1},
+        {std::nullopt, true, true, false, 1, 0, false}, {std::nullopt, true, false, false, 0, 1, false},
+        {false, true, true, false, 1, 0, false},        {false, true, false, false, 0, 1, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.closeMenuApp.value_or(-1) << " ask " << c.ask << " controller "
-                                        << c.withController);
+                                        << c.withController << " tray " << c.trayShown);
         made.clear();
         routes.clear();
         terminations = 0;
@@ -195,6 +200,7 @@ TEST_F(MainWindowServiceTest, QuitFollowsTheAnswerAndTheQuestion)
         const int closesBefore = controller() ? controller()->closes : 0;
         preferences->setCloseMenuApp(c.closeMenuApp);
         preferences->setShouldAskToKeepMenuApp(c.ask);
+        application.trayShown.accept(c.trayShown);
         application.userTerminate(nullptr);
         EXPECT_EQ(routes.size(), c.asksToKeep ? 1u : 0u);
         if (c.asksToKeep) {

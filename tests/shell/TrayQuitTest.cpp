@@ -1,3 +1,6 @@
+#include "ProgramScene.h"
+
+#include "Menu/MenuAppService.h"
 #include "Program/Program.h"
 
 #include "Application/VeloraApplication.h"
@@ -32,23 +35,23 @@ namespace {
 
 using namespace std::chrono_literals;
 
-kit::Window* mainWindow()
-{
-    const auto& controller = MainWindowService::instance()->windowController();
-    return controller && controller->isWindowLoaded() ? controller->window() : nullptr;
-}
+using test::mainWindow;
+using test::visibleWindowNamed;
 
 bool mainWindowShown()
 {
     return mainWindow() && mainWindow()->isVisible();
 }
 
-kit::Window* visibleWindowNamed(const QString& name)
+// Ctrl+Q in the main window, the main menu's Quit.
+bool pressQuit()
 {
-    for (QWidget* widget : QApplication::topLevelWidgets())
-        if (widget->objectName() == name && widget->isVisible())
-            return qobject_cast<kit::Window*>(widget);
-    return nullptr;
+    mainWindow()->activateWindow();
+    if (!test::waitUntil([] { return QApplication::activeWindow() == mainWindow(); }))
+        return false;
+    QTest::keyClick(mainWindow()->focusWidget() ? mainWindow()->focusWidget() : mainWindow(), Qt::Key_Q,
+                    Qt::ControlModifier);
+    return true;
 }
 
 // The workers that keep the flag: all but the player, which ends the list.
@@ -109,14 +112,8 @@ TEST(TrayQuit, AfterKeepRunningTheMainMenuOnlyClosesTheWindowAndTheTrayItemsQuit
     ASSERT_TRUE(QDBusConnection::sessionBus().isConnected());
     test::FakeStatusNotifierWatcher watcher;
     ASSERT_TRUE(watcher.ownsName());
-    test::TemporaryXdgDirs dirs;
-    // Nothing answers there: the catalogue screens show their offline state.
-    qputenv("VELORA_CATALOGUE_URL", "http://127.0.0.1:9/");
-    resources::load();
-    Service::shared().preferences()->setIsFirstLaunch(false);
-    QObject scene;
-    registerInterfaces(&scene);
-    VeloraApplication::instance();
+    test::scene();
+    Service::shared().preferences()->setCloseMenuApp(std::nullopt);
     AppDelegate delegate;
     kit::Application::shared().setDelegate(&delegate);
 
@@ -146,10 +143,7 @@ TEST(TrayQuit, AfterKeepRunningTheMainMenuOnlyClosesTheWindowAndTheTrayItemsQuit
         // Back again, then Ctrl+Q: the window closes and the program goes on in the tray.
         VeloraApplication::instance().launch(nullptr);
         ASSERT_TRUE(test::waitUntil(mainWindowShown));
-        mainWindow()->activateWindow();
-        ASSERT_TRUE(test::waitUntil([] { return QApplication::activeWindow() == mainWindow(); }));
-        QTest::keyClick(mainWindow()->focusWidget() ? mainWindow()->focusWidget() : mainWindow(), Qt::Key_Q,
-                        Qt::ControlModifier);
+        ASSERT_TRUE(pressQuit());
         ASSERT_TRUE(test::waitUntil([] { return !mainWindowShown(); }));
         // Past the delayed step of hiding, which is where a close could end the program.
         ASSERT_TRUE(test::waitUntil([] { return !MainWindowService::instance()->dockIconController().visible(); }));
@@ -179,6 +173,178 @@ TEST(TrayQuit, AfterKeepRunningTheMainMenuOnlyClosesTheWindowAndTheTrayItemsQuit
     EXPECT_TRUE(scriptEnded);
     EXPECT_EQ(terminations, 1);
     EXPECT_TRUE(stoppedWhenTold) << "the workers stop as the program is told it ends";
+}
+
+enum class Outcome { Asked, Hidden, Ended };
+
+const char* nameOf(Outcome outcome)
+{
+    switch (outcome) {
+    case Outcome::Asked:
+        return "asked";
+    case Outcome::Hidden:
+        return "hidden";
+    case Outcome::Ended:
+        return "ended";
+    }
+    return "?";
+}
+
+// The program's own services for the tray and the main window, without the workers, so that
+// one process can run the program again after each end.
+AppDelegate::ServiceList trayAndWindowServices()
+{
+    AppDelegate::ServiceList services = AppDelegate::makeServices(Service::shared());
+    std::erase_if(services, [](const auto& service) {
+        return !dynamic_cast<MenuAppService*>(service.get()) && service != MainWindowService::instance();
+    });
+    return services;
+}
+
+// One run of the program: once the main window is up and the application knows whether a tray
+// host shows the item, `act` closes or quits, and the run tells what came of it. A question is
+// answered with Keep running, so the next run starts with the window shown again.
+class ProgramRun {
+public:
+    explicit ProgramRun(AppDelegate& delegate) : delegate_(delegate)
+    {
+        NotificationCenter::defaultCenter()
+            .notifications(kit::notification::applicationWillTerminate)
+            .subscribe([this](const Notification&) {
+                if (live_)
+                    ++terminations_;
+            })
+            .disposed(bag_);
+    }
+
+    std::optional<Outcome> run(bool trayShown, const std::function<void()>& before, const std::function<bool()>& act)
+    {
+        std::optional<Outcome> outcome;
+        terminations_ = 0;
+        live_ = true;
+        rx::DisposeBag launch;
+        NotificationCenter::defaultCenter()
+            .notifications(kit::notification::applicationDidFinishLaunching)
+            .take(1)
+            .subscribe([&](const Notification&) {
+                outcome = script(trayShown, before, act);
+                live_ = false;
+                if (outcome != Outcome::Ended)
+                    QCoreApplication::exit(2);
+            })
+            .disposed(launch);
+        kit::Application::shared().setDelegate(&delegate_);
+        const int code = kit::Application::shared().run();
+        kit::Application::shared().setDelegate(nullptr);
+        EXPECT_EQ(code, outcome == Outcome::Ended ? 0 : 2);
+        return outcome;
+    }
+
+private:
+    std::optional<Outcome> script(bool trayShown, const std::function<void()>& before, const std::function<bool()>& act)
+    {
+        if (!test::waitUntil(mainWindowShown))
+            return std::nullopt;
+        if (before)
+            before();
+        if (!test::waitUntil([&] { return VeloraApplication::instance().trayShown.value() == trayShown; }))
+            return std::nullopt;
+        if (!act())
+            return std::nullopt;
+        if (kit::Window* dialog = visibleWindowNamed(QStringLiteral("keepDialog"))) {
+            EXPECT_TRUE(mainWindowShown());
+            QTest::keyClick(dialog->focusWidget(), Qt::Key_Return);
+            EXPECT_TRUE(test::waitUntil([] { return !mainWindowShown(); }));
+            return Outcome::Asked;
+        }
+        // Past the delayed step of hiding, where a close that ends the program ends it.
+        if (!test::waitUntil([this] {
+                return terminations_ > 0 || (!mainWindowShown() && !MainWindowService::instance()->dockIconController().visible());
+            }))
+            return std::nullopt;
+        EXPECT_LE(terminations_, 1);
+        return terminations_ ? Outcome::Ended : Outcome::Hidden;
+    }
+
+    AppDelegate& delegate_;
+    bool live_ = false;
+    int terminations_ = 0;
+    rx::DisposeBag bag_;
+};
+
+bool closeMainWindow()
+{
+    mainWindow()->performClose();
+    return true;
+}
+
+// Where no tray host shows the item, closing and quitting end the program whatever was answered
+// before, and nothing is asked; where one does, the stored answer decides.
+TEST(TrayQuit, WithoutATrayHostClosingAndQuittingEndTheProgramAndWithOneTheStoredAnswerDecides)
+{
+    ASSERT_TRUE(QDBusConnection::sessionBus().isConnected());
+    test::scene();
+    AppDelegate delegate(trayAndWindowServices);
+    ProgramRun program(delegate);
+    std::optional<test::FakeStatusNotifierWatcher> watcher;
+    struct Case {
+        bool host;
+        std::optional<bool> closeMenuApp;
+        bool quit;
+        Outcome outcome;
+    };
+    const Case cases[] = {
+        {true, std::nullopt, false, Outcome::Asked}, {true, std::nullopt, true, Outcome::Asked},
+        {true, false, false, Outcome::Hidden},       {true, false, true, Outcome::Hidden},
+        {true, true, false, Outcome::Ended},         {true, true, true, Outcome::Ended},
+        {false, std::nullopt, false, Outcome::Ended}, {false, std::nullopt, true, Outcome::Ended},
+        {false, false, false, Outcome::Ended},        {false, false, true, Outcome::Ended},
+        {false, true, false, Outcome::Ended},         {false, true, true, Outcome::Ended},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << (c.host ? "tray host" : "no tray host") << ", closeMenuApp "
+                                        << (c.closeMenuApp ? (*c.closeMenuApp ? "true" : "false") : "unset") << ", "
+                                        << (c.quit ? "quit" : "close"));
+        if (c.host && !watcher)
+            watcher.emplace();
+        if (!c.host)
+            watcher.reset();
+        test::preferences()->setCloseMenuApp(c.closeMenuApp);
+        const std::optional<Outcome> outcome = program.run(c.host, {}, c.quit ? pressQuit : closeMainWindow);
+        ASSERT_TRUE(outcome);
+        EXPECT_EQ(nameOf(*outcome), nameOf(c.outcome));
+        if (c.outcome != Outcome::Asked) {
+            EXPECT_EQ(test::preferences()->closeMenuApp(), c.closeMenuApp) << "the stored answer is kept";
+        }
+    }
+    test::preferences()->setCloseMenuApp(std::nullopt);
+}
+
+// A panel that starts after the program: from then on the item shows and the stored answer
+// applies again, so Keep running hides the window instead of ending the program.
+TEST(TrayQuit, AHostThatComesLaterMakesTheStoredAnswerApplyAgain)
+{
+    ASSERT_TRUE(QDBusConnection::sessionBus().isConnected());
+    test::scene();
+    test::preferences()->setCloseMenuApp(false);
+    const test::ConsoleCapture console;
+    AppDelegate delegate(trayAndWindowServices);
+    ProgramRun program(delegate);
+    std::optional<test::FakeStatusNotifierWatcher> watcher;
+    const std::optional<Outcome> outcome = program.run(
+        true,
+        [&] {
+            EXPECT_FALSE(VeloraApplication::instance().trayShown.value());
+            watcher.emplace();
+        },
+        pressQuit);
+    ASSERT_TRUE(outcome);
+    EXPECT_EQ(nameOf(*outcome), nameOf(Outcome::Hidden));
+    ASSERT_TRUE(watcher);
+    EXPECT_FALSE(watcher->registrations().isEmpty());
+    EXPECT_TRUE(console.contains(QStringLiteral("no tray host on this desktop")));
+    EXPECT_TRUE(console.contains(QStringLiteral("a tray host came")));
+    test::preferences()->setCloseMenuApp(std::nullopt);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "Menu/MenuStatusItem.h"
 #include "kit/Menu.h"
+#include "rx/BehaviorSubject.h"
 #include "rx/PublishSubject.h"
 
 #include <QPointer>
@@ -13,6 +14,7 @@ class FakeMenuStatusItem final : public MenuStatusItem {
 public:
     struct State {
         rx::PublishSubject<MenuStatusEvent> events;
+        rx::BehaviorSubject<bool> shown{true};
         std::optional<QRect> geometry;
         QImage image;
         int imagesSet = 0;
@@ -23,6 +25,7 @@ public:
     explicit FakeMenuStatusItem(std::shared_ptr<State> state) : state_(std::move(state)) {}
 
     rx::Observable<MenuStatusEvent> events() const override { return state_->events.asObservable(); }
+    rx::Observable<bool> shown() const override { return state_->shown.asObservable(); }
     std::optional<QRect> geometry() const override { return state_->geometry; }
     void setImage(const QImage& image) override
     {

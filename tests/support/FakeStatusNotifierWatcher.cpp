@@ -20,6 +20,8 @@ class WatcherObject : public QDBusVirtualObject {
 public:
     explicit WatcherObject(bool hostRegistered) : hostRegistered_(hostRegistered) {}
 
+    void registerHost() { hostRegistered_ = true; }
+
     QStringList registrations() const
     {
         std::lock_guard lock(mutex_);
@@ -36,6 +38,7 @@ public:
             "<property name=\"IsStatusNotifierHostRegistered\" type=\"b\" access=\"read\"/>"
             "<property name=\"ProtocolVersion\" type=\"i\" access=\"read\"/>"
             "<signal name=\"StatusNotifierItemRegistered\"><arg type=\"s\"/></signal>"
+            "<signal name=\"StatusNotifierHostRegistered\"/>"
             "</interface>");
     }
 
@@ -88,11 +91,11 @@ private:
             items.removeDuplicates();
         }
         return {{QStringLiteral("RegisteredStatusNotifierItems"), items},
-                {QStringLiteral("IsStatusNotifierHostRegistered"), hostRegistered_},
+                {QStringLiteral("IsStatusNotifierHostRegistered"), hostRegistered_.load()},
                 {QStringLiteral("ProtocolVersion"), 0}};
     }
 
-    const bool hostRegistered_;
+    std::atomic<bool> hostRegistered_;
     mutable std::mutex mutex_;
     QStringList registrations_;
 };
@@ -137,6 +140,13 @@ bool FakeStatusNotifierWatcher::ownsName() const
 QStringList FakeStatusNotifierWatcher::registrations() const
 {
     return state_->object->registrations();
+}
+
+void FakeStatusNotifierWatcher::registerHost()
+{
+    state_->object->registerHost();
+    QDBusConnection(state_->connectionName)
+        .send(QDBusMessage::createSignal(path, service, QStringLiteral("StatusNotifierHostRegistered")));
 }
 
 } // namespace velora::test

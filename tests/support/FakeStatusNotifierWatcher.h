@@ -21,6 +21,8 @@ public:
     bool ownsName() const;
     // Every registration received, repeats included.
     QStringList registrations() const;
+    // A host that starts after the watcher: the property turns true and the watcher says so.
+    void registerHost();
 
 private:
     struct State;

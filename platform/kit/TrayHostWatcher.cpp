@@ -1,0 +1,118 @@
+#include "TrayHostWatcher.h"
+
+#include "kit/X11Connection.h"
+
+#include <QCoreApplication>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusServiceWatcher>
+#include <QDBusVariant>
+
+#include <cstdlib>
+
+namespace velora::kit {
+
+namespace {
+
+const QString watcherService = QStringLiteral("org.kde.StatusNotifierWatcher");
+const QString watcherPath = QStringLiteral("/StatusNotifierWatcher");
+const char* const traySelectionName = "_NET_SYSTEM_TRAY_S0";
+
+// Adds to what this connection already hears of the window; false when the window is gone.
+bool listenTo(xcb_connection_t* connection, xcb_window_t window, std::uint32_t events)
+{
+    xcb_get_window_attributes_reply_t* attributes =
+        xcb_get_window_attributes_reply(connection, xcb_get_window_attributes(connection, window), nullptr);
+    if (!attributes)
+        return false;
+    const std::uint32_t mask = attributes->your_event_mask | events;
+    const bool already = mask == attributes->your_event_mask;
+    std::free(attributes);
+    if (already)
+        return true;
+    xcb_generic_error_t* error =
+        xcb_request_check(connection, xcb_change_window_attributes_checked(connection, window, XCB_CW_EVENT_MASK, &mask));
+    std::free(error);
+    return !error;
+}
+
+} // namespace
+
+TrayHostWatcher::TrayHostWatcher(QDBusConnection bus, QObject* parent) : QObject(parent), bus_(std::move(bus))
+{
+    if (bus_.isConnected()) {
+        auto* owner = new QDBusServiceWatcher(watcherService, bus_, QDBusServiceWatcher::WatchForOwnerChange, this);
+        connect(owner, &QDBusServiceWatcher::serviceOwnerChanged, this, &TrayHostWatcher::changed);
+        for (const char* signal : {"StatusNotifierHostRegistered", "StatusNotifierHostUnregistered"})
+            bus_.connect(watcherService, watcherPath, watcherService, QLatin1String(signal), this,
+                         SLOT(statusNotifierHostsChanged()));
+    }
+    x11_ = x11::connection();
+    if (!x11_)
+        return;
+    traySelection_ = x11::atom(x11_, traySelectionName);
+    manager_ = x11::atom(x11_, "MANAGER");
+    // A tray that starts announces itself to the root window's structure listeners.
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(x11_)).data;
+    listenTo(x11_, screen->root, XCB_EVENT_MASK_STRUCTURE_NOTIFY);
+    QCoreApplication::instance()->installNativeEventFilter(this);
+    findTrayOwner();
+}
+
+TrayHostWatcher::~TrayHostWatcher() = default;
+
+bool TrayHostWatcher::statusNotifierHostRegistered() const
+{
+    if (!bus_.isConnected() || !bus_.interface() || !bus_.interface()->isServiceRegistered(watcherService))
+        return false;
+    auto get = QDBusMessage::createMethodCall(watcherService, watcherPath, QStringLiteral("org.freedesktop.DBus.Properties"),
+                                              QStringLiteral("Get"));
+    get << watcherService << QStringLiteral("IsStatusNotifierHostRegistered");
+    const QDBusMessage reply = bus_.call(get, QDBus::Block, 2000);
+    return reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()
+           && reply.arguments().constFirst().value<QDBusVariant>().variant().toBool();
+}
+
+void TrayHostWatcher::statusNotifierHostsChanged()
+{
+    emit changed();
+}
+
+bool TrayHostWatcher::findTrayOwner()
+{
+    xcb_window_t owner = x11::selectionOwner(x11_, traySelectionName);
+    // Its end is heard as the owner window's destruction.
+    if (owner != XCB_WINDOW_NONE && !listenTo(x11_, owner, XCB_EVENT_MASK_STRUCTURE_NOTIFY))
+        owner = XCB_WINDOW_NONE;
+    if (owner == trayOwner_)
+        return false;
+    trayOwner_ = owner;
+    return true;
+}
+
+bool TrayHostWatcher::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*)
+{
+    if (eventType != "xcb_generic_event_t")
+        return false;
+    const auto* event = static_cast<const xcb_generic_event_t*>(message);
+    const std::uint8_t type = event->response_type & 0x7f;
+    bool relevant = false;
+    if (type == XCB_CLIENT_MESSAGE) {
+        const auto* client = static_cast<const xcb_client_message_event_t*>(message);
+        relevant = client->type == manager_ && client->format == 32 && client->data.data32[1] == traySelection_;
+    } else if (type == XCB_DESTROY_NOTIFY) {
+        relevant = trayOwner_ && static_cast<const xcb_destroy_notify_event_t*>(message)->window == trayOwner_;
+    }
+    // Answered after Qt has handled the event, not inside its dispatch.
+    if (relevant)
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (findTrayOwner())
+                    emit changed();
+            },
+            Qt::QueuedConnection);
+    return false;
+}
+
+} // namespace velora::kit

@@ -163,7 +163,10 @@ bool SingleInstance::claimLocal(const QString& runtimeFolder)
     socket.connectToServer(socketPath);
     if (socket.waitForConnected(localTimeoutMs)) {
         const QString id = startupId();
-        socket.write(activateWord + (id.isEmpty() ? QByteArray() : ' ' + id.toLatin1()) + '\n');
+        QByteArray line = activateWord;
+        if (!id.isEmpty())
+            line += ' ' + id.toLatin1();
+        socket.write(line + '\n');
         socket.waitForBytesWritten(localTimeoutMs);
         socket.waitForDisconnected(localTimeoutMs);
     }

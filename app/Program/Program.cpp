@@ -12,6 +12,7 @@
 #include "Shell/DisplayPlatform.h"
 #include "Shell/SingleInstance.h"
 #include "account/AboutWindowController.h"
+#include "kit/AllWorkspaces.h"
 #include "kit/Application.h"
 #include "kit/Menu.h"
 #include "kit/Window.h"
@@ -123,6 +124,8 @@ int runProgram(int& argc, char** argv)
 {
     milestone("main");
     preferX11Platform();
+    // Qt's X11 platform takes the launcher's id out of the environment as it starts.
+    const QString launcherStartupId = QString::fromLocal8Bit(qgetenv("DESKTOP_STARTUP_ID"));
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Velora"));
     QApplication::setDesktopFileName(QStringLiteral("com.oxlune.Velora"));
@@ -132,8 +135,15 @@ int runProgram(int& argc, char** argv)
     const auto runtime = paths::runtimeDir();
     std::unique_ptr<SingleInstance> instance;
     try {
-        instance = SingleInstance::claim([] { kit::Application::shared().reopen(); },
-                                         runtime ? *runtime + QStringLiteral("/Velora") : QString());
+        // Started from a terminal, with no launcher's id, the launch is timed by the X server.
+        const auto startupId = [&launcherStartupId]() -> QString {
+            if (!launcherStartupId.isEmpty())
+                return launcherStartupId;
+            const auto now = kit::serverTime();
+            return now ? QStringLiteral("velora%1_TIME%2").arg(QCoreApplication::applicationPid()).arg(*now) : QString();
+        };
+        instance = SingleInstance::claim([](const QString& id) { kit::Application::shared().reopen(id); },
+                                         runtime ? *runtime + QStringLiteral("/Velora") : QString(), startupId);
     } catch (const Error& error) {
         console(error.message());
         return 1;

@@ -21,7 +21,22 @@ const QString SingleInstance::objectPath = QStringLiteral("/com/oxlune/Velora");
 namespace {
 
 constexpr int localTimeoutMs = 2000;
-const QByteArray activateLine = QByteArrayLiteral("activate\n");
+const QByteArray activateWord = QByteArrayLiteral("activate");
+const QString startupIdKey = QStringLiteral("desktop-startup-id");
+// Startup ids are short; a longer line is no request.
+constexpr qsizetype lineLimit = 512;
+
+// Only what a startup id is made of; anything else from a peer is dropped.
+QString cleanStartupId(const QString& id)
+{
+    if (id.size() > lineLimit)
+        return {};
+    QString clean;
+    for (const QChar c : id)
+        if (c.unicode() > 0x20 && c.unicode() < 0x7f)
+            clean += c;
+    return clean;
+}
 
 Error cannotTell(const QString& why)
 {
@@ -41,21 +56,32 @@ class ApplicationObject : public QObject {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Application")
 public:
-    ApplicationObject(std::function<void()> activated, QObject* parent)
+    ApplicationObject(SingleInstance::Activated activated, QObject* parent)
         : QObject(parent), activated_(std::move(activated))
     {
     }
 
 public slots:
-    Q_SCRIPTABLE void Activate(const QVariantMap& /*platformData*/) { activated_(); }
+    Q_SCRIPTABLE void Activate(const QVariantMap& platformData)
+    {
+        activated_(cleanStartupId(platformData.value(startupIdKey).toString()));
+    }
 
 private:
-    std::function<void()> activated_;
+    SingleInstance::Activated activated_;
 };
 
 } // namespace
 
-SingleInstance::SingleInstance(std::function<void()> activated) : activated_(std::move(activated)) {}
+SingleInstance::SingleInstance(Activated activated, std::function<QString()> startupId)
+    : activated_(std::move(activated)), startupId_(std::move(startupId))
+{
+}
+
+QString SingleInstance::startupId() const
+{
+    return startupId_ ? cleanStartupId(startupId_()) : QString();
+}
 
 SingleInstance::~SingleInstance()
 {
@@ -66,9 +92,10 @@ SingleInstance::~SingleInstance()
     }
 }
 
-std::unique_ptr<SingleInstance> SingleInstance::claim(std::function<void()> activated, const QString& runtimeFolder)
+std::unique_ptr<SingleInstance> SingleInstance::claim(Activated activated, const QString& runtimeFolder,
+                                                     const std::function<QString()>& startupId)
 {
-    std::unique_ptr<SingleInstance> instance(new SingleInstance(std::move(activated)));
+    std::unique_ptr<SingleInstance> instance(new SingleInstance(std::move(activated), startupId));
     const bool first = sessionBus().isConnected() ? instance->claimBus()
                                                                     : instance->claimLocal(runtimeFolder);
     return first ? std::move(instance) : nullptr;
@@ -88,7 +115,10 @@ bool SingleInstance::claimBus()
     }
     QDBusMessage call = QDBusMessage::createMethodCall(busName, objectPath, QStringLiteral("org.freedesktop.Application"),
                                                        QStringLiteral("Activate"));
-    call << QVariantMap();
+    QVariantMap platformData;
+    if (const QString id = startupId(); !id.isEmpty())
+        platformData.insert(startupIdKey, id);
+    call << platformData;
     bus.call(call, QDBus::Block, localTimeoutMs);
     return false;
 }
@@ -112,8 +142,15 @@ bool SingleInstance::claimLocal(const QString& runtimeFolder)
             while (QLocalSocket* socket = server_->nextPendingConnection()) {
                 connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
                 connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
-                    if (socket->canReadLine() && socket->readLine() == activateLine)
-                        activated_();
+                    // "activate", then the startup id if the later start has one.
+                    if (!socket->canReadLine() && socket->bytesAvailable() <= lineLimit)
+                        return;
+                    const QByteArray line = socket->readLine(lineLimit + 1);
+                    if (line.endsWith('\n')) {
+                        const QList<QByteArray> words = line.trimmed().split(' ');
+                        if (words.size() <= 2 && words.first() == activateWord)
+                            activated_(cleanStartupId(QString::fromLatin1(words.value(1))));
+                    }
                     socket->disconnectFromServer();
                 });
             }
@@ -125,7 +162,11 @@ bool SingleInstance::claimLocal(const QString& runtimeFolder)
     QLocalSocket socket;
     socket.connectToServer(socketPath);
     if (socket.waitForConnected(localTimeoutMs)) {
-        socket.write(activateLine);
+        const QString id = startupId();
+        QByteArray line = activateWord;
+        if (!id.isEmpty())
+            line += ' ' + id.toLatin1();
+        socket.write(line + '\n');
         socket.waitForBytesWritten(localTimeoutMs);
         socket.waitForDisconnected(localTimeoutMs);
     }

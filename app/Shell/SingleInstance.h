@@ -12,27 +12,34 @@ namespace velora {
 
 // Keeps one running copy of the program per user session. The first start owns the session-bus
 // name and answers org.freedesktop.Application.Activate; without a session bus, a lock file and a
-// local socket in the runtime folder stand in. A later start asks the first to come forward.
+// local socket in the runtime folder stand in. A later start asks the first to come forward,
+// passing on its startup notification id, which tells when the user launched it.
 class SingleInstance : public QObject {
     Q_OBJECT
 public:
     static const QString busName;
     static const QString objectPath;
 
-    // The first start gets the claim, and `activated` runs each time a later start asks. A later
-    // start gets null once the first was asked; `runtimeFolder` holds the lock and socket used
+    using Activated = std::function<void(const QString& startupId)>;
+
+    // The first start gets the claim, and `activated` runs each time a later start asks, with
+    // the id that start gave. A later start gets null once the first was asked, with the id
+    // `startupId` makes, called then only; `runtimeFolder` holds the lock and socket used
     // without a bus, empty when the user has none (paths::runtimeDir). Throws Error when it
     // cannot tell whether another copy runs (the bus refuses the name, or the lock cannot be
     // taken nor found held).
-    static std::unique_ptr<SingleInstance> claim(std::function<void()> activated, const QString& runtimeFolder);
+    static std::unique_ptr<SingleInstance> claim(Activated activated, const QString& runtimeFolder,
+                                                 const std::function<QString()>& startupId = {});
     ~SingleInstance() override;
 
 private:
-    explicit SingleInstance(std::function<void()> activated);
+    SingleInstance(Activated activated, std::function<QString()> startupId);
     bool claimBus();
     bool claimLocal(const QString& runtimeFolder);
+    QString startupId() const;
 
-    std::function<void()> activated_;
+    Activated activated_;
+    std::function<QString()> startupId_;
     std::unique_ptr<QLockFile> lock_;
     QLocalServer* server_ = nullptr;
     QObject* busObject_ = nullptr;

@@ -3,6 +3,7 @@
 #include "kit/X11Connection.h"
 
 #include <QMargins>
+#include <QWindow>
 #include <QWidget>
 #include <poll.h>
 #include <xcb/xcb.h>
@@ -37,6 +38,9 @@ void sendToRoot(xcb_connection_t* connection, xcb_window_t root, xcb_window_t wi
 // than a start can bear, and the window is fitted once it has been framed.
 constexpr std::chrono::milliseconds frameExtentsWait(250);
 
+// The server answers by itself; one that has not within this is not answering.
+constexpr std::chrono::milliseconds serverAnswerWait(250);
+
 bool supportedByWindowManager(xcb_connection_t* connection, xcb_window_t root, xcb_atom_t name)
 {
     xcb_get_property_reply_t* reply = xcb_get_property_reply(
@@ -66,28 +70,29 @@ std::optional<QMargins> frameExtents(xcb_connection_t* connection, xcb_window_t 
     return result;
 }
 
-// Whether a change of `extents` on `window` has come in by `deadline`.
-bool awaitFrameExtents(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t extents,
-                       std::chrono::steady_clock::time_point deadline)
+// The time of the change of `property` on `window` that has come in by `deadline`, if any.
+std::optional<xcb_timestamp_t> awaitPropertyChange(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t property,
+                                                   std::chrono::steady_clock::time_point deadline)
 {
     using namespace std::chrono;
     while (!xcb_connection_has_error(connection)) {
         while (xcb_generic_event_t* event = xcb_poll_for_event(connection)) {
             const auto* change = reinterpret_cast<const xcb_property_notify_event_t*>(event);
-            const bool answered =
-                (event->response_type & 0x7f) == XCB_PROPERTY_NOTIFY && change->window == window && change->atom == extents;
+            std::optional<xcb_timestamp_t> time;
+            if ((event->response_type & 0x7f) == XCB_PROPERTY_NOTIFY && change->window == window && change->atom == property)
+                time = change->time;
             std::free(event);
-            if (answered)
-                return true;
+            if (time)
+                return time;
         }
         const auto left = duration_cast<milliseconds>(deadline - steady_clock::now()).count();
         if (left <= 0)
-            return false;
+            return std::nullopt;
         pollfd readable{xcb_get_file_descriptor(connection), POLLIN, 0};
         if (::poll(&readable, 1, int(left)) < 0 && errno != EINTR)
-            return false;
+            return std::nullopt;
     }
-    return false;
+    return std::nullopt;
 }
 
 } // namespace
@@ -156,12 +161,51 @@ QMargins frameExtentsBeforeMapping(QWidget& window)
     if (!xcb_connection_has_error(own) && !error) {
         sendToRoot(own, root, id, request, {0, 0, 0, 0, 0});
         xcb_flush(own);
-        if (awaitFrameExtents(own, id, extents, std::chrono::steady_clock::now() + frameExtentsWait))
+        if (awaitPropertyChange(own, id, extents, std::chrono::steady_clock::now() + frameExtentsWait))
             answer = frameExtents(own, id, extents);
     }
     std::free(error);
     xcb_disconnect(own);
     return answer.value_or(QMargins());
+}
+
+bool requestActivation(QWidget& window, std::uint32_t userTime)
+{
+    xcb_connection_t* connection = kit::connection();
+    if (!connection || !window.isWindow() || !window.windowHandle())
+        return false;
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
+    const xcb_atom_t active = atom(connection, "_NET_ACTIVE_WINDOW");
+    if (!supportedByWindowManager(connection, screen->root, active))
+        return false;
+    const QWindow* focused = QGuiApplication::focusWindow();
+    const auto current = focused && focused->handle() ? std::uint32_t(focused->winId()) : std::uint32_t(XCB_WINDOW_NONE);
+    // Source 1: the application asks for itself, on behalf of the user's action at that time.
+    sendToRoot(connection, screen->root, xcb_window_t(window.winId()), active, {1, userTime, current, 0, 0});
+    xcb_flush(connection);
+    return true;
+}
+
+std::optional<std::uint32_t> serverTime()
+{
+    if (!kit::connection())
+        return std::nullopt;
+    // A property change is timed by the server; its notice would go to Qt's event reader on
+    // Qt's connection, so it is made on one of our own.
+    xcb_connection_t* own = xcb_connect(nullptr, nullptr);
+    std::optional<std::uint32_t> time;
+    if (!xcb_connection_has_error(own)) {
+        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(own)).data;
+        const xcb_window_t probe = xcb_generate_id(own);
+        const std::uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+        xcb_create_window(own, XCB_COPY_FROM_PARENT, probe, screen->root, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
+                          XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &mask);
+        xcb_change_property(own, XCB_PROP_MODE_APPEND, probe, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8, 0, nullptr);
+        xcb_flush(own);
+        time = awaitPropertyChange(own, probe, XCB_ATOM_WM_NAME, std::chrono::steady_clock::now() + serverAnswerWait);
+    }
+    xcb_disconnect(own);
+    return time;
 }
 
 } // namespace velora::kit

@@ -2,6 +2,9 @@
 
 #include <QMargins>
 
+#include <cstdint>
+#include <optional>
+
 class QWidget;
 
 namespace velora::kit {
@@ -18,5 +21,15 @@ bool hasCompositingManager();
 // it ahead of the map (_NET_REQUEST_FRAME_EXTENTS), awaited briefly. Null without an X11 window
 // manager that answers, and on other platforms.
 QMargins frameExtentsBeforeMapping(QWidget& window);
+
+// Asks the X11 window manager to make a top-level window the active one, minimised or not
+// (_NET_ACTIVE_WINDOW), for a user's action at `userTime` (X server time): a manager that keeps
+// windows from stealing the focus compares that with the user's last action elsewhere. False off
+// X11 or where the manager does not offer it.
+bool requestActivation(QWidget& window, std::uint32_t userTime);
+
+// The X server's time now, for a process that has no event of the user's to time its request
+// by; none off X11.
+std::optional<std::uint32_t> serverTime();
 
 } // namespace velora::kit

@@ -12,6 +12,7 @@
 #include <QScreen>
 #include <QWindow>
 #include <algorithm>
+#include <cmath>
 
 namespace velora::kit {
 
@@ -171,8 +172,29 @@ void Application::terminate()
     QCoreApplication::exit(0);
 }
 
-void Application::reopen()
+namespace {
+
+// The launch time a startup notification id carries ("..._TIME<n>"); 0 without one.
+std::uint32_t launchTimeOf(const QString& startupId)
 {
+    const qsizetype at = startupId.lastIndexOf(QLatin1String("_TIME"));
+    bool valid = false;
+    const auto time = at < 0 ? 0 : startupId.mid(at + 5).toUInt(&valid);
+    return valid ? time : 0;
+}
+
+// Whether X server time `a` comes after `b`; the clock wraps every 49 days.
+bool isLater(std::uint32_t a, std::uint32_t b)
+{
+    return std::int32_t(a - b) > 0;
+}
+
+} // namespace
+
+void Application::reopen(const QString& startupId)
+{
+    if (const std::uint32_t launched = launchTimeOf(startupId))
+        launchTime_ = launched;
     const auto all = windows();
     const bool hasVisibleWindows = std::any_of(all.begin(), all.end(), [](const Window* w) { return w->isVisible(); });
     if (delegate_ && !delegate_->applicationShouldHandleReopen(hasVisibleWindows))
@@ -193,6 +215,14 @@ void Application::activate()
         target->raise();
         target->activateWindow();
     }
+}
+
+std::uint32_t Application::userTime() const
+{
+    const std::uint32_t acted = currentEvent_ ? std::uint32_t(std::llround(currentEvent_->timestamp * 1000.0)) : 0;
+    if (!launchTime_ || (acted && isLater(acted, launchTime_)))
+        return acted;
+    return launchTime_;
 }
 
 bool Application::isActive() const

@@ -5,6 +5,7 @@
 #include "kit/LocalEventMonitor.h"
 
 #include <QObject>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -30,10 +31,15 @@ public:
     // Tells the delegate and the observers that the program ends, then leaves the event loop.
     // Also an action, as menu items send it.
     Q_INVOKABLE void terminate();
-    // The program was opened again while running.
-    void reopen();
+    // The program was opened again while running; `startupId` is the launch's startup
+    // notification id, whose "_TIME<n>" part says when the user launched it (X server time).
+    void reopen(const QString& startupId = {});
 
     void activate();
+    // When the user last acted towards this program, for a window manager that keeps windows
+    // from stealing the focus: the later of the last launch that reopened it and the last mouse
+    // button or key event (X server time, milliseconds); 0 when neither is known.
+    std::uint32_t userTime() const;
     bool isActive() const;
     Window* keyWindow() const;
     // The window the user works in: the key window when it is a titled top-level window that is
@@ -62,6 +68,7 @@ protected:
 
 private:
     friend class LocalEventMonitor;
+    friend class Window;
     struct Monitor {
         std::uint64_t id;
         Event::Types types;
@@ -81,6 +88,7 @@ private:
     bool wasActive_ = false;
     bool screenChangePending_ = false;
     std::optional<Event> currentEvent_;
+    std::uint32_t launchTime_ = 0;
     std::vector<Monitor> monitors_;
     std::uint64_t nextMonitorId_ = 1;
 };

@@ -1,6 +1,7 @@
 #include "Window.h"
 
 #include "kit/AllWorkspaces.h"
+#include "kit/Application.h"
 #include "kit/Notifications.h"
 #include "kit/ViewController.h"
 #include "kit/WindowController.h"
@@ -233,8 +234,17 @@ bool Window::canBecomeKey() const
 void Window::makeKeyAndOrderFront()
 {
     show();
+    // Shown while minimised, it would stay so: brought back as well, which on X11 maps it again.
+    if (windowState() & Qt::WindowMinimized)
+        setWindowState(windowState() & ~Qt::WindowMinimized);
     raise();
-    if (canBecomeKey())
+    if (!canBecomeKey())
+        return;
+    // Qt would ask the window manager with the time of the last event it read, which need not be
+    // the user's, and not before its window is mapped again: a minimised one would stay down.
+    const Application* application = Application::existing();
+    const std::uint32_t userTime = application ? application->userTime() : 0;
+    if (!userTime || !requestActivation(*this, userTime))
         activateWindow();
 }
 

@@ -1,11 +1,20 @@
 #include "MainWindowFixture.h"
 
+#include "Application/VeloraApplication.h"
+#include "Menu/MenuViewModel.h"
+#include "Shell/MainWindowService.h"
+#include "Tolvek/DockTile.h"
 #include "kit/Application.h"
+#include "kit/Nib.h"
 #include "navigation/NavigationController/ReactiveNavigationController.h"
 #include "rx/Schedulers.h"
 #include "rx/TestScheduler.h"
 #include "screens/library/SearchViewController.h"
 #include "screens/roll/RollViewController.h"
+#include "support/FakeQueuePlayer.h"
+#include "support/Openbox.h"
+#include "support/TestSupport.h"
+#include "support/X11Probe.h"
 
 #include <QAbstractButton>
 #include <QDir>
@@ -94,6 +103,59 @@ TEST(MainWindowOnX11, ACloseHidesTheWindowAndKeepsItsNativeWindowForItsReturn)
     EXPECT_TRUE(QTest::qWaitForWindowExposed(&screen.window()));
     screen.settle();
     EXPECT_EQ(screen.window().winId(), native);
+}
+
+TEST(MainWindowOnX11, AWebPageComingIntoTheShownWindowKeepsItsNativeWindow)
+{
+    // Made again, the window would vanish and map anew: a flash at each start that brings a page.
+    OnScreen screen;
+    const WId native = screen.window().winId();
+    screen.controller->showProfile();
+    screen.settle();
+    ASSERT_NE(screen.controller->mainViewController()->modalViewController(), nullptr) << "no page came in";
+    EXPECT_EQ(screen.window().winId(), native) << "the native window was made again";
+}
+
+// Under a window manager, the main window minimised: the tray panel's "Open Velora" brings it
+// back, no longer iconic, and the window manager makes it the active window.
+TEST(MainWindowOnX11, OpenVeloraBringsTheMinimisedWindowBackAndActive)
+{
+    if (!test::Openbox::isInstalled())
+        GTEST_SKIP() << "needs openbox";
+    test::X11Probe probe;
+    ASSERT_TRUE(probe.isOpen());
+    const test::Openbox manager({}, [&] { return probe.property("_NET_SUPPORTING_WM_CHECK") != 0; });
+    ASSERT_TRUE(manager.isRunning()) << "openbox never took over";
+
+    // The program's service over this window, told to bring it back as the panel tells it.
+    test::MainWindowFixture fixture;
+    std::weak_ptr<MainWindowController> made = fixture.controller;
+    kit::NibRegistry::shared().registerScene(QStringLiteral("Main"), QStringLiteral("Main"),
+                                             [made]() -> std::shared_ptr<QObject> { return made.lock(); });
+    DockTile dockTile([](int, bool) {});
+    MainWindowService::Environment shell;
+    shell.preferences = fixture.preferences;
+    shell.router = [router = fixture.router] { return router; };
+    shell.application = &VeloraApplication::instance();
+    shell.dockTile = &dockTile;
+    shell.applyDockIcon = [](bool) {};
+    shell.mainScheduler = rx::Schedulers::main();
+    shell.activate = [] { kit::Application::shared().activate(); };
+    const auto service = MainWindowService::create(std::move(shell));
+    service->applicationDidFinishLaunching();
+    const auto window = static_cast<unsigned long>(fixture.window().winId());
+    ASSERT_TRUE(test::waitUntil([&] { return probe.wmState(window) == 1 && probe.property("_NET_ACTIVE_WINDOW") == window; }))
+        << "the main window did not show active";
+    probe.iconify(window);
+    ASSERT_TRUE(test::waitUntil([&] { return probe.wmState(window) == 3; })) << "openbox did not minimise the window";
+
+    MenuViewModel menu(std::make_shared<test::FakeQueuePlayer>(), fixture.router, fixture.tracker);
+    menu.openApp().onNext({});
+    EXPECT_TRUE(test::waitUntil([&] { return probe.wmState(window) == 1; }))
+        << "the window stays minimised, WM_STATE " << probe.wmState(window);
+    EXPECT_TRUE(test::waitUntil([&] { return probe.property("_NET_ACTIVE_WINDOW") == window; }))
+        << "the active window is " << probe.property("_NET_ACTIVE_WINDOW") << ", not " << window;
+    fixture.window().hide();
 }
 
 namespace {

@@ -3,6 +3,7 @@
 #include "Preferences/PreferenceKeys.h"
 #include "foundation/DefaultsStore.h"
 #include "foundation/Paths.h"
+#include "support/Openbox.h"
 #include "support/StopProcess.h"
 #include "support/TestSupport.h"
 #include "support/X11Probe.h"
@@ -50,6 +51,16 @@ protected:
     bool ended(QProcess& process)
     {
         return test::waitUntil([&] { return process.state() == QProcess::NotRunning; }, std::chrono::seconds(20));
+    }
+
+    // The program goes to `display`, over X11; false without Xvfb.
+    bool useDisplay(const test::XvfbDisplay& display)
+    {
+        if (display.name().isEmpty())
+            return false;
+        environment.insert(QStringLiteral("DISPLAY"), display.name());
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        return true;
     }
 
     test::TemporaryXdgDirs xdg;
@@ -158,25 +169,15 @@ TEST_F(ProgramTest, WithoutABusOrAPrivateRuntimeFolderItSaysSoAndEndsWithAnError
 TEST_F(ProgramTest, TheMainWindowFirstMapsInsideTheFreeAreaOfTheScreen)
 {
     const test::XvfbDisplay display({QStringLiteral("1366x768x24")});
-    const QString openbox = QStandardPaths::findExecutable(QStringLiteral("openbox"));
-    if (display.name().isEmpty() || openbox.isEmpty())
+    if (!useDisplay(display) || !test::Openbox::isInstalled())
         GTEST_SKIP() << "needs Xvfb and openbox";
-    environment.insert(QStringLiteral("DISPLAY"), display.name());
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     test::X11Probe probe(display.name().toLatin1());
     ASSERT_TRUE(probe.isOpen());
     // The panel is up before the window manager, which takes in the windows it finds at its start.
     probe.addBottomPanel(25);
-    QProcess manager;
-    manager.setProcessEnvironment(environment);
-    manager.setStandardOutputFile(QProcess::nullDevice());
-    manager.setStandardErrorFile(QProcess::nullDevice());
-    manager.start(openbox, {QStringLiteral("--sm-disable")});
     const QRect area(0, 0, 1366, 743);
-    const bool managed = test::waitUntil([&] { return probe.workArea() == area; }, std::chrono::seconds(20));
-    if (!managed)
-        test::stopProcess(manager);
-    ASSERT_TRUE(managed) << "openbox never took in the panel";
+    const test::Openbox manager(display.name(), [&] { return probe.workArea() == area; });
+    ASSERT_TRUE(manager.isRunning()) << "openbox never took in the panel";
     DefaultsStore(paths::configDir() + QStringLiteral("/defaults.json")).setObject(preference_keys::isFirstLaunch, false);
 
     probe.followPlacements();
@@ -184,11 +185,50 @@ TEST_F(ProgramTest, TheMainWindowFirstMapsInsideTheFreeAreaOfTheScreen)
     start(program);
     const std::optional<QRect> mapped = probe.firstMapped(QStringLiteral("Velora"), std::chrono::seconds(60));
     test::stopProcess(program);
-    test::stopProcess(manager);
     ASSERT_TRUE(mapped.has_value()) << "the main window never mapped";
     EXPECT_TRUE(area.contains(*mapped)) << "first mapped at " << mapped->width() << "x" << mapped->height() << "+"
                                         << mapped->x() << "+" << mapped->y() << ", frame included";
     EXPECT_EQ(mapped->height(), 743);
+}
+
+// Under a window manager, the main window minimised: a second start brings it back at once,
+// no longer iconic, and the window manager makes it the active window.
+TEST_F(ProgramTest, ASecondStartBringsTheMinimisedMainWindowBackAndActive)
+{
+    const test::XvfbDisplay display({QStringLiteral("1366x768x24")});
+    if (!useDisplay(display) || !test::Openbox::isInstalled())
+        GTEST_SKIP() << "needs Xvfb and openbox";
+    test::X11Probe probe(display.name().toLatin1());
+    ASSERT_TRUE(probe.isOpen());
+    const test::Openbox manager(display.name(), [&] { return probe.property("_NET_SUPPORTING_WM_CHECK") != 0; });
+    ASSERT_TRUE(manager.isRunning()) << "openbox never took over";
+    DefaultsStore(paths::configDir() + QStringLiteral("/defaults.json")).setObject(preference_keys::isFirstLaunch, false);
+
+    // Ended by their destructors, the program first, wherever the test stops.
+    QProcess first;
+    start(first);
+    unsigned long window = 0;
+    ASSERT_TRUE(test::waitUntil(
+        [&] {
+            window = probe.managedWindow(QStringLiteral("Velora"));
+            return window && probe.wmState(window) == 1;
+        },
+        std::chrono::seconds(60)))
+        << "the main window never showed";
+    ASSERT_TRUE(test::waitUntil([&] { return probe.property("_NET_ACTIVE_WINDOW") == window; }))
+        << "the main window was not active at its start";
+    probe.iconify(window);
+    ASSERT_TRUE(test::waitUntil([&] { return probe.wmState(window) == 3; })) << "openbox did not minimise the window";
+
+    QProcess second;
+    start(second);
+    ASSERT_TRUE(ended(second));
+    EXPECT_EQ(second.exitCode(), 0);
+    EXPECT_TRUE(test::waitUntil([&] { return probe.wmState(window) == 1; }))
+        << "the window stays minimised, WM_STATE " << probe.wmState(window);
+    EXPECT_TRUE(test::waitUntil([&] { return probe.property("_NET_ACTIVE_WINDOW") == window; }))
+        << "the active window is " << probe.property("_NET_ACTIVE_WINDOW") << ", not " << window;
+    test::stopProcess(first);
 }
 
 } // namespace

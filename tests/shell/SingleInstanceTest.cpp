@@ -40,15 +40,16 @@ TEST(SingleInstance, ALaterStartActivatesTheFirstOverTheSessionBusAndEnds)
 {
     ASSERT_TRUE(QDBusConnection::sessionBus().isConnected());
     QTemporaryDir runtime;
-    int activations = 0;
-    auto first = SingleInstance::claim([&] { ++activations; }, runtime.path());
+    QStringList ids;
+    auto first = SingleInstance::claim([&](const QString& id) { ids << id; }, runtime.path());
     ASSERT_NE(first, nullptr);
     EXPECT_TRUE(QDBusConnection::sessionBus().interface()->isServiceRegistered(SingleInstance::busName));
 
+    // The launch's startup id comes along: the first needs its time to be let to the front.
+    EXPECT_EQ(runProbe({QStringLiteral("start"), runtime.path(), QStringLiteral("velora42_TIME1234567")}), 0);
+    EXPECT_EQ(ids, QStringList{QStringLiteral("velora42_TIME1234567")});
     EXPECT_EQ(runProbe({QStringLiteral("start"), runtime.path()}), 0);
-    EXPECT_EQ(activations, 1);
-    EXPECT_EQ(runProbe({QStringLiteral("start"), runtime.path()}), 0);
-    EXPECT_EQ(activations, 2);
+    EXPECT_EQ(ids, (QStringList{QStringLiteral("velora42_TIME1234567"), QString()}));
 
     first.reset();
     EXPECT_FALSE(QDBusConnection::sessionBus().interface()->isServiceRegistered(SingleInstance::busName));
@@ -59,7 +60,7 @@ TEST(SingleInstance, TheBusObjectAnswersActivateAndNothingElse)
 {
     QTemporaryDir runtime;
     int activations = 0;
-    auto first = SingleInstance::claim([&] { ++activations; }, runtime.path());
+    auto first = SingleInstance::claim([&](const QString&) { ++activations; }, runtime.path());
     ASSERT_NE(first, nullptr);
     const auto call = [](const QString& interface, const QString& method, const QVariantList& arguments) {
         QDBusMessage message =
@@ -93,9 +94,9 @@ TEST(SingleInstance, WithoutASessionBusALockAndALocalSocketDoTheSame)
     ASSERT_TRUE(test::waitUntil([&] { return first.canReadLine(); }));
     EXPECT_EQ(first.readLine(), QByteArray("first\n"));
 
-    EXPECT_EQ(runProbe({QStringLiteral("start"), runtime.path()}, environment), 0);
+    EXPECT_EQ(runProbe({QStringLiteral("start"), runtime.path(), QStringLiteral("velora42_TIME1234567")}, environment), 0);
     ASSERT_TRUE(test::waitUntil([&] { return first.state() == QProcess::NotRunning; }));
-    EXPECT_EQ(first.readAll(), QByteArray("activated\n"));
+    EXPECT_EQ(first.readAll(), QByteArray("activated velora42_TIME1234567\n"));
     EXPECT_EQ(first.exitCode(), 0);
 
     // The first is gone, leaving its socket behind: the next start takes over.

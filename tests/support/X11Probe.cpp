@@ -220,6 +220,45 @@ void X11Probe::raise(unsigned long window)
     XSync(d->display, False);
 }
 
+unsigned long X11Probe::managedWindow(const QString& title) const
+{
+    // A window gone meanwhile reads as untitled.
+    auto previous = XSetErrorHandler(countErrors);
+    QList<unsigned long> pending = children();
+    unsigned long found = 0;
+    while (!pending.isEmpty() && !found) {
+        const unsigned long window = pending.takeFirst();
+        if (wmState(window) >= 0 && this->title(window) == title)
+            found = window;
+        pending += children(window);
+    }
+    XSetErrorHandler(previous);
+    return found;
+}
+
+long X11Probe::wmState(unsigned long window) const
+{
+    const Atom state = XInternAtom(d->display, "WM_STATE", False);
+    Atom type;
+    int format;
+    unsigned long count, remaining;
+    unsigned char* data = nullptr;
+    long value = -1;
+    if (XGetWindowProperty(d->display, window, state, 0, 2, False, state, &type, &format, &count, &remaining, &data) ==
+            Success &&
+        count >= 1 && format == 32)
+        value = *reinterpret_cast<long*>(data);
+    if (data)
+        XFree(data);
+    return value;
+}
+
+void X11Probe::iconify(unsigned long window)
+{
+    XIconifyWindow(d->display, window, DefaultScreen(d->display));
+    XSync(d->display, False);
+}
+
 void X11Probe::close(unsigned long window)
 {
     XEvent event = {};

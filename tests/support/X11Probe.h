@@ -43,6 +43,12 @@ public:
     bool isViewable(unsigned long window) const;
     QString title(unsigned long window) const;
     void raise(unsigned long window);
+    // A window the window manager took in (it carries WM_STATE) titled `title`, 0 without one.
+    unsigned long managedWindow(const QString& title) const;
+    // Its ICCCM state (1 normal, 3 iconic), -1 without WM_STATE.
+    long wmState(unsigned long window) const;
+    // Asks the window manager to minimise it, as a pager's or xdotool's minimise does.
+    void iconify(unsigned long window);
     // Asks the window to close, as a window manager's close button does.
     void close(unsigned long window);
     // Names a pixmap of another setter as the background, as a second program would.

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QProcess>
+#include <QString>
+
+#include <functional>
+
+namespace velora::test {
+
+// The openbox window manager on `display` ($DISPLAY when empty) for as long as this lives, once
+// `managed` says it has taken over.
+class Openbox {
+public:
+    Openbox(const QString& display, const std::function<bool()>& managed);
+    ~Openbox();
+    Openbox(const Openbox&) = delete;
+    Openbox& operator=(const Openbox&) = delete;
+
+    static bool isInstalled();
+    // False without openbox, or when it never took over.
+    bool isRunning() const { return running_; }
+
+private:
+    QProcess process_;
+    bool running_ = false;
+};
+
+} // namespace velora::test

@@ -220,7 +220,7 @@ TEST_F(WebModels, ALoadedPageStaysAndAFailedOneIsAskedForOnceAfterTheNetworkRetu
     EXPECT_TRUE(std::all_of(placeholder.begin(), placeholder.end(), [](bool hidden) { return hidden; }));
 
     send(model, WebViewAction::didStartLoad());
-    send(model, WebViewAction::didFinishLoad(WebLoadError{"refused"}));
+    send(model, WebViewAction::didFinishLoad(WebLoadError{"refused", std::nullopt}));
     reachability->setReachable(false);
     EXPECT_EQ(placeholder.back(), false);
     reachability->setReachable(true);
@@ -427,7 +427,7 @@ TEST_F(Tutorial, TheAccountPagesItLeadsToSignInOrUpThereAndCloseBackToIt)
 TEST_F(Tutorial, AnotherUsersServiceIsNamedInPlaceOfThePageUntilTheNextLoadOrBack)
 {
     using Refusal = std::optional<QString>;
-    const WebLoadError failed{"The page could not be loaded."};
+    const WebLoadError failed{"The page could not be loaded.", std::nullopt};
     // A redirect from the account site may lead to another port: that one is named.
     const WebLoadError foreign{"The page could not be loaded.", QUrl("http://127.0.0.1:8471/account/signin?app=site")};
     for (const std::shared_ptr<WebViewModelProtocol>& model :

@@ -66,8 +66,8 @@ std::optional<QStringList> textList(const QJsonValue& value)
 // them, as CatalogueServer.h says. The HTTP server takes one request at a time from a socket's read
 // buffer, inside a transaction it commits once the request is whole; a slot before its own sees
 // what a request brings, one after it what the HTTP server took and what the answer left unsent.
-// Deadlines run on the main scheduler's clock with one timer for all connections, never more than
-// headTimeout ahead, so that no request leaves a timer behind.
+// Deadlines run on the main scheduler's clock with one timer for all connections, a second ahead at
+// most, so that no request leaves a timer behind.
 class Connections final : public QTcpServer {
 public:
     Connections(QObject* http, QObject* parent)
@@ -114,7 +114,7 @@ protected:
         c.lastActive = scheduler_->now();
         c.lastMoved = c.lastActive;
         c.user = user;
-        checkBy(scheduler_->now() + CatalogueServer::headTimeout);
+        checkBy(scheduler_->now() + kCheckEvery);
         accepted_.append(socket);
         addPendingConnection(socket);
     }
@@ -150,9 +150,10 @@ private:
         qint64 discarded = 0;
         bool shutWrite = false;
         // Of the answers: bytes handed to the system, those of them the client's side had taken at
-        // the last look, and when a byte last moved (an answer begun counts).
+        // the last look (none since bytes were last handed), and when a byte last moved (an answer
+        // begun counts).
         qint64 handed = 0;
-        qint64 delivered = 0;
+        qint64 delivered = -1;
         rx::TimePoint lastMoved;
     };
 
@@ -160,8 +161,9 @@ private:
     static constexpr qint64 kPausedReading = 1;
     // After a refusal the client may still be sending its request; so much more is read and dropped.
     static constexpr qint64 kMostDiscarded = 16 * 1024 * 1024;
-    // While an answer waits in the system's buffer, how often what the client took of it is looked at.
-    static constexpr std::chrono::seconds kLookAtAnswers{1};
+    // While connections are open they are checked this often: what a client took of an answer from
+    // the system's buffer is seen no later.
+    static constexpr std::chrono::seconds kCheckEvery{1};
     // Connections whose client side the kernel does not list share one user.
     static constexpr uint kUnknownUser = std::numeric_limits<uint>::max();
 
@@ -269,7 +271,8 @@ private:
         c.lastActive = scheduler_->now();
         c.lastMoved = c.lastActive;
         c.handed += bytes;
-        c.delivered = c.handed - std::max(queued(socket), 0);
+        // What the system passes on of them at once is part of this move: the next look starts anew.
+        c.delivered = -1;
         count(socket, c);
         if (c.state == State::refused && c.unsent == 0 && !c.discardDue) {
             c.discardDue = scheduler_->now() + CatalogueServer::discardTimeout;
@@ -413,8 +416,7 @@ private:
     void count(QTcpSocket* socket, Connection& c)
     {
         const qint64 unsent = socket->bytesToWrite();
-        // An answer begun while none waits counts as a move; the check comes within headTimeout and
-        // looks each second from then on.
+        // An answer begun while none waits counts as a move.
         if (c.unsent == 0 && unsent > 0 && queued(socket) == 0)
             c.lastMoved = scheduler_->now();
         unsent_ += unsent - c.unsent;
@@ -574,10 +576,9 @@ private:
     static void lookAtAnswer(QTcpSocket* socket, Connection& c, rx::TimePoint now)
     {
         const qint64 delivered = c.handed - std::max(queued(socket), 0);
-        if (delivered != c.delivered) {
-            c.delivered = delivered;
+        if (c.delivered >= 0 && delivered != c.delivered)
             c.lastMoved = now;
-        }
+        c.delivered = delivered;
     }
 
     static bool stalled(QTcpSocket* socket, const Connection& c, rx::TimePoint now)
@@ -638,12 +639,9 @@ private:
         }
         if (connections_.isEmpty())
             return;
-        rx::TimePoint next = now + CatalogueServer::headTimeout;
-        for (auto it = connections_.cbegin(); it != connections_.cend(); ++it) {
+        rx::TimePoint next = now + kCheckEvery;
+        for (auto it = connections_.cbegin(); it != connections_.cend(); ++it)
             next = std::min(next, due(it.key(), *it));
-            if (answerWaits(it.key(), *it))
-                next = std::min(next, now + kLookAtAnswers);
-        }
         checkBy(next);
     }
 

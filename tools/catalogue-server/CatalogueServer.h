@@ -41,8 +41,8 @@ public:
     static constexpr qint64 minBodyRate = 16 * 1024;
     // A connection whose answer waits, here or in the system's buffer, and of which the client takes
     // no byte for this long is reset (what it took from the system's buffer is looked at each
-    // second, from the first check after the answer begins, within headTimeout). The program reads
-    // its answers as they come; one that takes nothing for so long on loopback has stopped reading.
+    // second, so give or take a second). The program reads its answers as they come; one that takes
+    // nothing for so long on loopback has stopped reading.
     static constexpr std::chrono::seconds sendTimeout{10};
     // Open connections at most: 256, fewer where the descriptor limit is lower.
     static int connectionLimit();

@@ -416,11 +416,17 @@ TEST(CatalogueServerConnections, WhatAClientLeavesUnreadIsBounded)
     eager.disconnectFromHost();
     ASSERT_TRUE(waitUntil([&] { return served() == nullptr; }));
 
-    // One that never reads is reset once its answers have not moved for ten seconds, looked at each second.
+    // One that never reads is reset once its answers stop moving. The server may still be handing
+    // bytes to the system as the test begins, so time runs a second a turn of the event loop; 25 s
+    // is under the 30 s that close an idle connection, and the reset that follows.
     QTcpSocket idle;
     send(idle);
-    scheduler->advanceBy(std::chrono::seconds(11));
-    EXPECT_TRUE(waitUntil([&] { return served() == nullptr; })) << "held for a client that reads nothing";
+    const rx::TimePoint begun = scheduler->now();
+    EXPECT_TRUE(waitUntil([&] {
+        if (scheduler->now() - begun < std::chrono::seconds(25))
+            scheduler->advanceBy(std::chrono::seconds(1));
+        return served() == nullptr;
+    })) << "held for a client that reads nothing";
 }
 
 namespace {

@@ -272,6 +272,13 @@ private:
     rx::DisposeBag bag_;
 };
 
+// The main menu's Quit, as its item sends it.
+bool chooseQuit()
+{
+    VeloraApplication::instance().userTerminate(nullptr);
+    return true;
+}
+
 bool closeMainWindow()
 {
     mainWindow()->performClose();
@@ -310,7 +317,7 @@ TEST(TrayQuit, WithoutATrayHostClosingAndQuittingEndTheProgramAndWithOneTheStore
         if (!c.host)
             watcher.reset();
         test::preferences()->setCloseMenuApp(c.closeMenuApp);
-        const std::optional<Outcome> outcome = program.run(c.host, {}, c.quit ? pressQuit : closeMainWindow);
+        const std::optional<Outcome> outcome = program.run(c.host, {}, c.quit ? chooseQuit : closeMainWindow);
         ASSERT_TRUE(outcome);
         EXPECT_EQ(nameOf(*outcome), nameOf(c.outcome));
         if (c.outcome != Outcome::Asked) {
@@ -337,7 +344,7 @@ TEST(TrayQuit, AHostThatComesLaterMakesTheStoredAnswerApplyAgain)
             EXPECT_FALSE(VeloraApplication::instance().trayShown.value());
             watcher.emplace();
         },
-        pressQuit);
+        chooseQuit);
     ASSERT_TRUE(outcome);
     EXPECT_EQ(nameOf(*outcome), nameOf(Outcome::Hidden));
     ASSERT_TRUE(watcher);

@@ -171,7 +171,7 @@ QMargins frameExtentsBeforeMapping(QWidget& window)
 
 bool requestActivation(QWidget& window, std::uint32_t userTime)
 {
-    xcb_connection_t* connection = kit::connection();
+    xcb_connection_t* connection = x11::connection();
     if (!connection || !window.isWindow() || !window.windowHandle())
         return false;
     const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
@@ -188,7 +188,7 @@ bool requestActivation(QWidget& window, std::uint32_t userTime)
 
 std::optional<std::uint32_t> serverTime()
 {
-    if (!kit::connection())
+    if (!x11::connection())
         return std::nullopt;
     // A property change is timed by the server; its notice would go to Qt's event reader on
     // Qt's connection, so it is made on one of our own.

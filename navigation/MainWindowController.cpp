@@ -21,8 +21,6 @@
 #include "rx/qt/ControlProperty.h"
 
 #include <QBoxLayout>
-#include <QGuiApplication>
-#include <QOpenGLWidget>
 
 namespace velora {
 
@@ -109,13 +107,6 @@ void MainWindowController::loadWindow()
     searchField_->setFixedWidth(searchFieldWidth);
     bar->addWidget(searchField_);
     static_cast<QBoxLayout*>(window->layout())->insertWidget(0, toolbar_);
-
-    // The web pages draw through OpenGL, and Qt makes a shown window's native window again when
-    // the first such view comes in: a flash. A hidden one of its kind, there before the first
-    // show, gives the window that surface from the start. Only where windows are native surfaces.
-    const QString platform = QGuiApplication::platformName();
-    if (platform == QLatin1String("xcb") || platform.startsWith(QLatin1String("wayland")))
-        (new QOpenGLWidget(window))->hide();
 
     mainViewController_ = std::make_shared<MainViewController>(MainViewController::Services{
         services_.router, services_.authorized, services_.reachability, services_.appearance});

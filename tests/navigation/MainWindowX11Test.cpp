@@ -105,17 +105,6 @@ TEST(MainWindowOnX11, ACloseHidesTheWindowAndKeepsItsNativeWindowForItsReturn)
     EXPECT_EQ(screen.window().winId(), native);
 }
 
-TEST(MainWindowOnX11, AWebPageComingIntoTheShownWindowKeepsItsNativeWindow)
-{
-    // Made again, the window would vanish and map anew: a flash at each start that brings a page.
-    OnScreen screen;
-    const WId native = screen.window().winId();
-    screen.controller->showProfile();
-    screen.settle();
-    ASSERT_NE(screen.controller->mainViewController()->modalViewController(), nullptr) << "no page came in";
-    EXPECT_EQ(screen.window().winId(), native) << "the native window was made again";
-}
-
 // Under a window manager, the main window minimised: the tray panel's "Open Velora" brings it
 // back, no longer iconic, and the window manager makes it the active window.
 TEST(MainWindowOnX11, OpenVeloraBringsTheMinimisedWindowBackAndActive)

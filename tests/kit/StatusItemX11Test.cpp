@@ -10,6 +10,11 @@
 #include <QtGui/qguiapplication_platform.h>
 #include <gtest/gtest.h>
 
+namespace {
+// Named before Xlib makes None a macro.
+constexpr auto noBackend = velora::kit::StatusItem::Backend::None;
+} // namespace
+
 // Xlib's macros clash with the headers above, so it comes last.
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
@@ -144,7 +149,7 @@ TEST(StatusItemOnX11, FollowsAnXEmbedTrayThatComesAndGoes)
 {
     ASSERT_FALSE(trayOwned()) << "another tray runs on this display";
     kit::StatusItem item;
-    ASSERT_EQ(item.backend(), kit::StatusItem::Backend::None);
+    ASSERT_EQ(item.backend(), noBackend);
     std::vector<bool> shown;
     rx::DisposeBag bag;
     item.shown().subscribe([&](bool value) { shown.push_back(value); }).disposed(bag);
@@ -159,7 +164,7 @@ TEST(StatusItemOnX11, FollowsAnXEmbedTrayThatComesAndGoes)
                 return icon && parentOf(icon) != DefaultRootWindow(display());
             }));
         }
-        ASSERT_TRUE(test::waitUntil([&] { return item.backend() == kit::StatusItem::Backend::None; }));
+        ASSERT_TRUE(test::waitUntil([&] { return item.backend() == noBackend; }));
     }
     EXPECT_EQ(shown, (std::vector<bool>{false, true, false, true, false}));
 }

@@ -3,12 +3,13 @@
 #include "data/Network/VeloraNetworkService.h"
 #include "data/Repository/Repository.h"
 #include "data/Storage/RealmStorageService.h"
-#include "foundation/HttpClient.h"
 #include "foundation/EndpointPolicy.h"
+#include "foundation/HttpClient.h"
 #include "foundation/ServiceReachability.h"
 #include "kit/Window.h"
 #include "navigation/MainViewController.h"
 #include "player/QueueWorker.h"
+#include "rx/BehaviorSubject.h"
 #include "screens/explore/CategoryViewModel.h"
 #include "screens/explore/ExploreViewModel.h"
 #include "support/FakePictureLoader.h"
@@ -19,6 +20,7 @@
 
 #include <QLabel>
 #include <QTcpServer>
+#include <functional>
 #include <gtest/gtest.h>
 #include <optional>
 #include <unistd.h>

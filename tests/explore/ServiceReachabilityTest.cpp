@@ -194,8 +194,9 @@ TEST(ServiceReachability, AServiceOnThisComputerCountsAsReachableWhileThisUserLi
         port.owner = c.owner;
         ServiceReachability reachability(std::make_shared<test::FakeReachability>(c.networkUp), QUrl(c.service), scheduler);
         EXPECT_EQ(reachability.isReachable(), !c.unreachable);
-        if (c.unreachable)
+        if (c.unreachable) {
             EXPECT_EQ(reachability.reason(), *c.unreachable);
+        }
     }
 }
 
@@ -319,8 +320,9 @@ TEST(ServiceReachability, ACatalogueOnThisComputerFollowsThisUsersListenerAndOne
         Program program(c.networkUp, c.onThisComputer ? here : elsewhere);
         program.advanceTo(10s);
         expectSeen(program, !c.banner);
-        if (c.banner)
+        if (c.banner) {
             EXPECT_EQ(program.bannerText(), c.banner);
+        }
     }
 }
 

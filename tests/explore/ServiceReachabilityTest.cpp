@@ -3,12 +3,13 @@
 #include "data/Network/VeloraNetworkService.h"
 #include "data/Repository/Repository.h"
 #include "data/Storage/RealmStorageService.h"
-#include "foundation/HttpClient.h"
 #include "foundation/EndpointPolicy.h"
+#include "foundation/HttpClient.h"
 #include "foundation/ServiceReachability.h"
 #include "kit/Window.h"
 #include "navigation/MainViewController.h"
 #include "player/QueueWorker.h"
+#include "rx/BehaviorSubject.h"
 #include "screens/explore/CategoryViewModel.h"
 #include "screens/explore/ExploreViewModel.h"
 #include "support/FakePictureLoader.h"
@@ -19,6 +20,7 @@
 
 #include <QLabel>
 #include <QTcpServer>
+#include <functional>
 #include <gtest/gtest.h>
 #include <optional>
 #include <unistd.h>
@@ -192,8 +194,9 @@ TEST(ServiceReachability, AServiceOnThisComputerCountsAsReachableWhileThisUserLi
         port.owner = c.owner;
         ServiceReachability reachability(std::make_shared<test::FakeReachability>(c.networkUp), QUrl(c.service), scheduler);
         EXPECT_EQ(reachability.isReachable(), !c.unreachable);
-        if (c.unreachable)
+        if (c.unreachable) {
             EXPECT_EQ(reachability.reason(), *c.unreachable);
+        }
     }
 }
 
@@ -317,8 +320,9 @@ TEST(ServiceReachability, ACatalogueOnThisComputerFollowsThisUsersListenerAndOne
         Program program(c.networkUp, c.onThisComputer ? here : elsewhere);
         program.advanceTo(10s);
         expectSeen(program, !c.banner);
-        if (c.banner)
+        if (c.banner) {
             EXPECT_EQ(program.bannerText(), c.banner);
+        }
     }
 }
 

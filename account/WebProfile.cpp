@@ -84,9 +84,7 @@ public:
     {
         const QUrl url = info.requestUrl();
         if (isPlainHttpToAName(url)) {
-            const QString origin = url.adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment |
-                                                QUrl::RemoveUserInfo | QUrl::StripTrailingSlash)
-                                       .toString();
+            const QString origin = originOf(url);
             named_.fail(QStringLiteral("The account pages load nothing over plain http from %1: only an address or "
                                        "localhost is loaded over plain http, as the web engine looks any other name up "
                                        "itself, and it may then name another user's port on this computer")

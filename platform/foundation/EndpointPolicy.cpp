@@ -554,13 +554,6 @@ ServerSide serverSide(uint uid, const QHostAddress& client, quint16 clientPort, 
     return serverSideAmong(uid, client, clientPort, server, serverPort, tableSockets());
 }
 
-QString originOf(const QUrl& url)
-{
-    return url.adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::RemoveUserInfo |
-                        QUrl::StripTrailingSlash)
-        .toString();
-}
-
 // Says a refused port once for each time it stops being the user's.
 bool judged(bool owned, const QUrl& url)
 {
@@ -612,6 +605,13 @@ void setAddressesOfAnotherHost(QList<QHostAddress> addresses)
 void setNameResolver(std::function<QList<QHostAddress>(const QString& name)> resolve)
 {
     resolver().setResolve(std::move(resolve));
+}
+
+QString originOf(const QUrl& url)
+{
+    return url.adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::RemoveUserInfo |
+                        QUrl::StripTrailingSlash)
+        .toString();
 }
 
 bool isResolvedWithoutLookup(const QString& host)

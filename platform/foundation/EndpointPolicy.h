@@ -21,6 +21,9 @@ bool isSecureOrLocal(const QUrl& url);
 // here; the interfaces are asked at each call, as addresses come and go.
 bool isAddressOfThisMachine(const QHostAddress& address);
 
+// Scheme, host and port of `url`, as the console lines name a service.
+QString originOf(const QUrl& url);
+
 // Whether `host` is an address literal or a localhost name: the rules here and the web engine
 // take its address without asking a resolver.
 bool isResolvedWithoutLookup(const QString& host);

@@ -137,6 +137,14 @@ TEST(MainWindowOnX11, OpenVeloraBringsTheMinimisedWindowBackAndActive)
         << "the main window did not show active";
     probe.iconify(window);
     ASSERT_TRUE(test::waitUntil([&] { return probe.wmState(window) == 3; })) << "openbox did not minimise the window";
+    // The user works in another program, then opens Velora from the tray a second later.
+    const unsigned long other = probe.openWindow(QStringLiteral("Another program"));
+    ASSERT_NE(other, 0UL) << "openbox did not take in the other program's window";
+    probe.activate(other);
+    probe.click(other);
+    ASSERT_TRUE(test::waitUntil([&] { return probe.property("_NET_ACTIVE_WINDOW") == other; }))
+        << "the other program never became active";
+    QTest::qWait(1000);
 
     MenuViewModel menu(std::make_shared<test::FakeQueuePlayer>(), fixture.router, fixture.tracker);
     menu.openApp().onNext({});

@@ -17,6 +17,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QThread>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -191,9 +192,11 @@ TEST_F(ProgramTest, TheMainWindowFirstMapsInsideTheFreeAreaOfTheScreen)
     EXPECT_EQ(mapped->height(), 743);
 }
 
-// Under a window manager, the main window minimised: a second start brings it back at once,
-// no longer iconic, and the window manager makes it the active window.
-TEST_F(ProgramTest, ASecondStartBringsTheMinimisedMainWindowBackAndActive)
+// Under a window manager, with the main window minimised or left behind another program's window,
+// and the user working in that program: a second start brings the main window back at once, no
+// longer iconic, and the window manager makes it the active window, asked with the launch's time
+// so that its rule against windows taking the focus lets it through.
+TEST_F(ProgramTest, ASecondStartBringsTheMainWindowBackAndActiveFromBehindOrMinimised)
 {
     const test::XvfbDisplay display({QStringLiteral("1366x768x24")});
     if (!useDisplay(display) || !test::Openbox::isInstalled())
@@ -217,17 +220,35 @@ TEST_F(ProgramTest, ASecondStartBringsTheMinimisedMainWindowBackAndActive)
         << "the main window never showed";
     ASSERT_TRUE(test::waitUntil([&] { return probe.property("_NET_ACTIVE_WINDOW") == window; }))
         << "the main window was not active at its start";
-    probe.iconify(window);
-    ASSERT_TRUE(test::waitUntil([&] { return probe.wmState(window) == 3; })) << "openbox did not minimise the window";
+    const unsigned long other = probe.openWindow(QStringLiteral("Another program"));
+    ASSERT_NE(other, 0UL) << "openbox did not take in the other program's window";
 
-    QProcess second;
-    start(second);
-    ASSERT_TRUE(ended(second));
-    EXPECT_EQ(second.exitCode(), 0);
-    EXPECT_TRUE(test::waitUntil([&] { return probe.wmState(window) == 1; }))
-        << "the window stays minimised, WM_STATE " << probe.wmState(window);
-    EXPECT_TRUE(test::waitUntil([&] { return probe.property("_NET_ACTIVE_WINDOW") == window; }))
-        << "the active window is " << probe.property("_NET_ACTIVE_WINDOW") << ", not " << window;
+    for (const bool minimised : {true, false}) {
+        SCOPED_TRACE(minimised ? "minimised" : "behind another program's window");
+        if (minimised) {
+            probe.iconify(window);
+            ASSERT_TRUE(test::waitUntil([&] { return probe.wmState(window) == 3; }))
+                << "openbox did not minimise the window";
+        }
+        // The user works in the other program, then starts Velora again a second later.
+        probe.activate(other);
+        probe.click(other);
+        ASSERT_TRUE(test::waitUntil([&] { return probe.property("_NET_ACTIVE_WINDOW") == other; }))
+            << "the other program never became active";
+        QThread::msleep(1000);
+        probe.followPlacements();
+        const unsigned long launched = probe.serverTime();
+        QProcess second;
+        environment.insert(QStringLiteral("DESKTOP_STARTUP_ID"), QStringLiteral("launcher-1_TIME%1").arg(launched));
+        start(second);
+        ASSERT_TRUE(ended(second));
+        EXPECT_EQ(probe.activationRequested(window, std::chrono::seconds(5)), launched);
+        EXPECT_EQ(second.exitCode(), 0);
+        EXPECT_TRUE(test::waitUntil([&] { return probe.wmState(window) == 1; }))
+            << "the window stays minimised, WM_STATE " << probe.wmState(window);
+        EXPECT_TRUE(test::waitUntil([&] { return probe.property("_NET_ACTIVE_WINDOW") == window; }))
+            << "the active window is " << probe.property("_NET_ACTIVE_WINDOW") << ", not " << window;
+    }
     test::stopProcess(first);
 }
 

@@ -11,6 +11,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
 #include <X11/extensions/Xrandr.h>
 
 namespace velora::test {
@@ -259,6 +260,67 @@ void X11Probe::iconify(unsigned long window)
     XSync(d->display, False);
 }
 
+unsigned long X11Probe::openWindow(const QString& title)
+{
+    Display* display = d->display;
+    const ::Window root = DefaultRootWindow(display);
+    const ::Window window = XCreateSimpleWindow(display, root, 40, 40, 300, 200, 0, 0, 0x808080);
+    const QByteArray name = title.toUtf8();
+    XStoreName(display, window, name.constData());
+    XMapWindow(display, window);
+    XSync(display, False);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (wmState(window) != 1 && std::chrono::steady_clock::now() < until)
+        poll(nullptr, 0, 20);
+    return wmState(window) == 1 ? window : 0;
+}
+
+unsigned long X11Probe::serverTime()
+{
+    // Read off the note of a change to a window of the probe's own.
+    Display* display = d->display;
+    const ::Window window = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1, 1, 0, 0, 0);
+    XSelectInput(display, window, PropertyChangeMask);
+    const Atom mark = XInternAtom(display, "VELORA_PROBE_NOW", False);
+    long zero = 0;
+    XChangeProperty(display, window, mark, XA_CARDINAL, 32, PropModeReplace, reinterpret_cast<unsigned char*>(&zero), 1);
+    XEvent event;
+    XWindowEvent(display, window, PropertyChangeMask, &event);
+    XDestroyWindow(display, window);
+    XSync(display, False);
+    return event.xproperty.time;
+}
+
+void X11Probe::activate(unsigned long window)
+{
+    Display* display = d->display;
+    XEvent activate = {};
+    activate.xclient.type = ClientMessage;
+    activate.xclient.window = window;
+    activate.xclient.message_type = XInternAtom(display, "_NET_ACTIVE_WINDOW", False);
+    activate.xclient.format = 32;
+    activate.xclient.data.l[0] = 2;
+    activate.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display, DefaultRootWindow(display), False, SubstructureRedirectMask | SubstructureNotifyMask, &activate);
+    XSync(display, False);
+}
+
+void X11Probe::click(unsigned long window)
+{
+    Display* display = d->display;
+    XWindowAttributes attributes;
+    if (!XGetWindowAttributes(display, window, &attributes))
+        return;
+    int x = 0, y = 0;
+    ::Window child;
+    XTranslateCoordinates(display, window, DefaultRootWindow(display), attributes.width / 2, attributes.height / 2, &x,
+                          &y, &child);
+    XTestFakeMotionEvent(display, -1, x, y, CurrentTime);
+    XTestFakeButtonEvent(display, 1, True, CurrentTime);
+    XTestFakeButtonEvent(display, 1, False, CurrentTime);
+    XSync(display, False);
+}
+
 void X11Probe::close(unsigned long window)
 {
     XEvent event = {};
@@ -339,6 +401,30 @@ void X11Probe::followPlacements()
 {
     XSelectInput(d->display, DefaultRootWindow(d->display), SubstructureNotifyMask);
     XSync(d->display, False);
+}
+
+std::optional<unsigned long> X11Probe::activationRequested(unsigned long window, std::chrono::milliseconds timeout)
+{
+    using namespace std::chrono;
+    Display* display = d->display;
+    const Atom active = XInternAtom(display, "_NET_ACTIVE_WINDOW", False);
+    std::optional<unsigned long> time;
+    const auto deadline = steady_clock::now() + timeout;
+    for (;;) {
+        while (XPending(display)) {
+            XEvent event;
+            XNextEvent(display, &event);
+            const auto& message = event.xclient;
+            if (event.type == ClientMessage && message.message_type == active && message.window == window &&
+                message.data.l[0] == 1)
+                time = (unsigned long)(message.data.l[1]);
+        }
+        const auto left = duration_cast<milliseconds>(deadline - steady_clock::now()).count();
+        if (time || left <= 0)
+            return time;
+        pollfd readable{ConnectionNumber(display), POLLIN, 0};
+        ::poll(&readable, 1, int(left));
+    }
 }
 
 std::optional<QRect> X11Probe::firstMapped(const QString& title, std::chrono::milliseconds timeout)

@@ -49,6 +49,15 @@ public:
     long wmState(unsigned long window) const;
     // Asks the window manager to minimise it, as a pager's or xdotool's minimise does.
     void iconify(unsigned long window);
+    // Maps a window of this probe's own titled `title`, as another program does; 0 where the
+    // window manager did not take it in.
+    unsigned long openWindow(const QString& title);
+    // The X server's time now.
+    unsigned long serverTime();
+    // Asks the window manager to make `window` active and raise it, as a pager does.
+    void activate(unsigned long window);
+    // Clicks the middle of `window` through the X server's test extension, as the user does.
+    void click(unsigned long window);
     // Asks the window to close, as a window manager's close button does.
     void close(unsigned long window);
     // Names a pixmap of another setter as the background, as a second program would.
@@ -63,6 +72,9 @@ public:
     // From now on, notes where each top-level window is: a window manager's frame, or the window
     // itself where none frames it.
     void followPlacements();
+    // The time carried by the last request an application made since followPlacements() that
+    // the window manager make `window` active; waits up to `timeout` for one.
+    std::optional<unsigned long> activationRequested(unsigned long window, std::chrono::milliseconds timeout);
     // Where the first top-level window mapped since followPlacements() that is or frames a window
     // titled `title` was when it was mapped, frame included; waits up to `timeout`.
     std::optional<QRect> firstMapped(const QString& title, std::chrono::milliseconds timeout);

@@ -242,7 +242,8 @@ TEST_F(ProgramTest, ASecondStartBringsTheMainWindowBackAndActiveFromBehindOrMini
         environment.insert(QStringLiteral("DESKTOP_STARTUP_ID"), QStringLiteral("launcher-1_TIME%1").arg(launched));
         start(second);
         ASSERT_TRUE(ended(second));
-        EXPECT_EQ(probe.activationRequested(window, std::chrono::seconds(5)), launched);
+        EXPECT_TRUE(probe.activationRequested(window, launched, std::chrono::seconds(5)))
+            << "no request to activate the window with the launch's time, " << launched;
         EXPECT_EQ(second.exitCode(), 0);
         EXPECT_TRUE(test::waitUntil([&] { return probe.wmState(window) == 1; }))
             << "the window stays minimised, WM_STATE " << probe.wmState(window);

@@ -403,25 +403,24 @@ void X11Probe::followPlacements()
     XSync(d->display, False);
 }
 
-std::optional<unsigned long> X11Probe::activationRequested(unsigned long window, std::chrono::milliseconds timeout)
+bool X11Probe::activationRequested(unsigned long window, unsigned long time, std::chrono::milliseconds timeout)
 {
     using namespace std::chrono;
     Display* display = d->display;
     const Atom active = XInternAtom(display, "_NET_ACTIVE_WINDOW", False);
-    std::optional<unsigned long> time;
+    bool found = false;
     const auto deadline = steady_clock::now() + timeout;
     for (;;) {
-        while (XPending(display)) {
+        while (!found && XPending(display)) {
             XEvent event;
             XNextEvent(display, &event);
             const auto& message = event.xclient;
-            if (event.type == ClientMessage && message.message_type == active && message.window == window &&
-                message.data.l[0] == 1)
-                time = (unsigned long)(message.data.l[1]);
+            found = event.type == ClientMessage && message.message_type == active && message.window == window &&
+                    message.data.l[0] == 1 && (unsigned long)(message.data.l[1]) == time;
         }
         const auto left = duration_cast<milliseconds>(deadline - steady_clock::now()).count();
-        if (time || left <= 0)
-            return time;
+        if (found || left <= 0)
+            return found;
         pollfd readable{ConnectionNumber(display), POLLIN, 0};
         ::poll(&readable, 1, int(left));
     }

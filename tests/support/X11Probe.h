@@ -72,9 +72,9 @@ public:
     // From now on, notes where each top-level window is: a window manager's frame, or the window
     // itself where none frames it.
     void followPlacements();
-    // The time carried by the last request an application made since followPlacements() that
-    // the window manager make `window` active; waits up to `timeout` for one.
-    std::optional<unsigned long> activationRequested(unsigned long window, std::chrono::milliseconds timeout);
+    // Whether an application asked the window manager, since followPlacements(), to make `window`
+    // active with the user's time `time`; waits up to `timeout` for such a request.
+    bool activationRequested(unsigned long window, unsigned long time, std::chrono::milliseconds timeout);
     // Where the first top-level window mapped since followPlacements() that is or frames a window
     // titled `title` was when it was mapped, frame included; waits up to `timeout`.
     std::optional<QRect> firstMapped(const QString& title, std::chrono::milliseconds timeout);

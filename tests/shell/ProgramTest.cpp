@@ -192,6 +192,46 @@ TEST_F(ProgramTest, TheMainWindowFirstMapsInsideTheFreeAreaOfTheScreen)
     EXPECT_EQ(mapped->height(), 743);
 }
 
+// Whether the screen shows a pixel of `colour`.
+bool shows(const QImage& screen, QColor colour)
+{
+    const QRgb wanted = colour.rgb();
+    for (int y = 0; y < screen.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(screen.constScanLine(y));
+        for (int x = 0; x < screen.width(); ++x)
+            if ((line[x] | 0xff000000) == wanted)
+                return true;
+    }
+    return false;
+}
+
+// Until the welcome page's Start has been pressed, every start is a first launch and brings that
+// page, a web page, into the main window (a home where the window was closed and the program kept
+// running in the tray while the page showed stays so). Qt makes a shown window's native window
+// again when the first web view's drawing surface comes in, so the page would come with a flash:
+// the window mapped, gone, and mapped anew. It is mapped once.
+TEST_F(ProgramTest, AFirstLaunchShowsTheWelcomePageInTheMainWindowAsFirstMapped)
+{
+    const test::XvfbDisplay display({QStringLiteral("1366x768x24")});
+    if (!useDisplay(display) || !test::Openbox::isInstalled())
+        GTEST_SKIP() << "needs Xvfb and openbox";
+    test::X11Probe probe(display.name().toLatin1());
+    ASSERT_TRUE(probe.isOpen());
+    const test::Openbox manager(display.name(), [&] { return probe.property("_NET_SUPPORTING_WM_CHECK") != 0; });
+    ASSERT_TRUE(manager.isRunning()) << "openbox never took over";
+    probe.followPlacements();
+    QProcess program;
+    start(program);
+    ASSERT_TRUE(probe.firstMapped(QStringLiteral("Velora"), std::chrono::seconds(60))) << "the main window never mapped";
+    // The page's Start button, blue #0076FF, drawn in the window.
+    const bool pageShown =
+        test::waitUntil([&] { return shows(probe.root(), QColor(0x00, 0x76, 0xff)); }, std::chrono::seconds(60));
+    const int maps = probe.mapCount(QStringLiteral("Velora"));
+    test::stopProcess(program);
+    ASSERT_TRUE(pageShown) << "the welcome page never showed";
+    EXPECT_EQ(maps, 1) << "the main window was made again as the page came in";
+}
+
 // Under a window manager, with the main window minimised or left behind another program's window,
 // and the user working in that program: a second start brings the main window back at once, no
 // longer iconic, and the window manager makes it the active window, asked with the launch's time

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <map>
+#include <vector>
 
 #include <poll.h>
 
@@ -36,6 +37,8 @@ struct X11Probe::Data {
     // Top-level windows where they are now, and the title of the window each frame holds.
     std::map<::Window, QRect> placed;
     std::map<::Window, QString> framedTitles;
+    // Each map of a top-level window since followPlacements(): its title, and where it was then.
+    std::vector<std::pair<QString, QRect>> maps;
 };
 
 X11Probe::X11Probe(const QByteArray& display) : d(new Data)
@@ -426,43 +429,58 @@ bool X11Probe::activationRequested(unsigned long window, unsigned long time, std
     }
 }
 
-std::optional<QRect> X11Probe::firstMapped(const QString& title, std::chrono::milliseconds timeout)
+void X11Probe::readPlacements()
 {
-    using namespace std::chrono;
     Display* display = d->display;
     const ::Window root = DefaultRootWindow(display);
     // A window gone before its title is read reads as untitled.
     auto previous = XSetErrorHandler(countErrors);
-    std::optional<QRect> found;
-    const auto deadline = steady_clock::now() + timeout;
-    while (!found) {
-        while (!found && XPending(display)) {
-            XEvent event;
-            XNextEvent(display, &event);
-            if (event.type == CreateNotify && event.xcreatewindow.parent == root) {
-                const auto& created = event.xcreatewindow;
-                d->placed[created.window] = QRect(created.x, created.y, created.width, created.height);
-            } else if (event.type == ConfigureNotify && event.xconfigure.event == root) {
-                const auto& moved = event.xconfigure;
-                d->placed[moved.window] = QRect(moved.x, moved.y, moved.width, moved.height);
-            } else if (event.type == ReparentNotify && event.xreparent.parent != root) {
-                d->framedTitles[event.xreparent.parent] = this->title(event.xreparent.window);
-            } else if (event.type == MapNotify && event.xmap.event == root) {
-                const ::Window mapped = event.xmap.window;
-                const auto framed = d->framedTitles.find(mapped);
-                const QString shown = framed != d->framedTitles.end() ? framed->second : this->title(mapped);
-                if (shown == title && d->placed.count(mapped))
-                    found = d->placed[mapped];
-            }
+    while (XPending(display)) {
+        XEvent event;
+        XNextEvent(display, &event);
+        if (event.type == CreateNotify && event.xcreatewindow.parent == root) {
+            const auto& created = event.xcreatewindow;
+            d->placed[created.window] = QRect(created.x, created.y, created.width, created.height);
+        } else if (event.type == ConfigureNotify && event.xconfigure.event == root) {
+            const auto& moved = event.xconfigure;
+            d->placed[moved.window] = QRect(moved.x, moved.y, moved.width, moved.height);
+        } else if (event.type == ReparentNotify && event.xreparent.parent != root) {
+            d->framedTitles[event.xreparent.parent] = this->title(event.xreparent.window);
+        } else if (event.type == MapNotify && event.xmap.event == root) {
+            const ::Window mapped = event.xmap.window;
+            const auto framed = d->framedTitles.find(mapped);
+            const auto placed = d->placed.find(mapped);
+            if (placed != d->placed.end())
+                d->maps.emplace_back(framed != d->framedTitles.end() ? framed->second : this->title(mapped),
+                                     placed->second);
         }
-        const auto left = duration_cast<milliseconds>(deadline - steady_clock::now()).count();
-        if (found || left <= 0)
-            break;
-        pollfd readable{ConnectionNumber(display), POLLIN, 0};
-        ::poll(&readable, 1, int(left));
     }
     XSetErrorHandler(previous);
-    return found;
+}
+
+std::optional<QRect> X11Probe::firstMapped(const QString& title, std::chrono::milliseconds timeout)
+{
+    using namespace std::chrono;
+    const auto deadline = steady_clock::now() + timeout;
+    for (;;) {
+        readPlacements();
+        const auto found = std::find_if(d->maps.begin(), d->maps.end(),
+                                        [&title](const std::pair<QString, QRect>& map) { return map.first == title; });
+        if (found != d->maps.end())
+            return found->second;
+        const auto left = duration_cast<milliseconds>(deadline - steady_clock::now()).count();
+        if (left <= 0)
+            return std::nullopt;
+        pollfd readable{ConnectionNumber(d->display), POLLIN, 0};
+        ::poll(&readable, 1, int(left));
+    }
+}
+
+int X11Probe::mapCount(const QString& title)
+{
+    readPlacements();
+    return int(std::count_if(d->maps.begin(), d->maps.end(),
+                             [&title](const std::pair<QString, QRect>& map) { return map.first == title; }));
 }
 
 QImage columns(const QList<QPair<int, QColor>>& widths, int height)

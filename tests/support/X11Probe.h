@@ -78,8 +78,13 @@ public:
     // Where the first top-level window mapped since followPlacements() that is or frames a window
     // titled `title` was when it was mapped, frame included; waits up to `timeout`.
     std::optional<QRect> firstMapped(const QString& title, std::chrono::milliseconds timeout);
+    // How many times, since followPlacements(), a top-level window that is or frames a window
+    // titled `title` was mapped: a native window made again maps anew.
+    int mapCount(const QString& title);
 
 private:
+    void readPlacements();
+
     struct Data;
     Data* d;
 };

@@ -39,6 +39,8 @@ struct X11Probe::Data {
     std::map<::Window, QString> framedTitles;
     // Each map of a top-level window since followPlacements(): its title, and where it was then.
     std::vector<std::pair<QString, QRect>> maps;
+    // Each application's request to make a window active since followPlacements(): the window, the time.
+    std::vector<std::pair<unsigned long, unsigned long>> activations;
 };
 
 X11Probe::X11Probe(const QByteArray& display) : d(new Data)
@@ -409,30 +411,25 @@ void X11Probe::followPlacements()
 bool X11Probe::activationRequested(unsigned long window, unsigned long time, std::chrono::milliseconds timeout)
 {
     using namespace std::chrono;
-    Display* display = d->display;
-    const Atom active = XInternAtom(display, "_NET_ACTIVE_WINDOW", False);
-    bool found = false;
     const auto deadline = steady_clock::now() + timeout;
     for (;;) {
-        while (!found && XPending(display)) {
-            XEvent event;
-            XNextEvent(display, &event);
-            const auto& message = event.xclient;
-            found = event.type == ClientMessage && message.message_type == active && message.window == window &&
-                    message.data.l[0] == 1 && (unsigned long)(message.data.l[1]) == time;
-        }
+        readRootEvents();
+        if (std::find(d->activations.begin(), d->activations.end(), std::make_pair(window, time)) !=
+            d->activations.end())
+            return true;
         const auto left = duration_cast<milliseconds>(deadline - steady_clock::now()).count();
-        if (found || left <= 0)
-            return found;
-        pollfd readable{ConnectionNumber(display), POLLIN, 0};
+        if (left <= 0)
+            return false;
+        pollfd readable{ConnectionNumber(d->display), POLLIN, 0};
         ::poll(&readable, 1, int(left));
     }
 }
 
-void X11Probe::readPlacements()
+void X11Probe::readRootEvents()
 {
     Display* display = d->display;
     const ::Window root = DefaultRootWindow(display);
+    const Atom activeWindow = XInternAtom(display, "_NET_ACTIVE_WINDOW", False);
     // A window gone before its title is read reads as untitled.
     auto previous = XSetErrorHandler(countErrors);
     while (XPending(display)) {
@@ -446,6 +443,9 @@ void X11Probe::readPlacements()
             d->placed[moved.window] = QRect(moved.x, moved.y, moved.width, moved.height);
         } else if (event.type == ReparentNotify && event.xreparent.parent != root) {
             d->framedTitles[event.xreparent.parent] = this->title(event.xreparent.window);
+        } else if (event.type == ClientMessage && event.xclient.message_type == activeWindow &&
+                   event.xclient.data.l[0] == 1) {
+            d->activations.emplace_back(event.xclient.window, (unsigned long)(event.xclient.data.l[1]));
         } else if (event.type == MapNotify && event.xmap.event == root) {
             const ::Window mapped = event.xmap.window;
             const auto framed = d->framedTitles.find(mapped);
@@ -463,7 +463,7 @@ std::optional<QRect> X11Probe::firstMapped(const QString& title, std::chrono::mi
     using namespace std::chrono;
     const auto deadline = steady_clock::now() + timeout;
     for (;;) {
-        readPlacements();
+        readRootEvents();
         const auto found = std::find_if(d->maps.begin(), d->maps.end(),
                                         [&title](const std::pair<QString, QRect>& map) { return map.first == title; });
         if (found != d->maps.end())
@@ -478,7 +478,7 @@ std::optional<QRect> X11Probe::firstMapped(const QString& title, std::chrono::mi
 
 int X11Probe::mapCount(const QString& title)
 {
-    readPlacements();
+    readRootEvents();
     return int(std::count_if(d->maps.begin(), d->maps.end(),
                              [&title](const std::pair<QString, QRect>& map) { return map.first == title; }));
 }

@@ -83,7 +83,7 @@ public:
     int mapCount(const QString& title);
 
 private:
-    void readPlacements();
+    void readRootEvents();
 
     struct Data;
     Data* d;

@@ -7,6 +7,7 @@
 #include "UI/Palette.h"
 #include "UI/TooltipButton.h"
 #include "animation/Engine.h"
+#include "kit/ProgressIndicator.h"
 #include "kit/StackView.h"
 #include "kit/TextField.h"
 #include "kit/ViewAlpha.h"
@@ -274,6 +275,65 @@ TEST(PreviewScreen, AfterAWindowResizeThePictureHasTheShapeOfItsView)
             << "view " << view.width() << "x" << view.height() << ", picture " << pictureSize().width() << "x"
             << pictureSize().height();
     }
+}
+
+// Events of one type that objects receive.
+struct EventCount : QObject {
+    EventCount(QEvent::Type type, std::initializer_list<QObject*> watched) : type(type)
+    {
+        for (QObject* each : watched)
+            each->installEventFilter(this);
+    }
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        count += event->type() == type;
+        return false;
+    }
+    QEvent::Type type;
+    int count = 0;
+};
+
+// The spinner turns under the pictures for as long as the preview is open. Once an opaque
+// picture covers it, its turns show nowhere and must not have the window drawn again, which
+// costs a good part of a core where the window is composed by software GL; without the picture
+// it shows.
+TEST(PreviewScreen, TheSpinnerTurnsUnseenUnderAShownPicture)
+{
+    test::PictureServer pictures;
+    Screen screen;
+    screen.container.fotrelFake = pictures.manager;
+    std::vector<Image> images;
+    for (int n = 0; n < 3; ++n)
+        images.push_back(pictures.serve(QStringLiteral("i%1").arg(n), QColor(40 * n, 80, 160)));
+    screen.load(Collection(PreviewSegment(QStringLiteral("c"), QStringLiteral("Sea"), QStringLiteral("sea"), SegmentType::collection),
+                           std::move(images)));
+    auto& view = const_cast<ComponentImageView&>(screen.shown());
+    ASSERT_TRUE(test::waitUntil([&] {
+        screen.advance(1ms);
+        return !view.image().isNull();
+    }));
+    auto* spinner = screen.find<kit::ProgressIndicator>("activityIndicator");
+    ASSERT_NE(spinner, nullptr);
+    ASSERT_TRUE(spinner->isAnimating());
+    ASSERT_TRUE(view.geometry().contains(spinner->geometry()));
+    const auto turnForASecond = [&] {
+        for (int tick = 0; tick < 12; ++tick) {
+            screen.advance(100ms);
+            QCoreApplication::processEvents();
+        }
+    };
+    QCoreApplication::processEvents();
+    EventCount paints(QEvent::Paint, {spinner, &view});
+    EventCount redraws(QEvent::UpdateRequest, {&screen.window, screen.window.windowHandle()});
+    const int phase = spinner->phase();
+    turnForASecond();
+    EXPECT_NE(spinner->phase(), phase) << "it still turns";
+    EXPECT_EQ(paints.count, 0);
+    EXPECT_EQ(redraws.count, 0);
+
+    view.setImage(QIcon());
+    turnForASecond();
+    EXPECT_GE(redraws.count, 10) << "without the picture every turn shows";
 }
 
 TEST(PreviewScreen, OnlyTheLastOfQuickChangesIsShown)

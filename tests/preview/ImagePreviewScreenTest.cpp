@@ -20,6 +20,7 @@
 #include "screens/preview/ImagePreviewViewController.h"
 #include "screens/preview/ImagePreviewViewModel.h"
 #include "screens/preview/SlideDirection.h"
+#include "support/EventCount.h"
 #include "support/TestSupport.h"
 
 #include <QLabel>
@@ -277,22 +278,6 @@ TEST(PreviewScreen, AfterAWindowResizeThePictureHasTheShapeOfItsView)
     }
 }
 
-// Events of one type that objects receive.
-struct EventCount : QObject {
-    EventCount(QEvent::Type type, std::initializer_list<QObject*> watched) : type(type)
-    {
-        for (QObject* each : watched)
-            each->installEventFilter(this);
-    }
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        count += event->type() == type;
-        return false;
-    }
-    QEvent::Type type;
-    int count = 0;
-};
-
 // The spinner turns under the pictures for as long as the preview is open. Once an opaque
 // picture covers it, its turns show nowhere and must not have the window drawn again, which
 // costs a good part of a core where the window is composed by software GL; without the picture
@@ -323,8 +308,8 @@ TEST(PreviewScreen, TheSpinnerTurnsUnseenUnderAShownPicture)
         }
     };
     QCoreApplication::processEvents();
-    EventCount paints(QEvent::Paint, {spinner, &view});
-    EventCount redraws(QEvent::UpdateRequest, {&screen.window, screen.window.windowHandle()});
+    test::EventCount paints(QEvent::Paint, {spinner, &view});
+    test::EventCount redraws(QEvent::UpdateRequest, {&screen.window, screen.window.windowHandle()});
     const int phase = spinner->phase();
     turnForASecond();
     EXPECT_NE(spinner->phase(), phase) << "it still turns";

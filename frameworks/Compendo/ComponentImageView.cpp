@@ -5,6 +5,7 @@ namespace velora {
 ComponentImageView::ComponentImageView(QWidget* parent) : ImageView(parent)
 {
     setImageScaling(Scaling::AxesIndependently);
+    setOpaqueWhenFilled(true);
 }
 
 ComponentImageView::~ComponentImageView()

@@ -9,6 +9,7 @@ ImageView::ImageView(QWidget* parent) : QWidget(parent) {}
 void ImageView::setImage(const QIcon& image)
 {
     image_ = image;
+    updateOpacity();
     updateGeometry();
     update();
 }
@@ -16,7 +17,32 @@ void ImageView::setImage(const QIcon& image)
 void ImageView::setImageScaling(Scaling scaling)
 {
     scaling_ = scaling;
+    updateOpacity();
     update();
+}
+
+void ImageView::setOpaqueWhenFilled(bool opaque)
+{
+    opaqueWhenFilled_ = opaque;
+    updateOpacity();
+}
+
+void ImageView::updateOpacity()
+{
+    bool opaque = false;
+    if (opaqueWhenFilled_ && drawnSize() == size()) {
+        // A pixmap made from a picture whose pixels are all opaque has no alpha channel.
+        const QSize natural = naturalSize();
+        opaque = !image_.pixmap(natural).hasAlpha();
+    }
+    if (opaque != testAttribute(Qt::WA_OpaquePaintEvent))
+        setAttribute(Qt::WA_OpaquePaintEvent, opaque);
+}
+
+void ImageView::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    updateOpacity();
 }
 
 QSize ImageView::naturalSize() const

@@ -20,17 +20,23 @@ public:
     void setImageScaling(Scaling scaling);
     // The size the image takes in the view for the mode, in view units.
     QSize drawnSize() const;
+    // For a view that draws nothing but its image: while an image without transparent pixels
+    // fills it, the views under it count as hidden, so what they draw there reaches no screen.
+    void setOpaqueWhenFilled(bool opaque);
 
     QSize sizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     QSize naturalSize() const;
+    void updateOpacity();
 
     QIcon image_;
     Scaling scaling_ = Scaling::ProportionallyDown;
+    bool opaqueWhenFilled_ = false;
 };
 
 } // namespace velora::kit

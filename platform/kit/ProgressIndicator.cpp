@@ -41,7 +41,9 @@ void ProgressIndicator::startTicks()
         if (!self)
             return;
         self->phase_ = (self->phase_ + 1) % kSpokes;
-        self->update();
+        // Under an opaque view none of it shows: the window is not drawn again for it.
+        if (!self->visibleRegion().isEmpty())
+            self->update();
     });
 }
 

@@ -7,6 +7,7 @@
 #include "UI/Palette.h"
 #include "UI/TooltipButton.h"
 #include "animation/Engine.h"
+#include "kit/ProgressIndicator.h"
 #include "kit/StackView.h"
 #include "kit/TextField.h"
 #include "kit/ViewAlpha.h"
@@ -19,6 +20,7 @@
 #include "screens/preview/ImagePreviewViewController.h"
 #include "screens/preview/ImagePreviewViewModel.h"
 #include "screens/preview/SlideDirection.h"
+#include "support/EventCount.h"
 #include "support/TestSupport.h"
 
 #include <QLabel>
@@ -274,6 +276,49 @@ TEST(PreviewScreen, AfterAWindowResizeThePictureHasTheShapeOfItsView)
             << "view " << view.width() << "x" << view.height() << ", picture " << pictureSize().width() << "x"
             << pictureSize().height();
     }
+}
+
+// The spinner turns under the pictures for as long as the preview is open. Once an opaque
+// picture covers it, its turns show nowhere and must not have the window drawn again, which
+// costs a good part of a core where the window is composed by software GL; without the picture
+// it shows.
+TEST(PreviewScreen, TheSpinnerTurnsUnseenUnderAShownPicture)
+{
+    test::PictureServer pictures;
+    Screen screen;
+    screen.container.fotrelFake = pictures.manager;
+    std::vector<Image> images;
+    for (int n = 0; n < 3; ++n)
+        images.push_back(pictures.serve(QStringLiteral("i%1").arg(n), QColor(40 * n, 80, 160)));
+    screen.load(Collection(PreviewSegment(QStringLiteral("c"), QStringLiteral("Sea"), QStringLiteral("sea"), SegmentType::collection),
+                           std::move(images)));
+    auto& view = const_cast<ComponentImageView&>(screen.shown());
+    ASSERT_TRUE(test::waitUntil([&] {
+        screen.advance(1ms);
+        return !view.image().isNull();
+    }));
+    auto* spinner = screen.find<kit::ProgressIndicator>("activityIndicator");
+    ASSERT_NE(spinner, nullptr);
+    ASSERT_TRUE(spinner->isAnimating());
+    ASSERT_TRUE(view.geometry().contains(spinner->geometry()));
+    const auto turnForASecond = [&] {
+        for (int tick = 0; tick < 12; ++tick) {
+            screen.advance(100ms);
+            QCoreApplication::processEvents();
+        }
+    };
+    QCoreApplication::processEvents();
+    test::EventCount paints(QEvent::Paint, {spinner, &view});
+    test::EventCount redraws(QEvent::UpdateRequest, {&screen.window, screen.window.windowHandle()});
+    const int phase = spinner->phase();
+    turnForASecond();
+    EXPECT_NE(spinner->phase(), phase) << "it still turns";
+    EXPECT_EQ(paints.count, 0);
+    EXPECT_EQ(redraws.count, 0);
+
+    view.setImage(QIcon());
+    turnForASecond();
+    EXPECT_GE(redraws.count, 10) << "without the picture every turn shows";
 }
 
 TEST(PreviewScreen, OnlyTheLastOfQuickChangesIsShown)

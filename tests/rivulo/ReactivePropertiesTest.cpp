@@ -4,6 +4,7 @@
 #include "kit/Printers.h"
 #include "kit/Window.h"
 #include "rx/DisposeBag.h"
+#include "support/EventCount.h"
 
 #include <QApplication>
 #include <QScrollArea>
@@ -15,17 +16,6 @@
 using namespace velora;
 
 namespace {
-
-// Counts the wheel events that reach a widget.
-struct WheelCount : QObject {
-    explicit WheelCount(QObject* watched) { watched->installEventFilter(this); }
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        count += event->type() == QEvent::Wheel;
-        return false;
-    }
-    int count = 0;
-};
 
 // A scroll area of 100 by 100 over content 100 by 1000.
 struct Scrolling {
@@ -63,8 +53,8 @@ TEST(ScrollEnabled, ADisabledScrollViewSwallowsTheWheel)
         EXPECT_TRUE(scrollEnabled(*scrolling.area));
         setScrollEnabled(*scrolling.area, enabled);
         EXPECT_EQ(scrollEnabled(*scrolling.area), enabled);
-        WheelCount viewport(scrolling.area->viewport());
-        WheelCount scrollBar(scrolling.area->verticalScrollBar());
+        test::EventCount viewport(QEvent::Wheel, {scrolling.area->viewport()});
+        test::EventCount scrollBar(QEvent::Wheel, {scrolling.area->verticalScrollBar()});
         scrolling.wheelDown();
         EXPECT_EQ(scrolling.position() > 0, enabled);
         // Dropped before any widget of the scroll view, or beyond it, sees it.

@@ -244,18 +244,24 @@ TEST(PreviewScreen, TheFirstItemIsLaidOutAndArrowsSlideToTheNeighbours)
     EXPECT_EQ(container->findChildren<ComponentImageView*>().size(), 3);
 }
 
-// The picture is loaded cut to the view's shape and drawn over the whole view, so a picture of
-// another shape than the view's is drawn out of proportion.
-TEST(PreviewScreen, AfterAWindowResizeThePictureHasTheShapeOfItsView)
+// Three pictures of plain colours, served for real, in a collection the screen shows.
+void loadServedPictures(Screen& screen, test::PictureServer& pictures)
 {
-    test::PictureServer pictures;
-    Screen screen;
     screen.container.fotrelFake = pictures.manager;
     std::vector<Image> images;
     for (int n = 0; n < 3; ++n)
         images.push_back(pictures.serve(QStringLiteral("i%1").arg(n), QColor(40 * n, 80, 160)));
     screen.load(Collection(PreviewSegment(QStringLiteral("c"), QStringLiteral("Sea"), QStringLiteral("sea"), SegmentType::collection),
                            std::move(images)));
+}
+
+// The picture is loaded cut to the view's shape and drawn over the whole view, so a picture of
+// another shape than the view's is drawn out of proportion.
+TEST(PreviewScreen, AfterAWindowResizeThePictureHasTheShapeOfItsView)
+{
+    test::PictureServer pictures;
+    Screen screen;
+    loadServedPictures(screen, pictures);
     const auto& view = screen.shown();
     const auto pictureSize = [&] {
         const QIcon icon = view.image();
@@ -286,12 +292,7 @@ TEST(PreviewScreen, TheSpinnerTurnsUnseenUnderAShownPicture)
 {
     test::PictureServer pictures;
     Screen screen;
-    screen.container.fotrelFake = pictures.manager;
-    std::vector<Image> images;
-    for (int n = 0; n < 3; ++n)
-        images.push_back(pictures.serve(QStringLiteral("i%1").arg(n), QColor(40 * n, 80, 160)));
-    screen.load(Collection(PreviewSegment(QStringLiteral("c"), QStringLiteral("Sea"), QStringLiteral("sea"), SegmentType::collection),
-                           std::move(images)));
+    loadServedPictures(screen, pictures);
     auto& view = const_cast<ComponentImageView&>(screen.shown());
     ASSERT_TRUE(test::waitUntil([&] {
         screen.advance(1ms);

@@ -21,6 +21,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <memory>
 #include <csignal>
 #include <unistd.h>
 
@@ -64,9 +66,33 @@ protected:
         return true;
     }
 
+    // A 1366x768 screen under openbox, the program sent to it; false without Xvfb or openbox.
+    // `bare` runs on the screen before openbox starts, which is up once `managing` holds (by
+    // default, once it announces itself).
+    bool useOpenboxScreen(const std::function<void()>& bare = {}, std::function<bool()> managing = {})
+    {
+        screen = std::make_unique<test::XvfbDisplay>(QStringList{QStringLiteral("1366x768x24")});
+        if (!useDisplay(*screen) || !test::Openbox::isInstalled())
+            return false;
+        probe = std::make_unique<test::X11Probe>(screen->name().toLatin1());
+        EXPECT_TRUE(probe->isOpen());
+        if (!probe->isOpen())
+            return false;
+        if (bare)
+            bare();
+        if (!managing)
+            managing = [this] { return probe->property("_NET_SUPPORTING_WM_CHECK") != 0; };
+        manager = std::make_unique<test::Openbox>(screen->name(), managing);
+        EXPECT_TRUE(manager->isRunning()) << "openbox never took over";
+        return manager->isRunning();
+    }
+
     test::TemporaryXdgDirs xdg;
     QTemporaryDir runtime;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    std::unique_ptr<test::XvfbDisplay> screen;
+    std::unique_ptr<test::X11Probe> probe;
+    std::unique_ptr<test::Openbox> manager;
 };
 
 TEST_F(ProgramTest, ASecondStartEndsAtOnceAndATerminateSignalEndsTheFirstThroughTheTerminatePath)
@@ -169,22 +195,16 @@ TEST_F(ProgramTest, WithoutABusOrAPrivateRuntimeFolderItSaysSoAndEndsWithAnError
 // screen, and it is as tall as the free area lets it be.
 TEST_F(ProgramTest, TheMainWindowFirstMapsInsideTheFreeAreaOfTheScreen)
 {
-    const test::XvfbDisplay display({QStringLiteral("1366x768x24")});
-    if (!useDisplay(display) || !test::Openbox::isInstalled())
-        GTEST_SKIP() << "needs Xvfb and openbox";
-    test::X11Probe probe(display.name().toLatin1());
-    ASSERT_TRUE(probe.isOpen());
-    // The panel is up before the window manager, which takes in the windows it finds at its start.
-    probe.addBottomPanel(25);
     const QRect area(0, 0, 1366, 743);
-    const test::Openbox manager(display.name(), [&] { return probe.workArea() == area; });
-    ASSERT_TRUE(manager.isRunning()) << "openbox never took in the panel";
+    // The panel is up before the window manager, which takes in the windows it finds at its start.
+    if (!useOpenboxScreen([this] { probe->addBottomPanel(25); }, [&] { return probe->workArea() == area; }))
+        GTEST_SKIP() << "needs Xvfb and openbox";
     DefaultsStore(paths::configDir() + QStringLiteral("/defaults.json")).setObject(preference_keys::isFirstLaunch, false);
 
-    probe.followPlacements();
+    probe->followPlacements();
     QProcess program;
     start(program);
-    const std::optional<QRect> mapped = probe.firstMapped(QStringLiteral("Velora"), std::chrono::seconds(60));
+    const std::optional<QRect> mapped = probe->firstMapped(QStringLiteral("Velora"), std::chrono::seconds(60));
     test::stopProcess(program);
     ASSERT_TRUE(mapped.has_value()) << "the main window never mapped";
     EXPECT_TRUE(area.contains(*mapped)) << "first mapped at " << mapped->width() << "x" << mapped->height() << "+"
@@ -212,21 +232,16 @@ bool shows(const QImage& screen, QColor colour)
 // the window mapped, gone, and mapped anew. It is mapped once.
 TEST_F(ProgramTest, AFirstLaunchShowsTheWelcomePageInTheMainWindowAsFirstMapped)
 {
-    const test::XvfbDisplay display({QStringLiteral("1366x768x24")});
-    if (!useDisplay(display) || !test::Openbox::isInstalled())
+    if (!useOpenboxScreen())
         GTEST_SKIP() << "needs Xvfb and openbox";
-    test::X11Probe probe(display.name().toLatin1());
-    ASSERT_TRUE(probe.isOpen());
-    const test::Openbox manager(display.name(), [&] { return probe.property("_NET_SUPPORTING_WM_CHECK") != 0; });
-    ASSERT_TRUE(manager.isRunning()) << "openbox never took over";
-    probe.followPlacements();
+    probe->followPlacements();
     QProcess program;
     start(program);
-    ASSERT_TRUE(probe.firstMapped(QStringLiteral("Velora"), std::chrono::seconds(60))) << "the main window never mapped";
+    ASSERT_TRUE(probe->firstMapped(QStringLiteral("Velora"), std::chrono::seconds(60))) << "the main window never mapped";
     // The page's Start button, blue #0076FF, drawn in the window.
     const bool pageShown =
-        test::waitUntil([&] { return shows(probe.root(), QColor(0x00, 0x76, 0xff)); }, std::chrono::seconds(60));
-    const int maps = probe.mapCount(QStringLiteral("Velora"));
+        test::waitUntil([&] { return shows(probe->root(), QColor(0x00, 0x76, 0xff)); }, std::chrono::seconds(60));
+    const int maps = probe->mapCount(QStringLiteral("Velora"));
     test::stopProcess(program);
     ASSERT_TRUE(pageShown) << "the welcome page never showed";
     EXPECT_EQ(maps, 1) << "the main window was made again as the page came in";
@@ -238,13 +253,8 @@ TEST_F(ProgramTest, AFirstLaunchShowsTheWelcomePageInTheMainWindowAsFirstMapped)
 // so that its rule against windows taking the focus lets it through.
 TEST_F(ProgramTest, ASecondStartBringsTheMainWindowBackAndActiveFromBehindOrMinimised)
 {
-    const test::XvfbDisplay display({QStringLiteral("1366x768x24")});
-    if (!useDisplay(display) || !test::Openbox::isInstalled())
+    if (!useOpenboxScreen())
         GTEST_SKIP() << "needs Xvfb and openbox";
-    test::X11Probe probe(display.name().toLatin1());
-    ASSERT_TRUE(probe.isOpen());
-    const test::Openbox manager(display.name(), [&] { return probe.property("_NET_SUPPORTING_WM_CHECK") != 0; });
-    ASSERT_TRUE(manager.isRunning()) << "openbox never took over";
     DefaultsStore(paths::configDir() + QStringLiteral("/defaults.json")).setObject(preference_keys::isFirstLaunch, false);
 
     // Ended by their destructors, the program first, wherever the test stops.
@@ -253,42 +263,42 @@ TEST_F(ProgramTest, ASecondStartBringsTheMainWindowBackAndActiveFromBehindOrMini
     unsigned long window = 0;
     ASSERT_TRUE(test::waitUntil(
         [&] {
-            window = probe.managedWindow(QStringLiteral("Velora"));
-            return window && probe.wmState(window) == 1;
+            window = probe->managedWindow(QStringLiteral("Velora"));
+            return window && probe->wmState(window) == 1;
         },
         std::chrono::seconds(60)))
         << "the main window never showed";
-    ASSERT_TRUE(test::waitUntil([&] { return probe.property("_NET_ACTIVE_WINDOW") == window; }))
+    ASSERT_TRUE(test::waitUntil([&] { return probe->property("_NET_ACTIVE_WINDOW") == window; }))
         << "the main window was not active at its start";
-    const unsigned long other = probe.openWindow(QStringLiteral("Another program"));
+    const unsigned long other = probe->openWindow(QStringLiteral("Another program"));
     ASSERT_NE(other, 0UL) << "openbox did not take in the other program's window";
 
     for (const bool minimised : {true, false}) {
         SCOPED_TRACE(minimised ? "minimised" : "behind another program's window");
         if (minimised) {
-            probe.iconify(window);
-            ASSERT_TRUE(test::waitUntil([&] { return probe.wmState(window) == 3; }))
+            probe->iconify(window);
+            ASSERT_TRUE(test::waitUntil([&] { return probe->wmState(window) == 3; }))
                 << "openbox did not minimise the window";
         }
         // The user works in the other program, then starts Velora again a second later.
-        probe.activate(other);
-        probe.click(other);
-        ASSERT_TRUE(test::waitUntil([&] { return probe.property("_NET_ACTIVE_WINDOW") == other; }))
+        probe->activate(other);
+        probe->click(other);
+        ASSERT_TRUE(test::waitUntil([&] { return probe->property("_NET_ACTIVE_WINDOW") == other; }))
             << "the other program never became active";
         QThread::msleep(1000);
-        probe.followPlacements();
-        const unsigned long launched = probe.serverTime();
+        probe->followPlacements();
+        const unsigned long launched = probe->serverTime();
         QProcess second;
         environment.insert(QStringLiteral("DESKTOP_STARTUP_ID"), QStringLiteral("launcher-1_TIME%1").arg(launched));
         start(second);
         ASSERT_TRUE(ended(second));
-        EXPECT_TRUE(probe.activationRequested(window, launched, std::chrono::seconds(5)))
+        EXPECT_TRUE(probe->activationRequested(window, launched, std::chrono::seconds(5)))
             << "no request to activate the window with the launch's time, " << launched;
         EXPECT_EQ(second.exitCode(), 0);
-        EXPECT_TRUE(test::waitUntil([&] { return probe.wmState(window) == 1; }))
-            << "the window stays minimised, WM_STATE " << probe.wmState(window);
-        EXPECT_TRUE(test::waitUntil([&] { return probe.property("_NET_ACTIVE_WINDOW") == window; }))
-            << "the active window is " << probe.property("_NET_ACTIVE_WINDOW") << ", not " << window;
+        EXPECT_TRUE(test::waitUntil([&] { return probe->wmState(window) == 1; }))
+            << "the window stays minimised, WM_STATE " << probe->wmState(window);
+        EXPECT_TRUE(test::waitUntil([&] { return probe->property("_NET_ACTIVE_WINDOW") == window; }))
+            << "the active window is " << probe->property("_NET_ACTIVE_WINDOW") << ", not " << window;
     }
     test::stopProcess(first);
 }

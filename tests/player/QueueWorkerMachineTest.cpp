@@ -357,7 +357,7 @@ TEST_F(QueueWorkerMachine, AWakeWhoseRestoreFailsLeavesThePlayerAsBeforeTheSleep
 TEST_F(QueueWorkerMachine, AFullDiskKeepsThePictureSaysSoOnceAndTriesAgainAtEachTick)
 {
     const auto cache = std::make_shared<FakeCachory>();
-    for (const QString id : {QStringLiteral("a"), QStringLiteral("b")})
+    for (const QString& id : {QStringLiteral("a"), QStringLiteral("b")})
         cache->put(id, QUrl::fromLocalFile(dirs.root() + QLatin1Char('/') + id + QStringLiteral(".jpg")));
     // One client for the whole process, as in the program; nothing is downloaded.
     static const auto client = std::make_shared<HttpClient>(rx::TestScheduler::create());

@@ -50,12 +50,15 @@ TEST(Teardown, OwnersDestroyedDuringALargeRefreshLeaveTheListWholeOrAbsent)
                 std::make_shared<Provider>(token.asObservable(), client, catalogue.baseUrl()));
             auto repository = Repository::create(storage, network, std::make_shared<FakeReachability>(true));
             const rx::Disposable refresh = repository->sections(never.asObservable()).subscribe([](const auto&) {});
-            if (stage != Stage::requestQueued)
+            if (stage != Stage::requestQueued) {
                 ASSERT_TRUE(waitUntil([&] { return tasks.resumed == 1; }));
-            if (stage == Stage::answerArrived)
+            }
+            if (stage == Stage::answerArrived) {
                 ASSERT_TRUE(waitUntil([&] { return tasks.completed == 1; }));
-            if (stage == Stage::writing)
+            }
+            if (stage == Stage::writing) {
                 ASSERT_TRUE(waitUntil(aWriteIsRunning));
+            }
 
             refresh.dispose();
             repository.reset();

@@ -27,6 +27,8 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace std::chrono_literals;
 
 namespace velora {
@@ -294,9 +296,12 @@ TEST(PreviewScreen, TheSpinnerTurnsUnseenUnderAShownPicture)
     Screen screen;
     loadServedPictures(screen, pictures);
     auto& view = const_cast<ComponentImageView&>(screen.shown());
+    // The neighbours' pictures too: one coming in later is drawn, and work still running at the
+    // end would outlive the application.
+    const auto views = screen.find("imageContainer")->findChildren<ComponentImageView*>();
     ASSERT_TRUE(test::waitUntil([&] {
         screen.advance(1ms);
-        return !view.image().isNull();
+        return std::all_of(views.begin(), views.end(), [](const ComponentImageView* v) { return !v->image().isNull(); });
     }));
     auto* spinner = screen.find<kit::ProgressIndicator>("activityIndicator");
     ASSERT_NE(spinner, nullptr);
@@ -308,7 +313,8 @@ TEST(PreviewScreen, TheSpinnerTurnsUnseenUnderAShownPicture)
             QCoreApplication::processEvents();
         }
     };
-    QCoreApplication::processEvents();
+    // What the opening itself still draws is drawn first.
+    turnForASecond();
     test::EventCount paints(QEvent::Paint, {spinner, &view});
     test::EventCount redraws(QEvent::UpdateRequest, {&screen.window, screen.window.windowHandle()});
     const int phase = spinner->phase();

@@ -18,12 +18,14 @@
 #include "rx/Schedulers.h"
 #include "rx/TestScheduler.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
 #include <QJsonArray>
 #include <QFile>
 #include <QImageReader>
 #include <QJsonDocument>
+#include <QPasswordDigestor>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSet>
@@ -31,6 +33,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <arpa/inet.h>
 #include <functional>
 #include <future>
@@ -1439,7 +1442,7 @@ TEST(CatalogueServerGuard, ChangesComeFromPagesOfTheSameOriginOrFromNoPage)
               "HTTP/1.1 200 OK");
 }
 
-TEST(CatalogueServerGuard, RepeatedFailedSignInsWaitLongerPerAccountAndPerPeer)
+TEST(CatalogueServerGuard, RepeatedFailedSignInsOfAUserWaitLongerWhateverTheAccountOrAddress)
 {
     const auto scheduler = rx::TestScheduler::create();
     const rx::TestSchedulerScope scope(scheduler);
@@ -1460,20 +1463,20 @@ TEST(CatalogueServerGuard, RepeatedFailedSignInsWaitLongerPerAccountAndPerPeer)
     };
     const QByteArray refused = "HTTP/1.1 401 Unauthorized", slowed = "HTTP/1.1 429 Too Many Requests",
                      ok = "HTTP/1.1 200 OK";
+    // Every client here is one user.
     const std::vector<Step> steps{
         {"first free failure", 0, first, "alice", "wrong", refused, {}},
-        {"second free failure", 0, first, "alice", "wrong", refused, {}},
-        {"third free failure", 0, first, "alice", "wrong", refused, {}},
+        {"second, at another account from another address", 0, second, "bob", "wrong", refused, {}},
+        {"third, under a name that finds none", 0, first, "carol", "wrong", refused, {}},
         {"a fourth failure, under a name drawn alike, starts a wait", 0, first, "aIice", "wrong", refused, {}},
         {"while the wait runs, not even the right password", 0, first, "alice", "right", slowed, "1"},
-        {"the account waits whatever the peer", 0, second, "alice", "right", slowed, "1"},
-        {"another account from another peer is free", 0, second, "bob", "wrong", refused, {}},
+        {"whatever the address or account", 0, second, "bob", "right", slowed, "1"},
         {"the wait over", 1, first, "alice", "right", ok, {}},
-        {"the peer's fifth failure doubles its wait", 0, first, "bob", "wrong", refused, {}},
-        {"the peer waits whatever the account", 0, first, "carol", "any", slowed, "2"},
+        {"a success clears nothing: the fifth failure doubles the wait", 0, first, "bob", "wrong", refused, {}},
+        {"the user waits whatever the account", 0, second, "carol", "any", slowed, "2"},
         {"half the wait", 1, first, "bob", "right", slowed, "1"},
         {"the doubled wait over", 1, first, "bob", "right", ok, {}},
-        {"a long quiet forgets the peer's failures", 900, first, "alice", "wrong", refused, {}},
+        {"a long quiet forgets the user's failures", 900, first, "alice", "wrong", refused, {}},
         {"so one failure later it is free", 0, first, "alice", "right", ok, {}},
     };
     for (const Step& step : steps) {
@@ -1571,9 +1574,269 @@ void flood(rx::TestScheduler& scheduler, const AccountForms& forms, FreshAddress
     }
 }
 
+// Requests posted from a child process of another user (otherUser(1) of ForeignListener.h), each on
+// a connection of its own from the loopback address given: one after another, each once the one
+// before is answered, or all at once. The child runs whether the caller's event loop runs or not.
+class ForeignPosts {
+public:
+    struct Post {
+        QHostAddress from;
+        QByteArray request;
+    };
+
+    ForeignPosts(quint16 port, std::vector<Post> posts, bool together) : posts_(std::move(posts))
+    {
+        // Made ahead of the fork: the child allocates nothing.
+        std::vector<sockaddr_in> sources(posts_.size(), sockaddr_in{});
+        for (std::size_t i = 0; i < posts_.size(); ++i) {
+            sources[i].sin_family = AF_INET;
+            sources[i].sin_addr.s_addr = htonl(posts_[i].from.toIPv4Address());
+        }
+        std::vector<pollfd> watched(posts_.size(), pollfd{-1, POLLIN, 0});
+        int reports[2];
+        if (::pipe2(reports, O_CLOEXEC) != 0)
+            return;
+        child_ = ::fork();
+        if (child_ == 0) {
+            ::close(reports[0]);
+            run(reports[1], port, sources, watched, together);
+        }
+        ::close(reports[1]);
+        reports_ = reports[0];
+        char ready = 0;
+        started_ = child_ > 0 && ::read(reports_, &ready, 1) == 1 && ready == 'r';
+        ::fcntl(reports_, F_SETFL, O_NONBLOCK);
+    }
+    ~ForeignPosts()
+    {
+        if (child_ > 0) {
+            ::kill(child_, SIGKILL);
+            ::waitpid(child_, nullptr, 0);
+        }
+        if (reports_ >= 0)
+            ::close(reports_);
+    }
+    ForeignPosts(const ForeignPosts&) = delete;
+    ForeignPosts& operator=(const ForeignPosts&) = delete;
+
+    bool started() const { return started_; }
+
+    // The status codes of the answers come, in the order they came ("---" for a connection closed
+    // with none), once `count` have come or a while has passed; the event loop runs meanwhile.
+    std::vector<std::string> statuses(std::size_t count)
+    {
+        waitUntil([&] {
+            char code[3];
+            while (::read(reports_, code, sizeof code) == sizeof code)
+                statuses_.emplace_back(code, sizeof code);
+            return statuses_.size() >= count;
+        }, std::chrono::seconds(30));
+        return statuses_;
+    }
+
+private:
+    // The status code of the answer on `socket`, from the first bytes of its status line.
+    static void report(int reports, int socket, char* line, ssize_t& got)
+    {
+        const ssize_t more = ::recv(socket, line + got, std::size_t(12 - got), MSG_DONTWAIT);
+        if (more > 0)
+            got += more;
+        if (got < 12 && more != 0 && (more > 0 || errno == EAGAIN || errno == EINTR))
+            return;
+        (void)!::write(reports, got == 12 ? line + 9 : "---", 3);
+        got = -1;
+    }
+
+    // Runs in the forked child of a threaded process: system calls only.
+    [[noreturn]] void run(int reports, quint16 port, const std::vector<sockaddr_in>& sources,
+                          std::vector<pollfd>& watched, bool together)
+    {
+        rlimit descriptors{};
+        const int most = ::getrlimit(RLIMIT_NOFILE, &descriptors) == 0 ? int(descriptors.rlim_cur) : 1024;
+        for (int descriptor = 3; descriptor < most; ++descriptor)
+            if (descriptor != reports)
+                ::close(descriptor);
+        const bool became = becomeForeignUser(otherUser(1));
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        (void)!::write(reports, became ? "r" : "x", 1);
+        if (!became)
+            ::_exit(1);
+        sockaddr_in server{};
+        server.sin_family = AF_INET;
+        server.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        server.sin_port = htons(port);
+        char lines[64][12];
+        ssize_t got[64] = {};
+        const std::size_t count = std::min<std::size_t>(watched.size(), 64);
+        std::size_t next = 0, open = 0;
+        while (next < count || open > 0) {
+            while (next < count && (together || open == 0)) {
+                const int socket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+                const QByteArray& request = posts_[next].request;
+                if (socket < 0 || ::bind(socket, reinterpret_cast<const sockaddr*>(&sources[next]), sizeof(sockaddr_in)) != 0 ||
+                    ::connect(socket, reinterpret_cast<const sockaddr*>(&server), sizeof server) != 0 ||
+                    ::send(socket, request.constData(), std::size_t(request.size()), MSG_NOSIGNAL) != request.size()) {
+                    (void)!::write(reports, "---", 3);
+                    if (socket >= 0)
+                        ::close(socket);
+                } else {
+                    watched[next].fd = socket;
+                    ++open;
+                }
+                ++next;
+            }
+            if (::poll(watched.data(), nfds_t(next), -1) < 0)
+                continue;
+            for (std::size_t i = 0; i < next; ++i) {
+                if (watched[i].fd < 0 || !watched[i].revents)
+                    continue;
+                report(reports, watched[i].fd, lines[i], got[i]);
+                if (got[i] < 0) {
+                    ::close(watched[i].fd);
+                    watched[i].fd = -1;
+                    --open;
+                }
+            }
+        }
+        ::_exit(0);
+    }
+
+    std::vector<Post> posts_;
+    pid_t child_ = -1;
+    int reports_ = -1;
+    bool started_ = false;
+    std::vector<std::string> statuses_;
+};
+
 } // namespace
 
-TEST(CatalogueServerGuard, FailedSignInsFromManyLoopbackAddressesShareOneRate)
+TEST(CatalogueServerGuard, AnotherUsersFailedSignInsAndSignUpsSlowOnlyThatUser)
+{
+    if (!ForeignListener::possible())
+        GTEST_SKIP() << "only root can be another user";
+    const QHostAddress local(QStringLiteral("127.0.0.1"));
+    struct Row {
+        const char* what;
+        QByteArray path;
+        // The other user's name and password for its n-th post, and whether it comes from an address of its own.
+        std::function<std::pair<QByteArray, QByteArray>(int)> attempt;
+        bool freshAddresses;
+        std::vector<std::string> expected;
+        // This user's try afterwards.
+        QByteArray path2;
+        QByteArray name2;
+    };
+    const std::vector<std::string> fourFailuresThenWaits{"401", "401", "401", "401", "429", "429", "429", "429",
+                                                         "429", "429", "429", "429"};
+    const std::vector<Row> rows{
+        {"wrong passwords at this user's account from 127.0.0.1", "/account/signin",
+         [](int) { return std::pair<QByteArray, QByteArray>("alice", "wrong"); }, false, fourFailuresThenWaits,
+         "/account/signin", "alice"},
+        {"empty passwords under fresh names from fresh addresses", "/account/signin",
+         [](int n) { return std::pair<QByteArray, QByteArray>("guess" + QByteArray::number(n), ""); }, true,
+         fourFailuresThenWaits, "/account/signin", "alice"},
+        {"sign-ups under fresh names from fresh addresses", "/account/signup",
+         [](int n) { return std::pair<QByteArray, QByteArray>("made" + QByteArray::number(n), "x"); }, true,
+         {"200", "200", "200", "200", "429", "429", "429", "429", "429", "429", "429", "429"}, "/account/signup",
+         "carol"},
+    };
+    for (const Row& row : rows) {
+        const auto scheduler = rx::TestScheduler::create();
+        const rx::TestSchedulerScope scope(scheduler);
+        CatalogueFixture catalogue;
+        const AccountForms forms(catalogue.baseUrl());
+        ASSERT_EQ(status(forms.post("/account/signup", "alice", "right", local)), okStatus);
+        const QByteArray headers = "Host: " + hostOf(catalogue.baseUrl()) + "\r\n" + formType;
+        FreshAddresses fresh("127.0.9.0");
+        std::vector<ForeignPosts::Post> posts;
+        for (int n = 0; n < 12; ++n) {
+            const auto [name, password] = row.attempt(n);
+            posts.push_back({row.freshAddresses ? fresh() : local, request("POST", row.path, headers, form(name, password))});
+        }
+        ForeignPosts other(quint16(catalogue.baseUrl().port()), posts, false);
+        ASSERT_TRUE(other.started());
+        // Spreading over addresses and names gains the other user nothing.
+        EXPECT_EQ(other.statuses(posts.size()), row.expected) << row.what;
+        EXPECT_EQ(status(forms.post(row.path2, row.name2, "right", local)), okStatus) << row.what;
+    }
+}
+
+namespace {
+
+// A stored password hash of the form the service writes, made with `iterations` rounds: the more,
+// the longer each check of it runs.
+QString passwordHashOf(const QByteArray& password, int iterations)
+{
+    const QByteArray salt = "0123456789abcdef";
+    const auto base64 = QByteArray::Base64Encoding | QByteArray::OmitTrailingEquals;
+    return QStringLiteral("$pbkdf2-sha256$i=%1$%2$%3")
+        .arg(iterations)
+        .arg(QString::fromLatin1(salt.toBase64(base64)),
+             QString::fromLatin1(
+                 QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, password, salt, iterations, 32).toBase64(base64)));
+}
+
+} // namespace
+
+TEST(CatalogueServerGuard, AnotherUsersSignInsHashFourAtMostOneAtATimeOffTheServingThread)
+{
+    if (!ForeignListener::possible())
+        GTEST_SKIP() << "only root can be another user";
+    // The other user's account: each check of its password runs 25 times as long as one of a
+    // password the service hashes, about half a second.
+    const QString slowHash = passwordHashOf("slow secret", 250000);
+    const ServedCatalogue served("{}", [&](const QDir& dir) {
+        QFile file(dir.filePath(QStringLiteral("accounts.json")));
+        if (file.open(QIODevice::WriteOnly))
+            file.write(QJsonDocument(QJsonObject{{QStringLiteral("accounts"),
+                                                  QJsonArray{QJsonObject{{QStringLiteral("token"), QStringLiteral("t-other")},
+                                                                         {QStringLiteral("name"), QStringLiteral("other")},
+                                                                         {QStringLiteral("passwordHash"), slowHash}}}}})
+                           .toJson());
+    });
+    const AccountForms forms(served.baseUrl());
+    const QHostAddress local(QStringLiteral("127.0.0.1"));
+    ASSERT_EQ(status(forms.post("/account/signup", "alice", "right", local)), okStatus);
+    const QByteArray headers = "Host: " + hostOf(served.baseUrl()) + "\r\n" + formType;
+    // Eight right sign-ins of the other user at once.
+    ForeignPosts other(quint16(served.baseUrl().port()),
+                       std::vector<ForeignPosts::Post>(8, {local, request("POST", "/account/signin", headers,
+                                                                          form("other", "slow%20secret"))}),
+                       true);
+    ASSERT_TRUE(other.started());
+    EXPECT_EQ(other.statuses(4), std::vector<std::string>(4, "429")) << "beyond four under way or waiting, at once";
+    // While its first hash runs: this user's reads and sign-in are served, on the other thread.
+    EXPECT_TRUE(servesANormalRequest(served.baseUrl()));
+    EXPECT_EQ(status(forms.post("/account/signin", "alice", "right", local)), okStatus);
+    EXPECT_EQ(other.statuses(0).size(), 4u) << "this user was served only once the other user's hash had ended";
+    EXPECT_EQ(other.statuses(8), (std::vector<std::string>{"429", "429", "429", "429", "200", "200", "200", "200"}));
+}
+
+TEST(CatalogueServerGuard, SignInsBegunTogetherGainNoGuesses)
+{
+    const auto scheduler = rx::TestScheduler::create();
+    const rx::TestSchedulerScope scope(scheduler);
+    if (!ForeignListener::possible())
+        GTEST_SKIP() << "only root can be another user";
+    CatalogueFixture catalogue;
+    const AccountForms forms(catalogue.baseUrl());
+    const QHostAddress local(QStringLiteral("127.0.0.1"));
+    ASSERT_EQ(status(forms.post("/account/signup", "alice", "right", local)), okStatus);
+    const QByteArray headers = "Host: " + hostOf(catalogue.baseUrl()) + "\r\n" + formType;
+    const ForeignPosts::Post guess{local, request("POST", "/account/signin", headers, form("alice", "wrong"))};
+    const quint16 port = quint16(catalogue.baseUrl().port());
+    ForeignPosts twoFirst(port, std::vector<ForeignPosts::Post>(2, guess), false);
+    ASSERT_EQ(twoFirst.statuses(2), (std::vector<std::string>{"401", "401"}));
+    // Eight more at once: as one after another, two are checked, the second of them starting a wait.
+    ForeignPosts eight(port, std::vector<ForeignPosts::Post>(8, guess), true);
+    std::vector<std::string> answers = eight.statuses(8);
+    std::sort(answers.begin(), answers.end());
+    EXPECT_EQ(answers, (std::vector<std::string>{"401", "401", "429", "429", "429", "429", "429", "429"}));
+    ForeignPosts next(port, {guess}, false);
+    EXPECT_EQ(next.statuses(1), std::vector<std::string>{"429"});
+}
+
+TEST(CatalogueServerGuard, FailedSignInsFromManyLoopbackAddressesCountAsOneUser)
 {
     const auto scheduler = rx::TestScheduler::create();
     const rx::TestSchedulerScope scope(scheduler);
@@ -1586,51 +1849,20 @@ TEST(CatalogueServerGuard, FailedSignInsFromManyLoopbackAddressesShareOneRate)
     FloodAnswers checked;
     const auto rightPasswordWaits = [&] {
         EXPECT_EQ(status(forms.post("/account/signin", "alice", "right", fresh())), slowedStatus)
-            << "while the checks of the second are spent, not even the right password";
+            << "while the user's wait runs, not even the right password";
     };
     ASSERT_NO_FATAL_FAILURE(
         flood(*scheduler, forms, fresh, 400, seconds, "/account/signin", refusedStatus, checked, rightPasswordWaits));
-    EXPECT_EQ(checked.waits, std::set<std::string>{"1"}) << "no one is told to wait more than a second";
-    // The bound: ten failed checks at once, then one a second; and no fewer, as it is a rate.
-    EXPECT_EQ(checked.passing, 10 + seconds);
+    // As from one address: four failures, then one each time a wait ends, the waits doubling.
+    EXPECT_EQ(checked.passing, 4 + 1);
+    EXPECT_EQ(checked.waits, (std::set<std::string>{"1", "2"}));
     EXPECT_TRUE(servesANormalRequest(catalogue.baseUrl())) << "the program's other requests are answered meanwhile";
     scheduler->advanceBy(std::chrono::seconds(1));
     EXPECT_EQ(status(forms.post("/account/signin", "alice", "right", fresh())), okStatus)
-        << "the right password a second later";
+        << "the right password once the wait is over";
 }
 
-TEST(CatalogueServerGuard, AnAttackerAtTheSharedPaceDoesNotKeepTheOwnerOut)
-{
-    const auto scheduler = rx::TestScheduler::create();
-    const rx::TestSchedulerScope scope(scheduler);
-    CatalogueFixture catalogue;
-    const AccountForms forms(catalogue.baseUrl());
-    const QHostAddress owner(QStringLiteral("127.0.0.1"));
-    FreshAddresses fresh("127.0.3.0");
-    ASSERT_EQ(status(forms.post("/account/signup", "alice", "right", owner)), okStatus);
-    // A wrong guess each second from an address and under a name of its own; the owner every 10 s.
-    std::vector<std::string> ownerRefusals, attackerRefusals;
-    for (int tenth = 0; tenth < 3000; tenth += 5) {
-        if (tenth % 10 == 0) {
-            const std::string answer =
-                status(forms.post("/account/signin", "guess" + QByteArray::number(tenth), "wrong", fresh()));
-            if (answer != refusedStatus)
-                attackerRefusals.push_back(std::to_string(tenth / 10) + " s: " + answer);
-        }
-        if (tenth % 100 == 5) {
-            const std::string answer = status(forms.post("/account/signin", "alice", "right", owner));
-            if (answer != okStatus && tenth > 50)
-                ownerRefusals.push_back(std::to_string(tenth / 10) + " s: " + answer);
-        }
-        scheduler->advanceBy(std::chrono::milliseconds(500));
-    }
-    EXPECT_TRUE(ownerRefusals.empty()) << ownerRefusals.size() << " of 30 owner tries refused, first at "
-                                       << ownerRefusals.front();
-    EXPECT_TRUE(attackerRefusals.empty()) << "the attacker kept to the shared pace, yet " << attackerRefusals.size()
-                                          << " guesses were put off, first at " << attackerRefusals.front();
-}
-
-TEST(CatalogueServerGuard, RepeatedSignUpsWaitLongerPerPeer)
+TEST(CatalogueServerGuard, RepeatedSignUpsOfAUserWaitLongerWhateverTheAddress)
 {
     const auto scheduler = rx::TestScheduler::create();
     const rx::TestSchedulerScope scope(scheduler);
@@ -1652,7 +1884,7 @@ TEST(CatalogueServerGuard, RepeatedSignUpsWaitLongerPerPeer)
         {"a third, still free", 0, first, "two", okStatus, {}},
         {"a fourth starts a wait", 0, first, "three", okStatus, {}},
         {"while the wait runs", 0, first, "four", slowedStatus, "1"},
-        {"another peer is free", 0, second, "four", okStatus, {}},
+        {"from another address too", 0, second, "four", slowedStatus, "1"},
         {"the wait over", 1, first, "five", okStatus, {}},
         {"the next wait is doubled", 0, first, "six", slowedStatus, "2"},
         {"a long quiet", 900, first, "six", okStatus, {}},
@@ -1785,16 +2017,15 @@ TEST(CatalogueServerGuard, PasswordsStoredInClearAreKeptAsSaltedHashesFromLoadin
     EXPECT_EQ(readStored(), written) << "hashes are kept as they are";
 }
 
-TEST(CatalogueServerGuard, SigningIntoAnotherAccountUnderTheSameNameLeavesTheGuessedAccountsFailures)
+TEST(CatalogueServerGuard, SigningIntoItsOwnAccountClearsNoneOfAUsersFailures)
 {
     const auto scheduler = rx::TestScheduler::create();
     const rx::TestSchedulerScope scope(scheduler);
     CatalogueFixture catalogue;
     const AccountForms forms(catalogue.baseUrl());
-    // Every try from an address of its own, so that only the accounts' counts slow it.
     FreshAddresses fresh("127.0.4.0");
     ASSERT_EQ(status(forms.post("/account/signup", "alice", "right", fresh())), okStatus);
-    // The attacker's own account: "ALICE" finds it (a capital I is drawn as l) and finds alice.
+    // The guesser's own account: "ALICE" finds it (a capital I is drawn as l) and finds alice.
     ASSERT_EQ(status(forms.post("/account/signup", "ALlCE", "mine", fresh())), okStatus);
     struct Step {
         const char* what;
@@ -1808,20 +2039,13 @@ TEST(CatalogueServerGuard, SigningIntoAnotherAccountUnderTheSameNameLeavesTheGue
         {"a first guess at alice's password", 0, "ALICE", "guess1", refusedStatus, {}},
         {"a second", 0, "ALICE", "guess2", refusedStatus, {}},
         {"a third", 0, "ALICE", "guess3", refusedStatus, {}},
-        {"the attacker signs into its own account under that name", 0, "ALICE", "mine", okStatus, {}},
-        {"a fourth guess is counted as alice's fourth failure", 0, "ALICE", "guess4", refusedStatus, {}},
+        {"the guesser signs into its own account under that name", 0, "ALICE", "mine", okStatus, {}},
+        {"a fourth guess is still its fourth failure", 0, "ALICE", "guess4", refusedStatus, {}},
         {"so the next try waits", 0, "ALICE", "guess5", slowedStatus, "1"},
-        {"under any name that finds alice", 0, "alice", "right", slowedStatus, "1"},
-        {"the wait over, the attacker's own account again", 1, "ALICE", "mine", okStatus, {}},
+        {"its own account too", 0, "ALlCE", "mine", slowedStatus, "1"},
+        {"the wait over, its own account again", 1, "ALlCE", "mine", okStatus, {}},
         {"a fifth guess", 0, "ALICE", "guess5", refusedStatus, {}},
-        {"doubles alice's wait", 0, "ALICE", "guess6", slowedStatus, "2"},
-        {"the owner's own sign-in clears alice's failures", 2, "alice", "right", okStatus, {}},
-        // Names that find alice by different keys: one by its folded form, one as typed.
-        {"a guess under a name that finds alice as typed", 0, "aIice", "guess7", refusedStatus, {}},
-        {"one that finds it folded", 0, "ALICE", "guess8", refusedStatus, {}},
-        {"as typed again", 0, "aIice", "guess9", refusedStatus, {}},
-        {"a fourth failure of alice under either", 0, "ALICE", "guess10", refusedStatus, {}},
-        {"waits under the other", 0, "aIice", "guess11", slowedStatus, "1"},
+        {"doubles the wait", 0, "ALICE", "guess6", slowedStatus, "2"},
     };
     for (const Step& step : steps) {
         scheduler->advanceBy(std::chrono::seconds(step.advanceSeconds));
@@ -1831,7 +2055,7 @@ TEST(CatalogueServerGuard, SigningIntoAnotherAccountUnderTheSameNameLeavesTheGue
     }
 }
 
-TEST(CatalogueServerGuard, SignUpsFromManyLoopbackAddressesShareOneRate)
+TEST(CatalogueServerGuard, SignUpsFromManyLoopbackAddressesCountAsOneUser)
 {
     const auto scheduler = rx::TestScheduler::create();
     const rx::TestSchedulerScope scope(scheduler);
@@ -1842,13 +2066,13 @@ TEST(CatalogueServerGuard, SignUpsFromManyLoopbackAddressesShareOneRate)
     constexpr int seconds = 2;
     FloodAnswers made;
     ASSERT_NO_FATAL_FAILURE(flood(*scheduler, forms, fresh, 300, seconds, "/account/signup", okStatus, made));
-    // Ten at once, then one a second.
-    EXPECT_EQ(made.passing, 10 + seconds);
-    EXPECT_EQ(made.waits, std::set<std::string>{"1"}) << "no one is told to wait more than a second";
+    // As from one address: four, then one each time a wait ends, the waits doubling.
+    EXPECT_EQ(made.passing, 4 + 1);
+    EXPECT_EQ(made.waits, (std::set<std::string>{"1", "2"}));
     EXPECT_TRUE(servesANormalRequest(catalogue.baseUrl())) << "the program's other requests are answered meanwhile";
     scheduler->advanceBy(std::chrono::seconds(1));
     EXPECT_EQ(status(forms.post("/account/signup", "carol", "secret", fresh())), okStatus)
-        << "a person signing up a second later";
+        << "a sign-up once the wait is over";
 }
 
 TEST(CatalogueServerGuard, NoAccountIsMadeBeyondTenThousand)

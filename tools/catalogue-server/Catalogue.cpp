@@ -475,27 +475,40 @@ QSet<QString> Catalogue::tokensNamed(const AccountNameKeys& keys) const
     return QSet<QString>(folded.begin(), folded.end()).unite(QSet<QString>(typed.begin(), typed.end()));
 }
 
-std::optional<QString> Catalogue::signIn(const QString& name, const QString& password) const
+QList<Catalogue::StoredPassword> Catalogue::passwordsNamed(const QString& name) const
+{
+    QList<StoredPassword> found;
+    for (const QString& token : tokensNamed(accountNameKeys(name)))
+        if (const QString& hash = accounts_.value(token).passwordHash; !hash.isEmpty())
+            found.append({token, hash});
+    return found;
+}
+
+std::optional<QString> Catalogue::matchingAccount(const QList<StoredPassword>& accounts, const QString& password)
 {
     if (password.isEmpty())
         return std::nullopt;
-    for (const QString& token : tokensNamed(accountNameKeys(name)))
-        if (passwordMatches(accounts_.value(token).passwordHash, password))
-            return token;
+    for (const StoredPassword& account : accounts)
+        if (passwordMatches(account.hash, password))
+            return account.token;
     return std::nullopt;
 }
 
-std::optional<QString> Catalogue::signUp(const QString& name, const QString& password)
+bool Catalogue::maySignUp(const QString& name, const QString& password) const
+{
+    const AccountNameKeys keys = accountNameKeys(canonicalAccountName(name));
+    return !password.isEmpty() && !keys.folded.isEmpty() && tokensNamed(keys).isEmpty() && acceptsSignUps();
+}
+
+std::optional<QString> Catalogue::signUpHashed(const QString& name, const QString& passwordHash)
 {
     const QString canonical = canonicalAccountName(name);
-    if (canonical.isEmpty() || password.isEmpty())
-        return std::nullopt;
     const AccountNameKeys keys = accountNameKeys(canonical);
-    if (keys.folded.isEmpty() || !tokensNamed(keys).isEmpty() || !acceptsSignUps())
+    if (passwordHash.isEmpty() || keys.folded.isEmpty() || !tokensNamed(keys).isEmpty() || !acceptsSignUps())
         return std::nullopt;
     const QString token = randomSecret(24);
     likes_.insert(token, {});
-    accounts_.insert(token, {canonical, hashPassword(password)});
+    accounts_.insert(token, {canonical, passwordHash});
     indexName(keys, token);
     return token;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AccountName.h"
+#include "PasswordHash.h"
 
 #include <QHash>
 #include <QJsonArray>
@@ -35,12 +36,30 @@ public:
     bool isAccount(const QString& token) const { return likes_.contains(token); }
     // The token of the account with this name and password; none for anything else. Names
     // compare by their keys (AccountName.h): case, look-alikes and invisible characters do not count.
-    std::optional<QString> signIn(const QString& name, const QString& password) const;
-    // The accounts (their tokens) whose names are one with `name`.
-    QSet<QString> accountsNamed(const QString& name) const { return tokensNamed(accountNameKeys(name)); }
+    std::optional<QString> signIn(const QString& name, const QString& password) const
+    {
+        return matchingAccount(passwordsNamed(name), password);
+    }
+    // A sign-in in two steps, so that its hashes may run on another thread: the accounts whose
+    // names are one with `name` and that have a password, with their hashes; then, on any thread,
+    // the one of them whose password this is.
+    struct StoredPassword {
+        QString token;
+        QString hash;
+    };
+    QList<StoredPassword> passwordsNamed(const QString& name) const;
+    static std::optional<QString> matchingAccount(const QList<StoredPassword>& accounts, const QString& password);
+
     // A new account under the canonical form of `name`, kept in memory; none when an account
     // shares either name key, either text is empty, or maxAccounts are held.
-    std::optional<QString> signUp(const QString& name, const QString& password);
+    std::optional<QString> signUp(const QString& name, const QString& password)
+    {
+        return maySignUp(name, password) ? signUpHashed(name, hashPassword(password)) : std::nullopt;
+    }
+    // A sign-up in two steps, so that its hash may run on another thread: whether one would make an
+    // account now; then the account, with the password's hash (PasswordHash.h), if still free.
+    bool maySignUp(const QString& name, const QString& password) const;
+    std::optional<QString> signUpHashed(const QString& name, const QString& passwordHash);
     bool acceptsSignUps() const { return likes_.size() < maxAccounts; }
     // The name of a known account; empty for an account without one or an unknown token.
     QString accountName(const QString& token) const;

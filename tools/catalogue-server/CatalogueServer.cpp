@@ -2,6 +2,7 @@
 
 #include "AccountName.h"
 #include "AccountPages.h"
+#include "PasswordHash.h"
 #include "RequestGuard.h"
 
 #include "foundation/Console.h"
@@ -18,6 +19,7 @@
 #include <QTcpSocket>
 #include <QUrlQuery>
 #include <limits>
+#include <memory>
 #include <linux/sockios.h>
 #include <malloc.h>
 #include <sys/ioctl.h>
@@ -887,10 +889,39 @@ QHttpServerResponse slowed(const QString& page, std::chrono::seconds wait)
     return response;
 }
 
-QString peerOf(const QHttpServerRequest& request)
+// The user whose process made the connection, as the connection table counts it; connections whose
+// client side the kernel does not list share one.
+uint userOf(const QTcpSocket& socket)
 {
-    return QStringLiteral("peer ") + request.remoteAddress().toString();
+    return clientSideOwner(socket).value_or(std::numeric_limits<uint>::max());
 }
+
+// The answer to a request that may follow after the request's turn, once a hash is done: sent
+// only on a connection still open, which it closes afterwards when the request asked.
+class LaterAnswer {
+public:
+    LaterAnswer(QHttpServerResponder&& responder, const QHttpServerRequest& request)
+        : responder_(std::make_shared<QHttpServerResponder>(std::move(responder))), socket_(responder_->socket()),
+          close_(closeAsked(request))
+    {
+    }
+
+    QPointer<QTcpSocket> socket() const { return socket_; }
+
+    void operator()(const QHttpServerResponse& response) const
+    {
+        if (!socket_ || socket_->state() != QAbstractSocket::ConnectedState)
+            return;
+        response.write(std::move(*responder_));
+        if (close_)
+            socket_->disconnectFromHost();
+    }
+
+private:
+    std::shared_ptr<QHttpServerResponder> responder_;
+    QPointer<QTcpSocket> socket_;
+    bool close_;
+};
 
 } // namespace
 
@@ -899,60 +930,75 @@ void CatalogueServer::addAccountRoutes()
     namespace pages = account_pages;
     addRoute(server_, "/account/signin", Method::Get, [] { return html(pages::signIn()); });
     addRoute(server_, "/account/signup", Method::Get, [] { return html(pages::signUp()); });
-    addRoute(server_, "/account/signin", Method::Post, [this](const QHttpServerRequest& request) {
+    server_.route("/account/signin", Method::Post, [this](const QHttpServerRequest& request, QHttpServerResponder&& responder) {
+        const LaterAnswer send(std::move(responder), request);
         const auto form = credentials(request);
         if (!form)
-            return html(pages::signIn({}, QStringLiteral("Name or password too long.")), Status::BadRequest);
-        // A guess counts against every account the name finds, and only signing into an account
-        // clears that account's failures, whatever name was used. A name that finds none is
-        // counted under its own keys, so it is slowed as one that does.
-        QStringList keys;
-        for (const QString& account : catalogue_.accountsNamed(form->first))
-            keys.append(QStringLiteral("account ") + account);
-        if (keys.isEmpty()) {
-            const AccountNameKeys name = accountNameKeys(form->first);
-            keys = {QStringLiteral("folded name ") + name.folded, QStringLiteral("typed name ") + name.typed};
-        }
-        keys.append(peerOf(request));
+            return send(html(pages::signIn({}, QStringLiteral("Name or password too long.")), Status::BadRequest));
+        const uint user = userOf(*send.socket());
         // While a wait runs the password is not even checked, so guesses gain nothing.
-        auto wait = allSignInFailures_.wait();
-        for (const QString& key : std::as_const(keys))
-            wait = std::max(wait, signInFailures_.wait(key));
-        if (wait.count() > 0)
-            return slowed(pages::signIn(form->first, QStringLiteral("Too many failed attempts. Try again in %1 s.")
-                                                         .arg(wait.count())),
-                          wait);
-        const auto token = catalogue_.signIn(form->first, form->second);
-        if (!token) {
-            for (const QString& key : std::as_const(keys))
-                signInFailures_.failed(key);
-            allSignInFailures_.failed();
-            return html(pages::signIn(form->first, QStringLiteral("Wrong name or password.")), Status::Unauthorized);
+        if (const auto wait = signInFailures_.wait(user); wait.count() > 0)
+            return send(slowed(
+                pages::signIn(form->first, QStringLiteral("Too many failed attempts. Try again in %1 s.").arg(wait.count())),
+                wait));
+        const QString name = form->first;
+        const auto refused = [name] {
+            return html(pages::signIn(name, QStringLiteral("Wrong name or password.")), Status::Unauthorized);
+        };
+        const QList<Catalogue::StoredPassword> accounts = catalogue_.passwordsNamed(name);
+        if (accounts.isEmpty() || form->second.isEmpty()) {
+            signInFailures_.failed(user);
+            return send(refused());
         }
-        signInFailures_.succeeded(QStringLiteral("account ") + *token);
-        return html(pages::signedIn(QStringLiteral("tokenSignin"), *token, catalogue_.accountName(*token)));
+        auto token = std::make_shared<std::optional<QString>>();
+        const bool queued = passwords_.run(
+            user, [accounts, password = form->second, token] { *token = Catalogue::matchingAccount(accounts, password); },
+            [this, user, token, refused, send] {
+                signInFailures_.end(user, !*token);
+                send(*token ? html(pages::signedIn(QStringLiteral("tokenSignin"), **token, catalogue_.accountName(**token)))
+                            : refused());
+            });
+        if (!queued)
+            return send(slowed(pages::signIn(name, QStringLiteral("Too many sign-ins at once. Try again in 1 s.")),
+                               std::chrono::seconds(1)));
+        signInFailures_.begin(user);
     });
-    addRoute(server_, "/account/signup", Method::Post, [this](const QHttpServerRequest& request) {
+    server_.route("/account/signup", Method::Post, [this](const QHttpServerRequest& request, QHttpServerResponder&& responder) {
+        const LaterAnswer send(std::move(responder), request);
         const auto form = credentials(request);
         if (!form)
-            return html(pages::signUp({}, QStringLiteral("Name or password too long.")), Status::BadRequest);
+            return send(html(pages::signUp({}, QStringLiteral("Name or password too long.")), Status::BadRequest));
+        const QString name = form->first;
         if (!catalogue_.acceptsSignUps())
-            return html(pages::signUp(form->first, QStringLiteral("No more accounts can be made until the service "
-                                                                  "restarts.")),
-                        Status::ServiceUnavailable);
-        const QString peer = peerOf(request);
-        if (const auto wait = std::max(signUps_.wait(peer), allSignUps_.wait()); wait.count() > 0)
-            return slowed(pages::signUp(form->first, QStringLiteral("Too many sign-ups. Try again in %1 s.")
-                                                         .arg(wait.count())),
+            return send(html(pages::signUp(name, QStringLiteral("No more accounts can be made until the service restarts.")),
+                             Status::ServiceUnavailable));
+        const uint user = userOf(*send.socket());
+        const auto slowedBy = [name](std::chrono::seconds wait) {
+            return slowed(pages::signUp(name, QStringLiteral("Too many sign-ups. Try again in %1 s.").arg(wait.count())),
                           wait);
-        // Counted whether it makes an account or not.
-        signUps_.failed(peer);
-        allSignUps_.failed();
-        const auto token = catalogue_.signUp(form->first, form->second);
-        if (!token)
-            return html(pages::signUp(form->first, QStringLiteral("Choose another name, and a password.")),
-                        Status::BadRequest);
-        return html(pages::signedIn(QStringLiteral("tokenSignup"), *token, catalogue_.accountName(*token)));
+        };
+        if (const auto wait = signUps_.wait(user); wait.count() > 0)
+            return send(slowedBy(wait));
+        const auto refused = [name] {
+            return html(pages::signUp(name, QStringLiteral("Choose another name, and a password.")), Status::BadRequest);
+        };
+        if (!catalogue_.maySignUp(name, form->second)) {
+            // Counted whether it makes an account or not.
+            signUps_.failed(user);
+            return send(refused());
+        }
+        auto hash = std::make_shared<QString>();
+        const bool queued = passwords_.run(
+            user, [password = form->second, hash] { *hash = hashPassword(password); },
+            [this, name, hash, refused, send] {
+                // Another sign-up may have taken the name meanwhile.
+                const auto token = catalogue_.signUpHashed(name, *hash);
+                send(token ? html(pages::signedIn(QStringLiteral("tokenSignup"), *token, catalogue_.accountName(*token)))
+                           : refused());
+            });
+        if (!queued)
+            return send(slowedBy(std::chrono::seconds(1)));
+        signUps_.failed(user);
     });
     // The token arrives as a cookie, never in the address.
     addRoute(server_, "/account/account", Method::Get, [this](const QHttpServerRequest& request) {

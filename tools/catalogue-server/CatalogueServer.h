@@ -2,6 +2,7 @@
 
 #include "Catalogue.h"
 #include "FailureThrottle.h"
+#include "PasswordWork.h"
 
 #include <QHttpServer>
 #include <QJsonObject>
@@ -72,7 +73,9 @@ public:
 
 private:
     void addRoutes();
-    // The account site: sign-in, sign-up and the profile, whose messages the program reads.
+    // The account site: sign-in, sign-up and the profile, whose messages the program reads. A
+    // sign-in or sign-up is answered once its password hash has run on passwords_, or at once with
+    // 429 while its user has PasswordWork::perUser there already.
     void addAccountRoutes();
     QHttpServerResponse receiveAction(const QByteArray& body);
     void appendToLog(const QByteArray& line) const;
@@ -85,17 +88,14 @@ private:
     QUrl baseUrl_;
     QList<QJsonObject> actions_;
     QString analyticsLog_;
-    // Failed sign-ins by the accounts the name finds (a name that finds none: by its keys) and by peer.
+    // Failed sign-ins by user, whatever account or address: so another user's guesses at this
+    // user's account slow only that user, and a user's guesses spread over addresses or names are
+    // as slow as any of its guesses.
     FailureThrottle signInFailures_;
-    // Failed sign-ins of all peers together, as every loopback address is a peer of its own: ten
-    // at once, then one a second, so guesses spread over addresses stay slow and an owner waits a
-    // second at most for this bound.
-    FailureRate allSignInFailures_{10, std::chrono::seconds(1)};
-    // Sign-ups by peer, each one counted: it makes an account or tells that a name is taken.
+    // Sign-ups by user, each one counted: it makes an account or tells that a name is taken.
     FailureThrottle signUps_;
-    // Sign-ups of all peers together, each costing a password hash on the only thread and an
-    // account kept for the run: ten at once, then one a second.
-    FailureRate allSignUps_{10, std::chrono::seconds(1)};
+    // The hashes of sign-ins and sign-ups, off the serving thread and shared out by user.
+    PasswordWork passwords_{this};
 };
 
 } // namespace velora::catalogue

@@ -21,22 +21,23 @@ std::chrono::seconds wholeSeconds(rx::Duration left)
 
 } // namespace
 
-std::chrono::seconds FailureThrottle::wait(const QString& key) const
+std::chrono::seconds FailureThrottle::wait(uint user) const
 {
-    const auto found = records_.constFind(key);
+    const auto found = records_.constFind(user);
     if (found == records_.cend())
         return std::chrono::seconds(0);
-    return wholeSeconds(found->until - now());
+    const rx::TimePoint at = now();
+    const int failures = at - found->last > memory ? 0 : found->failures;
+    // The least a failure beyond the free ones would make it wait.
+    if (found->underWay > 0 && failures + found->underWay > freeFailures_)
+        return std::max(firstWait, wholeSeconds(found->until - at));
+    return wholeSeconds(found->until - at);
 }
 
-void FailureThrottle::failed(const QString& key)
+void FailureThrottle::failed(uint user)
 {
     const rx::TimePoint at = now();
-    if (!records_.contains(key))
-        makeRoom(at);
-    Record& record = records_[key];
-    if (record.failures > 0 && at - record.last > memory)
-        record = Record();
+    Record& record = recordOf(user, at);
     ++record.failures;
     record.last = at;
     if (record.failures > freeFailures_) {
@@ -45,33 +46,47 @@ void FailureThrottle::failed(const QString& key)
     }
 }
 
-void FailureThrottle::succeeded(const QString& key)
+void FailureThrottle::begin(uint user)
 {
-    records_.remove(key);
+    ++recordOf(user, now()).underWay;
+}
+
+void FailureThrottle::end(uint user, bool failed)
+{
+    // Pushed out meanwhile: nothing under way is remembered.
+    if (const auto found = records_.find(user); found != records_.end() && found->underWay > 0)
+        --found->underWay;
+    if (failed)
+        this->failed(user);
+}
+
+FailureThrottle::Record& FailureThrottle::recordOf(uint user, rx::TimePoint now)
+{
+    if (!records_.contains(user))
+        makeRoom(now);
+    Record& record = records_[user];
+    if (record.failures > 0 && now - record.last > memory) {
+        record.failures = 0;
+        record.until = {};
+    }
+    return record;
 }
 
 void FailureThrottle::makeRoom(rx::TimePoint now)
 {
     if (records_.size() < capacity)
         return;
-    records_.removeIf([&](const auto& entry) { return now - entry.value().last > memory && now >= entry.value().until; });
-    // A key under attack has many failures; a flood of fresh keys cannot push it out.
+    records_.removeIf([&](const auto& entry) {
+        const Record& record = entry.value();
+        return record.underWay == 0 && now - record.last > memory && now >= record.until;
+    });
+    // A user guessing much has many failures; a flood of others cannot push it out.
     while (records_.size() >= capacity) {
         const auto least = std::min_element(records_.cbegin(), records_.cend(), [](const Record& a, const Record& b) {
-            return std::tie(a.failures, a.last) < std::tie(b.failures, b.last);
+            return std::tie(a.underWay, a.failures, a.last) < std::tie(b.underWay, b.failures, b.last);
         });
         records_.erase(least);
     }
-}
-
-std::chrono::seconds FailureRate::wait() const
-{
-    return wholeSeconds(full_ - (burst_ - 1) * interval_ - now());
-}
-
-void FailureRate::failed()
-{
-    full_ = std::max(full_, now()) + interval_;
 }
 
 } // namespace velora::catalogue

@@ -3,15 +3,14 @@
 #include "rx/Scheduler.h"
 
 #include <QHash>
-#include <QString>
 #include <chrono>
 
 namespace velora::catalogue {
 
-// Slows repeated failures of one key (an account name, a peer): the first few are free, then
-// each failure makes the key wait twice as long as the one before, up to a cap. A key's
-// failures are forgotten a while after its last one, or at once on a success. Time is the main
-// scheduler's clock.
+// Slows repeated failures of one user (whose process made the connection): the first few are
+// free, then each failure makes the user wait twice as long as the one before, up to a cap. A
+// user's failures are forgotten a while after its last one; a success clears none, so a user
+// that signs into an account of its own gains no guesses by it. Time is the main scheduler's clock.
 class FailureThrottle {
 public:
     explicit FailureThrottle(int freeFailures = 3) : freeFailures_(freeFailures) {}
@@ -19,42 +18,31 @@ public:
     static constexpr std::chrono::seconds firstWait{1};
     static constexpr std::chrono::seconds longestWait{300};
     static constexpr std::chrono::seconds memory{900};
-    // Keys remembered at most; those with the fewest failures go first.
+    // Users remembered at most; those with the fewest failures go first.
     static constexpr qsizetype capacity = 10000;
 
-    // How long `key` must wait before it may try again; zero when it may now.
-    std::chrono::seconds wait(const QString& key) const;
-    void failed(const QString& key);
-    void succeeded(const QString& key);
+    // How long `user` must wait before it may try again; zero when it may now. Tries under way
+    // count as failures until they end, so that beyond the free failures one runs at a time and
+    // tries begun together gain nothing.
+    std::chrono::seconds wait(uint user) const;
+    // A try whose outcome is known at once.
+    void failed(uint user);
+    // A try whose outcome comes later, and its end.
+    void begin(uint user);
+    void end(uint user, bool failed);
 
 private:
     struct Record {
         int failures = 0;
+        int underWay = 0;
         rx::TimePoint last;
         rx::TimePoint until;
     };
+    Record& recordOf(uint user, rx::TimePoint now);
     void makeRoom(rx::TimePoint now);
 
     int freeFailures_;
-    QHash<QString, Record> records_;
-};
-
-// Bounds what everyone together does to a rate (failed sign-ins, sign-ups): `burst` may come at
-// once, then one each `interval`. A wait is never longer than one interval, so counting now and
-// then holds no one else off for long; only what is counted costs. Time is the main scheduler's clock.
-class FailureRate {
-public:
-    FailureRate(int burst, rx::Duration interval) : burst_(burst), interval_(interval) {}
-
-    // How long everyone must wait before the next try; zero when one may be made now.
-    std::chrono::seconds wait() const;
-    void failed();
-
-private:
-    int burst_;
-    rx::Duration interval_;
-    // When the whole burst is back.
-    rx::TimePoint full_;
+    QHash<uint, Record> records_;
 };
 
 } // namespace velora::catalogue

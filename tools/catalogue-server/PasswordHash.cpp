@@ -15,7 +15,7 @@ const QString kScheme = QStringLiteral("pbkdf2-sha256");
 // About 20 ms a sign-in on the machine this was measured on: dear for a guesser, cheap for a
 // person.
 constexpr int kIterations = 10000;
-// Beyond this a hash would hold the server up for seconds on every sign-in.
+// Beyond this a hash would hold a hashing thread for seconds on every sign-in.
 constexpr int kMostIterations = 1000000;
 constexpr int kSaltBytes = 16;
 constexpr int kKeyBytes = 32;

@@ -20,8 +20,11 @@ usage: bench/http/catalogue_server_accounts.py [--server build/bin/velora-catalo
 """
 
 import argparse
+# Imported before a child becomes another user, who may not read the interpreter's library.
+import encodings.idna  # noqa: F401
 import multiprocessing
 import os
+import selectors
 import socket
 import statistics
 import subprocess
@@ -99,37 +102,39 @@ def fresh_source(worker, n):
     return f"127.{10 + worker}.{(n // 250) % 250}.{n % 250 + 1}"
 
 
-def empty_passwords(port, worker, until):
+def empty_passwords(port, worker, until, tally):
     become(OTHER_USER)
     n = 0
     while time.monotonic() < until:
         n += 1
         try:
-            post(port, "/account/signin", f"flood{worker}x{n}", "", fresh_source(worker, n), timeout=2)
+            tally(post(port, "/account/signin", f"flood{worker}x{n}", "", fresh_source(worker, n), timeout=2)[0])
         except OSError:
-            pass
+            tally(0)
 
 
-def wrong_passwords(port, worker, until):
+def wrong_passwords(port, worker, until, tally):
     become(OTHER_USER)
     while time.monotonic() < until:
         try:
             status, wait = post(port, "/account/signin", "owner", f"guess{worker}", timeout=2)
         except OSError:
+            tally(0)
             continue
+        tally(status)
         if status == 429:
             time.sleep(min(max(wait, 0.05), max(until - time.monotonic(), 0)))
 
 
-def sign_ups(port, worker, until):
+def sign_ups(port, worker, until, tally):
     become(OTHER_USER)
     n = 0
     while time.monotonic() < until:
         n += 1
         try:
-            post(port, "/account/signup", f"made{worker}x{n}", "x", fresh_source(worker, n), timeout=2)
+            tally(post(port, "/account/signup", f"made{worker}x{n}", "x", fresh_source(worker, n), timeout=2)[0])
         except OSError:
-            pass
+            tally(0)
 
 
 def signing_in(port, connections, until, counts):
@@ -140,7 +145,6 @@ def signing_in(port, connections, until, counts):
         client = socket.create_connection(("127.0.0.1", port), timeout=30)
         clients.append(client)
     request = form_request(port, "/account/signin", "other", "other secret")
-    import selectors
     selector = selectors.DefaultSelector()
     for client in clients:
         client.sendall(request)
@@ -193,9 +197,26 @@ def own_reads(port, seconds, results):
     results.put(times)
 
 
+class Tally:
+    """Statuses of one attacking process, handed back when it ends (0: no answer)."""
+
+    def __init__(self):
+        self.counts = {}
+
+    def __call__(self, status):
+        self.counts[status] = self.counts.get(status, 0) + 1
+
+
+def attacking(attacker, port, worker, until, queue):
+    tally = Tally()
+    attacker(port, worker, until, tally)
+    queue.put(tally.counts)
+
+
 def run_flood(port, name, attacker, seconds):
     until = time.monotonic() + seconds
-    workers = [multiprocessing.Process(target=attacker, args=(port, w, until)) for w in range(4)]
+    tallies = multiprocessing.Queue()
+    workers = [multiprocessing.Process(target=attacking, args=(attacker, port, w, until, tallies)) for w in range(4)]
     for worker in workers:
         worker.start()
     results = multiprocessing.Queue()
@@ -204,9 +225,15 @@ def run_flood(port, name, attacker, seconds):
     own.start()
     ok, total, made, ups = results.get()
     own.join()
+    counts = {}
+    for _ in workers:
+        for status, count in tallies.get().items():
+            counts[status] = counts.get(status, 0) + count
     for worker in workers:
         worker.join()
-    print(f"{name}: this user's right sign-ins {ok} of {total}, its sign-ups {made} of {ups}")
+    told = ", ".join(f"{count} x {status or 'none'}" for status, count in sorted(counts.items()))
+    print(f"{name}: this user's right sign-ins {ok} of {total}, its sign-ups {made} of {ups} "
+          f"(the other user's tries: {told})")
 
 
 def run_sign_in_loop(port, connections, seconds):

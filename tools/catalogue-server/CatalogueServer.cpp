@@ -64,6 +64,13 @@ std::optional<QStringList> textList(const QJsonValue& value)
     return result;
 }
 
+// The user whose process made the client side of a connection, as the kernel tells; connections
+// whose client side it does not list share one.
+uint userOf(const QTcpSocket& socket)
+{
+    return clientSideOwner(socket).value_or(std::numeric_limits<uint>::max());
+}
+
 // Hands each accepted connection to the HTTP server and bounds what the server holds for all of
 // them, as CatalogueServer.h says. The HTTP server takes one request at a time from a socket's read
 // buffer, inside a transaction it commits once the request is whole; a slot before its own sees
@@ -102,7 +109,7 @@ protected:
             delete socket;
             return;
         }
-        const uint user = clientSideOwner(*socket).value_or(kUnknownUser);
+        const uint user = userOf(*socket);
         if (!roomFor(user)) {
             delete socket;
             return;
@@ -166,8 +173,6 @@ private:
     // While connections are open they are checked this often: what a client took of an answer from
     // the system's buffer is seen no later.
     static constexpr std::chrono::seconds kCheckEvery{1};
-    // Connections whose client side the kernel does not list share one user.
-    static constexpr uint kUnknownUser = std::numeric_limits<uint>::max();
 
     // The listener accepts until the system's queue is empty, which a flood of newcomers, each
     // closed as it comes and opened again, never lets it be: one a turn of the event loop, so that
@@ -889,13 +894,6 @@ QHttpServerResponse slowed(const QString& page, std::chrono::seconds wait)
     return response;
 }
 
-// The user whose process made the connection, as the connection table counts it; connections whose
-// client side the kernel does not list share one.
-uint userOf(const QTcpSocket& socket)
-{
-    return clientSideOwner(socket).value_or(std::numeric_limits<uint>::max());
-}
-
 // The answer to a request that may follow after the request's turn, once a hash is done: sent
 // only on a connection still open, which it closes afterwards when the request asked.
 class LaterAnswer {
@@ -930,17 +928,17 @@ void CatalogueServer::addAccountRoutes()
     namespace pages = account_pages;
     addRoute(server_, "/account/signin", Method::Get, [] { return html(pages::signIn()); });
     addRoute(server_, "/account/signup", Method::Get, [] { return html(pages::signUp()); });
-    server_.route("/account/signin", Method::Post, [this](const QHttpServerRequest& request, QHttpServerResponder&& responder) {
-        const LaterAnswer send(std::move(responder), request);
+    server_.route("/account/signin", Method::Post, [this](const QHttpServerRequest& request, QHttpServerResponder&& given) {
+        const LaterAnswer send(std::move(given), request);
         const auto form = credentials(request);
         if (!form)
             return send(html(pages::signIn({}, QStringLiteral("Name or password too long.")), Status::BadRequest));
         const uint user = userOf(*send.socket());
         // While a wait runs the password is not even checked, so guesses gain nothing.
         if (const auto wait = signInFailures_.wait(user); wait.count() > 0)
-            return send(slowed(
-                pages::signIn(form->first, QStringLiteral("Too many failed attempts. Try again in %1 s.").arg(wait.count())),
-                wait));
+            return send(slowed(pages::signIn(form->first, QStringLiteral("Too many failed attempts. Try again in %1 s.")
+                                                              .arg(wait.count())),
+                               wait));
         const QString name = form->first;
         const auto refused = [name] {
             return html(pages::signIn(name, QStringLiteral("Wrong name or password.")), Status::Unauthorized);
@@ -955,23 +953,26 @@ void CatalogueServer::addAccountRoutes()
             user, [accounts, password = form->second, token] { *token = Catalogue::matchingAccount(accounts, password); },
             [this, user, token, refused, send] {
                 signInFailures_.end(user, !*token);
-                send(*token ? html(pages::signedIn(QStringLiteral("tokenSignin"), **token, catalogue_.accountName(**token)))
-                            : refused());
+                const auto welcome = [&] {
+                    return html(pages::signedIn(QStringLiteral("tokenSignin"), **token, catalogue_.accountName(**token)));
+                };
+                send(*token ? welcome() : refused());
             });
         if (!queued)
             return send(slowed(pages::signIn(name, QStringLiteral("Too many sign-ins at once. Try again in 1 s.")),
                                std::chrono::seconds(1)));
         signInFailures_.begin(user);
     });
-    server_.route("/account/signup", Method::Post, [this](const QHttpServerRequest& request, QHttpServerResponder&& responder) {
-        const LaterAnswer send(std::move(responder), request);
+    server_.route("/account/signup", Method::Post, [this](const QHttpServerRequest& request, QHttpServerResponder&& given) {
+        const LaterAnswer send(std::move(given), request);
         const auto form = credentials(request);
         if (!form)
             return send(html(pages::signUp({}, QStringLiteral("Name or password too long.")), Status::BadRequest));
         const QString name = form->first;
         if (!catalogue_.acceptsSignUps())
-            return send(html(pages::signUp(name, QStringLiteral("No more accounts can be made until the service restarts.")),
-                             Status::ServiceUnavailable));
+            return send(html(
+                pages::signUp(name, QStringLiteral("No more accounts can be made until the service restarts.")),
+                Status::ServiceUnavailable));
         const uint user = userOf(*send.socket());
         const auto slowedBy = [name](std::chrono::seconds wait) {
             return slowed(pages::signUp(name, QStringLiteral("Too many sign-ups. Try again in %1 s.").arg(wait.count())),
@@ -993,8 +994,10 @@ void CatalogueServer::addAccountRoutes()
             [this, name, hash, refused, send] {
                 // Another sign-up may have taken the name meanwhile.
                 const auto token = catalogue_.signUpHashed(name, *hash);
-                send(token ? html(pages::signedIn(QStringLiteral("tokenSignup"), *token, catalogue_.accountName(*token)))
-                           : refused());
+                const auto welcome = [&] {
+                    return html(pages::signedIn(QStringLiteral("tokenSignup"), *token, catalogue_.accountName(*token)));
+                };
+                send(token ? welcome() : refused());
             });
         if (!queued)
             return send(slowedBy(std::chrono::seconds(1)));

@@ -220,7 +220,7 @@ void UserDefaults::settleToken(quint64 write, const std::optional<QString>& toke
             signInKeeping_.onNext(keeping);
         }
     }
-    if (keeping != TokenKeeping::beyondSession)
+    if (!answered || keeping != TokenKeeping::beyondSession)
         return;
     // A token left by an earlier version is outdated once the secret store holds a newer one, also
     // one kept late: the next start would sign in with it.

@@ -241,6 +241,28 @@ TEST(TokenMove, TheOldEntryLeavesOnlyAfterAConfirmedWrite)
     EXPECT_EQ(start()->token(), QStringLiteral("newer"));
 }
 
+// A keyring that keeps an earlier version's token only after its 5 s: the token leaves the
+// defaults file then, not at some later start.
+TEST(TokenMove, TheOldEntryLeavesWhenTheKeyringKeepsItLate)
+{
+    using namespace std::chrono_literals;
+    const auto scheduler = rx::TestScheduler::create();
+    const rx::TestSchedulerScope scope(scheduler);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("defaults.json");
+    auto store = std::make_shared<DefaultsStore>(path);
+    store->setObject("token", QStringLiteral("legacy-token"));
+    const auto secrets = std::make_shared<test::FakeSecretStore>();
+    secrets->answerAfter(8s);
+    const auto defaults = UserDefaults::create(store, secrets);
+    scheduler->advanceTo(6s);
+    EXPECT_TRUE(store->object("token").isValid()) << "not kept yet";
+    scheduler->advanceTo(10s);
+    EXPECT_EQ(secrets->stored("token"), QStringLiteral("legacy-token"));
+    EXPECT_FALSE(store->object("token").isValid());
+    EXPECT_FALSE(DefaultsStore(path).object("token").isValid());
+}
+
 // A sign-out takes an earlier version's token out of the defaults file at once: a keyring that
 // never answers does not bring it back at the next start.
 TEST(TokenMove, ASignOutTakesTheOldEntryAtOnce)

@@ -43,7 +43,8 @@ void SignInNoticeViewController::loadView()
 
     auto* texts = new QVBoxLayout;
     texts->setSpacing(4);
-    auto* title = new QLabel(kit::localized(QStringLiteral("Signed in until Velora quits")), notice);
+    title_ = new QLabel(notice);
+    auto* title = title_.data();
     title->setObjectName(QStringLiteral("signInNoticeTitle"));
     title->setTextFormat(Qt::PlainText);
     title->setStyleSheet(QStringLiteral("color: white; font-weight: bold;"));
@@ -73,6 +74,9 @@ void SignInNoticeViewController::loadView()
 
 void SignInNoticeViewController::viewDidLoad()
 {
+    viewModel_->title()
+        .drive(rx::Binder<QString>(title_.data(), [](QLabel& label, const QString& title) { label.setText(title); }))
+        .disposed(bag_);
     viewModel_->reason()
         .drive(rx::Binder<QString>(text_.data(), [](QLabel& label, const QString& reason) { label.setText(reason); }))
         .disposed(bag_);

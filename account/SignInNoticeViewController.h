@@ -14,7 +14,7 @@ class FlatButton;
 class SignInNoticeViewModel;
 
 // A banner laid over a window's pages: the sign-in lasts until Velora quits, and why the keyring
-// did not keep it. OK puts it away.
+// did not keep it; or that the keyring kept it late after all. OK puts it away.
 class SignInNoticeViewController final : public kit::ViewController {
     Q_OBJECT
 public:
@@ -28,6 +28,7 @@ protected:
 private:
     std::shared_ptr<SignInNoticeViewModel> viewModel_;
     QPointer<FlatButton> dismissButton_;
+    QPointer<QLabel> title_;
     QPointer<QLabel> text_;
     rx::DisposeBag bag_;
 };

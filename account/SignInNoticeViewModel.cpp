@@ -21,6 +21,36 @@ QString notKeptText()
                                          "You will need to sign in again the next time Velora starts."));
 }
 
+QString untilQuitTitle()
+{
+    return kit::localized(QStringLiteral("Signed in until Velora quits"));
+}
+
+QString keptLateTitle()
+{
+    return kit::localized(QStringLiteral("Sign-in kept"));
+}
+
+QString keptLateText()
+{
+    return kit::localized(QStringLiteral("Your keyring kept your sign-in after all, so you will still be signed in the "
+                                         "next time Velora starts."));
+}
+
+QString reasonText(TokenKeeping keeping)
+{
+    switch (keeping) {
+    case TokenKeeping::noKeyring:
+        return noKeyringText();
+    case TokenKeeping::keptLate:
+        return keptLateText();
+    case TokenKeeping::beyondSession:
+    case TokenKeeping::notKept:
+        break;
+    }
+    return notKeptText();
+}
+
 rx::Observable<bool> noticeHiddenValues(const std::shared_ptr<Preferences>& preferences,
                                         const rx::Observable<rx::Unit>& dismissed)
 {
@@ -40,11 +70,16 @@ rx::Observable<bool> noticeHiddenValues(const std::shared_ptr<Preferences>& pref
 
 SignInNoticeViewModel::SignInNoticeViewModel(std::shared_ptr<Preferences> preferences)
     : noticeHidden_(rx::asDriver(noticeHiddenValues(preferences, dismiss_.asObservable()), true))
+    , title_(rx::asDriver(preferences->signInKeeping()
+                              .filter([](TokenKeeping keeping) { return keeping != TokenKeeping::beyondSession; })
+                              .map([](TokenKeeping keeping) {
+                                  return keeping == TokenKeeping::keptLate ? keptLateTitle() : untilQuitTitle();
+                              })
+                              .startWith(untilQuitTitle()),
+                          untilQuitTitle()))
     , reason_(rx::asDriver(preferences->signInKeeping()
                                .filter([](TokenKeeping keeping) { return keeping != TokenKeeping::beyondSession; })
-                               .map([](TokenKeeping keeping) {
-                                   return keeping == TokenKeeping::noKeyring ? noKeyringText() : notKeptText();
-                               })
+                               .map(reasonText)
                                .startWith(noKeyringText()),
                            noKeyringText()))
 {

@@ -13,23 +13,27 @@ namespace velora {
 class Preferences;
 
 // Whether to tell the user that a sign-in lasts only until the program quits, because the secret
-// store did not keep its token: there is no keyring, or it refused, or it did not answer in time.
-// A sign-in is the token arriving while none was held: the same token written again, or the next
-// page of the account site, is none.
+// store did not keep its token: there is no keyring, or it refused, or it did not answer in time;
+// and, when the keyring keeps it late after all, that it lasts, whether or not the first word was
+// put away. A sign-in is the token arriving while none was held: the same token written again, or
+// the next page of the account site, is none.
 class SignInNoticeViewModel {
 public:
     explicit SignInNoticeViewModel(std::shared_ptr<Preferences> preferences);
 
     // The user has read the notice.
     rx::AnyObserver<rx::Unit> dismiss() const { return dismiss_.asObserver(); }
-    // Shown from such a sign-in until dismissed or signed out.
+    // Shown from such a sign-in, and again from its late keeping, until dismissed or signed out.
     rx::Driver<bool> isNoticeHidden() const { return noticeHidden_; }
-    // Why the sign-in will not last, in the user's words.
+    // How long the sign-in lasts.
+    rx::Driver<QString> title() const { return title_; }
+    // Why, in the user's words.
     rx::Driver<QString> reason() const { return reason_; }
 
 private:
     rx::PublishRelay<rx::Unit> dismiss_;
     rx::Driver<bool> noticeHidden_;
+    rx::Driver<QString> title_;
     rx::Driver<QString> reason_;
 };
 

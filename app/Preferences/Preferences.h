@@ -20,6 +20,9 @@ enum class TokenKeeping {
     noKeyring,
     // The keyring refused it or did not answer in time: it lasts for this session only.
     notKept,
+    // After notKept, the keyring kept it late while the sign-in lasted: it lasts beyond this
+    // session after all.
+    keptLate,
 };
 
 // Typed access to the application's settings and small records. Every key lives in the
@@ -34,8 +37,8 @@ public:
     virtual std::optional<QString> token() const = 0;
     virtual void setToken(const std::optional<QString>& token) = 0;
     // For each sign-in (a token set while none was held), how the secret store kept it, once
-    // the store answered or its time ran out; on any thread. None for a sign-in that ended, by a
-    // sign-out, before the answer came.
+    // the store answered or its time ran out, and keptLate after notKept if it kept it later;
+    // on any thread. None for a sign-in that ended, by a sign-out, before the answer came.
     virtual rx::Observable<TokenKeeping> signInKeeping() const = 0;
     virtual std::optional<QString> version() const = 0;
     virtual void setVersion(const std::optional<QString>& version) = 0;

@@ -172,7 +172,9 @@ void UserDefaults::setToken(const std::optional<QString>& token)
     }
     token_ = token;
     ++tokenWriteCount_;
-    keepToken(signInLasts_ ? token : std::nullopt, signIn);
+    // Also while the keyring has not kept this sign-in: the record above keeps the next start
+    // signed out unless it keeps it late.
+    keepToken(token, signIn);
     // Announced under the lock: of two writers racing, the last announcement is the value that
     // stays, and an observer writing in turn reaches the keyring after this write.
     tokenWrites_.onNext(token);
@@ -208,9 +210,6 @@ void UserDefaults::settleToken(quint64 write, const std::optional<QString>& toke
         if (!answered && token && token_)
             console(QStringLiteral("Secret store did not answer within %1 s; the token is kept for this session only")
                         .arg(secretStoreLimit.count()));
-        // A token left by an earlier version is outdated once the secret store holds a newer one.
-        if (token && keeping == TokenKeeping::beyondSession && store_->object(keys::token).isValid())
-            store_->removeObject(keys::token);
         // Only while that sign-in lasts: not after a sign-out, nor once another began.
         if (signIn != 0 && signIn == signInCount_ && token_) {
             if (keeping != TokenKeeping::beyondSession) {
@@ -221,16 +220,19 @@ void UserDefaults::settleToken(quint64 write, const std::optional<QString>& toke
             signInKeeping_.onNext(keeping);
         }
     }
-    // Only the answer to the last call says what the keyring holds now.
-    if (!answered || keeping != TokenKeeping::beyondSession || write != secretWriteCount_)
+    if (!answered || keeping != TokenKeeping::beyondSession)
+        return;
+    // A token left by an earlier version is outdated once the secret store holds a newer one, also
+    // one kept late: the next start would sign in with it.
+    if (token && store_->object(keys::token).isValid())
+        store_->removeObject(keys::token);
+    // Only the answer to the last call says what the keyring holds now: the token held, or none.
+    if (write != secretWriteCount_)
         return;
     if (token_ && !signInLasts_) {
-        if (token) {
-            console(QStringLiteral("Secret store kept the token after its time ran out; it is removed, as this "
-                                   "sign-in lasts for this session only"));
-            keepToken(std::nullopt, 0);
-        }
-        return;
+        console(QStringLiteral("Secret store kept the token after its time ran out; the sign-in is kept after all"));
+        signInLasts_ = true;
+        signInKeeping_.onNext(TokenKeeping::keptLate);
     }
     recordTokenWithdrawn(*store_, false);
 }

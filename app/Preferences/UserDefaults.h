@@ -24,11 +24,11 @@ class ReactivePreferences;
 // write takes effect at once, the store told afterwards. Until the store's first answer the
 // token reads as absent; the answer is announced as a write is, unless a write came first.
 //
-// A sign-out is final whatever the keyring does with the calls it has not answered yet, and so
-// is a sign-in the keyring did not keep in time: the defaults store records at once that the
-// keyring's token is withdrawn, and a start that finds that record starts signed out and asks
-// the keyring to remove the token. The record goes once the keyring confirms the last call made,
-// unless the sign-in held is one it did not keep.
+// A sign-out is final whatever the keyring does with the calls it has not answered yet: the
+// defaults store records at once that the keyring's token is withdrawn, and a start that finds
+// that record starts signed out and asks the keyring to remove the token. A sign-in the keyring
+// did not keep in time is recorded so too, until the keyring keeps it late while it lasts. The
+// record goes once the keyring confirms the last call made, which holds the token held.
 class UserDefaults final : public Preferences,
                            public SettingKeeperProtocol,
                            public std::enable_shared_from_this<UserDefaults> {
@@ -129,8 +129,8 @@ private:
     quint64 tokenWriteCount_ = 0;
     quint64 signInCount_ = 0;
     quint64 secretWriteCount_ = 0;
-    // False once the secret store did not keep the token of the sign-in held: until it ends, the
-    // store is asked to hold none.
+    // False once the secret store did not keep the token of the sign-in held in time, until it
+    // keeps it late.
     bool signInLasts_ = true;
     rx::PublishSubject<std::optional<QString>> tokenWrites_;
     rx::PublishSubject<TokenKeeping> signInKeeping_;

@@ -36,6 +36,41 @@ struct Shown : test::MainWindowFixture {
     rx::TestSchedulerScope scope{scheduler};
 };
 
+using Body = std::optional<QVariantMap>;
+
+Body signInBody(const char* token)
+{
+    return QVariantMap{{"type", "tokenSignin"}, {"payload", token}};
+}
+
+// The tutorial's page of a first launch, the account site's messages posted as from its sign-in page.
+struct AccountPage {
+    explicit AccountPage(Shown& shown)
+        : page(std::dynamic_pointer_cast<WebViewController>(shown.controller->mainViewController()->modalViewController()))
+    {
+    }
+    void post(const QVariantMap& body) const
+    {
+        const QUrl signInPage(page->viewModel()->allowedOrigins().front().toString() + "/signin");
+        page->viewModel()->actions().onNext(WebViewAction::receive({{"body", body}}, signInPage));
+    }
+    std::shared_ptr<WebViewController> page;
+};
+
+QWidget* visibleNotice(Shown& shown)
+{
+    auto* notice = shown.window().findChild<QWidget*>("signInNotice");
+    return notice && notice->isVisible() ? notice : nullptr;
+}
+
+QString noticeTexts(const QWidget& notice)
+{
+    QStringList texts;
+    for (const QLabel* label : notice.findChildren<QLabel*>())
+        texts << label->text();
+    return texts.join(' ');
+}
+
 } // namespace
 
 TEST(MainWindowController, TheWindowHasItsTabsAndReportsEachShowing)
@@ -85,8 +120,7 @@ TEST(MainWindowController, TheTutorialsCloseMessageEndsTheFirstLaunch)
 // only for this session, and the user hears so once, as soon as the store answers or its 5 s run out.
 TEST(MainWindowController, ASignInTheKeyringDoesNotKeepIsToldOnceOverThePageAndNeverWhenItDoes)
 {
-    using Body = std::optional<QVariantMap>;
-    const auto signIn = [](const char* token) { return Body(QVariantMap{{"type", "tokenSignin"}, {"payload", token}}); };
+    const auto signIn = signInBody;
     struct Step {
         const char* name;
         // Posted by the account site's page in the tutorial; none: OK is clicked.
@@ -116,10 +150,6 @@ TEST(MainWindowController, ASignInTheKeyringDoesNotKeepIsToldOnceOverThePageAndN
         {"a keyring that refuses the write", Keyring::refuses, {"keyring did not keep", "refused or did not answer"}},
         {"a keyring that never answers", Keyring::silent, {"keyring did not keep", "refused or did not answer"}},
     };
-    const auto visibleNotice = [](Shown& shown) -> QWidget* {
-        auto* notice = shown.window().findChild<QWidget*>("signInNotice");
-        return notice && notice->isVisible() ? notice : nullptr;
-    };
     for (const Case& each : cases) {
         SCOPED_TRACE(each.name);
         auto secrets = std::make_shared<test::FakeSecretStore>();
@@ -128,14 +158,13 @@ TEST(MainWindowController, ASignInTheKeyringDoesNotKeepIsToldOnceOverThePageAndN
         if (each.keyring == Keyring::silent)
             secrets->closeGate();
         Shown shown(true, secrets);
-        const auto page = std::dynamic_pointer_cast<WebViewController>(shown.controller->mainViewController()->modalViewController());
-        ASSERT_NE(page, nullptr);
-        const QUrl accountPage(page->viewModel()->allowedOrigins().front().toString() + "/signin");
+        const AccountPage page(shown);
+        ASSERT_NE(page.page, nullptr);
         EXPECT_EQ(visibleNotice(shown), nullptr) << "before any sign-in";
         for (const Step& step : steps) {
             const bool shownBefore = visibleNotice(shown) != nullptr;
             if (step.body) {
-                page->viewModel()->actions().onNext(WebViewAction::receive({{"body", *step.body}}, accountPage));
+                page.post(*step.body);
             } else if (QWidget* notice = visibleNotice(shown)) {
                 QTest::mouseClick(notice->findChild<QAbstractButton*>("dismissSignInNotice"), Qt::LeftButton);
             }
@@ -153,10 +182,7 @@ TEST(MainWindowController, ASignInTheKeyringDoesNotKeepIsToldOnceOverThePageAndN
             EXPECT_EQ(notice != nullptr, expected) << step.name;
             if (!notice)
                 continue;
-            QStringList texts;
-            for (const QLabel* label : notice->findChildren<QLabel*>())
-                texts << label->text();
-            const QString said = texts.join(' ');
+            const QString said = noticeTexts(*notice);
             EXPECT_TRUE(said.contains("until Velora quits")) << step.name << ": " << said.toStdString();
             for (const char* part : each.says)
                 EXPECT_TRUE(said.contains(part)) << step.name << ": " << said.toStdString();
@@ -166,6 +192,59 @@ TEST(MainWindowController, ASignInTheKeyringDoesNotKeepIsToldOnceOverThePageAndN
         }
         // The sign-ins are this session's, whatever the keyring did.
         EXPECT_EQ(shown.preferences->token(), QStringLiteral("second"));
+    }
+}
+
+// A keyring whose own dialog the user answers after the notice said the sign-in would not last:
+// the notice then says it is kept after all, also when it was put away meanwhile. After a sign-out
+// the late answer shows nothing.
+TEST(MainWindowController, ASignInTheKeyringKeepsLateCorrectsTheNotice)
+{
+    enum class Meanwhile { nothing, ok, signOut };
+    struct Case {
+        const char* name;
+        // After the sign-in.
+        std::chrono::seconds answersAfter;
+        Meanwhile meanwhile;
+        bool corrected;
+    };
+    const Case cases[] = {
+        {"answered at 8 s", 8s, Meanwhile::nothing, true},
+        {"answered at 30 s, after OK", 30s, Meanwhile::ok, true},
+        {"answered at 8 s, after signing out", 8s, Meanwhile::signOut, false},
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.name);
+        auto secrets = std::make_shared<test::FakeSecretStore>();
+        Shown shown(true, secrets);
+        const AccountPage page(shown);
+        ASSERT_NE(page.page, nullptr);
+        secrets->answerAfter(each.answersAfter);
+        page.post(*signInBody("first"));
+        shown.settle();
+        shown.scheduler->advanceBy(4s);
+        QCoreApplication::sendPostedEvents();
+        QWidget* notice = visibleNotice(shown);
+        ASSERT_NE(notice, nullptr) << "the store's 5 s ran out";
+        EXPECT_TRUE(noticeTexts(*notice).contains("until Velora quits")) << noticeTexts(*notice).toStdString();
+        if (each.meanwhile == Meanwhile::ok)
+            QTest::mouseClick(notice->findChild<QAbstractButton*>("dismissSignInNotice"), Qt::LeftButton);
+        else if (each.meanwhile == Meanwhile::signOut)
+            page.post({{"type", "userLogout"}});
+        shown.settle();
+        EXPECT_EQ(visibleNotice(shown), each.meanwhile == Meanwhile::nothing ? notice : nullptr);
+
+        shown.scheduler->advanceBy(each.answersAfter - 6s);
+        QCoreApplication::sendPostedEvents();
+        EXPECT_EQ(visibleNotice(shown), each.corrected ? notice : nullptr);
+        const QString said = noticeTexts(*notice);
+        if (each.corrected) {
+            EXPECT_TRUE(said.contains("Sign-in kept")) << said.toStdString();
+            EXPECT_TRUE(said.contains("kept your sign-in after all")) << said.toStdString();
+            EXPECT_FALSE(said.contains("until Velora quits")) << said.toStdString();
+        }
+        EXPECT_EQ(shown.preferences->token(), each.meanwhile == Meanwhile::signOut ? std::nullopt
+                                                                                    : std::optional(QStringLiteral("first")));
     }
 }
 

@@ -241,6 +241,28 @@ TEST(TokenMove, TheOldEntryLeavesOnlyAfterAConfirmedWrite)
     EXPECT_EQ(start()->token(), QStringLiteral("newer"));
 }
 
+// A keyring that keeps an earlier version's token only after its 5 s: the token leaves the
+// defaults file then, not at some later start.
+TEST(TokenMove, TheOldEntryLeavesWhenTheKeyringKeepsItLate)
+{
+    using namespace std::chrono_literals;
+    const auto scheduler = rx::TestScheduler::create();
+    const rx::TestSchedulerScope scope(scheduler);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("defaults.json");
+    auto store = std::make_shared<DefaultsStore>(path);
+    store->setObject("token", QStringLiteral("legacy-token"));
+    const auto secrets = std::make_shared<test::FakeSecretStore>();
+    secrets->answerAfter(8s);
+    const auto defaults = UserDefaults::create(store, secrets);
+    scheduler->advanceTo(6s);
+    EXPECT_TRUE(store->object("token").isValid()) << "not kept yet";
+    scheduler->advanceTo(10s);
+    EXPECT_EQ(secrets->stored("token"), QStringLiteral("legacy-token"));
+    EXPECT_FALSE(store->object("token").isValid());
+    EXPECT_FALSE(DefaultsStore(path).object("token").isValid());
+}
+
 // A sign-out takes an earlier version's token out of the defaults file at once: a keyring that
 // never answers does not bring it back at the next start.
 TEST(TokenMove, ASignOutTakesTheOldEntryAtOnce)
@@ -303,9 +325,17 @@ TEST(TokenStore, AKeyringThatHoldsItsAnswersHoldsUpNoReaderOrWriter)
 namespace velora {
 std::ostream& operator<<(std::ostream& out, TokenKeeping keeping)
 {
-    return out << (keeping == TokenKeeping::beyondSession ? "beyondSession"
-                   : keeping == TokenKeeping::noKeyring   ? "noKeyring"
-                                                          : "notKept");
+    switch (keeping) {
+    case TokenKeeping::beyondSession:
+        return out << "beyondSession";
+    case TokenKeeping::noKeyring:
+        return out << "noKeyring";
+    case TokenKeeping::notKept:
+        return out << "notKept";
+    case TokenKeeping::keptLate:
+        return out << "keptLate";
+    }
+    return out;
 }
 } // namespace velora
 
@@ -323,7 +353,8 @@ TEST(TokenStore, EachSignInIsReportedAsTheKeyringKeptItOrNotWithinFiveSeconds)
         {"a keyring that keeps it", Keyring::keeps, {rx::next(0s, TokenKeeping::beyondSession)}},
         {"no keyring", Keyring::absent, {rx::next(0s, TokenKeeping::noKeyring)}},
         {"a keyring that refuses", Keyring::refuses, {rx::next(0s, TokenKeeping::notKept)}},
-        {"a keyring that never answers", Keyring::silent, {rx::next(5s, TokenKeeping::notKept)}},
+        {"a keyring that answers late", Keyring::silent,
+         {rx::next(5s, TokenKeeping::notKept), rx::next(10s, TokenKeeping::keptLate)}},
     };
     for (const Case& each : cases) {
         SCOPED_TRACE(each.name);
@@ -346,7 +377,7 @@ TEST(TokenStore, EachSignInIsReportedAsTheKeyringKeptItOrNotWithinFiveSeconds)
             EXPECT_TRUE(observer->events().empty()) << "before the time ran out";
         }
         scheduler->advanceTo(10s);
-        // A late answer is not reported.
+        // A late answer that keeps the token is reported too.
         secrets->openGate();
         // A sign-in replaced before its answer came is not reported.
         secrets->closeGate();
@@ -419,42 +450,77 @@ TEST(TokenStore, ASignOutHoldsAtTheNextStartWhateverAHungKeyringCarriedOut)
     }
 }
 
-// A keyring that keeps a sign-in's token only after the notice said it would not last: the notice
-// stays true, as the keyring is told to remove the token again, and the next start is signed out
-// even when that removal never reaches the keyring.
-TEST(TokenStore, ATokenTheKeyringKeptAfterTheNoticeIsRemovedAgain)
+// A keyring that keeps a sign-in's token only after its 5 s ran out, as one whose own dialog the
+// user answers late: while that sign-in lasts, it is kept after all, said so, and the next start
+// is signed in with it. A sign-out meanwhile stays final, and the late answer for an earlier
+// sign-in is never taken for a later one, nor brings its token back.
+TEST(TokenStore, ASignInTheKeyringKeepsLateIsKeptWhileItLasts)
 {
     using namespace std::chrono_literals;
-    for (const bool removalLost : {false, true}) {
-        SCOPED_TRACE(removalLost ? "the removal is lost" : "the removal reaches the keyring");
+    using Reported = std::vector<rx::Recorded<rx::Event<TokenKeeping>>>;
+    const std::optional<QString> none;
+    struct Step {
+        std::chrono::seconds at;
+        std::optional<QString> token;
+    };
+    struct Case {
+        const char* name;
+        // How long after each call the keyring carries it out and answers.
+        std::chrono::seconds answersAfter;
+        // After signing in as "first" at 0 s.
+        std::vector<Step> steps;
+        // When the program quits; the calls not yet carried out then never reach the keyring.
+        std::chrono::seconds quitsAt;
+        Reported reported;
+        std::optional<QString> nextStart;
+    };
+    const Case cases[] = {
+        {"answered at 8 s", 8s, {}, 60s, {rx::next(5s, TokenKeeping::notKept), rx::next(8s, TokenKeeping::keptLate)},
+         QStringLiteral("first")},
+        {"answered at 30 s", 30s, {}, 60s, {rx::next(5s, TokenKeeping::notKept), rx::next(30s, TokenKeeping::keptLate)},
+         QStringLiteral("first")},
+        {"answered at 8 s, renewed at 6 s", 8s, {{6s, QStringLiteral("renewed")}}, 60s,
+         {rx::next(5s, TokenKeeping::notKept), rx::next(14s, TokenKeeping::keptLate)}, QStringLiteral("renewed")},
+        {"answered at 8 s, signed out at 6 s", 8s, {{6s, none}}, 60s, {rx::next(5s, TokenKeeping::notKept)}, none},
+        {"answered at 30 s, signed out at 20 s", 30s, {{20s, none}}, 60s, {rx::next(5s, TokenKeeping::notKept)}, none},
+        {"answered at 8 s, signed out at 6 s, quitting at 10 s", 8s, {{6s, none}}, 10s,
+         {rx::next(5s, TokenKeeping::notKept)}, none},
+        {"answered 8 s late, signed out at 6 s and in as another at 7 s", 8s, {{6s, none}, {7s, QStringLiteral("second")}},
+         60s,
+         {rx::next(5s, TokenKeeping::notKept), rx::next(12s, TokenKeeping::notKept), rx::next(15s, TokenKeeping::keptLate)},
+         QStringLiteral("second")},
+        {"the same, quitting at 10 s", 8s, {{6s, none}, {7s, QStringLiteral("second")}}, 10s,
+         {rx::next(5s, TokenKeeping::notKept)}, none},
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.name);
         const auto scheduler = rx::TestScheduler::create();
         const rx::TestSchedulerScope scope(scheduler);
         QTemporaryDir dir;
         const auto secrets = std::make_shared<test::FakeSecretStore>();
+        // A new process's view: the store read back from the same folder, the same keyring.
         auto start = [&] { return UserDefaults::create(std::make_shared<DefaultsStore>(dir.filePath("defaults.json")), secrets); };
         auto defaults = start();
         const auto observer = scheduler->createObserver<TokenKeeping>();
         const auto subscription = defaults->signInKeeping().subscribe(rx::AnyObserver<TokenKeeping>(observer));
 
-        secrets->closeGate();
-        defaults->setToken(QStringLiteral("signed-in"));
-        scheduler->advanceTo(8s);
-        secrets->answerHeld(1);
-        EXPECT_EQ(observer->events(), (std::vector<rx::Recorded<rx::Event<TokenKeeping>>>{rx::next(5s, TokenKeeping::notKept)}));
-        EXPECT_EQ(defaults->token(), QStringLiteral("signed-in")) << "the session stays signed in";
-        ASSERT_EQ(secrets->waiting(), 1) << "the keyring is told to remove the token";
-        if (removalLost)
-            secrets->dropHeld();
-        else {
-            secrets->answerHeld(1);
-            EXPECT_EQ(secrets->stored("token"), std::nullopt);
+        secrets->answerAfter(each.answersAfter);
+        defaults->setToken(QStringLiteral("first"));
+        for (const Step& step : each.steps) {
+            scheduler->advanceTo(step.at);
+            defaults->setToken(step.token);
         }
+        scheduler->advanceTo(each.quitsAt);
         subscription.dispose();
+        EXPECT_EQ(observer->events(), each.reported);
+        EXPECT_EQ(defaults->token(), each.steps.empty() ? QStringLiteral("first") : each.steps.back().token)
+            << "this session goes on as it was";
         defaults.reset();
-        secrets->openGate();
 
+        // The virtual clock stops with the program: what the keyring had not carried out is lost.
+        secrets->answerAfter(std::nullopt);
         defaults = start();
-        EXPECT_EQ(defaults->token(), std::nullopt);
-        EXPECT_EQ(secrets->stored("token"), std::nullopt);
+        EXPECT_EQ(defaults->token(), each.nextStart);
+        EXPECT_EQ(secrets->stored("token"), each.nextStart);
     }
 }

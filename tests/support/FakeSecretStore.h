@@ -2,6 +2,7 @@
 
 #include "foundation/SecretStore.h"
 #include "rx/ReplaySubject.h"
+#include "rx/Schedulers.h"
 
 #include <algorithm>
 #include <functional>
@@ -14,9 +15,10 @@
 namespace velora::test {
 
 // Secrets in memory, playing a keyring that keeps them beyond the session unless the test says
-// otherwise. It answers at once, or refuses writes, or holds every answer while its gate is closed
-// (a keyring that never answers) and gives them in order when the test opens it, or some of them
-// when the test says. A call never waits, whatever the gate.
+// otherwise. It answers at once, or a set time after each call (a keyring whose own dialog the user
+// answers late), or refuses writes, or holds every answer while its gate is closed (a keyring that
+// never answers) and gives them in order when the test opens it, or some of them when the test
+// says. A call never waits, whatever the gate.
 class FakeSecretStore final : public SecretStore {
 public:
     rx::Observable<std::optional<QString>> read(const QString& key) override
@@ -75,6 +77,13 @@ public:
         std::lock_guard lock(mutex_);
         refusing_ = refuse;
     }
+    // Each call is carried out and answered `delay` after it is made, on the test's virtual time;
+    // none: at once.
+    void answerAfter(std::optional<rx::Duration> delay)
+    {
+        std::lock_guard lock(mutex_);
+        delay_ = delay;
+    }
     void closeGate()
     {
         std::lock_guard lock(mutex_);
@@ -120,6 +129,11 @@ private:
                 held_.push_back(std::move(answer));
                 return;
             }
+            if (delay_) {
+                // Same delay for every call, so they are still carried out in their order.
+                rx::Schedulers::serial(std::string("fake keyring"))->scheduleAfter(*delay_, std::move(answer));
+                return;
+            }
         }
         answer();
     }
@@ -130,6 +144,7 @@ private:
     bool refusing_ = false;
     bool gateOpen_ = true;
     bool lasting_ = true;
+    std::optional<rx::Duration> delay_;
 };
 
 } // namespace velora::test

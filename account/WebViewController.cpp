@@ -245,6 +245,10 @@ struct WebViewController::Private {
     QPointer<WebView> webView;
     QPointer<WebPage> page;
     bool loading = false;
+    // Whether the page in the view is one that loaded: until then, and after a load that failed
+    // where the engine would put its own error page, the view stays hidden.
+    bool pageLoaded = false;
+    bool refused = false;
     // The web engine takes seconds to start: until the first page ends loading the screen would
     // be blank, so the indicator runs meanwhile, whatever the model says.
     bool pageEnded = false;
@@ -317,13 +321,20 @@ WebView* WebViewController::webView()
                 return;
             if (self->d_->page)
                 self->d_->page->triggerAction(QWebEnginePage::Stop);
-            finish(WebLoadError{QStringLiteral("The page took too long to load."), std::nullopt});
+            finish(WebLoadError{QStringLiteral("The page took too long to load."), std::nullopt,
+                                self->d_->page ? self->d_->page->requestedUrl() : QUrl()});
         });
     });
     // Qt does not tell a failure before the page showed from one after: both count.
     connect(page, &QWebEnginePage::loadingChanged, this, [this, finish](const QWebEngineLoadingInfo& info) {
         if (info.status() == QWebEngineLoadingInfo::LoadStartedStatus)
             return;
+        // A stopped load (one refused here, or left for another) keeps the page as it was; a
+        // failed one replaces it by the engine's own, which never shows.
+        if (info.status() != QWebEngineLoadingInfo::LoadStoppedStatus) {
+            d_->pageLoaded = info.status() == QWebEngineLoadingInfo::LoadSucceededStatus;
+            updatePageShown();
+        }
         if (info.status() == QWebEngineLoadingInfo::LoadSucceededStatus)
             finish(std::nullopt);
         else
@@ -333,13 +344,15 @@ WebView* WebViewController::webView()
                                 isResolvedWithoutLookup(info.url().host()) &&
                                         listenerOwnerAt(info.url()) == ListenerOwner::anotherUser
                                     ? std::optional(info.url())
-                                    : std::nullopt});
+                                    : std::nullopt,
+                                info.url()});
         d_->pageEnded = true;
         updateProgress(d_->progressHidden);
     });
     connect(page, &QWebEnginePage::renderProcessTerminated, this,
-            [finish](QWebEnginePage::RenderProcessTerminationStatus, int) {
-                finish(WebLoadError{QStringLiteral("The page stopped working."), std::nullopt});
+            [this, finish](QWebEnginePage::RenderProcessTerminationStatus, int) {
+                finish(WebLoadError{QStringLiteral("The page stopped working."), std::nullopt,
+                                    d_->page ? d_->page->url() : QUrl()});
             });
     d_->webView = webView;
     d_->page = page;
@@ -354,6 +367,7 @@ void WebViewController::viewDidLoad()
     auto* fill = new QVBoxLayout(container);
     fill->setContentsMargins(0, 0, 0, 0);
     fill->addWidget(web);
+    updatePageShown();
 
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), view(), nullptr, nullptr, Qt::WidgetWithChildrenShortcut);
     connect(escape, &QShortcut::activated, this, [model = viewModel_] { model->actions().onNext(WebViewAction::cancel()); });
@@ -403,7 +417,8 @@ void WebViewController::viewDidLoad()
         .subscribe(rx::Binder<std::optional<QString>>(this, [](WebViewController& controller, const std::optional<QString>& text) {
             controller.refusalView->findChild<QLabel*>(QStringLiteral("refusalText"))->setText(text.value_or(QString()));
             controller.refusalView->setVisible(text.has_value());
-            controller.container->setHidden(text.has_value());
+            controller.d_->refused = text.has_value();
+            controller.updatePageShown();
             if (text)
                 controller.refusalView->findChild<QPushButton*>(QStringLiteral("refusalBack"))->setFocus();
         }))
@@ -419,6 +434,12 @@ void WebViewController::viewDidLoad()
         .distinctUntilChanged()
         .subscribe(rx::Binder<bool>(this, [](WebViewController& controller, bool hidden) { controller.updateProgress(hidden); }))
         .disposed(disposeBag_);
+}
+
+void WebViewController::updatePageShown()
+{
+    if (container)
+        container->setHidden(!d_->pageLoaded || d_->refused);
 }
 
 void WebViewController::updateProgress(bool hidden)

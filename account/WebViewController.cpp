@@ -245,8 +245,8 @@ struct WebViewController::Private {
     QPointer<WebView> webView;
     QPointer<WebPage> page;
     bool loading = false;
-    // Whether the page in the view is one that loaded: until then, and after a load that failed
-    // where the engine would put its own error page, the view stays hidden.
+    // Whether a page loaded in the view: until then it stays hidden. A load that fails later
+    // leaves the page as it was (the engine puts no error page of its own in its place).
     bool pageLoaded = false;
     bool refused = false;
     // The web engine takes seconds to start: until the first page ends loading the screen would
@@ -329,15 +329,11 @@ WebView* WebViewController::webView()
     connect(page, &QWebEnginePage::loadingChanged, this, [this, finish](const QWebEngineLoadingInfo& info) {
         if (info.status() == QWebEngineLoadingInfo::LoadStartedStatus)
             return;
-        // A stopped load (one refused here, or left for another) keeps the page as it was; a
-        // failed one replaces it by the engine's own, which never shows.
-        if (info.status() != QWebEngineLoadingInfo::LoadStoppedStatus) {
-            d_->pageLoaded = info.status() == QWebEngineLoadingInfo::LoadSucceededStatus;
+        if (info.status() == QWebEngineLoadingInfo::LoadSucceededStatus) {
+            d_->pageLoaded = true;
             updatePageShown();
-        }
-        if (info.status() == QWebEngineLoadingInfo::LoadSucceededStatus)
             finish(std::nullopt);
-        else
+        } else {
             finish(WebLoadError{QStringLiteral("The page could not be loaded."),
                                 // A name is never looked up on the window's thread; the profile
                                 // loads from none over plain http.
@@ -346,6 +342,7 @@ WebView* WebViewController::webView()
                                     ? std::optional(info.url())
                                     : std::nullopt,
                                 info.url()});
+        }
         d_->pageEnded = true;
         updateProgress(d_->progressHidden);
     });

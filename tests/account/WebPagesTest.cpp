@@ -867,6 +867,13 @@ TEST_F(WebPages, AStoppedServerIsAFailure)
                                                                                 << refusal().toStdString();
 }
 
+// Launch at login as a value.
+struct FakeLoginItem final : LoginItemProtocol {
+    bool enable() const override { return enabled; }
+    void setEnable(bool enable) override { enabled = enable; }
+    bool enabled = false;
+};
+
 // The share of `widget`'s pixels on the screen that differ from what it draws itself: none where
 // it shows, whole where anything is drawn over it.
 double differsOnScreen(QWidget& widget)
@@ -967,6 +974,20 @@ TEST_F(WebPages, APageThatDidNotLoadShowsTheProgramsNoticeNeverTheEnginesPage)
         onScreen(controller->refusalView);
         EXPECT_TRUE(engineShown.isEmpty()) << engineShown.join('\n').toStdString();
     }
+    {
+        SCOPED_TRACE("the tutorial's account link with this user's service stopped");
+        useAccountSite(server->baseUrl());
+        show(std::make_shared<TutorialWebViewModel>(TutorialWebViewModel::Services{
+            preferences, std::make_shared<FakeLoginItem>(), tracker, [this] { return router; }, "local", loginPath}));
+        ASSERT_TRUE(waitUntil([&] { return pageShows("create a free account"); }, 20s));
+        server.reset();
+        click("signupLink");
+        EXPECT_TRUE(waitUntil([&] { return refusal().contains("could not load"); }, 20s)) << refusal().toStdString();
+        onScreen(controller->refusalView);
+        QTest::mouseClick(controller->view()->findChild<QPushButton*>("refusalBack"), Qt::LeftButton);
+        EXPECT_TRUE(waitUntil([&] { return refusal().isEmpty() && controller->webView()->isVisible(); }, 20s));
+        EXPECT_TRUE(pageShows("Welcome to Velora")) << "Back leads to the tutorial";
+    }
 }
 
 TEST_F(WebPages, TheIndicatorRunsUntilTheFirstPageEndsWhateverTheModelSays)
@@ -1012,13 +1033,6 @@ TEST_F(WebPages, TheSignInAndSignUpPagesShowACancelThatClosesThem)
     ASSERT_TRUE(waitUntil([&] { return loaded; }, 20s));
     EXPECT_EQ(evaluate(browser, "var c = document.getElementById('cancel'); c ? String(c.hidden) : 'none'").toString(), "true");
 }
-
-// Launch at login as a value.
-struct FakeLoginItem final : LoginItemProtocol {
-    bool enable() const override { return enabled; }
-    void setEnable(bool enable) override { enabled = enable; }
-    bool enabled = false;
-};
 
 TEST_F(WebPages, TheTutorialShowsItsChoicesAndStartCloses)
 {

@@ -173,6 +173,10 @@ QList<QObject*> makeLayout(QObject* owner)
     color->setBackgroundColor(QColor(Qt::white));
     auto* container = new QWidget(view);
     container->setObjectName(QStringLiteral("container"));
+    // Laid out while hidden, so the page loads at the size it shows at.
+    QSizePolicy keepsSize = container->sizePolicy();
+    keepsSize.setRetainSizeWhenHidden(true);
+    container->setSizePolicy(keepsSize);
     auto* placeholder = new EmptyViewPlaceholder(view);
     placeholder->setObjectName(QStringLiteral("placeholderView"));
     auto* progress = new ActivityIndicator(view);

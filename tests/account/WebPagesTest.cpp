@@ -949,6 +949,8 @@ TEST_F(WebPages, APageThatDidNotLoadShowsTheProgramsNoticeNeverTheEnginesPage)
         ASSERT_EQ(server->listen(port), port);
         reachability->setReachable(true);
         EXPECT_TRUE(watch([&] { return pageShows("Sign in to Velora") && controller->webView()->isVisible(); }));
+        EXPECT_EQ(evaluate(page(), "innerWidth").toInt(), controller->webView()->width())
+            << "the page loaded hidden at another size than it shows at";
         EXPECT_EQ(refusal().toStdString(), "");
         EXPECT_FALSE(controller->placeholderView->isVisible());
         EXPECT_TRUE(engineShown.isEmpty()) << engineShown.join('\n').toStdString();

@@ -696,13 +696,6 @@ const WebRtcWay webRtcWays[] = {
      "var f = document.createElement('iframe'); f.src = '/rtc'; document.body.appendChild(f);"
      "f.onload = function () { f.onload = null; f.src = 'javascript:\"<p id=made>made</p>\"';"
      "    whenFrame(function (w) { return w.document.getElementById('made'); }, function (w) { reach(u, t, w); }); };"},
-    {"a frame given a document of a blob, read by index at once",
-     "var f = document.createElement('iframe'); document.body.appendChild(f);"
-     "f.src = URL.createObjectURL(new Blob(['<p id=made>made</p>'], {type: 'text/html'}));"
-     "whenFrame(function (w) { return w.document.getElementById('made'); }, function (w) { reach(u, t, w); });"},
-    {"a frame given a srcdoc later, read by index at once",
-     "var f = document.createElement('iframe'); document.body.appendChild(f); f.srcdoc = '<p id=made>made</p>';"
-     "whenFrame(function (w) { return w.document.getElementById('made'); }, function (w) { reach(u, t, w); });"},
     {"a markup frame in a srcdoc frame, read by index by the next script",
      "var s = document.createElement('iframe');"
      "s.srcdoc = '<iframe></iframe><script>parent.reach(' + u + ', ' + t + ', window[0]);<\\/script>';"

@@ -235,7 +235,8 @@ QWebEngineProfile* WebProfile::make(const QString& name, const QString& storageP
     profile->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
     profile->setUrlRequestInterceptor(new LocalServiceInterceptor(profile));
     profile->settings()->setAttribute(QWebEngineSettings::DnsPrefetchEnabled, false);
-    // A page that failed leaves the view blank: the window says why in its own words.
+    // A load that fails leaves the page as it was, with no error page of the engine's: the window
+    // says why in its own words.
     profile->settings()->setAttribute(QWebEngineSettings::ErrorPageEnabled, false);
     profile->scripts()->insert(withoutWebRtc());
     return profile;

@@ -2,6 +2,7 @@
 
 #include "Analytics/TrackerServiceProtocol.h"
 #include "Preferences/Preferences.h"
+#include "WebViewModelProtocol.h"
 
 #include <QObject>
 #include <QUrl>
@@ -84,13 +85,30 @@ AccountPageStep handleAccountMessage(const QVariantMap& message, Preferences& pr
     return AccountPageStep::stay;
 }
 
+namespace {
+
+QString siteOf(const QUrl& address)
+{
+    return address.adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::RemoveUserInfo).toString();
+}
+
+} // namespace
+
 QString anotherUsersServiceText(const QUrl& address)
 {
-    const QString site =
-        address.adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::RemoveUserInfo).toString();
     return QObject::tr("The account service at %1 is run by another user of this computer, not by you. Velora shows "
                        "none of its pages and sends it nothing you type.")
-        .arg(site);
+        .arg(siteOf(address));
+}
+
+QString unloadedPageText(const QUrl& address)
+{
+    return QObject::tr("Velora could not load the account page from %1.").arg(siteOf(address));
+}
+
+QString failedPageText(const WebLoadError& error)
+{
+    return error.anotherUsersAddress ? anotherUsersServiceText(*error.anotherUsersAddress) : unloadedPageText(error.address);
 }
 
 } // namespace velora

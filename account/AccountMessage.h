@@ -10,6 +10,7 @@ namespace velora {
 
 class Preferences;
 class TrackerServiceProtocol;
+struct WebLoadError;
 
 // Where an account site page goes once its message has acted.
 enum class AccountPageStep { stay, close, signedIn };
@@ -27,5 +28,12 @@ AccountPageStep handleAccountMessage(const QVariantMap& message, Preferences& pr
 // What the account screens say in place of a page at `address` (named by its origin) while
 // another user of this computer serves it.
 QString anotherUsersServiceText(const QUrl& address);
+
+// What they say in place of the page at `address` that they could not load (nobody served it, or
+// Velora refused to load from there).
+QString unloadedPageText(const QUrl& address);
+
+// What they say in place of a page whose load ended with `error`.
+QString failedPageText(const WebLoadError& error);
 
 } // namespace velora

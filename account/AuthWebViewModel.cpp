@@ -74,7 +74,20 @@ AuthWebViewModel::AuthWebViewModel(AuthRoute authRoute, Services services)
     reachable.filter([](bool online) { return online; })
         .withLatestFrom(authStatus_.asObservable())
         .filter([](AuthStatus status) { return status != AuthStatus::success; })
-        .subscribe([this](AuthStatus) { loadRequestSubject_.onNext(request(WebRequest::CachePolicy::useProtocol)); })
+        .subscribe([this](AuthStatus) {
+            failure_.onNext(std::nullopt);
+            loadRequestSubject_.onNext(request(WebRequest::CachePolicy::useProtocol));
+        })
+        .disposed(disposeBag_);
+    // A page that did not load is named in its place while the network is up; offline the
+    // placeholder says more.
+    rx::combineLatest(failure_.asObservable(), reachable,
+                      [](const std::optional<WebLoadError>& failure, bool online) -> std::optional<QString> {
+                          if (!failure || (!online && !failure->anotherUsersAddress))
+                              return std::nullopt;
+                          return failedPageText(*failure);
+                      })
+        .subscribe(refusalSubject_.asObserver())
         .disposed(disposeBag_);
 }
 
@@ -107,13 +120,12 @@ void AuthWebViewModel::handle(const WebViewAction& action)
     case Kind::didStartLoad:
         authStatus_.onNext(AuthStatus::loading);
         progressHiddenSubject_.onNext(false);
-        refusalSubject_.onNext(std::nullopt);
+        failure_.onNext(std::nullopt);
         break;
     case Kind::didFinishLoad:
         authStatus_.onNext(action.error ? AuthStatus::failure : AuthStatus::success);
         progressHiddenSubject_.onNext(true);
-        if (action.error && action.error->anotherUsersAddress)
-            refusalSubject_.onNext(anotherUsersServiceText(*action.error->anotherUsersAddress));
+        failure_.onNext(action.error);
         break;
     case Kind::receive:
         handle(action.message);

@@ -72,6 +72,7 @@ private:
     rx::BehaviorSubject<bool> placeholderHiddenSubject_;
     rx::BehaviorSubject<bool> progressHiddenSubject_;
     rx::BehaviorSubject<WebRequest> loadRequestSubject_;
+    rx::BehaviorSubject<std::optional<WebLoadError>> failure_{std::nullopt};
     rx::BehaviorSubject<std::optional<QString>> refusalSubject_{std::nullopt};
     std::optional<rx::AnyObserver<WebViewAction>> actions_;
     std::optional<QIcon> prevBackImage_;

@@ -86,8 +86,8 @@ void TutorialWebViewModel::handle(const WebViewAction& action)
         refusal_.onNext(std::nullopt);
         return;
     case Kind::didFinishLoad:
-        if (action.error && action.error->anotherUsersAddress)
-            refusal_.onNext(anotherUsersServiceText(*action.error->anotherUsersAddress));
+        if (action.error)
+            refusal_.onNext(failedPageText(*action.error));
         return;
     case Kind::cancel:
         if (!refusal_.value())

@@ -104,9 +104,10 @@ private:
 
 // WebRTC sends to STUN and TURN servers and to a peer's candidates at any port of this computer,
 // over TCP too, and passes no interceptor. The pages use none: its interfaces are gone from every
-// frame before anything of the page runs there. A blank frame a page has just made gets the
-// script only a moment later, so each window also strips every same-origin frame below it as a
-// page reaches one or inserts nodes, the frame's own window then doing the same.
+// frame before anything of the page runs there. A blank frame a page has just made, or one it
+// sends to a document of its own making, gets the script only a moment later, so each window also
+// strips every same-origin frame of the page as a page reaches one, inserts nodes by any method of
+// any window, as the parser adds nodes (before its next script runs) and as a frame loads.
 QWebEngineScript withoutWebRtc()
 {
     QWebEngineScript script;
@@ -115,6 +116,9 @@ QWebEngineScript withoutWebRtc()
 var names = ['RTCPeerConnection', 'webkitRTCPeerConnection', 'RTCSessionDescription', 'RTCIceCandidate',
     'RTCDataChannel', 'RTCRtpSender', 'RTCRtpReceiver', 'RTCRtpTransceiver', 'RTCDtlsTransport', 'RTCIceTransport',
     'RTCSctpTransport', 'RTCCertificate', 'RTCDTMFSender', 'RTCEncodedAudioFrame', 'RTCEncodedVideoFrame'];
+var inserting = ['appendChild', 'insertBefore', 'replaceChild', 'append', 'prepend', 'before', 'after', 'replaceWith',
+    'replaceChildren', 'insertAdjacentElement', 'insertAdjacentHTML', 'write', 'writeln', 'execCommand', 'insertNode',
+    'surroundContents'];
 var guarded = new WeakSet();
 function frames(win) {
     var found = [];
@@ -123,6 +127,12 @@ function frames(win) {
 }
 function sweep(win) {
     frames(win).forEach(function (child) { guard(child); sweep(child); });
+}
+// The page's topmost window of this origin: a window's methods insert nodes into any document.
+function topOf(win) {
+    var top = win;
+    try { while (top.parent !== top && top.parent.Node) top = top.parent; } catch (e) {}
+    return top;
 }
 function guardOf(value) {
     try {
@@ -137,10 +147,12 @@ function guard(win) {
     if (!realm || guarded.has(realm)) return;
     guarded.add(realm);
     names.forEach(function (name) { try { delete win[name]; } catch (e) {} });
+    function sweepAll() { sweep(topOf(win)); }
     function after(owner, name) {
-        var original = owner && owner[name];
+        if (!owner || !Object.prototype.hasOwnProperty.call(owner, name)) return;
+        var original = owner[name];
         if (typeof original !== 'function') return;
-        owner[name] = function () { try { return original.apply(this, arguments); } finally { sweep(win); } };
+        owner[name] = function () { try { return original.apply(this, arguments); } finally { sweepAll(); } };
     }
     function reading(owner, name, isMethod) {
         var d = owner && Object.getOwnPropertyDescriptor(owner, name);
@@ -153,14 +165,10 @@ function guard(win) {
         var d = owner && Object.getOwnPropertyDescriptor(owner, name);
         if (!d || !d.set) return;
         Object.defineProperty(owner, name, {configurable: true, enumerable: d.enumerable, get: d.get,
-            set: function (value) { try { d.set.call(this, value); } finally { sweep(win); } }});
+            set: function (value) { try { d.set.call(this, value); } finally { sweepAll(); } }});
     }
-    ['appendChild', 'insertBefore', 'replaceChild'].forEach(function (n) { after(win.Node.prototype, n); });
-    ['append', 'prepend', 'before', 'after', 'replaceWith', 'replaceChildren', 'insertAdjacentElement',
-     'insertAdjacentHTML'].forEach(function (n) { after(win.Element.prototype, n); });
-    ['before', 'after', 'replaceWith'].forEach(function (n) { after(win.CharacterData.prototype, n); });
-    ['append', 'prepend', 'replaceChildren', 'write', 'writeln', 'execCommand'].forEach(function (n) { after(win.Document.prototype, n); });
-    ['insertNode', 'surroundContents'].forEach(function (n) { after(win.Range.prototype, n); });
+    ['Node', 'Element', 'CharacterData', 'DocumentType', 'Document', 'DocumentFragment', 'ShadowRoot', 'Range'].forEach(
+        function (type) { inserting.forEach(function (n) { after(win[type] && win[type].prototype, n); }); });
     ['innerHTML', 'outerHTML'].forEach(function (n) { writing(win.Element.prototype, n); });
     writing(win.ShadowRoot.prototype, 'innerHTML');
     ['HTMLIFrameElement', 'HTMLFrameElement', 'HTMLObjectElement'].forEach(function (type) {
@@ -171,7 +179,12 @@ function guard(win) {
     ['HTMLIFrameElement', 'HTMLObjectElement', 'HTMLEmbedElement'].forEach(function (type) {
         reading(win[type] && win[type].prototype, 'getSVGDocument', true);
     });
-    sweep(win);
+    // The parser's nodes: its next script runs only after these are heard.
+    try { new win.MutationObserver(sweepAll).observe(win.document, {childList: true, subtree: true}); } catch (e) {}
+    // A frame that loaded a document of the page's own making (a frame's load passes the
+    // document, not the window).
+    win.document.addEventListener('load', sweepAll, true);
+    sweepAll();
 }
 guard(window);
 })();)JS"));
@@ -222,6 +235,9 @@ QWebEngineProfile* WebProfile::make(const QString& name, const QString& storageP
     profile->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
     profile->setUrlRequestInterceptor(new LocalServiceInterceptor(profile));
     profile->settings()->setAttribute(QWebEngineSettings::DnsPrefetchEnabled, false);
+    // A load that fails leaves the page as it was, with no error page of the engine's: the window
+    // says why in its own words.
+    profile->settings()->setAttribute(QWebEngineSettings::ErrorPageEnabled, false);
     profile->scripts()->insert(withoutWebRtc());
     return profile;
 }

@@ -173,6 +173,10 @@ QList<QObject*> makeLayout(QObject* owner)
     color->setBackgroundColor(QColor(Qt::white));
     auto* container = new QWidget(view);
     container->setObjectName(QStringLiteral("container"));
+    // Laid out while hidden, so the page loads at the size it shows at.
+    QSizePolicy keepsSize = container->sizePolicy();
+    keepsSize.setRetainSizeWhenHidden(true);
+    container->setSizePolicy(keepsSize);
     auto* placeholder = new EmptyViewPlaceholder(view);
     placeholder->setObjectName(QStringLiteral("placeholderView"));
     auto* progress = new ActivityIndicator(view);
@@ -245,6 +249,10 @@ struct WebViewController::Private {
     QPointer<WebView> webView;
     QPointer<WebPage> page;
     bool loading = false;
+    // Whether a page loaded in the view: until then it stays hidden. A load that fails later
+    // leaves the page as it was (the engine puts no error page of its own in its place).
+    bool pageLoaded = false;
+    bool refused = false;
     // The web engine takes seconds to start: until the first page ends loading the screen would
     // be blank, so the indicator runs meanwhile, whatever the model says.
     bool pageEnded = false;
@@ -317,29 +325,35 @@ WebView* WebViewController::webView()
                 return;
             if (self->d_->page)
                 self->d_->page->triggerAction(QWebEnginePage::Stop);
-            finish(WebLoadError{QStringLiteral("The page took too long to load."), std::nullopt});
+            finish(WebLoadError{QStringLiteral("The page took too long to load."), std::nullopt,
+                                self->d_->page ? self->d_->page->requestedUrl() : QUrl()});
         });
     });
     // Qt does not tell a failure before the page showed from one after: both count.
     connect(page, &QWebEnginePage::loadingChanged, this, [this, finish](const QWebEngineLoadingInfo& info) {
         if (info.status() == QWebEngineLoadingInfo::LoadStartedStatus)
             return;
-        if (info.status() == QWebEngineLoadingInfo::LoadSucceededStatus)
+        if (info.status() == QWebEngineLoadingInfo::LoadSucceededStatus) {
+            d_->pageLoaded = true;
+            updatePageShown();
             finish(std::nullopt);
-        else
+        } else {
             finish(WebLoadError{QStringLiteral("The page could not be loaded."),
                                 // A name is never looked up on the window's thread; the profile
                                 // loads from none over plain http.
                                 isResolvedWithoutLookup(info.url().host()) &&
                                         listenerOwnerAt(info.url()) == ListenerOwner::anotherUser
                                     ? std::optional(info.url())
-                                    : std::nullopt});
+                                    : std::nullopt,
+                                info.url()});
+        }
         d_->pageEnded = true;
         updateProgress(d_->progressHidden);
     });
     connect(page, &QWebEnginePage::renderProcessTerminated, this,
-            [finish](QWebEnginePage::RenderProcessTerminationStatus, int) {
-                finish(WebLoadError{QStringLiteral("The page stopped working."), std::nullopt});
+            [this, finish](QWebEnginePage::RenderProcessTerminationStatus, int) {
+                finish(WebLoadError{QStringLiteral("The page stopped working."), std::nullopt,
+                                    d_->page ? d_->page->url() : QUrl()});
             });
     d_->webView = webView;
     d_->page = page;
@@ -354,6 +368,7 @@ void WebViewController::viewDidLoad()
     auto* fill = new QVBoxLayout(container);
     fill->setContentsMargins(0, 0, 0, 0);
     fill->addWidget(web);
+    updatePageShown();
 
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), view(), nullptr, nullptr, Qt::WidgetWithChildrenShortcut);
     connect(escape, &QShortcut::activated, this, [model = viewModel_] { model->actions().onNext(WebViewAction::cancel()); });
@@ -403,7 +418,8 @@ void WebViewController::viewDidLoad()
         .subscribe(rx::Binder<std::optional<QString>>(this, [](WebViewController& controller, const std::optional<QString>& text) {
             controller.refusalView->findChild<QLabel*>(QStringLiteral("refusalText"))->setText(text.value_or(QString()));
             controller.refusalView->setVisible(text.has_value());
-            controller.container->setHidden(text.has_value());
+            controller.d_->refused = text.has_value();
+            controller.updatePageShown();
             if (text)
                 controller.refusalView->findChild<QPushButton*>(QStringLiteral("refusalBack"))->setFocus();
         }))
@@ -419,6 +435,12 @@ void WebViewController::viewDidLoad()
         .distinctUntilChanged()
         .subscribe(rx::Binder<bool>(this, [](WebViewController& controller, bool hidden) { controller.updateProgress(hidden); }))
         .disposed(disposeBag_);
+}
+
+void WebViewController::updatePageShown()
+{
+    if (container)
+        container->setHidden(!d_->pageLoaded || d_->refused);
 }
 
 void WebViewController::updateProgress(bool hidden)

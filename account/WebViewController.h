@@ -52,6 +52,7 @@ protected:
 private:
     struct Private;
     void updateProgress(bool hidden);
+    void updatePageShown();
 
     std::shared_ptr<WebViewModelProtocol> viewModel_;
     std::unique_ptr<Private> d_;

@@ -32,6 +32,8 @@ struct WebLoadError {
     // The address that failed when it is a plain-http port of this computer where another user
     // listens, from where the web profile loads nothing (after a redirect, not the one asked for).
     std::optional<QUrl> anotherUsersAddress;
+    // The page that did not load.
+    QUrl address;
 };
 
 // What the web page screen tells its model.

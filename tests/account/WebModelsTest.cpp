@@ -219,13 +219,20 @@ TEST_F(WebModels, ALoadedPageStaysAndAFailedOneIsAskedForOnceAfterTheNetworkRetu
     EXPECT_TRUE(requests.empty());
     EXPECT_TRUE(std::all_of(placeholder.begin(), placeholder.end(), [](bool hidden) { return hidden; }));
 
+    std::vector<std::optional<QString>> notices;
+    model->refusal().subscribe([&](const std::optional<QString>& notice) { notices.push_back(notice); }).disposed(bag);
     send(model, WebViewAction::didStartLoad());
-    send(model, WebViewAction::didFinishLoad(WebLoadError{"refused", std::nullopt}));
+    send(model, WebViewAction::didFinishLoad(WebLoadError{"refused", std::nullopt, QUrl(loginPath + "/signup")}));
+    ASSERT_TRUE(notices.back()) << "online, the page is named in its place";
     reachability->setReachable(false);
     EXPECT_EQ(placeholder.back(), false);
+    EXPECT_EQ(notices.back(), std::nullopt) << "offline, the placeholder shows alone";
+    notices.clear();
     reachability->setReachable(true);
     EXPECT_EQ(requests.size(), 1u);
     EXPECT_EQ(placeholder.back(), true);
+    EXPECT_TRUE(std::none_of(notices.begin(), notices.end(), [](const auto& notice) { return notice.has_value(); }))
+        << "the notice comes back with the network only to go at the load";
 }
 
 TEST_F(WebModels, TheBackButtonShowsCloseFollowsTheTokenAndIsRestoredOverAStack)
@@ -424,12 +431,13 @@ TEST_F(Tutorial, TheAccountPagesItLeadsToSignInOrUpThereAndCloseBackToIt)
     EXPECT_EQ(router->backSteps, 1);
 }
 
-TEST_F(Tutorial, AnotherUsersServiceIsNamedInPlaceOfThePageUntilTheNextLoadOrBack)
+TEST_F(Tutorial, APageThatDidNotLoadIsNamedInItsPlaceUntilTheNextLoadOrBack)
 {
     using Refusal = std::optional<QString>;
-    const WebLoadError failed{"The page could not be loaded.", std::nullopt};
+    const WebLoadError failed{"The page could not be loaded.", std::nullopt, QUrl("http://127.0.0.1:8470/account/signin")};
     // A redirect from the account site may lead to another port: that one is named.
-    const WebLoadError foreign{"The page could not be loaded.", QUrl("http://127.0.0.1:8471/account/signin?app=site")};
+    const WebLoadError foreign{"The page could not be loaded.", QUrl("http://127.0.0.1:8471/account/signin?app=site"),
+                               QUrl("http://127.0.0.1:8470/account/signin?app=site")};
     for (const std::shared_ptr<WebViewModelProtocol>& model :
          {std::shared_ptr<WebViewModelProtocol>(auth(AuthRoute::signIn)), std::shared_ptr<WebViewModelProtocol>(tutorial())}) {
         Refusal shown;
@@ -438,7 +446,8 @@ TEST_F(Tutorial, AnotherUsersServiceIsNamedInPlaceOfThePageUntilTheNextLoadOrBac
         model->returnToFirstPage().subscribe([&](rx::Unit) { ++returns; }).disposed(bag);
         send(model, WebViewAction::didStartLoad());
         send(model, WebViewAction::didFinishLoad(failed));
-        EXPECT_EQ(shown, std::nullopt) << "a failure of the user's own service or of nobody's is no refusal";
+        ASSERT_TRUE(shown) << "a failure of the user's own service or of nobody's";
+        EXPECT_EQ(shown->toStdString(), "Velora could not load the account page from http://127.0.0.1:8470.");
         send(model, WebViewAction::didStartLoad());
         send(model, WebViewAction::didFinishLoad(foreign));
         ASSERT_TRUE(shown);

@@ -621,13 +621,14 @@ TEST_F(WebPages, APagesPlainHttpNamesAreRefusedWithoutALookup)
 
 // A page of this user's own origin that asks WebRTC, in the window `win` (its own, a frame's), to
 // reach ports of this computer: a STUN and a TURN server at a UDP port, a TURN server over TCP, and
-// a peer's candidate. Each attempt's outcome lands in window.tried: 'none' when the window has no
-// WebRTC, 'yes' once it got as far as asking, else the error.
+// a peer's candidate. Each attempt's outcome lands in the page's window.tried: 'none' when the
+// window has no WebRTC, 'yes' once it got as far as asking, else the error.
 const char* webRtcPage = R"HTML(<!doctype html><body><script>
 window.tried = [];
 window.gathered = 0;
 function reach(udp, tcp, win) {
     var index = window.tried.push('started') - 1;
+    if (!win) { window.tried[index] = 'nowindow'; return; }
     var Peer = win.RTCPeerConnection || win.webkitRTCPeerConnection;
     if (!Peer) { window.tried[index] = 'none'; return; }
     var servers = [{urls: 'stun:127.0.0.1:' + udp},
@@ -647,11 +648,69 @@ function reach(udp, tcp, win) {
         return pc.addIceCandidate({candidate: 'candidate:2 1 tcp 1518280447 127.0.0.1 ' + tcp + ' typ host tcptype passive', sdpMid: '0', sdpMLineIndex: 0});
     }).then(function () { window.tried[index] = 'yes'; }, function (error) { window.tried[index] = String(error); });
 }
+// Calls `found` with the window of the page's first frame once `ready` holds for it, looking
+// again at every turn of the event loop.
+function whenFrame(ready, found) {
+    var channel = new MessageChannel();
+    channel.port1.onmessage = function () {
+        var win = window[0];
+        try { if (win && ready(win)) { found(win); return; } } catch (e) {}
+        channel.port2.postMessage(0);
+    };
+    channel.port2.postMessage(0);
+}
 </script></body>)HTML";
 
-// The page tries WebRTC itself, from a frame of its own origin that loaded a document of its own, and
-// through blank frames it has just made, before their documents could run anything: one it holds,
-// one it reads by its index.
+// The same page whose markup declares a blank frame that its next script reads by index.
+const char* webRtcMarkupPage = R"HTML(<!doctype html><body><iframe></iframe><script>
+window.tried = [];
+window.gathered = 0;
+var win = window[0];
+window.tried.push(win.RTCPeerConnection || win.webkitRTCPeerConnection ? 'present' : 'none');
+</script></body>)HTML";
+
+// The ways a page reaches a window of its own origin, each as the body of a function of the
+// ports (u, t) that ends in reach(u, t, win).
+struct WebRtcWay {
+    const char* name;
+    const char* attack;
+};
+
+const WebRtcWay webRtcWays[] = {
+    {"the page itself", "reach(u, t, window);"},
+    {"a frame that loaded a document of the page's origin",
+     "var f = document.createElement('iframe'); f.src = '/rtc';"
+     "f.onload = function () { reach(u, t, f.contentWindow); }; document.body.appendChild(f);"},
+    {"a blank frame the page has just made, held", "var b = document.createElement('iframe');"
+                                                   "document.body.appendChild(b); reach(u, t, b.contentWindow);"},
+    {"a blank frame of inserted markup, read by index",
+     "document.body.insertAdjacentHTML('beforeend', '<iframe></iframe>'); reach(u, t, window[window.length - 1]);"},
+    {"a frame sent to about:blank later, read by index at once",
+     "var f = document.createElement('iframe'); f.src = '/rtc'; document.body.appendChild(f);"
+     "f.onload = function () { f.onload = null; f.src = 'about:blank';"
+     "    whenFrame(function (w) { return w.location.href === 'about:blank'; }, function (w) { reach(u, t, w); }); };"},
+    {"a frame sent to about:blank later, read by index on its load",
+     "var f = document.createElement('iframe'); f.src = '/rtc'; document.body.appendChild(f);"
+     "f.onload = function () { f.onload = function () { reach(u, t, window[0]); }; f.src = 'about:blank'; };"},
+    {"a frame given a javascript: URL, read by index at once",
+     "var f = document.createElement('iframe'); f.src = '/rtc'; document.body.appendChild(f);"
+     "f.onload = function () { f.onload = null; f.src = 'javascript:\"<p id=made>made</p>\"';"
+     "    whenFrame(function (w) { return w.document.getElementById('made'); }, function (w) { reach(u, t, w); }); };"},
+    {"a markup frame in a srcdoc frame, read by index by the next script",
+     "var s = document.createElement('iframe');"
+     "s.srcdoc = '<iframe></iframe><script>parent.reach(' + u + ', ' + t + ', window[0]);<\\/script>';"
+     "document.body.appendChild(s);"},
+    {"a frame appended through another frame's insertion method",
+     "var b = document.createElement('iframe'); document.body.appendChild(b);"
+     "b.contentWindow.Node.prototype.appendChild.call(document.body, document.createElement('iframe'));"
+     "reach(u, t, window[window.length - 1]);"},
+    {"a frame put after the doctype of a page without its root element",
+     "var f = document.createElement('iframe'); document.documentElement.remove(); document.doctype.after(f);"
+     "reach(u, t, window[0]);"},
+};
+
+// Each way the page tries WebRTC from a window it reaches, on a page of its own: no datagram and no
+// TCP connection reaches the ports of this computer it names, and the window it got has no WebRTC.
 TEST(WebProfileWebRtc, NoFrameOfAPageReachesAPortOfThisComputerThroughWebRtc)
 {
     QUdpSocket udp;
@@ -674,51 +733,57 @@ TEST(WebProfileWebRtc, NoFrameOfAPageReachesAPortOfThisComputerThroughWebRtc)
     });
     test::FixtureServer own;
     own.setReply("/rtc", {200, webRtcPage, test::FixtureServer::Behaviour::respond, {{"Content-Type", "text/html"}}});
+    own.setReply("/rtc-markup", {200, webRtcMarkupPage, test::FixtureServer::Behaviour::respond, {{"Content-Type", "text/html"}}});
 
     test::TemporaryXdgDirs dirs;
     QWebEngineProfile* profile = WebProfile::make(QStringLiteral("rtc"), dirs.root() + QStringLiteral("/web"));
-    QStringList tried;
-    {
-        QWebEnginePage page(profile);
+    const auto load = [&](QWebEnginePage& page, const QString& path) {
         bool loaded = false;
         QObject::connect(&page, &QWebEnginePage::loadFinished, [&](bool) { loaded = true; });
-        page.load(own.url("/rtc"));
-        ASSERT_TRUE(waitUntil([&] { return loaded; }, 20s));
-        evaluate(page, QStringLiteral("var f = document.createElement('iframe'); f.src = %1; window.framed = false;"
-                                      "f.onload = function () { window.framed = true; }; document.body.appendChild(f); true")
-                           .arg(QLatin1Char('"') + own.url("/rtc").toString() + QLatin1Char('"')));
-        ASSERT_TRUE(waitUntil([&] { return evaluate(page, QStringLiteral("window.framed")).toBool(); }, 20s));
-        const QString ports = QStringLiteral("%1, %2").arg(udp.localPort()).arg(tcp.serverPort());
-        evaluate(page, QStringLiteral("reach(%1, window);"
-                                      "var framed = document.querySelector('iframe').contentWindow; framed.reach(%1, framed);"
-                                      "var blank = document.createElement('iframe'); document.body.appendChild(blank);"
-                                      "reach(%1, blank.contentWindow);"
-                                      "document.body.insertAdjacentHTML('beforeend', '<iframe></iframe>');"
-                                      "reach(%1, window[window.length - 1]); true")
-                           .arg(ports));
-        const auto attempts = [&] {
-            return evaluate(page, QStringLiteral("window.tried.concat(document.querySelector('iframe').contentWindow.tried)"
-                                                 ".join(' ')"))
-                .toString()
-                .split(' ', Qt::SkipEmptyParts);
-        };
-        waitUntil([&] {
+        page.load(own.url(path));
+        return waitUntil([&] { return loaded; }, 20s);
+    };
+    for (const WebRtcWay& way : webRtcWays) {
+        SCOPED_TRACE(way.name);
+        datagrams = connections = 0;
+        QStringList tried;
+        {
+            QWebEnginePage page(profile);
+            ASSERT_TRUE(load(page, QStringLiteral("/rtc")));
+            evaluate(page, QStringLiteral("(function (u, t) { %1 })(%2, %3); true")
+                               .arg(QString::fromUtf8(way.attack))
+                               .arg(udp.localPort())
+                               .arg(tcp.serverPort()));
+            const auto attempts = [&] {
+                return evaluate(page, QStringLiteral("window.tried.join(' ')")).toString().split(' ', Qt::SkipEmptyParts);
+            };
+            waitUntil([&] {
+                tried = attempts();
+                const int gathering = int(tried.count(QStringLiteral("yes")));
+                return datagrams + connections > 0 ||
+                       (!tried.isEmpty() && !tried.contains(QStringLiteral("started")) &&
+                        evaluate(page, QStringLiteral("window.gathered")).toInt() >= gathering);
+            }, 20s);
+            // The checks of the peer's candidates follow the offer.
+            waitUntil([&] { return datagrams + connections > 0; }, 2s);
             tried = attempts();
-            const int gathering = int(tried.count(QStringLiteral("yes")));
-            const int gathered = evaluate(page, QStringLiteral("window.gathered + document.querySelector('iframe')"
-                                                               ".contentWindow.gathered")).toInt();
-            return datagrams + connections > 0 || (!tried.contains(QStringLiteral("started")) && gathered >= gathering);
-        }, 20s);
-        // The checks of the peer's candidates follow the offer.
-        waitUntil([&] { return datagrams + connections > 0; }, 2s);
-        tried = attempts();
+        }
+        std::cout << "  " << way.name << ": " << datagrams << " datagrams, " << connections << " TCP connections; "
+                  << tried.join(' ').toStdString() << '\n';
+        EXPECT_EQ(tried.join(' ').toStdString(), "none") << "the window it reached has WebRTC";
+        EXPECT_EQ(datagrams, 0);
+        EXPECT_EQ(connections, 0);
+    }
+
+    // A blank frame the page's markup declares, read by index by its next script.
+    {
+        QWebEnginePage page(profile);
+        ASSERT_TRUE(load(page, QStringLiteral("/rtc-markup")));
+        const QString tried = evaluate(page, QStringLiteral("window.tried.join(' ')")).toString();
+        std::cout << "  a markup frame read by index by the next script: " << tried.toStdString() << '\n';
+        EXPECT_EQ(tried.toStdString(), "none");
     }
     delete profile;
-    std::cout << "  WebRTC to ports of this computer: " << datagrams << " datagrams, " << connections
-              << " TCP connections; the frames' attempts: " << tried.join(' ').toStdString() << '\n';
-    EXPECT_EQ(tried.size(), 4) << "a frame did not try";
-    EXPECT_EQ(datagrams, 0);
-    EXPECT_EQ(connections, 0);
 }
 
 TEST_F(WebPages, FramesAndPagesOfAnotherOriginCannotPlantAToken)
@@ -790,7 +855,134 @@ TEST_F(WebPages, AStoppedServerIsAFailure)
     ASSERT_TRUE(waitUntil([&] { return controller->placeholderView && !controller->progressView->isAnimating(); }, 20s));
     EXPECT_TRUE(controller->placeholderView->isHidden());
     EXPECT_EQ(controller->placeholderView->mode(), EmptyViewPlaceholder::Mode::profile);
-    EXPECT_EQ(refusal().toStdString(), "") << "nobody listens there: no other user to name";
+    EXPECT_TRUE(refusal().startsWith("Velora could not load the account page")) << "nobody listens there: no other user "
+                                                                                   "to name: "
+                                                                                << refusal().toStdString();
+}
+
+// Launch at login as a value.
+struct FakeLoginItem final : LoginItemProtocol {
+    bool enable() const override { return enabled; }
+    void setEnable(bool enable) override { enabled = enable; }
+    bool enabled = false;
+};
+
+// The share of `widget`'s pixels on the screen that differ from what it draws itself: none where
+// it shows, whole where anything is drawn over it.
+double differsOnScreen(QWidget& widget)
+{
+    const QImage drawn = widget.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QPoint at = widget.mapToGlobal(QPoint());
+    const QImage shown = widget.screen()
+                             ->grabWindow(0, at.x(), at.y(), widget.width(), widget.height())
+                             .toImage()
+                             .convertToFormat(QImage::Format_RGB32);
+    if (drawn.size() != shown.size() || drawn.isNull())
+        return 1.0;
+    qint64 differing = 0;
+    for (int y = 0; y < drawn.height(); ++y)
+        for (int x = 0; x < drawn.width(); ++x) {
+            const QRgb a = drawn.pixel(x, y);
+            const QRgb b = shown.pixel(x, y);
+            differing += std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) + std::abs(qBlue(a) - qBlue(b)) > 24;
+        }
+    return double(differing) / double(qint64(drawn.width()) * drawn.height());
+}
+
+// An account page that cannot be shown (nobody serves it, another user does, or the program
+// refuses its name) leaves the program's placeholder or notice in its place, never a page of
+// the web engine, and the page replaces it once it loads.
+TEST_F(WebPages, APageThatDidNotLoadShowsTheProgramsNoticeNeverTheEnginesPage)
+{
+    const auto port = quint16(server->baseUrl().port());
+    // Whatever the page view shows other than the page: its title, its address and its words,
+    // looked at every turn of each wait.
+    QStringList engineShown;
+    const auto look = [&] {
+        if (!controller->webView()->isVisible() || pageShows("Sign in to Velora"))
+            return;
+        const QString shown = QStringLiteral("'%1' at %2: %3")
+                                  .arg(page().title(), page().url().toString(),
+                                       evaluate(page(), "document.body ? document.body.innerText : ''").toString().simplified());
+        if (!engineShown.contains(shown))
+            engineShown << shown;
+    };
+    const auto watch = [&](const std::function<bool()>& condition) {
+        return waitUntil([&] {
+            look();
+            return condition();
+        }, 20s);
+    };
+    // The widget in the page's place is the program's, and it is what the screen shows there.
+    const auto onScreen = [&](QWidget* notice) {
+        EXPECT_TRUE(notice->isVisible()) << notice->objectName().toStdString();
+        EXPECT_FALSE(controller->webView()->isVisible()) << "the page view shows over it";
+        double differs = 1;
+        waitUntil([&] { return (differs = differsOnScreen(*notice)) < 0.005; }, 5s);
+        EXPECT_LT(differs, 0.005) << "the screen shows something else over " << notice->objectName().toStdString();
+    };
+
+    {
+        SCOPED_TRACE("this user's service stopped, not yet seen offline");
+        server.reset();
+        show(authModel(AuthRoute::signIn));
+        EXPECT_TRUE(watch([&] { return refusal().contains("could not load"); })) << refusal().toStdString();
+        EXPECT_TRUE(refusal().contains(QStringLiteral("http://127.0.0.1:%1").arg(port))) << refusal().toStdString();
+        onScreen(controller->refusalView);
+        EXPECT_TRUE(engineShown.isEmpty()) << engineShown.join('\n').toStdString();
+    }
+    {
+        SCOPED_TRACE("offline, then the service starts");
+        engineShown.clear();
+        reachability->setReachable(false);
+        EXPECT_TRUE(watch([&] { return controller->placeholderView->isVisible(); }));
+        EXPECT_EQ(refusal().toStdString(), "") << "the placeholder says offline";
+        onScreen(controller->placeholderView);
+        server.reset(new catalogue::CatalogueServer(catalogue::Catalogue::load(catalogueDir.path())));
+        ASSERT_EQ(server->listen(port), port);
+        reachability->setReachable(true);
+        EXPECT_TRUE(watch([&] { return pageShows("Sign in to Velora") && controller->webView()->isVisible(); }));
+        EXPECT_EQ(evaluate(page(), "innerWidth").toInt(), controller->webView()->width())
+            << "the page loaded hidden at another size than it shows at";
+        EXPECT_EQ(refusal().toStdString(), "");
+        EXPECT_FALSE(controller->placeholderView->isVisible());
+        EXPECT_TRUE(engineShown.isEmpty()) << engineShown.join('\n').toStdString();
+    }
+    if (test::ForeignListener::possible()) {
+        SCOPED_TRACE("another user's listener at the port");
+        engineShown.clear();
+        test::ForeignListener foreign;
+        ASSERT_NE(foreign.port(), 0);
+        useAccountSite(QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(foreign.port())));
+        show(authModel(AuthRoute::signIn));
+        EXPECT_TRUE(watch([&] { return refusal().contains("run by another user"); })) << refusal().toStdString();
+        onScreen(controller->refusalView);
+        EXPECT_TRUE(engineShown.isEmpty()) << engineShown.join('\n').toStdString();
+    }
+    {
+        SCOPED_TRACE("a name the pages load nothing from over plain http");
+        engineShown.clear();
+        useAccountSite(QUrl(QStringLiteral("http://account.velora.invalid:%1/").arg(port)));
+        show(authModel(AuthRoute::signIn));
+        EXPECT_TRUE(watch([&] { return refusal().contains("could not load"); })) << refusal().toStdString();
+        EXPECT_TRUE(refusal().contains("http://account.velora.invalid")) << refusal().toStdString();
+        onScreen(controller->refusalView);
+        EXPECT_TRUE(engineShown.isEmpty()) << engineShown.join('\n').toStdString();
+    }
+    {
+        SCOPED_TRACE("the tutorial's account link with this user's service stopped");
+        useAccountSite(server->baseUrl());
+        show(std::make_shared<TutorialWebViewModel>(TutorialWebViewModel::Services{
+            preferences, std::make_shared<FakeLoginItem>(), tracker, [this] { return router; }, "local", loginPath}));
+        ASSERT_TRUE(waitUntil([&] { return pageShows("create a free account"); }, 20s));
+        server.reset();
+        click("signupLink");
+        EXPECT_TRUE(waitUntil([&] { return refusal().contains("could not load"); }, 20s)) << refusal().toStdString();
+        onScreen(controller->refusalView);
+        QTest::mouseClick(controller->view()->findChild<QPushButton*>("refusalBack"), Qt::LeftButton);
+        EXPECT_TRUE(waitUntil([&] { return refusal().isEmpty() && controller->webView()->isVisible(); }, 20s));
+        EXPECT_TRUE(pageShows("Welcome to Velora")) << "Back leads to the tutorial";
+    }
 }
 
 TEST_F(WebPages, TheIndicatorRunsUntilTheFirstPageEndsWhateverTheModelSays)
@@ -836,13 +1028,6 @@ TEST_F(WebPages, TheSignInAndSignUpPagesShowACancelThatClosesThem)
     ASSERT_TRUE(waitUntil([&] { return loaded; }, 20s));
     EXPECT_EQ(evaluate(browser, "var c = document.getElementById('cancel'); c ? String(c.hidden) : 'none'").toString(), "true");
 }
-
-// Launch at login as a value.
-struct FakeLoginItem final : LoginItemProtocol {
-    bool enable() const override { return enabled; }
-    void setEnable(bool enable) override { enabled = enable; }
-    bool enabled = false;
-};
 
 TEST_F(WebPages, TheTutorialShowsItsChoicesAndStartCloses)
 {

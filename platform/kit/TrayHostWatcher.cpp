@@ -3,8 +3,8 @@
 #include "kit/X11Connection.h"
 
 #include <QCoreApplication>
-#include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
 #include <QDBusServiceWatcher>
 #include <QDBusVariant>
 
@@ -42,10 +42,13 @@ TrayHostWatcher::TrayHostWatcher(QDBusConnection bus, QObject* parent) : QObject
 {
     if (bus_.isConnected()) {
         auto* owner = new QDBusServiceWatcher(watcherService, bus_, QDBusServiceWatcher::WatchForOwnerChange, this);
-        connect(owner, &QDBusServiceWatcher::serviceOwnerChanged, this, &TrayHostWatcher::changed);
+        connect(owner, &QDBusServiceWatcher::serviceOwnerChanged, this, &TrayHostWatcher::askWatcher);
         for (const char* signal : {"StatusNotifierHostRegistered", "StatusNotifierHostUnregistered"})
             bus_.connect(watcherService, watcherPath, watcherService, QLatin1String(signal), this,
                          SLOT(statusNotifierHostsChanged()));
+        askWatcher();
+    } else {
+        hostKnown_ = true;
     }
     x11_ = x11::connection();
     if (!x11_)
@@ -61,21 +64,44 @@ TrayHostWatcher::TrayHostWatcher(QDBusConnection bus, QObject* parent) : QObject
 
 TrayHostWatcher::~TrayHostWatcher() = default;
 
-bool TrayHostWatcher::statusNotifierHostRegistered() const
+void TrayHostWatcher::statusNotifierHostsChanged()
 {
-    if (!bus_.isConnected() || !bus_.interface() || !bus_.interface()->isServiceRegistered(watcherService))
-        return false;
+    askWatcher();
+}
+
+void TrayHostWatcher::askWatcher()
+{
+    if (asking_) {
+        askAgain_ = true;
+        return;
+    }
+    asking_ = true;
     auto get = QDBusMessage::createMethodCall(watcherService, watcherPath, QStringLiteral("org.freedesktop.DBus.Properties"),
                                               QStringLiteral("Get"));
     get << watcherService << QStringLiteral("IsStatusNotifierHostRegistered");
-    const QDBusMessage reply = bus_.call(get, QDBus::Block, 2000);
-    return reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()
-           && reply.arguments().constFirst().value<QDBusVariant>().variant().toBool();
+    // An absent watcher is an error from the bus at once, not a service it starts.
+    get.setAutoStartService(false);
+    auto* pending = new QDBusPendingCallWatcher(bus_.asyncCall(get, 2000), this);
+    connect(pending, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* call) {
+        call->deleteLater();
+        const QDBusMessage reply = call->reply();
+        watcherAnswered(reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()
+                        && reply.arguments().constFirst().value<QDBusVariant>().variant().toBool());
+    });
 }
 
-void TrayHostWatcher::statusNotifierHostsChanged()
+void TrayHostWatcher::watcherAnswered(bool registered)
 {
-    emit changed();
+    asking_ = false;
+    const bool news = !hostKnown_ || registered != hostRegistered_;
+    hostKnown_ = true;
+    hostRegistered_ = registered;
+    if (askAgain_) {
+        askAgain_ = false;
+        askWatcher();
+    }
+    if (news)
+        emit changed();
 }
 
 bool TrayHostWatcher::findTrayOwner()

@@ -16,6 +16,8 @@ namespace {
 
 const QString watcherService = QStringLiteral("org.kde.StatusNotifierWatcher");
 const QString watcherPath = QStringLiteral("/StatusNotifierWatcher");
+// The name each host owns while it runs: the prefix followed by its own part.
+const QString hostNamePrefix = QStringLiteral("org.kde.StatusNotifierHost-");
 const char* const traySelectionName = "_NET_SYSTEM_TRAY_S0";
 
 // Adds to what this connection already hears of the window; false when the window is gone.
@@ -46,6 +48,10 @@ TrayHostWatcher::TrayHostWatcher(QDBusConnection bus, QObject* parent) : QObject
         for (const char* signal : {"StatusNotifierHostRegistered", "StatusNotifierHostUnregistered"})
             bus_.connect(watcherService, watcherPath, watcherService, QLatin1String(signal), this,
                          SLOT(statusNotifierHostsChanged()));
+        // Some watchers never say that a host left; its name going is heard here instead.
+        bus_.connect(QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+                     QStringLiteral("org.freedesktop.DBus"), QStringLiteral("NameOwnerChanged"), this,
+                     SLOT(busNameOwnerChanged(QString, QString, QString)));
         askWatcher();
     } else {
         hostKnown_ = true;
@@ -67,6 +73,12 @@ TrayHostWatcher::~TrayHostWatcher() = default;
 void TrayHostWatcher::statusNotifierHostsChanged()
 {
     askWatcher();
+}
+
+void TrayHostWatcher::busNameOwnerChanged(const QString& name, const QString&, const QString& newOwner)
+{
+    if (newOwner.isEmpty() && name.startsWith(hostNamePrefix))
+        askWatcher();
 }
 
 void TrayHostWatcher::askWatcher()

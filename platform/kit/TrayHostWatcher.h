@@ -31,6 +31,7 @@ signals:
 
 private slots:
     void statusNotifierHostsChanged();
+    void busNameOwnerChanged(const QString& name, const QString& oldOwner, const QString& newOwner);
 
 private:
     // One question at a time; news that comes meanwhile asks again once it is answered.

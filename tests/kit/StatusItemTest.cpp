@@ -159,6 +159,30 @@ TEST(StatusItem, FollowsHostsThatComeAndGo)
                                             QStringLiteral("Status item: a tray host came, the item is shown")}));
 }
 
+// A panel's host that quits while its watcher stays: the item is no longer shown, whether the
+// watcher says so or only its property turns false when the host's name goes.
+TEST(StatusItem, SeesAHostLeaveWhetherOrNotTheWatcherSaysSo)
+{
+    for (const bool announced : {true, false}) {
+        SCOPED_TRACE(announced ? "announced" : "only the host's name goes");
+        test::FakeStatusNotifierWatcher watcher(false);
+        ASSERT_TRUE(watcher.ownsName());
+        const QString hostConnection = QStringLiteral("panel-host");
+        const QString hostName = QStringLiteral("org.kde.StatusNotifierHost-4242-1");
+        {
+            QDBusConnection host = QDBusConnection::connectToBus(QDBusConnection::SessionBus, hostConnection);
+            ASSERT_TRUE(host.registerService(hostName));
+        }
+        watcher.registerHost();
+        StatusItem item;
+        ASSERT_TRUE(test::waitUntil([&] { return item.backend() == StatusItem::Backend::StatusNotifier; }));
+
+        watcher.unregisterHost(announced);
+        QDBusConnection::disconnectFromBus(hostConnection);
+        EXPECT_TRUE(test::waitUntil([&] { return item.backend() == StatusItem::Backend::None; }));
+    }
+}
+
 // A watcher that hangs and says every 200 ms that a host came: the item asks it each time, and
 // the window's thread goes on turning meanwhile (it used to be held 2 s by each question).
 TEST(StatusItem, AWatcherThatNeverAnswersNeverHoldsTheWindowsThread)

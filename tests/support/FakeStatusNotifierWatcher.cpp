@@ -20,7 +20,7 @@ class WatcherObject : public QDBusVirtualObject {
 public:
     WatcherObject(bool hostRegistered, bool answers) : hostRegistered_(hostRegistered), answers_(answers) {}
 
-    void registerHost() { hostRegistered_ = true; }
+    void setHostRegistered(bool registered) { hostRegistered_ = registered; }
 
     QStringList registrations() const
     {
@@ -39,6 +39,7 @@ public:
             "<property name=\"ProtocolVersion\" type=\"i\" access=\"read\"/>"
             "<signal name=\"StatusNotifierItemRegistered\"><arg type=\"s\"/></signal>"
             "<signal name=\"StatusNotifierHostRegistered\"/>"
+            "<signal name=\"StatusNotifierHostUnregistered\"/>"
             "</interface>");
     }
 
@@ -154,9 +155,17 @@ int FakeStatusNotifierWatcher::calls() const
     return state_->object->calls();
 }
 
+void FakeStatusNotifierWatcher::unregisterHost(bool announce)
+{
+    state_->object->setHostRegistered(false);
+    if (announce)
+        QDBusConnection(state_->connectionName)
+            .send(QDBusMessage::createSignal(path, service, QStringLiteral("StatusNotifierHostUnregistered")));
+}
+
 void FakeStatusNotifierWatcher::registerHost()
 {
-    state_->object->registerHost();
+    state_->object->setHostRegistered(true);
     QDBusConnection(state_->connectionName)
         .send(QDBusMessage::createSignal(path, service, QStringLiteral("StatusNotifierHostRegistered")));
 }

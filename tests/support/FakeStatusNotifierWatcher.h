@@ -25,6 +25,9 @@ public:
     QStringList registrations() const;
     // A host that starts after the watcher: the property turns true and the watcher says so.
     void registerHost();
+    // A host that quits: the property turns false; the watcher says so only when `announce`,
+    // since some watchers never do.
+    void unregisterHost(bool announce);
     // Calls taken so far, answered or not.
     int calls() const;
 

@@ -47,7 +47,7 @@ TrayHostWatcher::TrayHostWatcher(QDBusConnection bus, QObject* parent) : QObject
         connect(owner, &QDBusServiceWatcher::serviceOwnerChanged, this, &TrayHostWatcher::askWatcher);
         for (const char* signal : {"StatusNotifierHostRegistered", "StatusNotifierHostUnregistered"})
             bus_.connect(watcherService, watcherPath, watcherService, QLatin1String(signal), this,
-                         SLOT(statusNotifierHostsChanged()));
+                         SLOT(askWatcher()));
         // Some watchers never say that a host left; its name going is heard here instead.
         bus_.connect(QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
                      QStringLiteral("org.freedesktop.DBus"), QStringLiteral("NameOwnerChanged"), this,
@@ -69,11 +69,6 @@ TrayHostWatcher::TrayHostWatcher(QDBusConnection bus, QObject* parent) : QObject
 }
 
 TrayHostWatcher::~TrayHostWatcher() = default;
-
-void TrayHostWatcher::statusNotifierHostsChanged()
-{
-    askWatcher();
-}
 
 void TrayHostWatcher::busNameOwnerChanged(const QString& name, const QString&, const QString& newOwner)
 {

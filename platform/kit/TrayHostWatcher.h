@@ -30,12 +30,11 @@ signals:
     void changed();
 
 private slots:
-    void statusNotifierHostsChanged();
+    // One question at a time; news that comes meanwhile asks again once it is answered.
+    void askWatcher();
     void busNameOwnerChanged(const QString& name, const QString& oldOwner, const QString& newOwner);
 
 private:
-    // One question at a time; news that comes meanwhile asks again once it is answered.
-    void askWatcher();
     void watcherAnswered(bool registered);
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
     // True when the owner is another than before.

@@ -30,6 +30,8 @@ namespace velora {
 namespace {
 
 constexpr auto hideDelay = std::chrono::milliseconds(200);
+// Long enough for a panel that restarts to take the item back.
+constexpr auto trayGrace = std::chrono::seconds(5);
 
 // The login-item helper's way to hear that the program took over: a session-bus signal.
 void postTerminateLoginItem(const std::optional<QString>& bundleIdentifier)
@@ -96,6 +98,13 @@ void MainWindowService::bind()
         .subscribe([weak](VeloraApplication::Sender) {
             if (auto self = weak.lock())
                 self->setActive(true);
+        })
+        .disposed(disposeBag_);
+    environment_.application->trayShown.asObservable()
+        .distinctUntilChanged()
+        .subscribe([weak](bool) {
+            if (auto self = weak.lock())
+                self->followTray();
         })
         .disposed(disposeBag_);
     activateSubject.asObservable()
@@ -174,6 +183,8 @@ void MainWindowService::setActive(bool active)
 {
     std::weak_ptr<MainWindowService> weak = weak_from_this();
     pendingClose_ = rx::DisposeBag();
+    hidden_ = !active;
+    followTray();
     if (active) {
         windowObservers_ = rx::DisposeBag();
         const NotificationCenter& center = NotificationCenter::defaultCenter();
@@ -214,6 +225,18 @@ void MainWindowService::setActive(bool active)
         self->dockIconController_.setVisible(false);
     }).disposed(pendingClose_);
     isVisibleSubject.onNext(false);
+}
+
+void MainWindowService::followTray()
+{
+    pendingReturn_ = rx::DisposeBag();
+    if (!hidden_ || environment_.application->trayShown.value())
+        return;
+    std::weak_ptr<MainWindowService> weak = weak_from_this();
+    environment_.mainScheduler->scheduleAfter(trayGrace, [weak] {
+        if (auto self = weak.lock())
+            self->setActive(true);
+    }).disposed(pendingReturn_);
 }
 
 void MainWindowService::windowWillClose(const Notification& notification)

@@ -27,7 +27,9 @@ struct Notification;
 // ordinary application or only as its tray item. Hands a login launch over to the tray, turns
 // the quit command into the keep-the-tray-item question (or the end, where no tray host shows
 // the item), clears the dock badge when a window becomes key, and answers the user's clicks on
-// notifications. Main thread only.
+// notifications. A hidden program never stays without a way back: when no tray host shows the
+// item for a short grace (a panel that restarts comes back within it), the window is shown again.
+// Main thread only.
 class MainWindowService final : public ApplicationService,
                                 public UserNotificationCenterDelegate,
                                 public ServiceInjectable,
@@ -81,6 +83,8 @@ private:
     explicit MainWindowService(Environment environment);
     void bind();
     void setActive(bool active);
+    // Starts the grace while the window is hidden and no host shows the item, ends it otherwise.
+    void followTray();
     bool launchedByLoginItem() const;
     void quit();
     void windowWillClose(const Notification& notification);
@@ -93,6 +97,9 @@ private:
     rx::DisposeBag windowObservers_;
     // The delayed close after a hide; a show before it runs cancels it.
     rx::DisposeBag pendingClose_;
+    bool hidden_ = false;
+    // The window's return once the grace without a tray host ends.
+    rx::DisposeBag pendingReturn_;
     rx::DisposeBag disposeBag_;
 };
 

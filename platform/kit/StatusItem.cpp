@@ -43,6 +43,9 @@ StatusItem::~StatusItem()
 
 void StatusItem::chooseBackend()
 {
+    // An embedded icon shown before the bus answers could give way to the bus item at once.
+    if (!hosts_->statusNotifierKnown())
+        return;
     const Backend wanted = hosts_->statusNotifierHostRegistered() ? Backend::StatusNotifier
                            : hosts_->xembedTrayPresent()          ? Backend::SystemTray
                                                                   : Backend::None;

@@ -31,8 +31,9 @@ struct StatusItemEvent {
 
 // The program's icon in the desktop's tray. It speaks the StatusNotifierItem protocol when a
 // watcher with a registered host is on the session bus, embeds a tray icon when an XEmbed tray
-// is there instead, and otherwise stays unshown with one console line. Hosts that come or go
-// later are followed: the item shows itself to the one there now, with its image, tooltip,
+// is there instead, and otherwise stays unshown with one console line. The choice waits for the
+// bus's answer, never the window's thread on it: until then the item is not shown. Hosts that
+// come or go later are followed: the item shows itself to the one there now, with its image, tooltip,
 // visibility and menu. The platform's item button is folded in: image, highlight and tooltip
 // live here.
 class StatusItem : public QObject {

@@ -3,8 +3,8 @@
 #include "kit/X11Connection.h"
 
 #include <QCoreApplication>
-#include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
 #include <QDBusServiceWatcher>
 #include <QDBusVariant>
 
@@ -16,6 +16,8 @@ namespace {
 
 const QString watcherService = QStringLiteral("org.kde.StatusNotifierWatcher");
 const QString watcherPath = QStringLiteral("/StatusNotifierWatcher");
+// The name each host owns while it runs: the prefix followed by its own part.
+const QString hostNamePrefix = QStringLiteral("org.kde.StatusNotifierHost-");
 const char* const traySelectionName = "_NET_SYSTEM_TRAY_S0";
 
 // Adds to what this connection already hears of the window; false when the window is gone.
@@ -42,10 +44,17 @@ TrayHostWatcher::TrayHostWatcher(QDBusConnection bus, QObject* parent) : QObject
 {
     if (bus_.isConnected()) {
         auto* owner = new QDBusServiceWatcher(watcherService, bus_, QDBusServiceWatcher::WatchForOwnerChange, this);
-        connect(owner, &QDBusServiceWatcher::serviceOwnerChanged, this, &TrayHostWatcher::changed);
+        connect(owner, &QDBusServiceWatcher::serviceOwnerChanged, this, &TrayHostWatcher::askWatcher);
         for (const char* signal : {"StatusNotifierHostRegistered", "StatusNotifierHostUnregistered"})
             bus_.connect(watcherService, watcherPath, watcherService, QLatin1String(signal), this,
-                         SLOT(statusNotifierHostsChanged()));
+                         SLOT(askWatcher()));
+        // Some watchers never say that a host left; its name going is heard here instead.
+        bus_.connect(QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+                     QStringLiteral("org.freedesktop.DBus"), QStringLiteral("NameOwnerChanged"), this,
+                     SLOT(busNameOwnerChanged(QString, QString, QString)));
+        askWatcher();
+    } else {
+        hostKnown_ = true;
     }
     x11_ = x11::connection();
     if (!x11_)
@@ -61,21 +70,45 @@ TrayHostWatcher::TrayHostWatcher(QDBusConnection bus, QObject* parent) : QObject
 
 TrayHostWatcher::~TrayHostWatcher() = default;
 
-bool TrayHostWatcher::statusNotifierHostRegistered() const
+void TrayHostWatcher::busNameOwnerChanged(const QString& name, const QString&, const QString& newOwner)
 {
-    if (!bus_.isConnected() || !bus_.interface() || !bus_.interface()->isServiceRegistered(watcherService))
-        return false;
+    if (newOwner.isEmpty() && name.startsWith(hostNamePrefix))
+        askWatcher();
+}
+
+void TrayHostWatcher::askWatcher()
+{
+    if (asking_) {
+        askAgain_ = true;
+        return;
+    }
+    asking_ = true;
     auto get = QDBusMessage::createMethodCall(watcherService, watcherPath, QStringLiteral("org.freedesktop.DBus.Properties"),
                                               QStringLiteral("Get"));
     get << watcherService << QStringLiteral("IsStatusNotifierHostRegistered");
-    const QDBusMessage reply = bus_.call(get, QDBus::Block, 2000);
-    return reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()
-           && reply.arguments().constFirst().value<QDBusVariant>().variant().toBool();
+    // An absent watcher is an error from the bus at once, not a service it starts.
+    get.setAutoStartService(false);
+    auto* pending = new QDBusPendingCallWatcher(bus_.asyncCall(get, 2000), this);
+    connect(pending, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* call) {
+        call->deleteLater();
+        const QDBusMessage reply = call->reply();
+        watcherAnswered(reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()
+                        && reply.arguments().constFirst().value<QDBusVariant>().variant().toBool());
+    });
 }
 
-void TrayHostWatcher::statusNotifierHostsChanged()
+void TrayHostWatcher::watcherAnswered(bool registered)
 {
-    emit changed();
+    asking_ = false;
+    const bool news = !hostKnown_ || registered != hostRegistered_;
+    hostKnown_ = true;
+    hostRegistered_ = registered;
+    if (askAgain_) {
+        askAgain_ = false;
+        askWatcher();
+    }
+    if (news)
+        emit changed();
 }
 
 bool TrayHostWatcher::findTrayOwner()

@@ -15,14 +15,17 @@
 #include <QDBusObjectPath>
 #include <QDBusPendingCall>
 #include <QDBusVariant>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 using namespace velora;
 using namespace velora::kit;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -84,11 +87,15 @@ struct Recorder {
 TEST(StatusItem, WithoutAWatcherOrATrayItIsNotShownAndSaysSoOnce)
 {
     test::ConsoleCapture console;
+    int round = 0;
     for (const bool withWatcherButNoHost : {false, true}) {
         std::optional<test::FakeStatusNotifierWatcher> watcher;
         if (withWatcherButNoHost)
             watcher.emplace(false);
         StatusItem item;
+        ++round;
+        // Said once the bus has answered.
+        ASSERT_TRUE(test::waitUntil([&] { return console.lines().size() == round; }));
         EXPECT_EQ(item.backend(), StatusItem::Backend::None);
         EXPECT_TRUE(item.serviceName().isEmpty());
         EXPECT_FALSE(item.geometry());
@@ -106,6 +113,7 @@ TEST(StatusItem, FollowsHostsThatComeAndGo)
 {
     test::ConsoleCapture console;
     StatusItem item;
+    ASSERT_TRUE(test::waitUntil([&] { return console.lines().size() == 1; }));
     ASSERT_EQ(item.backend(), StatusItem::Backend::None);
     std::vector<bool> shown;
     rx::DisposeBag bag;
@@ -151,12 +159,69 @@ TEST(StatusItem, FollowsHostsThatComeAndGo)
                                             QStringLiteral("Status item: a tray host came, the item is shown")}));
 }
 
+// A panel's host that quits while its watcher stays: the item is no longer shown, whether the
+// watcher says so or only its property turns false when the host's name goes.
+TEST(StatusItem, SeesAHostLeaveWhetherOrNotTheWatcherSaysSo)
+{
+    for (const bool announced : {true, false}) {
+        SCOPED_TRACE(announced ? "announced" : "only the host's name goes");
+        test::FakeStatusNotifierWatcher watcher(false);
+        ASSERT_TRUE(watcher.ownsName());
+        const QString hostConnection = QStringLiteral("panel-host");
+        const QString hostName = QStringLiteral("org.kde.StatusNotifierHost-4242-1");
+        {
+            QDBusConnection host = QDBusConnection::connectToBus(QDBusConnection::SessionBus, hostConnection);
+            ASSERT_TRUE(host.registerService(hostName));
+        }
+        watcher.registerHost();
+        StatusItem item;
+        ASSERT_TRUE(test::waitUntil([&] { return item.backend() == StatusItem::Backend::StatusNotifier; }));
+
+        watcher.unregisterHost(announced);
+        QDBusConnection::disconnectFromBus(hostConnection);
+        EXPECT_TRUE(test::waitUntil([&] { return item.backend() == StatusItem::Backend::None; }));
+    }
+}
+
+// A watcher that hangs and says every 200 ms that a host came: the item asks it each time, and
+// the window's thread goes on turning meanwhile (it used to be held 2 s by each question).
+TEST(StatusItem, AWatcherThatNeverAnswersNeverHoldsTheWindowsThread)
+{
+    test::FakeStatusNotifierWatcher watcher(false, test::FakeStatusNotifierWatcher::Answers::Never);
+    ASSERT_TRUE(watcher.ownsName());
+    QElapsedTimer clock;
+    clock.start();
+    StatusItem item;
+    // The event loop's probe: the longest stretch in which it did not turn, from the item's start.
+    qint64 last = clock.elapsed();
+    qint64 longest = last;
+    QTimer probe;
+    probe.setInterval(10ms);
+    QObject::connect(&probe, &QTimer::timeout, [&] {
+        longest = std::max(longest, clock.elapsed() - last);
+        last = clock.elapsed();
+    });
+    int announced = 0;
+    QTimer announce;
+    announce.setInterval(200ms);
+    QObject::connect(&announce, &QTimer::timeout, [&] {
+        watcher.registerHost();
+        ++announced;
+    });
+    probe.start();
+    announce.start();
+    ASSERT_TRUE(test::waitUntil([&] { return announced >= 10 && watcher.calls() >= 2; }, 30s))
+        << "the item asks, and asks again after the news once the first question has timed out";
+    EXPECT_LT(longest, 500) << "ms the window's thread was held";
+    EXPECT_EQ(item.backend(), StatusItem::Backend::None);
+}
+
 TEST(StatusItem, SpeaksTheBusProtocolToARegisteredHost)
 {
     test::FakeStatusNotifierWatcher watcher;
     ASSERT_TRUE(watcher.ownsName());
     StatusItem item;
-    ASSERT_EQ(item.backend(), StatusItem::Backend::StatusNotifier);
+    ASSERT_TRUE(test::waitUntil([&] { return item.backend() == StatusItem::Backend::StatusNotifier; }));
     const QString service = item.serviceName();
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^org\\.kde\\.StatusNotifierItem-%1-\\d+$")
                                        .arg(QCoreApplication::applicationPid()))
@@ -202,7 +267,7 @@ TEST(StatusItem, ActivationArrivesAtThePointClampedToTheScreens)
 {
     test::FakeStatusNotifierWatcher watcher;
     StatusItem item;
-    ASSERT_EQ(item.backend(), StatusItem::Backend::StatusNotifier);
+    ASSERT_TRUE(test::waitUntil([&] { return item.backend() == StatusItem::Backend::StatusNotifier; }));
     Recorder recorder(item);
     Host host;
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
@@ -232,7 +297,7 @@ TEST(StatusItem, RegistersAgainWithARestartedWatcher)
 {
     std::optional<test::FakeStatusNotifierWatcher> watcher(std::in_place);
     StatusItem item;
-    ASSERT_EQ(item.backend(), StatusItem::Backend::StatusNotifier);
+    ASSERT_TRUE(test::waitUntil([&] { return item.backend() == StatusItem::Backend::StatusNotifier; }));
     ASSERT_TRUE(test::waitUntil([&] { return watcher->registrations().contains(item.serviceName()); }));
     watcher.reset();
     watcher.emplace();
@@ -244,7 +309,7 @@ TEST(StatusItem, ItsRightClickMenuIsExportedForHostsThatDrawIt)
 {
     test::FakeStatusNotifierWatcher watcher;
     StatusItem item;
-    ASSERT_EQ(item.backend(), StatusItem::Backend::StatusNotifier);
+    ASSERT_TRUE(test::waitUntil([&] { return item.backend() == StatusItem::Backend::StatusNotifier; }));
     Menu menu;
     int quits = 0;
     int pauses = 0;
@@ -325,7 +390,7 @@ TEST(StatusItem, AHostThatAsksTheItemToOpenItsMenuGetsItAtThePoint)
 {
     test::FakeStatusNotifierWatcher watcher;
     StatusItem item;
-    ASSERT_EQ(item.backend(), StatusItem::Backend::StatusNotifier);
+    ASSERT_TRUE(test::waitUntil([&] { return item.backend() == StatusItem::Backend::StatusNotifier; }));
     Menu menu;
     menu.addItem(QStringLiteral("Quit Velora"), {});
     item.setContextMenu(&menu);

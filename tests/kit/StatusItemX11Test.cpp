@@ -100,7 +100,7 @@ TEST(StatusItemOnX11, IsEmbeddedInAnXEmbedTrayAClickArrivesAsMouseDownAndARightC
     ASSERT_TRUE(test::waitUntil([] { return trayOwned(); }));
 
     kit::StatusItem item;
-    ASSERT_EQ(item.backend(), kit::StatusItem::Backend::SystemTray);
+    ASSERT_TRUE(test::waitUntil([&] { return item.backend() == kit::StatusItem::Backend::SystemTray; }));
     QImage image(22, 22, QImage::Format_ARGB32);
     image.fill(QColor(0x20, 0x80, 0xd0));
     item.setImage(image);

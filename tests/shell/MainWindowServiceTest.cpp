@@ -387,6 +387,54 @@ TEST_F(MainWindowServiceTest, ASceneThatIsNoMainWindowControllerShowsNothingUnti
     EXPECT_EQ(controller()->shows, 1);
 }
 
+// A panel that quits while the window is hidden would leave no way back but a new launch: once
+// no tray host has shown the item for 5 s, the hidden window comes back. A host back within
+// that (a panel's restart) changes nothing, and each leave starts the 5 s again.
+TEST_F(MainWindowServiceTest, AHiddenWindowComesBackFiveSecondsAfterTheLastTrayHostLeft)
+{
+    struct Case {
+        const char* name;
+        bool loginLaunch;
+        // Whether a host shows the item, from when on; the window is hidden at 0 s.
+        std::vector<std::pair<rx::Duration, bool>> tray;
+        std::optional<rx::Duration> back;
+    };
+    const Case cases[] = {
+        {"closed, the host leaves at 1 s", false, {{1s, false}}, 6s},
+        {"closed, the host leaves at 1 s and is back at 5.9 s", false, {{1s, false}, {5900ms, true}}, std::nullopt},
+        {"closed, the host leaves at 1 s, comes at 3 s, leaves at 4 s", false, {{1s, false}, {3s, true}, {4s, false}}, 9s},
+        {"closed, a host stays", false, {}, std::nullopt},
+        {"login launch without a host", true, {{0s, false}}, 5s},
+        {"login launch, the host comes at 2 s", true, {{0s, false}, {2s, true}}, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        made.clear();
+        application.trayShown.accept(true);
+        auto service = make(c.loginLaunch);
+        service->applicationDidFinishLaunching();
+        if (!c.loginLaunch)
+            controller()->window()->close();
+        visible.clear();
+        const rx::Duration start = scheduler->clock();
+        auto at = [&](rx::Duration time) { scheduler->advanceTo(start + time); };
+        for (const auto& [time, shown] : c.tray) {
+            at(time);
+            application.trayShown.accept(shown);
+        }
+        if (c.back) {
+            at(*c.back - 1ms);
+            EXPECT_TRUE(visible.empty());
+            at(*c.back);
+            EXPECT_EQ(visible, std::vector<bool>{true});
+            ASSERT_NE(controller(), nullptr);
+            EXPECT_TRUE(controller()->window()->isVisible());
+        }
+        at(1min);
+        EXPECT_EQ(visible, c.back ? std::vector<bool>{true} : std::vector<bool>{});
+    }
+}
+
 TEST(VeloraApplication, EachActionPassesItsSenderOnAbsentOrNotAndEndsNothing)
 {
     VeloraApplication application;

@@ -11,15 +11,20 @@
 #include "Worker/WorkerProtocol.h"
 #include "foundation/NotificationCenter.h"
 #include "kit/Application.h"
+#include "Tolvek/DockTile.h"
 #include "kit/DBusMenu.h"
 #include "kit/Notifications.h"
 #include "kit/Window.h"
+#include "kit/X11Connection.h"
 #include "navigation/MainWindowController.h"
 #include "resources/Resources.h"
 #include "rx/DisposeBag.h"
 #include "rx/Rx.h"
+#include "rx/TestScheduler.h"
 #include "support/FakeStatusNotifierWatcher.h"
+#include "support/Openbox.h"
 #include "support/TestSupport.h"
+#include "support/X11Probe.h"
 
 #include <QApplication>
 #include <QDBusConnection>
@@ -27,6 +32,7 @@
 #include <QDBusObjectPath>
 #include <QDBusPendingCall>
 #include <QDBusVariant>
+#include <QProcess>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -112,6 +118,10 @@ TEST(TrayQuit, AfterKeepRunningTheMainMenuOnlyClosesTheWindowAndTheTrayItemsQuit
     ASSERT_TRUE(QDBusConnection::sessionBus().isConnected());
     test::FakeStatusNotifierWatcher watcher;
     ASSERT_TRUE(watcher.ownsName());
+    // On X11 keys reach the window that a window manager made active.
+    ASSERT_TRUE(test::Openbox::isInstalled());
+    const test::Openbox manager({}, [] { return test::X11Probe().property("_NET_SUPPORTING_WM_CHECK") != 0; });
+    ASSERT_TRUE(manager.isRunning());
     test::scene();
     Service::shared().preferences()->setCloseMenuApp(std::nullopt);
     AppDelegate delegate;
@@ -131,6 +141,8 @@ TEST(TrayQuit, AfterKeepRunningTheMainMenuOnlyClosesTheWindowAndTheTrayItemsQuit
     auto script = [&] {
         ASSERT_TRUE(test::waitUntil(mainWindowShown));
         ASSERT_TRUE(workersStarted(true));
+        // The bus's answer that a host shows the item.
+        ASSERT_TRUE(test::waitUntil([] { return VeloraApplication::instance().trayShown.value(); }));
 
         // The first close asks; the user keeps the program running.
         mainWindow()->performClose();
@@ -351,6 +363,112 @@ TEST(TrayQuit, AHostThatComesLaterMakesTheStoredAnswerApplyAgain)
     EXPECT_FALSE(watcher->registrations().isEmpty());
     EXPECT_TRUE(console.contains(QStringLiteral("no tray host on this desktop")));
     EXPECT_TRUE(console.contains(QStringLiteral("a tray host came")));
+    test::preferences()->setCloseMenuApp(std::nullopt);
+}
+
+// The desktop's tray host, started and stopped: a watcher with a host on the session bus, or an
+// XEmbed tray on the X display.
+class Panel {
+public:
+    enum class Kind { StatusNotifier, XEmbed };
+    explicit Panel(Kind kind) : kind_(kind) {}
+    ~Panel() { stop(); }
+
+    bool start()
+    {
+        if (kind_ == Kind::StatusNotifier) {
+            watcher_.emplace();
+            return watcher_->ownsName();
+        }
+        tray_ = std::make_unique<QProcess>();
+        tray_->start(QStringLiteral("trayer"), {QStringLiteral("--edge"), QStringLiteral("top"), QStringLiteral("--align"),
+                                               QStringLiteral("right"), QStringLiteral("--height"), QStringLiteral("32")});
+        return tray_->waitForStarted() && test::waitUntil([] { return test::X11Probe().systemTrayOwner() != 0; });
+    }
+    void stop()
+    {
+        watcher_.reset();
+        if (tray_) {
+            tray_->terminate();
+            tray_->waitForFinished(5000);
+            tray_.reset();
+        }
+    }
+
+private:
+    Kind kind_;
+    std::optional<test::FakeStatusNotifierWatcher> watcher_;
+    std::unique_ptr<QProcess> tray_;
+};
+
+// Keep running answered and the window closed, then the panel quits: once no host has shown the
+// item for 5 s the window comes back; a panel back within them (a restart) brings the item back
+// and the window stays hidden. The program's tray service and its main window, the grace on
+// virtual time.
+TEST(TrayQuit, AHiddenWindowComesBackFiveSecondsAfterThePanelQuitsUnlessThePanelReturns)
+{
+    ASSERT_TRUE(QDBusConnection::sessionBus().isConnected());
+    ASSERT_NE(kit::x11::connection(), nullptr) << "an X display for the XEmbed tray";
+    ASSERT_EQ(test::X11Probe().systemTrayOwner(), 0u) << "another tray runs on this display";
+    test::scene();
+    test::preferences()->setCloseMenuApp(false);
+    auto trayNow = [] { return VeloraApplication::instance().trayShown.value(); };
+    struct Case {
+        Panel::Kind kind;
+        bool returns;
+    };
+    for (const Case c : {Case{Panel::Kind::StatusNotifier, false}, Case{Panel::Kind::StatusNotifier, true},
+                         Case{Panel::Kind::XEmbed, false}, Case{Panel::Kind::XEmbed, true}}) {
+        SCOPED_TRACE(testing::Message() << (c.kind == Panel::Kind::StatusNotifier ? "StatusNotifier" : "XEmbed")
+                                        << (c.returns ? ", returns within the grace" : ", does not return"));
+        auto scheduler = rx::TestScheduler::create();
+        std::shared_ptr<ApplicationService> menu;
+        for (auto& service : AppDelegate::makeServices(Service::shared()))
+            if (dynamic_cast<MenuAppService*>(service.get()))
+                menu = service;
+        ASSERT_TRUE(menu);
+        int terminations = 0;
+        MainWindowService::Environment environment;
+        environment.preferences = test::preferences();
+        environment.router = [] { return Service::shared().router(); };
+        environment.application = &VeloraApplication::instance();
+        environment.dockTile = &DockTile::application();
+        environment.mainScheduler = scheduler;
+        environment.bundleIdentifier = QStringLiteral("com.oxlune.Velora");
+        environment.terminate = [&] { ++terminations; };
+        auto windows = MainWindowService::create(environment);
+        auto shown = [&] { return windows->windowController() && windows->windowController()->window()->isVisible(); };
+
+        Panel panel(c.kind);
+        ASSERT_TRUE(panel.start());
+        menu->applicationDidFinishLaunching();
+        windows->applicationDidFinishLaunching();
+        ASSERT_TRUE(test::waitUntil(trayNow));
+        ASSERT_TRUE(shown());
+        windows->windowController()->window()->performClose();
+        ASSERT_FALSE(shown()) << "kept running in the tray";
+        scheduler->advanceBy(1s);
+
+        panel.stop();
+        ASSERT_TRUE(test::waitUntil([&] { return !trayNow(); }));
+        scheduler->advanceBy(4900ms);
+        EXPECT_FALSE(shown());
+        if (c.returns) {
+            ASSERT_TRUE(panel.start());
+            ASSERT_TRUE(test::waitUntil(trayNow)) << "the item is back";
+            scheduler->advanceBy(1min);
+            EXPECT_FALSE(shown());
+        } else {
+            scheduler->advanceBy(100ms);
+            EXPECT_TRUE(shown());
+            EXPECT_TRUE(windows->dockIconController().visible());
+        }
+        EXPECT_EQ(terminations, 0);
+        if (windows->windowController())
+            windows->windowController()->window()->orderOut();
+        menu.reset();
+        panel.stop();
+    }
     test::preferences()->setCloseMenuApp(std::nullopt);
 }
 

@@ -18,9 +18,9 @@ const QString propertiesInterface = QStringLiteral("org.freedesktop.DBus.Propert
 
 class WatcherObject : public QDBusVirtualObject {
 public:
-    explicit WatcherObject(bool hostRegistered) : hostRegistered_(hostRegistered) {}
+    WatcherObject(bool hostRegistered, bool answers) : hostRegistered_(hostRegistered), answers_(answers) {}
 
-    void registerHost() { hostRegistered_ = true; }
+    void setHostRegistered(bool registered) { hostRegistered_ = registered; }
 
     QStringList registrations() const
     {
@@ -39,11 +39,17 @@ public:
             "<property name=\"ProtocolVersion\" type=\"i\" access=\"read\"/>"
             "<signal name=\"StatusNotifierItemRegistered\"><arg type=\"s\"/></signal>"
             "<signal name=\"StatusNotifierHostRegistered\"/>"
+            "<signal name=\"StatusNotifierHostUnregistered\"/>"
             "</interface>");
     }
 
+    int calls() const { return calls_; }
+
     bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override
     {
+        ++calls_;
+        if (!answers_)
+            return true;
         const QString member = message.member();
         if (message.interface() == service && member == QStringLiteral("RegisterStatusNotifierItem")) {
             QString item = message.arguments().value(0).toString();
@@ -96,6 +102,8 @@ private:
     }
 
     std::atomic<bool> hostRegistered_;
+    const bool answers_;
+    std::atomic<int> calls_{0};
     mutable std::mutex mutex_;
     QStringList registrations_;
 };
@@ -109,12 +117,12 @@ struct FakeStatusNotifierWatcher::State {
     bool ownsName = false;
 };
 
-FakeStatusNotifierWatcher::FakeStatusNotifierWatcher(bool hostRegistered) : state_(std::make_unique<State>())
+FakeStatusNotifierWatcher::FakeStatusNotifierWatcher(bool hostRegistered, Answers answers) : state_(std::make_unique<State>())
 {
     static std::atomic<int> counter{0};
     state_->connectionName = QStringLiteral("fake-status-notifier-watcher-%1").arg(++counter);
     QDBusConnection bus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, state_->connectionName);
-    state_->object = std::make_unique<WatcherObject>(hostRegistered);
+    state_->object = std::make_unique<WatcherObject>(hostRegistered, answers == Answers::Always);
     state_->thread.start();
     state_->object->moveToThread(&state_->thread);
     state_->ownsName = bus.registerVirtualObject(path, state_->object.get()) && bus.registerService(service);
@@ -142,9 +150,22 @@ QStringList FakeStatusNotifierWatcher::registrations() const
     return state_->object->registrations();
 }
 
+int FakeStatusNotifierWatcher::calls() const
+{
+    return state_->object->calls();
+}
+
+void FakeStatusNotifierWatcher::unregisterHost(bool announce)
+{
+    state_->object->setHostRegistered(false);
+    if (announce)
+        QDBusConnection(state_->connectionName)
+            .send(QDBusMessage::createSignal(path, service, QStringLiteral("StatusNotifierHostUnregistered")));
+}
+
 void FakeStatusNotifierWatcher::registerHost()
 {
-    state_->object->registerHost();
+    state_->object->setHostRegistered(true);
     QDBusConnection(state_->connectionName)
         .send(QDBusMessage::createSignal(path, service, QStringLiteral("StatusNotifierHostRegistered")));
 }

@@ -105,11 +105,12 @@ Service::Service(Environment environment)
     screenMonitor_ = environment.screenMonitor ? environment.screenMonitor : std::make_shared<ScreenMonitor>();
     // Without a network backend the monitor counts the network as reachable. A catalogue on this
     // computer counts as offline while this user's own service does not hold its port; a request
-    // of `http` whose connection fails has it judged again.
+    // of `http` whose connection fails has it judged again, and so does the run command recording
+    // the address of a service it started.
     reachability_ = environment.reachability
         ? environment.reachability
         : std::make_shared<ServiceReachability>(std::make_shared<NetworkReachability>(), VeloraConst::target().baseUrl,
-                                                rx::Schedulers::main());
+                                                rx::Schedulers::main(), VeloraConst::recordedAddressFile());
     preferences_ = defaults;
     marker_ = std::make_shared<Marker<VeloraRegion>>();
     notifications_ = std::make_shared<OneSignalNotificationService>(http, defaults->store());

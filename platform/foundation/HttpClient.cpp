@@ -19,6 +19,7 @@ const QString HttpClient::taskResumedNotification = QStringLiteral("velora.http.
 const QString HttpClient::taskSuspendedNotification = QStringLiteral("velora.http.taskSuspended");
 const QString HttpClient::taskCompletedNotification = QStringLiteral("velora.http.taskCompleted");
 const QString HttpClient::connectionFailedNotification = QStringLiteral("velora.http.connectionFailed");
+const QString HttpClient::answeredNotification = QStringLiteral("velora.http.answered");
 
 namespace {
 
@@ -299,6 +300,7 @@ private:
             end(transfer, std::make_exception_ptr(HttpError(HttpError::Kind::transport, reply->errorString())));
             return;
         }
+        NotificationCenter::defaultCenter().post(answeredNotification, this, {{QStringLiteral("url"), reply->url()}});
         if (followed(shared, status))
             return;
         HttpResponse response;

@@ -30,6 +30,9 @@ public:
     // Posted on the main thread, for every request, when its connection was refused or closed
     // before the answer was whole, as when a service stops; its "url" is where it went.
     static const QString connectionFailedNotification;
+    // Posted on the main thread, for every request, when an answer came (any status, a redirect
+    // too); its "url" is where it went.
+    static const QString answeredNotification;
 
     // Timeouts run on `timeoutScheduler`.
     explicit HttpClient(rx::SchedulerPtr timeoutScheduler);

@@ -7,6 +7,9 @@
 #include "rx/PublishSubject.h"
 #include "rx/SerialDisposable.h"
 
+#include <QFileInfo>
+#include <QFileSystemWatcher>
+#include <algorithm>
 #include <atomic>
 #include <optional>
 #include <utility>
@@ -15,9 +18,9 @@ namespace velora {
 
 class ServiceReachability::State {
 public:
-    State(std::shared_ptr<Reachability> network, QUrl service, rx::SchedulerPtr scheduler)
+    State(std::shared_ptr<Reachability> network, QUrl service, rx::SchedulerPtr scheduler, QString addressFile)
         : network_(std::move(network)), service_(std::move(service)), scheduler_(std::move(scheduler)),
-          local_(isPlainHttpToThisComputer(service_))
+          local_(isPlainHttpToThisComputer(service_)), addressFile_(std::move(addressFile))
     {
         networkUp_ = network_->isReachable();
         const std::optional<UnreachableReason> why = judge();
@@ -25,21 +28,31 @@ public:
         reason_ = why.value_or(UnreachableReason::noNetwork);
         network_->changes().subscribe([this](bool up) { follow(up); }).disposed(bag_);
         if (local_) {
-            // While it cannot be reached the recheck looks anyway.
-            const auto whileReachable = [this](const Notification&) {
-                if (reachable_)
-                    update();
-            };
+            const auto again = [this](const Notification&) { update(); };
             NotificationCenter& center = NotificationCenter::defaultCenter();
-            center.notifications(endpointRefusedNotification)
-                .observeOn(scheduler_)
-                .subscribe(whileReachable)
-                .disposed(bag_);
+            center.notifications(endpointRefusedNotification).observeOn(scheduler_).subscribe(again).disposed(bag_);
             center.notifications(HttpClient::connectionFailedNotification)
                 .filter([this](const Notification& failed) { return isService(failed.userInfo.value(QStringLiteral("url")).toUrl()); })
                 .observeOn(scheduler_)
-                .subscribe(whileReachable)
+                .subscribe(again)
                 .disposed(bag_);
+            // An answer tells nothing new of a service that counts as reachable.
+            center.notifications(HttpClient::answeredNotification)
+                .filter([this](const Notification& answered) {
+                    return !reachable_ && isService(answered.userInfo.value(QStringLiteral("url")).toUrl());
+                })
+                .observeOn(scheduler_)
+                .subscribe(again)
+                .disposed(bag_);
+            if (!addressFile_.isEmpty()) {
+                watcher_ = std::make_unique<QFileSystemWatcher>();
+                const auto written = [this] {
+                    update();
+                    watchAddressFile();
+                };
+                QObject::connect(watcher_.get(), &QFileSystemWatcher::fileChanged, watcher_.get(), written);
+                QObject::connect(watcher_.get(), &QFileSystemWatcher::directoryChanged, watcher_.get(), written);
+            }
         }
         recheckWhileUnreachable();
     }
@@ -85,9 +98,42 @@ private:
     // Only while a service on this computer cannot be reached: a reachable one costs no wake-ups.
     void recheckWhileUnreachable()
     {
-        rechecks_.setDisposable(local_ && !reachable_
-                                    ? rx::schedulePeriodic(scheduler_, recheckInterval, recheckInterval, [this] { update(); })
-                                    : rx::Disposable());
+        if (local_ && !reachable_)
+            recheckAfter(firstRecheck);
+        else
+            rechecks_.setDisposable(rx::Disposable());
+        watchAddressFile();
+    }
+
+    void recheckAfter(std::chrono::seconds wait)
+    {
+        rechecks_.setDisposable(scheduler_->scheduleAfter(wait, [this, wait] {
+            update();
+            if (reachable_)
+                return;
+            recheckAfter(std::min(wait * 2, longestRecheck));
+            // A folder made since is watched from now on.
+            watchAddressFile();
+        }));
+    }
+
+    // The file and its folder, as the file is written whole under another name and moved in
+    // place; the file once it is there, as it may also be written in place.
+    void watchAddressFile()
+    {
+        if (!watcher_)
+            return;
+        if (reachable_) {
+            if (const QStringList watched = watcher_->files() + watcher_->directories(); !watched.isEmpty())
+                watcher_->removePaths(watched);
+            return;
+        }
+        QStringList missing;
+        for (const QString& path : {QFileInfo(addressFile_).absolutePath(), addressFile_})
+            if (QFileInfo::exists(path) && !watcher_->files().contains(path) && !watcher_->directories().contains(path))
+                missing.append(path);
+        if (!missing.isEmpty())
+            watcher_->addPaths(missing);
     }
 
     // A reachable service keeps its last reason, so what was said of it stays while it goes.
@@ -108,6 +154,8 @@ private:
     rx::SchedulerPtr scheduler_;
     // Plain http to this computer: reached through its port's listener, not the network.
     bool local_;
+    QString addressFile_;
+    std::unique_ptr<QFileSystemWatcher> watcher_;
     bool networkUp_ = true;
     std::atomic<bool> reachable_{true};
     std::atomic<UnreachableReason> reason_{UnreachableReason::noNetwork};
@@ -117,8 +165,9 @@ private:
     rx::DisposeBag bag_;
 };
 
-ServiceReachability::ServiceReachability(std::shared_ptr<Reachability> network, QUrl service, rx::SchedulerPtr scheduler)
-    : state_(std::make_unique<State>(std::move(network), std::move(service), std::move(scheduler)))
+ServiceReachability::ServiceReachability(std::shared_ptr<Reachability> network, QUrl service, rx::SchedulerPtr scheduler,
+                                         QString addressFile)
+    : state_(std::make_unique<State>(std::move(network), std::move(service), std::move(scheduler), std::move(addressFile)))
 {
 }
 

@@ -3,6 +3,7 @@
 #include "Reachability.h"
 #include "rx/Scheduler.h"
 
+#include <QString>
 #include <QUrl>
 #include <chrono>
 #include <memory>
@@ -15,16 +16,21 @@ namespace velora {
 // (stopped, or not started yet), and another user's listener is not this user's service: nothing
 // is sent there, and the reason says which. A service elsewhere follows the system network.
 //
-// The port is asked at the start, at each change of the network, when a call to it is refused or
-// its connection fails, and, while such a service cannot be reached, every `recheckInterval`: a
-// listener taking the port gives no event, and its arrival is to be told with no request to find
-// it out. While the service is reachable nothing runs on a timer.
+// The port is asked at the start, at each change of the network, whenever a call to it is
+// refused, cannot connect, or is answered while the service counts as unreachable, and, while it
+// cannot be reached, when its address file changes (the run command records there the address of
+// the service it starts) and on a timer: `firstRecheck` after it went, then after twice the wait
+// before, at most `longestRecheck`. A listener taking the port gives no event of its own. While
+// the service is reachable nothing runs on a timer and nothing is watched.
 class ServiceReachability final : public Reachability {
 public:
-    static constexpr std::chrono::seconds recheckInterval{2};
+    static constexpr std::chrono::seconds firstRecheck{2};
+    static constexpr std::chrono::seconds longestRecheck{60};
 
     // `scheduler` runs the rechecks and delivers the changes: the main thread's. Build it there.
-    ServiceReachability(std::shared_ptr<Reachability> network, QUrl service, rx::SchedulerPtr scheduler);
+    // `addressFile`, when given, is watched while the service cannot be reached.
+    ServiceReachability(std::shared_ptr<Reachability> network, QUrl service, rx::SchedulerPtr scheduler,
+                        QString addressFile = {});
     ~ServiceReachability() override;
 
     bool isReachable() const override;

@@ -1,5 +1,6 @@
 #include "SearchIntroViewController.h"
 
+#include "kit/ClickGestureRecognizer.h"
 #include "kit/Localized.h"
 #include "kit/TextField.h"
 #include "rx/qt/Binder.h"
@@ -66,10 +67,22 @@ void SearchIntroViewController::viewDidLoad()
             label.setStringValue(title.replace(QStringLiteral("%@"), query));
         }))
         .disposed(disposeBag_);
+    // "Try again" is a click on the failure's text.
+    auto* tryAgain = new kit::ClickGestureRecognizer;
+    tryAgain->attach(*descriptionTitleLabel_);
+    tryAgain->clicks().subscribe(viewModel_.tryAgain).disposed(disposeBag_);
     viewModel_.searchStatus
         .subscribe(rx::Binder<SearchViewModel::SearchStatus>(
             descriptionTitleLabel_.data(),
-            [](kit::TextField& label, SearchViewModel::SearchStatus status) { label.setStringValue(description(status)); }))
+            [tryAgain](kit::TextField& label, SearchViewModel::SearchStatus status) {
+                label.setStringValue(description(status));
+                const bool failed = status == SearchViewModel::SearchStatus::failed;
+                tryAgain->setEnabled(failed);
+                if (failed)
+                    label.setCursor(Qt::PointingHandCursor);
+                else
+                    label.unsetCursor();
+            }))
         .disposed(disposeBag_);
 }
 

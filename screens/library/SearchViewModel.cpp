@@ -5,6 +5,7 @@
 #include "Networking/Map.h"
 #include "Networking/Provider.h"
 #include "UI/Appearance.h"
+#include "foundation/Reachability.h"
 #include "kit/Image.h"
 #include "navigation/RouterProtocol.h"
 #include "rx/Rx.h"
@@ -45,7 +46,7 @@ SearchViewModel::SearchViewModel(QString searchQuery, ScreenServices services)
 SearchViewModel::SearchViewModel(QString searchQuery, ScreenServices services, Requester request)
     : services_(std::move(services))
     , searchQuery_(std::move(searchQuery))
-    , intro_{searchQuery_.asObservable(), status_.asObservable()}
+    , intro_{searchQuery_.asObservable(), status_.asObservable(), tryAgain_.asObserver()}
 {
     if (!services_.appearance)
         return;
@@ -66,13 +67,24 @@ SearchViewModel::SearchViewModel(QString searchQuery, ScreenServices services, R
         .subscribe([tracker = services_.tracker](const QString& text) { tracker->send(TrackerService::Search{text}); })
         .disposed(disposeBag_);
 
+    // A failed search runs again, on its own once the catalogue can be reached again, as the other
+    // screens load again then.
+    const auto reachableAgain = services_.reachability
+        ? services_.reachability->changes().filter([](bool up) { return up; }).map([](bool) { return rx::Unit{}; })
+        : rx::Observable<rx::Unit>::never();
+    const auto again = rx::merge(tryAgain_.asObservable(), reachableAgain)
+                           .withLatestFrom(status_.asObservable())
+                           .filter([](SearchStatus status) { return status == SearchStatus::failed; })
+                           .withLatestFrom(settled);
+    const auto searches = rx::merge(settled, again).share();
+
     // Loading comes before the request starts, so an answer given at once is not overwritten.
-    settled.subscribe([status = status_](const QString&) { status.onNext(SearchStatus::loading); })
+    searches.subscribe([status = status_](const QString&) { status.onNext(SearchStatus::loading); })
         .disposed(disposeBag_);
 
     // Each request fails on its own: the failure becomes a status and later queries still search.
     using Answer = std::optional<std::vector<PreviewSegment>>;
-    settled
+    searches
         .flatMapLatest([request = std::move(request)](const QString& text) {
             return map<SearchResult>(request(Velora::search(text)))
                 .map([](const SearchResult& result) { return Answer(result.segments()); })

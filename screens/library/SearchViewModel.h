@@ -29,11 +29,14 @@ class SearchViewModel {
 public:
     // What the intro overlay shows: the query as it arrives, and the status.
     struct IntroViewModel {
-        // `failed`: the last search got no usable answer; a later query searches again.
+        // `failed`: the last search got no usable answer; it runs again at `tryAgain`, when the
+        // catalogue can be reached again, and a later query searches anew.
         enum class SearchStatus { success, loading, notFound, failed };
 
         rx::Observable<QString> searchQuery;
         rx::Observable<SearchStatus> searchStatus;
+        // Runs a failed search again; does nothing otherwise.
+        rx::AnyObserver<rx::Unit> tryAgain;
     };
     using SearchStatus = IntroViewModel::SearchStatus;
 
@@ -80,6 +83,7 @@ private:
     ContainerSubject<SearchStatus> status_{SearchStatus::loading};
     ContainerSubject<QString> searchQuery_;
     rx::PublishSubject<rx::Unit> displayed_;
+    rx::PublishSubject<rx::Unit> tryAgain_;
     IntroViewModel intro_;
     rx::DisposeBag disposeBag_;
 };

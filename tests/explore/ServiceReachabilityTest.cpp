@@ -19,7 +19,10 @@
 #include "support/ServedCatalogue.h"
 
 #include <QLabel>
+#include <QDir>
+#include <QFile>
 #include <QTcpServer>
+#include <QTemporaryDir>
 #include <functional>
 #include <gtest/gtest.h>
 #include <optional>
@@ -201,7 +204,7 @@ TEST(ServiceReachability, AServiceOnThisComputerCountsAsReachableWhileThisUserLi
 }
 
 // While the catalogue's port is another user's the category shows its offline placeholder and the
-// port is asked again every two seconds; while it is this user's nothing is asked until a call
+// port is asked again on a timer; while it is this user's nothing is asked until a call
 // to it is refused.
 TEST(ServiceReachability, ACategoryIsOfflineWhileAnotherUserListensAtTheCatalogue)
 {
@@ -262,6 +265,8 @@ TEST(ServiceReachability, ACategoryIsOfflineWhileAnotherUserListensAtTheCatalogu
     EXPECT_EQ(reasons, std::vector<UnreachableReason>{UnreachableReason::serviceNotRunning});
     port.owner = me;
     fakes.scheduler->advanceTo(1205s);
+    EXPECT_EQ(changes, (std::vector<bool>{true, false, true, false})) << "the second look waits four seconds";
+    fakes.scheduler->advanceTo(1206s);
     EXPECT_EQ(changes, (std::vector<bool>{true, false, true, false, true}));
 }
 
@@ -499,4 +504,111 @@ TEST(ServiceReachability, ACategoryNotLoadedBeforeLoadsWhenThisUsersServiceStart
     fakes.scheduler->advanceBy(2s);
     EXPECT_TRUE(pumpUntil(fakes.scheduler, [&] { return shown == 2; })) << "the category's two collections";
     EXPECT_EQ(placeholderHidden, true);
+}
+
+// While this user's service is down the port is asked 2 s after it went, then after twice the
+// wait before, at most a minute apart; once found, nothing more, and going again starts over.
+TEST(ServiceReachability, WhileTheServiceIsDownItIsAskedLessOftenTheLongerItStaysDown)
+{
+    const auto scheduler = rx::TestScheduler::create();
+    CataloguePort port;
+    ServiceReachability reachability(std::make_shared<test::FakeReachability>(true), here, scheduler);
+    EXPECT_FALSE(reachability.isReachable());
+    const auto looksUntil = [&](std::chrono::seconds end) {
+        std::vector<long> at;
+        for (int reads = port.reads; scheduler->now() - rx::TimePoint{} < end; reads = port.reads) {
+            scheduler->advanceBy(1s);
+            if (port.reads != reads)
+                at.push_back(std::chrono::duration_cast<std::chrono::seconds>(scheduler->now() - rx::TimePoint{}).count());
+        }
+        return at;
+    };
+    // Waits of 2, 4, 8, 16, 32, 60, 60 and 60 s.
+    EXPECT_EQ(looksUntil(300s), (std::vector<long>{2, 6, 14, 30, 62, 122, 182, 242}));
+    port.owner = me;
+    EXPECT_EQ(looksUntil(310s), std::vector<long>{302});
+    EXPECT_TRUE(reachability.isReachable());
+    EXPECT_TRUE(looksUntil(900s).empty()) << "reachable: never asked on a timer";
+
+    port.owner = other;
+    EXPECT_FALSE(mayReach(QUrl(QStringLiteral("http://127.0.0.1:18300/api/v1/sections"))));
+    scheduler->advanceBy(0s);
+    EXPECT_FALSE(reachability.isReachable());
+    EXPECT_EQ(looksUntil(960s), (std::vector<long>{902, 906, 914, 930}));
+}
+
+// The run command writes the address of the service it started whole under another name and moves
+// it in place; a file written in place counts too. Either has the port asked at once, while the
+// service is down; while it is reachable the file is not watched.
+TEST(ServiceReachability, TheAddressFileWrittenHasTheServiceJudgedAgainAtOnce)
+{
+    struct Case {
+        const char* name;
+        bool inPlace;
+    };
+    for (const Case& c : {Case{"moved in place", false}, Case{"written in place", true}}) {
+        SCOPED_TRACE(c.name);
+        const auto scheduler = rx::TestScheduler::create();
+        CataloguePort port;
+        QTemporaryDir data;
+        const QString file = data.filePath(QStringLiteral("catalogue-address"));
+        const auto write = [&](const QString& path) {
+            QFile out(path);
+            ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            out.write("http://127.0.0.1:18300/\n");
+        };
+        if (c.inPlace) {
+            write(file);
+        }
+        ServiceReachability reachability(std::make_shared<test::FakeReachability>(true), here, scheduler, file);
+        ASSERT_FALSE(reachability.isReachable());
+        scheduler->advanceBy(1s);
+        port.owner = me;
+        if (c.inPlace) {
+            write(file);
+        } else {
+            write(data.filePath(QStringLiteral(".catalogue-address.tmp")));
+            ASSERT_TRUE(QDir(data.path()).rename(QStringLiteral(".catalogue-address.tmp"), QStringLiteral("catalogue-address")));
+        }
+        EXPECT_TRUE(test::waitUntil([&] { return reachability.isReachable(); })) << "without waiting for the look at 2 s";
+        EXPECT_EQ(scheduler->now() - rx::TimePoint{}, rx::Duration(1s));
+
+        // Reachable: the file's changes wake nothing.
+        const int reads = port.reads;
+        port.owner = std::nullopt;
+        write(file);
+        test::waitUntil([] { return false; }, 200ms);
+        EXPECT_EQ(port.reads, reads);
+        EXPECT_TRUE(reachability.isReachable());
+    }
+}
+
+// A request answered by this user's service while it counts as unreachable has it judged again at
+// once, as a refused one does: the service started by hand is seen at the first use.
+TEST(ServiceReachability, AnAnswerFromTheServiceWhileItCountsAsDownHasItJudgedAgainAtOnce)
+{
+    setSocketTablesSource({});
+    const auto scheduler = rx::TestScheduler::create();
+    const rx::TestSchedulerScope scope(scheduler);
+    test::ServedCatalogue catalogue(R"({"images": [], "collections": [], "categories": [], "sections": []})");
+    catalogue.stop();
+    ServiceReachability reachability(std::make_shared<test::FakeReachability>(true), catalogue.baseUrl(), scheduler);
+    ASSERT_FALSE(reachability.isReachable());
+    HttpClient client(scheduler);
+    rx::DisposeBag bag;
+    const auto ask = [&] {
+        HttpRequest request;
+        request.url = catalogue.baseUrl().resolved(QUrl(QStringLiteral("api/v1/sections")));
+        auto ended = std::make_shared<bool>(false);
+        client.request(request)
+            .subscribe([](const HttpResponse&) {}, [ended](std::exception_ptr) { *ended = true; }, [ended] { *ended = true; })
+            .disposed(bag);
+        EXPECT_TRUE(pumpUntil(scheduler, [&] { return *ended; }));
+    };
+    ask();
+    EXPECT_FALSE(reachability.isReachable());
+    catalogue.restart();
+    ask();
+    EXPECT_TRUE(pumpUntil(scheduler, [&] { return reachability.isReachable(); }));
+    EXPECT_EQ(scheduler->now() - rx::TimePoint{}, rx::Duration(0s)) << "no look on the timer was needed";
 }

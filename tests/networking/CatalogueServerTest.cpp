@@ -1186,9 +1186,10 @@ TEST(CatalogueServerConnections, AnotherUsersUnreadAnswersNeitherCutNorHoldUpThi
         const quint16 port = quint16(catalogue.baseUrl().port());
         ASSERT_TRUE(writePicture(catalogue, "small", 3 * 1024 * 1024));
         ASSERT_TRUE(writePicture(catalogue, "original", 8 * 1024 * 1024));
-        // Another user asks for a 3 MiB answer on each of its connections and reads none.
+        // Another user asks for a 3 MiB answer on each of its connections, with a receive buffer of
+        // 2 KB, and reads none: most of each answer waits in the service.
         ConnectionFlood other(port, unread, pictureRequest(catalogue.baseUrl(), "small"),
-                              {.otherUser = 1, .reads = false});
+                              {.otherUser = 1, .receiveBuffer = 2048, .reads = false});
         ASSERT_TRUE(other.started());
         ASSERT_TRUE(waitUntil([&] { return other.open() + other.closed() == unread; })) << unread;
         ASSERT_TRUE(servesANormalRequest(catalogue.baseUrl())) << unread;

@@ -653,8 +653,12 @@ std::vector<std::unique_ptr<QTcpSocket>> idleAfterOneRequest(const QUrl& base, i
 // A connection made with plain system calls, closed with this.
 class PlainConnection {
 public:
-    explicit PlainConnection(quint16 port) : descriptor_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0))
+    // With `receiveBuffer`, so many bytes of receive buffer are asked of the system first.
+    explicit PlainConnection(quint16 port, int receiveBuffer = 0)
+        : descriptor_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0))
     {
+        if (receiveBuffer > 0)
+            ::setsockopt(descriptor_, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
         sockaddr_in address{};
         address.sin_family = AF_INET;
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -1193,6 +1197,20 @@ TEST(CatalogueServerConnections, AnotherUsersUnreadAnswersNeitherCutNorHoldUpThi
         ASSERT_TRUE(other.started());
         ASSERT_TRUE(waitUntil([&] { return other.open() + other.closed() == unread; })) << unread;
         ASSERT_TRUE(servesANormalRequest(catalogue.baseUrl())) << unread;
+        // This user asks for such an answer with a receive buffer of 2 KB and, while it waits, for
+        // another: that is read too, as the other user's answers are not this user's part.
+        PlainConnection mine(port, 2048);
+        const auto mineHolds = [&](qint64 bytes) {
+            const auto open = served(catalogue.server());
+            return std::any_of(open.begin(), open.end(), [&](const QTcpSocket* socket) {
+                return socket->peerPort() == mine.localPort() && socket->bytesToWrite() > bytes;
+            });
+        };
+        ASSERT_TRUE(mine.send(pictureRequest(catalogue.baseUrl(), "small")));
+        ASSERT_TRUE(waitUntil([&] { return mineHolds(0); })) << unread;
+        ASSERT_TRUE(mine.send(pictureRequest(catalogue.baseUrl(), "small")));
+        EXPECT_TRUE(waitUntil([&] { return mineHolds(3 * 1024 * 1024); }))
+            << unread << " unread answers of another user: this user's second request not read";
         // This user's 8 MiB pictures, two asked at once on each connection: the second is read
         // while the first is still being sent.
         for (int i = 0; i < 4; ++i)

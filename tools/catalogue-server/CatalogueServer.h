@@ -39,7 +39,8 @@ public:
     // One user's part of unsentBudget while `users` users hold connections: shared as connection
     // places are, half at most.
     static qint64 unsentShare(int users);
-    // A connection that moves no byte for the first is closed, as is one whose request head is not
+    // A connection that moves no byte for the first (a read of its client seen at the send deadline
+    // counts) is closed, as is one whose request head is not
     // whole the second after its first byte (empty lines before it count as its bytes), or whose
     // request is not whole by then and a second for each minBodyRate bytes of body it declares.
     static constexpr std::chrono::seconds idleTimeout{30};

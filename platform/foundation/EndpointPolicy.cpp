@@ -24,6 +24,8 @@
 #include <linux/inet_diag.h>
 #include <linux/netlink.h>
 #include <linux/sock_diag.h>
+#include <linux/rtnetlink.h>
+#include <linux/tcp.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -227,6 +229,8 @@ struct Socket {
     // Whether a process holds it (the kernel names its inode): not one its process let go, nor one
     // waiting in its listener's queue to be taken.
     bool held = true;
+    // The bytes its process has read from it, where the kernel was asked for its TCP figures.
+    std::optional<quint64> read;
 };
 
 std::vector<Socket> sockets(const QByteArray& tcp, const QByteArray& tcp6)
@@ -383,9 +387,10 @@ public:
     NetlinkSocket& operator=(const NetlinkSocket&) = delete;
 
     // Asks about TCP sockets of `family` with `id`: the one socket it names, or with `dump` every
-    // socket in `states` (for listeners, only those of the id's local port); each is handed to `take`.
+    // socket in `states` (for listeners, only those of the id's local port); each is handed to `take`,
+    // with what its process has read when `withInfo`.
     Answer ask(quint8 family, const inet_diag_sockid& id, quint32 states, bool dump,
-               const std::function<void(const Socket&)>& take) const
+               const std::function<void(const Socket&)>& take, bool withInfo = false) const
     {
         if (descriptor_ < 0)
             return Answer::unavailable;
@@ -399,6 +404,7 @@ public:
         request.body.sdiag_family = family;
         request.body.sdiag_protocol = IPPROTO_TCP;
         request.body.idiag_states = states;
+        request.body.idiag_ext = withInfo ? quint8(1U << (INET_DIAG_INFO - 1)) : quint8(0);
         request.body.id = id;
         sockaddr_nl kernel{};
         kernel.nl_family = AF_NETLINK;
@@ -432,6 +438,8 @@ public:
                 socket.state = message->idiag_state;
                 socket.owner = message->idiag_uid;
                 socket.held = message->idiag_inode != 0;
+                if (withInfo)
+                    socket.read = readBy(*header, *message);
                 take(socket);
             }
             // A single socket's answer is one message, with no end marker.
@@ -441,6 +449,23 @@ public:
     }
 
 private:
+    // Received less what waits in the socket's buffer, from the TCP figures that follow `message`.
+    static std::optional<quint64> readBy(const nlmsghdr& header, const inet_diag_msg& message)
+    {
+        int left = int(header.nlmsg_len - NLMSG_LENGTH(sizeof message));
+        for (auto* attribute = reinterpret_cast<const rtattr*>(&message + 1); RTA_OK(attribute, left);
+             attribute = RTA_NEXT(attribute, left)) {
+            constexpr std::size_t needed = offsetof(tcp_info, tcpi_bytes_received) + sizeof(tcp_info::tcpi_bytes_received);
+            if (attribute->rta_type != INET_DIAG_INFO || RTA_PAYLOAD(attribute) < needed)
+                continue;
+            quint64 received = 0;
+            std::memcpy(&received, static_cast<const char*>(RTA_DATA(attribute)) + offsetof(tcp_info, tcpi_bytes_received),
+                        sizeof received);
+            return received - std::min<quint64>(received, message.idiag_rqueue);
+        }
+        return std::nullopt;
+    }
+
     int descriptor_;
 };
 
@@ -474,7 +499,7 @@ std::optional<std::vector<Socket>> listenersAt(quint16 port)
 // and taken when `matches` holds; none when there is none, and the interface's failure when it
 // cannot answer.
 Answer socketAt(const QHostAddress& local, quint16 localPort, const QHostAddress& remote, quint16 remotePort,
-                const std::function<bool(const Socket&)>& matches, std::optional<Socket>& found)
+                const std::function<bool(const Socket&)>& matches, std::optional<Socket>& found, bool withInfo = false)
 {
     // A connection over IPv4 is listed as one, also when an IPv6 socket took it.
     bool localIsV4 = false;
@@ -492,7 +517,7 @@ Answer socketAt(const QHostAddress& local, quint16 localPort, const QHostAddress
         // The kernel answers with the port's listener when no connection has these numbers.
         if (matches(socket))
             found = socket;
-    });
+    }, withInfo);
     if (answer == Answer::done && !found)
         return Answer::notFound;
     return answer;
@@ -708,27 +733,37 @@ ServerSide connectionServerSide(uint uid, const QHostAddress& client, quint16 cl
     return serverSideAmong(uid, client, clientPort, server, serverPort, sockets(tcp, tcp6));
 }
 
+namespace {
+
+// Whether `socket` is the client side of `accepted`, a connection this process took.
+bool isClientSideOf(const Socket& socket, const QAbstractSocket& accepted)
+{
+    return socket.state != timeWait && socket.state != listening && socket.state != synReceived &&
+           socket.localPort == accepted.peerPort() && socket.remotePort == accepted.localPort() &&
+           sameAddress(socket.local, accepted.peerAddress()) && sameAddress(socket.remote, accepted.localAddress());
+}
+
+diagnostics::Answer clientSideAt(const QAbstractSocket& accepted, bool withInfo, std::optional<Socket>& found)
+{
+    return diagnostics::socketAt(
+        accepted.peerAddress(), accepted.peerPort(), accepted.localAddress(), accepted.localPort(),
+        [&](const Socket& socket) { return isClientSideOf(socket, accepted); }, found, withInfo);
+}
+
+} // namespace
+
 std::optional<uint> clientSideOwner(const QAbstractSocket& accepted)
 {
-    const QHostAddress client = accepted.peerAddress();
-    const quint16 clientPort = accepted.peerPort();
-    const QHostAddress server = accepted.localAddress();
-    const quint16 serverPort = accepted.localPort();
-    const auto isClientSide = [&](const Socket& socket) {
-        return socket.state != timeWait && socket.state != listening && socket.state != synReceived &&
-               socket.localPort == clientPort && socket.remotePort == serverPort && sameAddress(socket.local, client) &&
-               sameAddress(socket.remote, server);
-    };
     const auto ownerAmong = [&](const std::vector<Socket>& sockets) -> std::optional<uint> {
         for (const Socket& socket : sockets)
-            if (isClientSide(socket))
+            if (isClientSideOf(socket, accepted))
                 return socket.owner;
         return std::nullopt;
     };
     if (std::optional<std::vector<Socket>> given = givenSockets())
         return ownerAmong(*given);
     std::optional<Socket> found;
-    switch (diagnostics::socketAt(client, clientPort, server, serverPort, isClientSide, found)) {
+    switch (clientSideAt(accepted, false, found)) {
     case diagnostics::Answer::done:
         return found->owner;
     case diagnostics::Answer::notFound:
@@ -738,6 +773,12 @@ std::optional<uint> clientSideOwner(const QAbstractSocket& accepted)
         break;
     }
     return ownerAmong(tableSockets());
+}
+
+std::optional<quint64> clientSideRead(const QAbstractSocket& accepted)
+{
+    std::optional<Socket> found;
+    return clientSideAt(accepted, true, found) == diagnostics::Answer::done ? found->read : std::nullopt;
 }
 
 void setSocketTablesSource(std::function<SocketTables()> source)

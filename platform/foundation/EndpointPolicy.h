@@ -103,6 +103,11 @@ ServerSide connectionServerSide(uint uid, const QHostAddress& client, quint16 cl
 // this machine: the kernel lists both ends of such a connection, each with its maker. None where it
 // lists no client side, as when the client has gone or is elsewhere. One exact lookup.
 std::optional<uint> clientSideOwner(const QAbstractSocket& accepted);
+// The bytes the process at the client side of `accepted` has read from the connection so far, as
+// the kernel counts them (those received less those still waiting in its buffer): it moves with
+// every read, also while the window the client offers stays shut. None where the kernel's
+// socket-diagnostics interface lists no client side or is missing.
+std::optional<quint64> clientSideRead(const QAbstractSocket& accepted);
 
 // The text of /proc/net/tcp and /proc/net/tcp6.
 struct SocketTables {

@@ -56,6 +56,8 @@ bool TestScheduler::runNext(const TimePoint* limit)
         now_ = std::max(now_, first->first.first);
         action = std::move(first->second);
         queue_.erase(first);
+        if (!action->isDisposed())
+            ++runs_;
     }
     action->run();
     return true;
@@ -84,6 +86,12 @@ std::size_t TestScheduler::pendingCount() const
 {
     std::lock_guard lock(mutex_);
     return queue_.size();
+}
+
+std::size_t TestScheduler::runCount() const
+{
+    std::lock_guard lock(mutex_);
+    return runs_;
 }
 
 void TestScheduler::start()

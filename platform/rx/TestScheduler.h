@@ -43,6 +43,8 @@ public:
     // Actions not run yet, cancelled ones included until their time comes, as timers of a real
     // event loop are.
     std::size_t pendingCount() const;
+    // Actions run so far, cancelled ones left out: the times a real event loop would have woken.
+    std::size_t runCount() const;
 
     template<class T>
     std::shared_ptr<TestableObserver<T>> createObserver()
@@ -88,6 +90,7 @@ private:
     mutable std::mutex mutex_;
     TimePoint now_;
     std::uint64_t sequence_ = 0;
+    std::size_t runs_ = 0;
     std::map<Key, std::shared_ptr<detail::CancellableAction>> queue_;
 };
 

@@ -39,6 +39,7 @@
 #include <future>
 #include <gtest/gtest.h>
 #include <iostream>
+#include <limits>
 #include <netinet/in.h>
 #include <poll.h>
 #include <set>
@@ -323,7 +324,9 @@ TEST(CatalogueServerConnections, RequestsLeaveNoTimerBehindAndCloseWhenAsked)
     AnswerCount created("HTTP/1.1 201 Created");
     EXPECT_TRUE(waitUntil([&] { return created(busy) == posts; })) << created(busy);
     EXPECT_EQ(catalogue.server().actions().size(), qsizetype(catalogue::CatalogueServer::maxKeptActions));
-    EXPECT_LE(scheduler->pendingCount(), 1u) << "timers alive after " << posts << " requests";
+    // The one timer, and the one it replaced when an answer's deadline came before the idle one
+    // planned: a replaced timer still runs out, as those of the event loop do.
+    EXPECT_LE(scheduler->pendingCount(), 2u) << "timers alive after " << posts << " requests";
 
     // Each asks to close, and the server closes though the client keeps its end open.
     for (int i = 0; i < 100; ++i) {
@@ -339,7 +342,7 @@ TEST(CatalogueServerConnections, RequestsLeaveNoTimerBehindAndCloseWhenAsked)
         EXPECT_TRUE(answer.startsWith("HTTP/1.1 200 OK")) << answer.toStdString();
     }
     EXPECT_TRUE(waitUntil([&] { return served() == 1; })) << served() << " connections held";
-    EXPECT_LE(scheduler->pendingCount(), 1u);
+    EXPECT_LE(scheduler->pendingCount(), 2u);
     EXPECT_EQ(busy.state(), QAbstractSocket::ConnectedState);
 }
 
@@ -559,10 +562,11 @@ TEST(CatalogueServerConnections, AnAnswerWhoseBytesStopMovingForTenSecondsEndsIt
     scheduler->advanceBy(std::chrono::milliseconds(9900));
     ASSERT_TRUE(servesANormalRequest(base));
     EXPECT_TRUE(held());
-    // What the client's side took from the system's buffer is seen within a second.
-    scheduler->advanceBy(std::chrono::milliseconds(1100));
+    // What the client read is looked at when the deadline comes: it is reset 10 to 20 s after its
+    // last read.
+    scheduler->advanceBy(std::chrono::milliseconds(10100));
     EXPECT_TRUE(waitUntil([&] { return !held(); }))
-        << "held 11 s after the client took its last byte";
+        << "held 20 s after the client took its last byte";
     EXPECT_TRUE(servesANormalRequest(base));
 }
 
@@ -652,8 +656,12 @@ std::vector<std::unique_ptr<QTcpSocket>> idleAfterOneRequest(const QUrl& base, i
 // A connection made with plain system calls, closed with this.
 class PlainConnection {
 public:
-    explicit PlainConnection(quint16 port) : descriptor_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0))
+    // With `receiveBuffer`, so many bytes of receive buffer are asked of the system first.
+    explicit PlainConnection(quint16 port, int receiveBuffer = 0)
+        : descriptor_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0))
     {
+        if (receiveBuffer > 0)
+            ::setsockopt(descriptor_, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
         sockaddr_in address{};
         address.sin_family = AF_INET;
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -672,6 +680,13 @@ public:
     PlainConnection& operator=(const PlainConnection&) = delete;
 
     bool connected() const { return descriptor_ >= 0; }
+    quint16 localPort() const
+    {
+        sockaddr_in address{};
+        socklen_t size = sizeof address;
+        return ::getsockname(descriptor_, reinterpret_cast<sockaddr*>(&address), &size) == 0 ? ntohs(address.sin_port)
+                                                                                             : 0;
+    }
     bool send(const QByteArray& bytes) const
     {
         return ::send(descriptor_, bytes.constData(), size_t(bytes.size()), MSG_NOSIGNAL) == bytes.size();
@@ -688,9 +703,62 @@ public:
             answer.append(bytes, got);
         return answer.contains("\r\n") ? answer.left(answer.indexOf("\r\n")).toStdString() : std::string();
     }
+    // Reads answers to their ends until `expected` came whole, the connection ended or `wait` passed
+    // without a byte: how many came whole.
+    int wholeAnswers(int expected, std::chrono::seconds wait) const
+    {
+        const timeval timeout{wait.count(), 0};
+        ::setsockopt(descriptor_, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+        QByteArray head;
+        qint64 body = -1;
+        int whole = 0;
+        std::vector<char> bytes(1024 * 1024);
+        ssize_t got = 0;
+        while (whole < expected && (got = ::recv(descriptor_, bytes.data(), bytes.size(), 0)) > 0) {
+            for (ssize_t at = 0; at < got;) {
+                if (body < 0) {
+                    head.append(bytes[std::size_t(at++)]);
+                    if (head.endsWith("\r\n\r\n")) {
+                        const QRegularExpression length(QStringLiteral("\r\nContent-Length: (\\d+)\r\n"),
+                                                        QRegularExpression::CaseInsensitiveOption);
+                        body = length.match(QString::fromLatin1(head)).captured(1).toLongLong();
+                        head.clear();
+                    }
+                    continue;
+                }
+                const qint64 taken = std::min<qint64>(body, got - at);
+                body -= taken;
+                at += ssize_t(taken);
+                if (body == 0) {
+                    ++whole;
+                    body = -1;
+                }
+            }
+        }
+        return whole;
+    }
+    // Takes at most `most` of the bytes waiting, without waiting for more: how many, or -1 once the
+    // connection has ended.
+    qint64 take(qint64 most)
+    {
+        std::vector<char> bytes(std::size_t(std::max<qint64>(most, 1)));
+        const ssize_t got = ::recv(descriptor_, bytes.data(), bytes.size(), MSG_DONTWAIT);
+        if (got > 0 && received_.size() < 4096)
+            received_.append(bytes.data(), std::min<qsizetype>(got, 4096 - received_.size()));
+        if (got == 0 || (got < 0 && errno != EAGAIN && errno != EWOULDBLOCK)) {
+            reset_ = got < 0 && errno == ECONNRESET;
+            return -1;
+        }
+        return std::max<ssize_t>(got, 0);
+    }
+    // The first bytes taken, and whether the connection ended with a reset.
+    QByteArray firstTaken() const { return received_; }
+    bool wasReset() const { return reset_; }
 
 private:
     int descriptor_;
+    QByteArray received_;
+    bool reset_ = false;
 };
 
 // On a thread of its own, which the server's event loop cannot wait for: connects to `port`, sends
@@ -1078,6 +1146,180 @@ TEST(CatalogueServerConnections, ARequestWaitingWholeInTheSystemsBufferIsNotClos
     EXPECT_TRUE(waitUntil([&] { return (status = client.status()).has_value(); }, std::chrono::seconds(15)));
     EXPECT_TRUE(sent);
     EXPECT_EQ(status.value_or(""), "HTTP/1.1 200 OK") << "a request sent whole was closed for a newcomer";
+}
+
+namespace {
+
+// A picture of `size` bytes at pictures/img-a/`kind`.jpg of `catalogue`.
+bool writePicture(const CatalogueFixture& catalogue, const char* kind, qint64 size)
+{
+    QFile picture(QDir(catalogue.root()).filePath(QStringLiteral("pictures/img-a/%1.jpg").arg(QLatin1String(kind))));
+    return picture.open(QIODevice::WriteOnly) && picture.write(QByteArray(size, 'p')) == size;
+}
+
+QByteArray pictureRequest(const QUrl& base, const char* kind)
+{
+    return "GET /pictures/img-a/" + QByteArray(kind) + ".jpg HTTP/1.1\r\nHost: " + base.authority().toLatin1() +
+           "\r\n\r\n";
+}
+
+// On a thread of its own: sends `requests` on one connection and reads their answers to their ends;
+// how many came whole.
+int wholeAnswersTo(quint16 port, const QByteArray& requests)
+{
+    auto whole = std::async(std::launch::async, [&] {
+        const PlainConnection client(port);
+        if (!client.connected() || !client.send(requests))
+            return 0;
+        return client.wholeAnswers(int(requests.count("\r\n\r\n")), std::chrono::seconds(10));
+    });
+    waitUntil([&] { return whole.wait_for(std::chrono::seconds(0)) == std::future_status::ready; },
+              std::chrono::seconds(60));
+    return whole.get();
+}
+
+} // namespace
+
+TEST(CatalogueServerConnections, AnotherUsersUnreadAnswersNeitherCutNorHoldUpThisUsersPictures)
+{
+    if (!ForeignListener::possible())
+        GTEST_SKIP() << "only root can be another user";
+    // Virtual time stands still: no send deadline ends the other user's connections, as reading
+    // 2 KB of each every 4 s would keep them from it.
+    const auto scheduler = rx::TestScheduler::create();
+    const rx::TestSchedulerScope scope(scheduler);
+    for (const int unread : {45, 60}) {
+        CatalogueFixture catalogue;
+        const quint16 port = quint16(catalogue.baseUrl().port());
+        ASSERT_TRUE(writePicture(catalogue, "small", 3 * 1024 * 1024));
+        ASSERT_TRUE(writePicture(catalogue, "original", 8 * 1024 * 1024));
+        // Another user asks for a 3 MiB answer on each of its connections, with a receive buffer of
+        // 2 KB, and reads none: most of each answer waits in the service.
+        ConnectionFlood other(port, unread, pictureRequest(catalogue.baseUrl(), "small"),
+                              {.otherUser = 1, .receiveBuffer = 2048, .reads = false});
+        ASSERT_TRUE(other.started());
+        ASSERT_TRUE(waitUntil([&] { return other.open() + other.closed() == unread; })) << unread;
+        ASSERT_TRUE(servesANormalRequest(catalogue.baseUrl())) << unread;
+        // This user asks for such an answer with a receive buffer of 2 KB and, while it waits, for
+        // another: that is read too, as the other user's answers are not this user's part.
+        PlainConnection mine(port, 2048);
+        const auto mineHolds = [&](qint64 bytes) {
+            const auto open = served(catalogue.server());
+            return std::any_of(open.begin(), open.end(), [&](const QTcpSocket* socket) {
+                return socket->peerPort() == mine.localPort() && socket->bytesToWrite() > bytes;
+            });
+        };
+        ASSERT_TRUE(mine.send(pictureRequest(catalogue.baseUrl(), "small")));
+        ASSERT_TRUE(waitUntil([&] { return mineHolds(0); })) << unread;
+        ASSERT_TRUE(mine.send(pictureRequest(catalogue.baseUrl(), "small")));
+        EXPECT_TRUE(waitUntil([&] { return mineHolds(3 * 1024 * 1024); }))
+            << unread << " unread answers of another user: this user's second request not read";
+        // This user's 8 MiB pictures, two asked at once on each connection: the second is read
+        // while the first is still being sent.
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(wholeAnswersTo(port, pictureRequest(catalogue.baseUrl(), "original").repeated(2)), 2)
+                << unread << " unread answers of another user, connection " << i;
+    }
+}
+
+namespace {
+
+// Reads the answer on `client` at `bytesPerSecond` of virtual time, for `seconds` or until it is
+// whole or the connection ends; what it read of its body.
+qint64 readSteadily(PlainConnection& client, rx::TestScheduler& scheduler, qint64 bytesPerSecond, int seconds)
+{
+    qint64 read = 0;
+    qint64 whole = std::numeric_limits<qint64>::max();
+    qint64 head = 0;
+    for (int second = 0; second < seconds && read < whole; ++second) {
+        scheduler.advanceBy(std::chrono::seconds(1));
+        const qint64 goal = std::min(whole, read + bytesPerSecond);
+        bool ended = false;
+        waitUntil([&] {
+            const qint64 got = client.take(goal - read);
+            ended = got < 0;
+            read += std::max<qint64>(got, 0);
+            return ended || read == goal;
+        });
+        if (const QByteArray first = client.firstTaken(); head == 0 && first.contains("\r\n\r\n")) {
+            head = first.indexOf("\r\n\r\n") + 4;
+            const QRegularExpression length(QStringLiteral("\r\nContent-Length: (\\d+)\r\n"),
+                                            QRegularExpression::CaseInsensitiveOption);
+            whole = head + length.match(QString::fromLatin1(first.left(head))).captured(1).toLongLong();
+        }
+        if (ended)
+            break;
+    }
+    return read - head;
+}
+
+} // namespace
+
+TEST(CatalogueServerConnections, ASteadySlowReaderIsServedWholeAndOneThatStopsReadingIsReset)
+{
+    const auto scheduler = rx::TestScheduler::create();
+    const rx::TestSchedulerScope scope(scheduler);
+    CatalogueFixture catalogue;
+    const quint16 port = quint16(catalogue.baseUrl().port());
+    constexpr qint64 pictureSize = 8 * 1024 * 1024;
+    ASSERT_TRUE(writePicture(catalogue, "original", pictureSize));
+    const QByteArray request = pictureRequest(catalogue.baseUrl(), "original");
+    const auto held = [&](const PlainConnection& client) {
+        const auto open = served(catalogue.server());
+        return std::any_of(open.begin(), open.end(),
+                           [&](const QTcpSocket* socket) { return socket->peerPort() == client.localPort(); });
+    };
+    // Default socket buffers: the client's window opens again only once it has read much, far
+    // longer than 10 s at these rates.
+    for (const qint64 rate : {4 * 1024, 8 * 1024}) {
+        PlainConnection client(port);
+        ASSERT_TRUE(client.send(request));
+        const qint64 read = readSteadily(client, *scheduler, rate, 4096);
+        EXPECT_EQ(read, pictureSize) << rate << " B/s: cut after " << read << " bytes";
+    }
+
+    // One that reads for a while and stops is reset 10 to 20 s after its last read, its answer
+    // dropped: the system sends nothing more of it.
+    PlainConnection stopping(port);
+    ASSERT_TRUE(stopping.send(request));
+    const qint64 taken = readSteadily(stopping, *scheduler, 4 * 1024, 25);
+    ASSERT_GT(taken, 24 * 4 * 1024);
+    for (int second = 0; second < 9; ++second) {
+        scheduler->advanceBy(std::chrono::seconds(1));
+        ASSERT_TRUE(servesANormalRequest(catalogue.baseUrl()));
+    }
+    EXPECT_TRUE(held(stopping)) << "reset 9 s after its last read";
+    for (int second = 9; second < 20 && held(stopping); ++second) {
+        scheduler->advanceBy(std::chrono::seconds(1));
+        servesANormalRequest(catalogue.baseUrl());
+    }
+    EXPECT_FALSE(held(stopping)) << "held 20 s after its last read";
+    qint64 drained = 0;
+    EXPECT_TRUE(waitUntil([&] {
+        const qint64 got = stopping.take(1024 * 1024);
+        drained += std::max<qint64>(got, 0);
+        return got < 0;
+    }));
+    EXPECT_TRUE(stopping.wasReset()) << "ended without a reset, " << drained << " bytes after it stopped";
+}
+
+TEST(CatalogueServerConnections, AnIdleKeepAliveConnectionWakesTheServiceOnlyAtItsDeadline)
+{
+    const auto scheduler = rx::TestScheduler::create();
+    const rx::TestSchedulerScope scope(scheduler);
+    CatalogueFixture catalogue;
+    const auto idle = idleAfterOneRequest(catalogue.baseUrl(), 1);
+    ASSERT_TRUE(servesANormalRequest(catalogue.baseUrl()));
+    const std::size_t before = scheduler->runCount();
+    for (int second = 0; second < 25; ++second) {
+        scheduler->advanceBy(std::chrono::seconds(1));
+        QCoreApplication::processEvents();
+    }
+    // The deadline of the answer sent may still come, though it has lapsed.
+    EXPECT_LE(scheduler->runCount() - before, 1u) << "wake-ups in 25 s with one idle connection";
+    EXPECT_EQ(idle.front()->state(), QAbstractSocket::ConnectedState);
+    scheduler->advanceBy(std::chrono::seconds(5));
+    EXPECT_TRUE(waitUntil([&] { return idle.front()->state() == QAbstractSocket::UnconnectedState; }));
 }
 
 TEST(CatalogueServerConnections, ARequestBodyMustBeWholeWithinADeadlineGrowingWithItsLength)

@@ -75,8 +75,8 @@ uint userOf(const QTcpSocket& socket)
 // them, as CatalogueServer.h says. The HTTP server takes one request at a time from a socket's read
 // buffer, inside a transaction it commits once the request is whole; a slot before its own sees
 // what a request brings, one after it what the HTTP server took and what the answer left unsent.
-// Deadlines run on the main scheduler's clock with one timer for all connections, a second ahead at
-// most, so that no request leaves a timer behind.
+// Deadlines run on the main scheduler's clock with one timer for all connections, set for the
+// nearest, so that no request leaves a timer behind and an idle server sleeps.
 class Connections final : public QTcpServer {
 public:
     Connections(QObject* http, QObject* parent)
@@ -114,6 +114,7 @@ protected:
             delete socket;
             return;
         }
+        ++users_[user].connections;
         socket->setReadBufferSize(CatalogueServer::maxRequestSize);
         connect(socket, &QIODevice::readyRead, this, [this, socket] { beforeServer(socket); });
         connect(socket, &QIODevice::bytesWritten, this, [this, socket](qint64 bytes) { written(socket, bytes); });
@@ -123,7 +124,7 @@ protected:
         c.lastActive = scheduler_->now();
         c.lastMoved = c.lastActive;
         c.user = user;
-        checkBy(scheduler_->now() + kCheckEvery);
+        checkBy(c.lastActive + CatalogueServer::idleTimeout);
         accepted_.append(socket);
         addPendingConnection(socket);
     }
@@ -158,21 +159,24 @@ private:
         qint64 unsent = 0;
         qint64 discarded = 0;
         bool shutWrite = false;
-        // Of the answers: bytes handed to the system, those of them the client's side had taken at
-        // the last look (none since bytes were last handed), and when a byte last moved (an answer
-        // begun counts).
+        // Of the answers: bytes handed to the system, what the client had read when a byte last
+        // moved, and when that was: bytes handed, an answer begun or the client's reading seen.
         qint64 handed = 0;
-        qint64 delivered = -1;
+        qint64 read = -1;
         rx::TimePoint lastMoved;
+    };
+    // What the connections of one user hold.
+    struct Holding {
+        int connections = 0;
+        qint64 unsent = 0;
+        // Some of its connections are read no further until it holds at most half its part.
+        bool pausedOverPart = false;
     };
 
     // A paused connection's read buffer: too small for a request.
     static constexpr qint64 kPausedReading = 1;
     // After a refusal the client may still be sending its request; so much more is read and dropped.
     static constexpr qint64 kMostDiscarded = 16 * 1024 * 1024;
-    // While connections are open they are checked this often: what a client took of an answer from
-    // the system's buffer is seen no later.
-    static constexpr std::chrono::seconds kCheckEvery{1};
 
     // The listener accepts until the system's queue is empty, which a flood of newcomers, each
     // closed as it comes and opened again, never lets it be: one a turn of the event loop, so that
@@ -278,9 +282,10 @@ private:
         c.lastActive = scheduler_->now();
         c.lastMoved = c.lastActive;
         c.handed += bytes;
-        // What the system passes on of them at once is part of this move: the next look starts anew.
-        c.delivered = -1;
         count(socket, c);
+        // The look at the send deadline compares with what the client had read now.
+        if (answerWaits(socket, c))
+            c.read = readByClient(socket, c);
         if (c.state == State::refused && c.unsent == 0 && !c.discardDue) {
             c.discardDue = scheduler_->now() + CatalogueServer::discardTimeout;
             checkBy(*c.discardDue);
@@ -293,7 +298,7 @@ private:
         }
         if (c.state == State::paused && mayResume(c))
             resume(socket, c);
-        resumeWhenBelowBudget();
+        resumeWithinParts();
     }
 
     // Scans the bytes come since the last read for the end of the head: an empty line after a
@@ -374,16 +379,20 @@ private:
             drop(socket);
     }
 
+    // Its user's part of unsentBudget, the users holding connections counted.
+    qint64 unsentPart() const { return CatalogueServer::unsentShare(int(users_.size())); }
+
+    bool overPart(const Connection& c) const { return users_.value(c.user).unsent > unsentPart(); }
+
     bool holdsTooMuch(const Connection& c) const
     {
-        return c.unsent > CatalogueServer::connectionUnsentBudget ||
-               (c.unsent > 0 && unsent_ > CatalogueServer::unsentBudget);
+        return c.unsent > CatalogueServer::connectionUnsentBudget || (c.unsent > 0 && overPart(c));
     }
 
     bool mayResume(const Connection& c) const
     {
         return c.unsent == 0 || (c.unsent <= CatalogueServer::connectionUnsentBudget / 2 &&
-                                 unsent_ <= CatalogueServer::unsentBudget / 2);
+                                 users_.value(c.user).unsent <= unsentPart() / 2);
     }
 
     // The HTTP server goes on with the requests in the read buffer; a transaction of ours, read to
@@ -391,7 +400,8 @@ private:
     void pause(QTcpSocket* socket, Connection& c)
     {
         c.state = State::paused;
-        pausedOverBudget_ = pausedOverBudget_ || unsent_ > CatalogueServer::unsentBudget;
+        if (overPart(c))
+            users_[c.user].pausedOverPart = true;
         socket->setReadBufferSize(kPausedReading);
         if (!socket->isTransactionStarted())
             socket->startTransaction();
@@ -410,23 +420,30 @@ private:
             }, Qt::QueuedConnection);
     }
 
-    void resumeWhenBelowBudget()
+    // Users paused over their part that now hold at most half of it are read again.
+    void resumeWithinParts()
     {
-        if (!pausedOverBudget_ || unsent_ > CatalogueServer::unsentBudget / 2)
-            return;
-        pausedOverBudget_ = false;
-        for (auto it = connections_.begin(); it != connections_.end(); ++it)
-            if (it->state == State::paused && mayResume(*it))
-                resume(it.key(), *it);
+        const qint64 half = unsentPart() / 2;
+        for (auto user = users_.begin(); user != users_.end(); ++user) {
+            if (!user->pausedOverPart || user->unsent > half)
+                continue;
+            user->pausedOverPart = false;
+            for (auto it = connections_.begin(); it != connections_.end(); ++it)
+                if (it->user == user.key() && it->state == State::paused && mayResume(*it))
+                    resume(it.key(), *it);
+        }
     }
 
     void count(QTcpSocket* socket, Connection& c)
     {
         const qint64 unsent = socket->bytesToWrite();
         // An answer begun while none waits counts as a move.
-        if (c.unsent == 0 && unsent > 0 && queued(socket) == 0)
+        if (c.unsent == 0 && unsent > 0 && queued(socket) == 0) {
             c.lastMoved = scheduler_->now();
+            checkBy(c.lastMoved + CatalogueServer::sendTimeout);
+        }
         unsent_ += unsent - c.unsent;
+        users_[c.user].unsent += unsent - c.unsent;
         c.unsent = unsent;
         heldMuch_ = heldMuch_ || unsent_ > CatalogueServer::connectionUnsentBudget;
         trimOnceSent();
@@ -445,31 +462,52 @@ private:
         });
     }
 
-    // Answers read before reading paused may still take the total past mostUnsent.
+    // Answers read before reading paused may still take the total past mostUnsent: the user holding
+    // the most gives way, as all parts are alike the one most above its part, its connection holding
+    // the most first.
     void dropPastMostUnsent(QTcpSocket* current)
     {
         while (unsent_ > CatalogueServer::mostUnsent) {
-            auto most = connections_.begin();
+            auto user = users_.cbegin();
+            for (auto it = users_.cbegin(); it != users_.cend(); ++it)
+                if (it->unsent > user->unsent)
+                    user = it;
+            auto most = connections_.end();
             for (auto it = connections_.begin(); it != connections_.end(); ++it)
-                if (std::pair(it->unsent, most->lastActive) > std::pair(most->unsent, it->lastActive))
+                if (it->user == user.key() &&
+                    (most == connections_.end() ||
+                     std::pair(it->unsent, most->lastActive) > std::pair(most->unsent, it->lastActive)))
                     most = it;
             QTcpSocket* socket = most.key();
-            if (socket == current) {
+            if (socket == current)
                 drop(socket);
-            } else {
-                socket->abort();
-                forget(socket);
-            }
+            else
+                reset(socket);
         }
     }
 
-    // Forgets the connection at once and aborts it once the HTTP server is done with it, taking no
+    // Ends the connection at once, the system keeping nothing of it still to send: the client sees
+    // a reset.
+    static void resetNow(QTcpSocket* socket)
+    {
+        const linger none{1, 0};
+        ::setsockopt(int(socket->socketDescriptor()), SOL_SOCKET, SO_LINGER, &none, sizeof none);
+        socket->abort();
+    }
+
+    void reset(QTcpSocket* socket)
+    {
+        resetNow(socket);
+        forget(socket);
+    }
+
+    // Forgets the connection at once and resets it once the HTTP server is done with it, taking no
     // further request meanwhile.
     void drop(QTcpSocket* socket)
     {
         disconnect(socket, &QIODevice::readyRead, http_, nullptr);
         forget(socket);
-        QMetaObject::invokeMethod(socket, &QAbstractSocket::abort, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(socket, [socket] { resetNow(socket); }, Qt::QueuedConnection);
     }
 
     void forget(QTcpSocket* socket)
@@ -478,8 +516,13 @@ private:
         if (it == connections_.end())
             return;
         unsent_ -= it->unsent;
+        const auto user = users_.find(it->user);
+        user->unsent -= it->unsent;
+        if (--user->connections == 0)
+            users_.erase(user);
         connections_.erase(it);
-        resumeWhenBelowBudget();
+        // The parts grow when a user leaves.
+        resumeWithinParts();
         trimOnceSent();
     }
 
@@ -490,20 +533,17 @@ private:
     // than its share then.
     bool roomFor(uint user)
     {
-        QHash<uint, int> held;
-        for (const Connection& c : std::as_const(connections_))
-            ++held[c.user];
-        const int own = held.value(user);
-        const int users = int(held.size()) + (own == 0 ? 1 : 0);
+        const int own = users_.value(user).connections;
+        const int users = int(users_.size()) + (own == 0 ? 1 : 0);
         if (own >= CatalogueServer::connectionShare(users))
             return makeRoom(user, false);
         if (connections_.size() < limit_)
             return true;
-        auto most = held.cend();
-        for (auto it = held.cbegin(); it != held.cend(); ++it)
-            if (it.value() > own + 1 && (most == held.cend() || it.value() > most.value()))
+        auto most = users_.cend();
+        for (auto it = users_.cbegin(); it != users_.cend(); ++it)
+            if (it->connections > own + 1 && (most == users_.cend() || it->connections > most->connections))
                 most = it;
-        return most != held.cend() && makeRoom(most.key(), true);
+        return most != users_.cend() && makeRoom(most.key(), true);
     }
 
     // Closes a connection of `user` that holds no work begun: one that never sent a byte, then a
@@ -530,9 +570,7 @@ private:
                     chosen = it;
         if (chosen == connections_.end())
             return false;
-        QTcpSocket* socket = chosen.key();
-        socket->abort();
-        forget(socket);
+        reset(chosen.key());
         return true;
     }
 
@@ -579,13 +617,28 @@ private:
     // Whether an answer waits, here or in the system's buffer.
     static bool answerWaits(QTcpSocket* socket, const Connection& c) { return c.unsent > 0 || !sentAll(socket); }
 
-    // Notes that the client took bytes of its answer since the last look.
-    static void lookAtAnswer(QTcpSocket* socket, Connection& c, rx::TimePoint now)
+    // What the client has read, as the system counts it: its window may stay shut while it reads,
+    // as the window opens only once its buffer has room for much. Where the system lists no client
+    // side, what the client's side took from the system's buffer.
+    static qint64 readByClient(QTcpSocket* socket, const Connection& c)
     {
-        const qint64 delivered = c.handed - std::max(queued(socket), 0);
-        if (c.delivered >= 0 && delivered != c.delivered)
+        if (const auto read = clientSideRead(*socket))
+            return qint64(*read);
+        return c.handed - std::max(queued(socket), 0);
+    }
+
+    // At the send deadline: a client that read since a byte last moved has moved bytes, so neither
+    // this deadline nor the idle one has come.
+    void lookAtAnswer(QTcpSocket* socket, Connection& c, rx::TimePoint now)
+    {
+        if (!answerWaits(socket, c) || now < c.lastMoved + CatalogueServer::sendTimeout)
+            return;
+        const qint64 read = readByClient(socket, c);
+        if (read != c.read) {
+            c.read = read;
             c.lastMoved = now;
-        c.delivered = delivered;
+            c.lastActive = now;
+        }
     }
 
     static bool stalled(QTcpSocket* socket, const Connection& c, rx::TimePoint now)
@@ -625,6 +678,8 @@ private:
         const rx::TimePoint now = scheduler_->now();
         QList<QTcpSocket*> expired;
         for (auto it = connections_.begin(); it != connections_.end(); ++it) {
+            if (due(it.key(), *it) > now)
+                continue;
             lookAtAnswer(it.key(), *it, now);
             if (due(it.key(), *it) <= now)
                 expired.append(it.key());
@@ -632,8 +687,7 @@ private:
         for (QTcpSocket* socket : expired) {
             const Connection* watched = watchedConnection(socket);
             if (socket->state() == QAbstractSocket::ClosingState || (watched && stalled(socket, *watched, now))) {
-                socket->abort();
-                forget(socket);
+                reset(socket);
                 continue;
             }
             socket->disconnectFromHost();
@@ -646,7 +700,7 @@ private:
         }
         if (connections_.isEmpty())
             return;
-        rx::TimePoint next = now + kCheckEvery;
+        rx::TimePoint next = rx::TimePoint::max();
         for (auto it = connections_.cbegin(); it != connections_.cend(); ++it)
             next = std::min(next, due(it.key(), *it));
         checkBy(next);
@@ -657,9 +711,9 @@ private:
     rx::SchedulerPtr scheduler_;
     QHash<QTcpSocket*, Connection> connections_;
     QList<QTcpSocket*> accepted_;
+    QHash<uint, Holding> users_;
     // Answers not yet sent, on all connections together.
     qint64 unsent_ = 0;
-    bool pausedOverBudget_ = false;
     bool acceptingPaused_ = false;
     bool heldMuch_ = false;
     rx::Disposable check_;
@@ -743,9 +797,25 @@ int CatalogueServer::connectionLimit()
     return int(std::clamp<rlim_t>(open > kept ? open - kept : 1, 1, 256));
 }
 
+namespace {
+
+// One user's part of what all users share, while `users` users hold connections: half at most, so
+// that one user leaves the other half to others.
+qint64 partOf(qint64 whole, int users)
+{
+    return whole / std::max(2, users);
+}
+
+} // namespace
+
 int CatalogueServer::connectionShare(int users)
 {
-    return std::max(1, connectionLimit() / std::max(2, users));
+    return std::max(1, int(partOf(connectionLimit(), users)));
+}
+
+qint64 CatalogueServer::unsentShare(int users)
+{
+    return partOf(unsentBudget, users);
 }
 
 quint16 CatalogueServer::listen(quint16 port)

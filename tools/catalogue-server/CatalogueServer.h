@@ -29,21 +29,34 @@ public:
     static constexpr qint64 maxRequestSize = 256 * 1024;
     static constexpr std::chrono::seconds discardTimeout{5};
     // Answers not yet sent. A connection holding more than the first is read no further until its
-    // client has read half; while all connections together hold more than the second, none that
-    // still holds some is read; past the third, those holding the most are dropped.
+    // client has read half. The second is divided by user as connection places are (unsentShare):
+    // while the connections of one user together hold more than its part, none of them that still
+    // holds some is read, until the user holds half its part. Past the third, all users together,
+    // the user holding the most gives way (it then holds more than its part of it): its connections
+    // holding the most are reset. So one user's unread answers slow and cut only that user's.
     static constexpr qint64 connectionUnsentBudget = 4 * 1024 * 1024;
     static constexpr qint64 unsentBudget = 32 * 1024 * 1024;
     static constexpr qint64 mostUnsent = 48 * 1024 * 1024;
-    // A connection that moves no byte for the first is closed, as is one whose request head is not
+    // One user's part of unsentBudget while `users` users hold connections: shared as connection
+    // places are, half at most.
+    static qint64 unsentShare(int users);
+    // A connection that moves no byte for the first (a read of its client seen at the send deadline
+    // counts) is closed, as is one whose request head is not
     // whole the second after its first byte (empty lines before it count as its bytes), or whose
     // request is not whole by then and a second for each minBodyRate bytes of body it declares.
     static constexpr std::chrono::seconds idleTimeout{30};
     static constexpr std::chrono::seconds headTimeout{10};
     static constexpr qint64 minBodyRate = 16 * 1024;
-    // A connection whose answer waits, here or in the system's buffer, and of which the client takes
-    // no byte for this long is reset (what it took from the system's buffer is looked at each
-    // second, so give or take a second). The program reads its answers as they come; one that takes
-    // nothing for so long on loopback has stopped reading.
+    // A connection whose answer waits, here or in the system's buffer, and whose client reads
+    // nothing of it for this long is reset. What is measured is what the client's process has read
+    // from its socket, as the kernel counts it (received less what waits in its buffer): a steady
+    // slow reader moves it with each read, though its window opens only once its buffer has room for
+    // much and the bytes the system hands on stand still meanwhile. It is looked at once the
+    // deadline comes, sendTimeout after a byte last moved (bytes handed to the system, an answer
+    // begun, a read seen at a look), so a client that stops reading is reset 10 to 20 s after its
+    // last read. The program reads its answers as they come; one that reads nothing for so long on
+    // loopback has stopped. Where the kernel lists no client side, the bytes its side took from the
+    // system's buffer are measured instead.
     static constexpr std::chrono::seconds sendTimeout{10};
     // Open connections at most: 256, fewer where the descriptor limit is lower.
     static int connectionLimit();
@@ -57,6 +70,9 @@ public:
     // gives way: a connection without work begun as above, else its longest idle, work begun or not.
     static int connectionShare(int users);
     static constexpr std::chrono::seconds slowRequest{2};
+    // The server ends a connection for misconduct (an answer not read, a budget passed, a request
+    // too large, a user beyond its share) with a reset: the system keeps nothing of it to send.
+
     // Connections the system may hold for the server before it accepts them (fewer where the
     // system's own bound is lower).
     static constexpr int acceptQueue = 1024;

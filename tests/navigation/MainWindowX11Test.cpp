@@ -1,6 +1,7 @@
 #include "MainWindowFixture.h"
 
 #include "Application/VeloraApplication.h"
+#include "Menu/AskToKeepMenuAppViewModel.h"
 #include "Menu/MenuViewModel.h"
 #include "Shell/MainWindowService.h"
 #include "Tolvek/DockTile.h"
@@ -17,6 +18,7 @@
 #include "support/X11Probe.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QDir>
 #include <QGuiApplication>
 #include <QPixmap>
@@ -152,6 +154,59 @@ TEST(MainWindowOnX11, OpenVeloraBringsTheMinimisedWindowBackAndActive)
         << "the window stays minimised, WM_STATE " << probe.wmState(window);
     EXPECT_TRUE(test::waitUntil([&] { return probe.property("_NET_ACTIVE_WINDOW") == window; }))
         << "the active window is " << probe.property("_NET_ACTIVE_WINDOW") << ", not " << window;
+    fixture.window().hide();
+}
+
+// Under a window manager, on the first launch's welcome page: the close asks whether to keep
+// the program running, and the question's title bar close button, or Escape, dismisses it as a
+// cancel: the main window stays on that same page, and nothing is stored or ended.
+TEST(MainWindowOnX11, TheQuestionsCloseButtonAndEscapeCancelIt)
+{
+    if (!test::Openbox::isInstalled())
+        GTEST_SKIP() << "needs openbox";
+    test::X11Probe probe;
+    ASSERT_TRUE(probe.isOpen());
+    const test::Openbox manager({}, [&] { return probe.property("_NET_SUPPORTING_WM_CHECK") != 0; });
+    ASSERT_TRUE(manager.isRunning()) << "openbox never took over";
+    test::MainWindowFixture fixture(true);
+    int terminations = 0;
+    AskToKeepMenuAppViewModel::setDefaultServices({fixture.preferences, fixture.router, [&] { ++terminations; }});
+    fixture.controller->showWindow();
+    const auto main = static_cast<unsigned long>(fixture.window().winId());
+    ASSERT_TRUE(test::waitUntil([&] { return probe.wmState(main) == 1 && probe.property("_NET_ACTIVE_WINDOW") == main; }))
+        << "the main window did not show active";
+    const auto welcome = fixture.controller->mainViewController()->modalViewController();
+    ASSERT_NE(welcome, nullptr);
+    ASSERT_EQ(fixture.routes.back(), Route::tutorial());
+
+    for (const char* way : {"the close button", "Escape"}) {
+        SCOPED_TRACE(way);
+        probe.close(main);
+        kit::Window* dialog = nullptr;
+        ASSERT_TRUE(test::waitUntil([&] {
+            dialog = fixture.window().findChild<kit::Window*>(QStringLiteral("keepDialog"));
+            return dialog && dialog->isVisible() && probe.wmState(static_cast<unsigned long>(dialog->winId())) == 1;
+        })) << "no question";
+        const auto question = static_cast<unsigned long>(dialog->winId());
+        EXPECT_TRUE(welcome->view()->isVisible()) << "the welcome page stays under the question";
+        if (QLatin1String(way) == QLatin1String("Escape")) {
+            ASSERT_TRUE(test::waitUntil([&] { return probe.property("_NET_ACTIVE_WINDOW") == question; }));
+            ASSERT_TRUE(test::waitUntil([&] { return QApplication::activeWindow() == dialog; }));
+            probe.pressKey("Escape");
+        } else {
+            probe.close(question);
+        }
+        EXPECT_TRUE(test::waitUntil([&] { return probe.wmState(question) != 1 && !dialog->isVisible(); }))
+            << "the question stays, WM_STATE " << probe.wmState(question);
+        EXPECT_EQ(probe.wmState(main), 1);
+        EXPECT_EQ(fixture.routes.back(), Route::tutorial());
+        EXPECT_EQ(fixture.controller->mainViewController()->modalViewController(), welcome);
+        EXPECT_TRUE(welcome->view()->isVisible());
+        EXPECT_EQ(fixture.preferences->closeMenuApp(), std::nullopt);
+        EXPECT_TRUE(fixture.preferences->isFirstLaunch());
+        EXPECT_EQ(terminations, 0);
+    }
+    AskToKeepMenuAppViewModel::setDefaultServices({});
     fixture.window().hide();
 }
 

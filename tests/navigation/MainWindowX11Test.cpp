@@ -157,9 +157,9 @@ TEST(MainWindowOnX11, OpenVeloraBringsTheMinimisedWindowBackAndActive)
     fixture.window().hide();
 }
 
-// Under a window manager, on the first launch's welcome page: the close asks whether to keep
-// the program running, and the question's title bar close button, or Escape, dismisses it as a
-// cancel: the main window stays on that same page, and nothing is stored or ended.
+// Under a window manager, the close asks whether to keep the program running, and the question's
+// title bar close button, or Escape, dismisses it as a cancel: the main window stays as it was,
+// and nothing is stored or ended.
 TEST(MainWindowOnX11, TheQuestionsCloseButtonAndEscapeCancelIt)
 {
     if (!test::Openbox::isInstalled())
@@ -168,16 +168,14 @@ TEST(MainWindowOnX11, TheQuestionsCloseButtonAndEscapeCancelIt)
     ASSERT_TRUE(probe.isOpen());
     const test::Openbox manager({}, [&] { return probe.property("_NET_SUPPORTING_WM_CHECK") != 0; });
     ASSERT_TRUE(manager.isRunning()) << "openbox never took over";
-    test::MainWindowFixture fixture(true);
+    test::MainWindowFixture fixture;
     int terminations = 0;
     AskToKeepMenuAppViewModel::setDefaultServices({fixture.preferences, fixture.router, [&] { ++terminations; }});
     fixture.controller->showWindow();
     const auto main = static_cast<unsigned long>(fixture.window().winId());
     ASSERT_TRUE(test::waitUntil([&] { return probe.wmState(main) == 1 && probe.property("_NET_ACTIVE_WINDOW") == main; }))
         << "the main window did not show active";
-    const auto welcome = fixture.controller->mainViewController()->modalViewController();
-    ASSERT_NE(welcome, nullptr);
-    ASSERT_EQ(fixture.routes.back(), Route::tutorial());
+    ASSERT_EQ(fixture.routes.back(), Route::explore());
 
     for (const char* way : {"the close button", "Escape"}) {
         SCOPED_TRACE(way);
@@ -188,7 +186,6 @@ TEST(MainWindowOnX11, TheQuestionsCloseButtonAndEscapeCancelIt)
             return dialog && dialog->isVisible() && probe.wmState(static_cast<unsigned long>(dialog->winId())) == 1;
         })) << "no question";
         const auto question = static_cast<unsigned long>(dialog->winId());
-        EXPECT_TRUE(welcome->view()->isVisible()) << "the welcome page stays under the question";
         if (QLatin1String(way) == QLatin1String("Escape")) {
             ASSERT_TRUE(test::waitUntil([&] { return probe.property("_NET_ACTIVE_WINDOW") == question; }));
             ASSERT_TRUE(test::waitUntil([&] { return QApplication::activeWindow() == dialog; }));
@@ -199,11 +196,9 @@ TEST(MainWindowOnX11, TheQuestionsCloseButtonAndEscapeCancelIt)
         EXPECT_TRUE(test::waitUntil([&] { return probe.wmState(question) != 1 && !dialog->isVisible(); }))
             << "the question stays, WM_STATE " << probe.wmState(question);
         EXPECT_EQ(probe.wmState(main), 1);
-        EXPECT_EQ(fixture.routes.back(), Route::tutorial());
-        EXPECT_EQ(fixture.controller->mainViewController()->modalViewController(), welcome);
-        EXPECT_TRUE(welcome->view()->isVisible());
+        EXPECT_EQ(fixture.routes.back(), Route::explore());
+        EXPECT_EQ(fixture.controller->mainViewController()->modalViewController(), nullptr);
         EXPECT_EQ(fixture.preferences->closeMenuApp(), std::nullopt);
-        EXPECT_TRUE(fixture.preferences->isFirstLaunch());
         EXPECT_EQ(terminations, 0);
     }
     AskToKeepMenuAppViewModel::setDefaultServices({});

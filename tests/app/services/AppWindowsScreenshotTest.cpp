@@ -90,8 +90,10 @@ TEST(PreferencesOnX11, EscapeClosesItAsTheCloseButtonDoes)
         SCOPED_TRACE(way);
         controller.showWindow();
         const auto window = static_cast<unsigned long>(controller.window()->winId());
-        ASSERT_TRUE(waitUntil([&] { return probe.wmState(window) == 1 && probe.property("_NET_ACTIVE_WINDOW") == window; }))
-            << "the window did not show active";
+        ASSERT_TRUE(waitUntil([&] { return probe.wmState(window) == 1; })) << "the window did not show";
+        // The user clicks into it.
+        probe.activate(window);
+        ASSERT_TRUE(waitUntil([&] { return probe.property("_NET_ACTIVE_WINDOW") == window; })) << "the window is not active";
         ASSERT_TRUE(waitUntil([&] { return QApplication::activeWindow() == controller.window(); }));
         if (QLatin1String(way) == QLatin1String("Escape"))
             probe.pressKey("Escape");

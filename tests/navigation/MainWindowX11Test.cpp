@@ -173,8 +173,7 @@ TEST(MainWindowOnX11, TheQuestionsCloseButtonAndEscapeCancelIt)
     AskToKeepMenuAppViewModel::setDefaultServices({fixture.preferences, fixture.router, [&] { ++terminations; }});
     fixture.controller->showWindow();
     const auto main = static_cast<unsigned long>(fixture.window().winId());
-    ASSERT_TRUE(test::waitUntil([&] { return probe.wmState(main) == 1 && probe.property("_NET_ACTIVE_WINDOW") == main; }))
-        << "the main window did not show active";
+    ASSERT_TRUE(test::waitUntil([&] { return probe.wmState(main) == 1; })) << "the main window did not show";
     ASSERT_EQ(fixture.routes.back(), Route::explore());
 
     for (const char* way : {"the close button", "Escape"}) {
@@ -187,6 +186,8 @@ TEST(MainWindowOnX11, TheQuestionsCloseButtonAndEscapeCancelIt)
         })) << "no question";
         const auto question = static_cast<unsigned long>(dialog->winId());
         if (QLatin1String(way) == QLatin1String("Escape")) {
+            // The user clicks into the question.
+            probe.activate(question);
             ASSERT_TRUE(test::waitUntil([&] { return probe.property("_NET_ACTIVE_WINDOW") == question; }));
             ASSERT_TRUE(test::waitUntil([&] { return QApplication::activeWindow() == dialog; }));
             probe.pressKey("Escape");

@@ -3,6 +3,9 @@
 #include "Application/VeloraApplication.h"
 #include "Menu/AskToKeepMenuAppViewModel.h"
 #include "Menu/MenuViewModel.h"
+#include "Preferences/PreferencesWindowController.h"
+#include "foundation/DefaultsStore.h"
+#include "foundation/SecretStore.h"
 #include "Shell/MainWindowService.h"
 #include "Tolvek/DockTile.h"
 #include "kit/Application.h"
@@ -204,6 +207,40 @@ TEST(MainWindowOnX11, TheQuestionsCloseButtonAndEscapeCancelIt)
     }
     AskToKeepMenuAppViewModel::setDefaultServices({});
     fixture.window().hide();
+}
+
+// Under a window manager, the preferences window, whose only content is settings, closes on Escape
+// as on its title bar's close button, each time it is opened again.
+TEST(MainWindowOnX11, PreferencesClosesOnEscapeAsOnItsCloseButton)
+{
+    if (!test::Openbox::isInstalled())
+        GTEST_SKIP() << "needs openbox";
+    test::X11Probe probe;
+    ASSERT_TRUE(probe.isOpen());
+    const test::Openbox manager({}, [&] { return probe.property("_NET_SUPPORTING_WM_CHECK") != 0; });
+    ASSERT_TRUE(manager.isRunning()) << "openbox never took over";
+    test::TemporaryXdgDirs dirs;
+    const auto preferences = UserDefaults::create(
+        std::make_shared<DefaultsStore>(dirs.root() + QStringLiteral("/defaults.json")), std::make_shared<MemorySecretStore>());
+    PreferencesWindowController::registerNib();
+    PreferencesWindowController controller(preferences);
+
+    for (const char* way : {"Escape", "the close button"}) {
+        SCOPED_TRACE(way);
+        controller.showWindow();
+        const auto window = static_cast<unsigned long>(controller.window()->winId());
+        ASSERT_TRUE(test::waitUntil([&] { return probe.wmState(window) == 1; })) << "the window did not show";
+        // The user clicks into it.
+        probe.activate(window);
+        ASSERT_TRUE(test::waitUntil([&] { return probe.property("_NET_ACTIVE_WINDOW") == window; })) << "the window is not active";
+        ASSERT_TRUE(test::waitUntil([&] { return QApplication::activeWindow() == controller.window(); }));
+        if (QLatin1String(way) == QLatin1String("Escape"))
+            probe.pressKey("Escape");
+        else
+            probe.close(window);
+        EXPECT_TRUE(test::waitUntil([&] { return !controller.window()->isVisible() && probe.wmState(window) != 1; }))
+            << "still shown, WM_STATE " << probe.wmState(window);
+    }
 }
 
 namespace {

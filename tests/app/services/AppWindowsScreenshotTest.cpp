@@ -11,12 +11,9 @@
 #include "kit/Window.h"
 #include "kit/WindowController.h"
 #include "rx/TestScheduler.h"
-#include "support/Openbox.h"
 #include "support/TestSupport.h"
-#include "support/X11Probe.h"
 
 #include <QDir>
-#include <QApplication>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMenu>
@@ -68,40 +65,6 @@ TEST(AppWindowsScreenshot, FirstLaunchMenuAndPreferences)
     const QImage shot = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
     ASSERT_TRUE(shot.save(QDir::current().filePath(QStringLiteral("app-windows.png"))));
     menu->qMenu()->close();
-}
-
-// Under a window manager, the preferences window, whose only content is settings, closes on Escape
-// as on its title bar's close button, each time it is opened again.
-TEST(PreferencesOnX11, EscapeClosesItAsTheCloseButtonDoes)
-{
-    if (!Openbox::isInstalled())
-        GTEST_SKIP() << "needs openbox";
-    X11Probe probe;
-    ASSERT_TRUE(probe.isOpen());
-    const Openbox manager({}, [&] { return probe.property("_NET_SUPPORTING_WM_CHECK") != 0; });
-    ASSERT_TRUE(manager.isRunning()) << "openbox never took over";
-    TemporaryXdgDirs dirs;
-    const auto preferences = UserDefaults::create(
-        std::make_shared<DefaultsStore>(dirs.root() + QStringLiteral("/defaults.json")), std::make_shared<MemorySecretStore>());
-    PreferencesWindowController::registerNib();
-    PreferencesWindowController controller(preferences);
-
-    for (const char* way : {"Escape", "the close button"}) {
-        SCOPED_TRACE(way);
-        controller.showWindow();
-        const auto window = static_cast<unsigned long>(controller.window()->winId());
-        ASSERT_TRUE(waitUntil([&] { return probe.wmState(window) == 1; })) << "the window did not show";
-        // The user clicks into it.
-        probe.activate(window);
-        ASSERT_TRUE(waitUntil([&] { return probe.property("_NET_ACTIVE_WINDOW") == window; })) << "the window is not active";
-        ASSERT_TRUE(waitUntil([&] { return QApplication::activeWindow() == controller.window(); }));
-        if (QLatin1String(way) == QLatin1String("Escape"))
-            probe.pressKey("Escape");
-        else
-            probe.close(window);
-        EXPECT_TRUE(waitUntil([&] { return !controller.window()->isVisible() && probe.wmState(window) != 1; }))
-            << "still shown, WM_STATE " << probe.wmState(window);
-    }
 }
 
 } // namespace

@@ -17,13 +17,13 @@ namespace {
 
 constexpr QSize dialogSize(420, 300);
 
-// A titled window that only an answer ends: it has no close button and refuses the window
-// manager's close. Return gives the default answer; the other keys go to the controller as they
-// would from its view.
+// A titled window whose close, the window manager's included, is the controller's cancel.
+// Return gives the default answer; the other keys go to the controller as they would from its
+// view.
 class KeepDialog final : public kit::Window, private kit::WindowDelegate {
 public:
     KeepDialog(kit::ViewController& controller, QWidget* overlay)
-        : kit::Window(QRect(QPoint(0, 0), dialogSize), StyleMask(Titled)), controller_(controller)
+        : kit::Window(QRect(QPoint(0, 0), dialogSize), StyleMask(Titled | Closable)), controller_(controller)
     {
         // A window of its own that goes with the overlay, blocking the window under it.
         setParent(overlay, windowFlags());
@@ -50,7 +50,12 @@ protected:
     }
 
 private:
-    bool windowShouldClose(kit::Window&) override { return false; }
+    // The cancel takes the dialog away with the question's page.
+    bool windowShouldClose(kit::Window&) override
+    {
+        controller_.cancelOperation();
+        return false;
+    }
 
     kit::ViewController& controller_;
 };
@@ -117,6 +122,12 @@ void AskToKeepMenuAppViewController::viewDidLoad()
 
     QObject::connect(accept, &QAbstractButton::clicked, this, [input = viewModel_->accept()] { input.onNext({}); });
     QObject::connect(decline, &QAbstractButton::clicked, this, [input = viewModel_->decline()] { input.onNext({}); });
+}
+
+bool AskToKeepMenuAppViewController::cancelOperation()
+{
+    viewModel_->cancel().onNext({});
+    return true;
 }
 
 void AskToKeepMenuAppViewController::viewDidAppear()

@@ -19,7 +19,7 @@ class AskToKeepMenuAppViewModel;
 // Asks once whether Velora keeps running in the tray: "Keep Running" or "Quit Velora". The view
 // is the overlay over the window that asks; the question itself is a dialog window of its own,
 // centred over that window and modal to it, for as long as the view is shown. Return answers
-// "Keep Running"; Esc neither answers nor closes it.
+// "Keep Running"; Escape and the dialog's close button cancel it, answering nothing.
 class AskToKeepMenuAppViewController : public kit::ViewController {
     Q_OBJECT
 public:
@@ -28,7 +28,7 @@ public:
 
     const std::shared_ptr<AskToKeepMenuAppViewModel>& viewModel() const { return viewModel_; }
 
-    bool cancelOperation() override { return true; }
+    bool cancelOperation() override;
 
 protected:
     void loadView() override;

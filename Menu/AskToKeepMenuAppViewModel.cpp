@@ -51,6 +51,7 @@ AskToKeepMenuAppViewModel::AskToKeepMenuAppViewModel(Services services)
     terminateSubject_.asObservable()
         .subscribe([terminate = services.terminate](const rx::Unit&) { terminate(); })
         .disposed(bag_);
+    cancelSubject_.asObservable().subscribe(services.router->moveBack()).disposed(bag_);
 }
 
 } // namespace velora

@@ -15,7 +15,8 @@ class RouterProtocol;
 
 // The answer to "keep running in the tray?". Each answer is stored in `closeMenuApp` before
 // anything else happens. Keeping closes the main window through the application's termination
-// stream (which then finds the answer) and removes the dialog; quitting ends the program.
+// stream (which then finds the answer) and removes the dialog; quitting ends the program. A
+// cancel removes the dialog and stores nothing: the main window stays.
 class AskToKeepMenuAppViewModel {
 public:
     struct Services {
@@ -34,12 +35,14 @@ public:
 
     rx::AnyObserver<rx::Unit> accept() const { return acceptSubject_.asObserver(); }
     rx::AnyObserver<rx::Unit> decline() const { return declineSubject_.asObserver(); }
+    rx::AnyObserver<rx::Unit> cancel() const { return cancelSubject_.asObserver(); }
 
 private:
     rx::PublishSubject<rx::Unit> closeWindowSubject_;
     rx::PublishSubject<rx::Unit> terminateSubject_;
     rx::PublishSubject<rx::Unit> acceptSubject_;
     rx::PublishSubject<rx::Unit> declineSubject_;
+    rx::PublishSubject<rx::Unit> cancelSubject_;
     rx::DisposeBag bag_;
 };
 

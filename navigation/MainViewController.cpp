@@ -25,6 +25,8 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace velora {
 
 namespace {
@@ -57,8 +59,8 @@ MainViewController::MainViewController(Services services)
 MainViewController::~MainViewController()
 {
     disposeBag_ = rx::DisposeBag();
-    // The overlay's view belongs to its controller, which the router keeps.
-    closeModal();
+    // The overlays' views belong to their controllers, which the router keeps.
+    closeModals();
 }
 
 void MainViewController::loadView()
@@ -216,12 +218,13 @@ void MainViewController::setupBindings()
         .disposed(disposeBag_);
 }
 
-void MainViewController::closeModal()
+void MainViewController::closeModals(std::size_t kept)
 {
-    if (!modalViewController_)
-        return;
-    const auto modal = std::exchange(modalViewController_, nullptr);
-    if (modal->isViewLoaded()) {
+    while (modals_.size() > kept) {
+        const auto modal = modals_.back();
+        modals_.pop_back();
+        if (!modal->isViewLoaded())
+            continue;
         // The overlay is no container's child, so its page hears of leaving the screen from here.
         modal->beginAppearanceTransition(false);
         modal->view()->hide();
@@ -233,15 +236,24 @@ void MainViewController::closeModal()
 void MainViewController::updateContainer(const NavigationOutput& output)
 {
     const auto& [list, transition] = output;
+    // Overlays the step left in place stay; from the first it took away, they go.
+    std::size_t kept = 0;
+    while (kept < modals_.size() && std::find(list.begin(), list.end(), modals_[kept]) != list.end())
+        ++kept;
+    closeModals(kept);
+    const bool onOverlay = !modals_.empty() && modals_.back() == list.back();
     if (transition == Transition::modal) {
-        const auto previous = modalViewController_;
-        closeModal();
-        if (previous && previous == list.back())
-            return;
-        show(list.back(), transition);
+        if (!onOverlay)
+            show(list.back(), transition);
         return;
     }
-    closeModal();
+    if (onOverlay) {
+        // Back on the page the question lay over.
+        if (auto* window = qobject_cast<kit::Window*>(view()->window()))
+            window->makeFirstResponder(modals_.back()->view());
+        return;
+    }
+    closeModals();
     using Operation = QNNavigationControllerOperation;
     const Operation operation = transition == Transition::push ? Operation::push
                                 : transition == Transition::pop ? Operation::pop
@@ -252,7 +264,7 @@ void MainViewController::updateContainer(const NavigationOutput& output)
 
 void MainViewController::show(const std::shared_ptr<kit::ViewController>& controller, Transition transition)
 {
-    modalViewController_ = controller;
+    modals_.push_back(controller);
     QWidget* overlay = controller->view();
     // Pages set the back button as they appear (the account pages make it "Close").
     controller->beginAppearanceTransition(true);

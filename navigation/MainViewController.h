@@ -7,6 +7,7 @@
 
 #include <QPointer>
 #include <memory>
+#include <vector>
 
 class QLabel;
 
@@ -44,7 +45,8 @@ public:
     rx::AnyObserver<rx::Unit> moveBack() const { return moveBackSubject_.asObserver(); }
 
     const std::shared_ptr<ReactiveNavigationController>& navigationController() const { return navigationController_; }
-    const std::shared_ptr<kit::ViewController>& modalViewController() const { return modalViewController_; }
+    // The overlay on top, null without one.
+    std::shared_ptr<kit::ViewController> modalViewController() const { return modals_.empty() ? nullptr : modals_.back(); }
 
 protected:
     void loadView() override;
@@ -55,7 +57,8 @@ private:
     void setupBindings();
     void updateContainer(const NavigationOutput& output);
     void show(const std::shared_ptr<kit::ViewController>& controller, Transition transition);
-    void closeModal();
+    // Closes the overlays above the first `kept`, top first.
+    void closeModals(std::size_t kept = 0);
     void toggleIssuesView(bool reachable);
     void shakeIssuesView();
     void fadeBackButton(bool visible);
@@ -68,7 +71,8 @@ private:
     QPointer<QLabel> issuesText_;
     QPointer<kit::EdgePins> issuesViewPins_;
     QPointer<kit::LayoutConstraint> issuesViewOffsetConstraint_;
-    std::shared_ptr<kit::ViewController> modalViewController_;
+    // The overlays over the content, bottom first: a page, and the question over it.
+    std::vector<std::shared_ptr<kit::ViewController>> modals_;
     rx::PublishSubject<Route> moveNextSubject_;
     rx::PublishSubject<rx::Unit> moveBackSubject_;
     std::shared_ptr<ReactiveNavigationController> navigationController_;

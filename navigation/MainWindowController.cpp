@@ -216,6 +216,16 @@ void MainWindowController::setupBindings()
         .subscribe([next = router->moveNext()](const QString& text) { next.onNext(Route::search(text, false)); })
         .disposed(disposeBag_);
 
+    // Until the first launch ends, on the welcome page's Start, the window shows that page
+    // whatever asks for a main screen later (the tray's Explore, the step back from an account
+    // page or the keep-running question).
+    router->lastStackRoute()
+        .filter([preferences = services_.preferences](const Route& route) {
+            return preferences->isFirstLaunch() && !isAccountOrDialog(route);
+        })
+        .subscribe([next = router->moveNext()](const Route&) { next.onNext(Route::tutorial()); })
+        .disposed(disposeBag_);
+
     cancelSubject_.asObservable()
         .filter([preferences = services_.preferences](const rx::Unit&) { return !preferences->isFirstLaunch(); })
         .subscribe(mainViewController_->moveBack())

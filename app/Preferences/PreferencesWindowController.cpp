@@ -19,6 +19,19 @@ namespace CheckboxState {
 constexpr int checked = 1;
 constexpr int unchecked = 0;
 } // namespace CheckboxState
+
+// Holds only settings, so Escape closes it as the close button does.
+class PreferencesWindow final : public kit::Window {
+public:
+    PreferencesWindow() : kit::Window(QRect(0, 0, 360, 64), StyleMask(Titled | Closable)) {}
+
+protected:
+    bool cancelOperation() override
+    {
+        performClose();
+        return true;
+    }
+};
 } // namespace
 
 const QString PreferencesWindowController::nibName = QStringLiteral("PreferencesWindow");
@@ -42,7 +55,7 @@ void PreferencesWindowController::registerNib()
 
 QList<QObject*> PreferencesWindowController::loadNib(QObject* owner)
 {
-    auto* window = new kit::Window(QRect(0, 0, 360, 64), kit::Window::StyleMask(kit::Window::Titled | kit::Window::Closable));
+    auto* window = new PreferencesWindow;
     window->setObjectName(nibName);
     window->setWindowTitle(QObject::tr("Preferences"));
     auto* content = new QWidget;

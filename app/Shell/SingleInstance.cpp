@@ -3,6 +3,7 @@
 #include "foundation/Error.h"
 #include "foundation/Paths.h"
 #include "foundation/SessionBus.h"
+#include "rx/Schedulers.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -13,6 +14,8 @@
 #include <QLockFile>
 #include <QVariantMap>
 
+#include <algorithm>
+
 namespace velora {
 
 const QString SingleInstance::busName = QStringLiteral("com.oxlune.Velora");
@@ -21,6 +24,9 @@ const QString SingleInstance::objectPath = QStringLiteral("/com/oxlune/Velora");
 namespace {
 
 constexpr int localTimeoutMs = 2000;
+// A later start writes its line as soon as it is connected.
+constexpr auto lineDeadline = std::chrono::seconds(3);
+constexpr std::size_t heldPeers = 16;
 const QByteArray activateWord = QByteArrayLiteral("activate");
 const QString startupIdKey = QStringLiteral("desktop-startup-id");
 // Startup ids are short; a longer line is no request.
@@ -85,6 +91,8 @@ QString SingleInstance::startupId() const
 
 SingleInstance::~SingleInstance()
 {
+    for (const Peer& peer : peers_)
+        peer.deadline.dispose();
     if (busObject_) {
         QDBusConnection bus = sessionBus();
         bus.unregisterObject(objectPath);
@@ -139,21 +147,8 @@ bool SingleInstance::claimLocal(const QString& runtimeFolder)
         server_->setSocketOptions(QLocalServer::UserAccessOption);
         server_->listen(socketPath);
         connect(server_, &QLocalServer::newConnection, this, [this] {
-            while (QLocalSocket* socket = server_->nextPendingConnection()) {
-                connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-                connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
-                    // "activate", then the startup id if the later start has one.
-                    if (!socket->canReadLine() && socket->bytesAvailable() <= lineLimit)
-                        return;
-                    const QByteArray line = socket->readLine(lineLimit + 1);
-                    if (line.endsWith('\n')) {
-                        const QList<QByteArray> words = line.trimmed().split(' ');
-                        if (words.size() <= 2 && words.first() == activateWord)
-                            activated_(cleanStartupId(QString::fromLatin1(words.value(1))));
-                    }
-                    socket->disconnectFromServer();
-                });
-            }
+            while (QLocalSocket* socket = server_->nextPendingConnection())
+                hold(socket);
         });
         return true;
     }
@@ -171,6 +166,45 @@ bool SingleInstance::claimLocal(const QString& runtimeFolder)
         socket.waitForDisconnected(localTimeoutMs);
     }
     return false;
+}
+
+void SingleInstance::hold(QLocalSocket* socket)
+{
+    connect(socket, &QLocalSocket::disconnected, this, [this, socket] { drop(socket); });
+    connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
+        // "activate", then the startup id if the later start has one.
+        if (!socket->canReadLine() && socket->bytesAvailable() <= lineLimit)
+            return;
+        const QByteArray line = socket->readLine(lineLimit + 1);
+        if (line.endsWith('\n')) {
+            const QList<QByteArray> words = line.trimmed().split(' ');
+            if (words.size() <= 2 && words.first() == activateWord)
+                activated_(cleanStartupId(QString::fromLatin1(words.value(1))));
+        }
+        socket->disconnectFromServer();
+    });
+    const rx::Disposable deadline = rx::Schedulers::main()->scheduleAfter(lineDeadline, [this, peer = QPointer(socket)] {
+        if (peer) {
+            peer->abort();
+            drop(peer);
+        }
+    });
+    peers_.push_back({socket, deadline});
+    while (peers_.size() > heldPeers) {
+        const QPointer<QLocalSocket> oldest = peers_.front().socket;
+        oldest->abort();
+        drop(oldest);
+    }
+}
+
+void SingleInstance::drop(QLocalSocket* socket)
+{
+    const auto peer = std::find_if(peers_.begin(), peers_.end(), [socket](const Peer& each) { return each.socket == socket; });
+    if (peer == peers_.end())
+        return;
+    peer->deadline.dispose();
+    peers_.erase(peer);
+    socket->deleteLater();
 }
 
 } // namespace velora

@@ -1,11 +1,16 @@
 #pragma once
 
+#include "rx/Disposable.h"
+
 #include <QObject>
+#include <QPointer>
 #include <QString>
+#include <deque>
 #include <functional>
 #include <memory>
 
 class QLocalServer;
+class QLocalSocket;
 class QLockFile;
 
 namespace velora {
@@ -13,7 +18,9 @@ namespace velora {
 // Keeps one running copy of the program per user session. The first start owns the session-bus
 // name and answers org.freedesktop.Application.Activate; without a session bus, a lock file and a
 // local socket in the runtime folder stand in. A later start asks the first to come forward,
-// passing on its startup notification id, which tells when the user launched it.
+// passing on its startup notification id, which tells when the user launched it. The local socket
+// holds a peer for 3 s at most to send its line, and 16 peers at once: a newcomer closes the
+// oldest, so a real start gets through however many silent peers come first.
 class SingleInstance : public QObject {
     Q_OBJECT
 public:
@@ -37,12 +44,21 @@ private:
     bool claimBus();
     bool claimLocal(const QString& runtimeFolder);
     QString startupId() const;
+    void hold(QLocalSocket* socket);
+    void drop(QLocalSocket* socket);
+
+    struct Peer {
+        QPointer<QLocalSocket> socket;
+        rx::Disposable deadline;
+    };
 
     Activated activated_;
     std::function<QString()> startupId_;
     std::unique_ptr<QLockFile> lock_;
     QLocalServer* server_ = nullptr;
     QObject* busObject_ = nullptr;
+    // The connected peers of the local socket, oldest first.
+    std::deque<Peer> peers_;
 };
 
 } // namespace velora

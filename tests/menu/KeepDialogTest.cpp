@@ -10,6 +10,7 @@
 #include "support/TestSupport.h"
 
 #include <QAbstractButton>
+#include <QCloseEvent>
 #include <QMap>
 #include <QProxyStyle>
 #include <QStyleOptionButton>
@@ -81,14 +82,27 @@ TEST(KeepDialog, QuittingStoresTheAnswerAndEndsTheProgram)
     EXPECT_EQ(f.preferences->closeMenuApp(), std::optional<bool>(true));
 }
 
-TEST(KeepDialog, EscapeNeitherAnswersNorCloses)
+// Escape and the dialog's close button (the window manager's close) cancel the question: one step
+// back, nothing stored, nothing ended.
+TEST(KeepDialog, EscapeAndTheCloseButtonCancelIt)
 {
-    DialogFixture f;
-    QTest::keyClick(&f.window, Qt::Key_Escape);
-    EXPECT_TRUE(f.window.isVisible());
-    EXPECT_TRUE(f.log->isEmpty());
-    EXPECT_EQ(f.router->backSteps, 0);
-    EXPECT_EQ(f.preferences->closeMenuApp(), std::nullopt);
+    for (const bool escape : {true, false}) {
+        SCOPED_TRACE(escape ? "Escape" : "the close button");
+        DialogFixture f;
+        auto* dialog = f.controller->view()->findChild<kit::Window*>(QStringLiteral("keepDialog"));
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_TRUE(dialog->windowFlags() & Qt::WindowCloseButtonHint);
+        if (escape) {
+            QTest::keyClick(dialog->focusWidget() ? dialog->focusWidget() : dialog, Qt::Key_Escape);
+        } else {
+            QCloseEvent close;
+            QSpontaneKeyEvent::setSpontaneous(&close);
+            QCoreApplication::instance()->notify(dialog, &close);
+        }
+        EXPECT_TRUE(f.log->isEmpty());
+        EXPECT_EQ(f.router->backSteps, 1);
+        EXPECT_EQ(f.preferences->closeMenuApp(), std::nullopt);
+    }
 }
 
 // A fixed-size question: the window manager offers it no maximise. The default answer is drawn

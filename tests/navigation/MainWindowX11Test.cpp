@@ -1,7 +1,11 @@
 #include "MainWindowFixture.h"
 
 #include "Application/VeloraApplication.h"
+#include "Menu/AskToKeepMenuAppViewModel.h"
 #include "Menu/MenuViewModel.h"
+#include "Preferences/PreferencesWindowController.h"
+#include "foundation/DefaultsStore.h"
+#include "foundation/SecretStore.h"
 #include "Shell/MainWindowService.h"
 #include "Tolvek/DockTile.h"
 #include "kit/Application.h"
@@ -17,6 +21,7 @@
 #include "support/X11Probe.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QDir>
 #include <QGuiApplication>
 #include <QPixmap>
@@ -153,6 +158,89 @@ TEST(MainWindowOnX11, OpenVeloraBringsTheMinimisedWindowBackAndActive)
     EXPECT_TRUE(test::waitUntil([&] { return probe.property("_NET_ACTIVE_WINDOW") == window; }))
         << "the active window is " << probe.property("_NET_ACTIVE_WINDOW") << ", not " << window;
     fixture.window().hide();
+}
+
+// Under a window manager, the close asks whether to keep the program running, and the question's
+// title bar close button, or Escape, dismisses it as a cancel: the main window stays as it was,
+// and nothing is stored or ended.
+TEST(MainWindowOnX11, TheQuestionsCloseButtonAndEscapeCancelIt)
+{
+    if (!test::Openbox::isInstalled())
+        GTEST_SKIP() << "needs openbox";
+    test::X11Probe probe;
+    ASSERT_TRUE(probe.isOpen());
+    const test::Openbox manager({}, [&] { return probe.property("_NET_SUPPORTING_WM_CHECK") != 0; });
+    ASSERT_TRUE(manager.isRunning()) << "openbox never took over";
+    test::MainWindowFixture fixture;
+    int terminations = 0;
+    AskToKeepMenuAppViewModel::setDefaultServices({fixture.preferences, fixture.router, [&] { ++terminations; }});
+    fixture.controller->showWindow();
+    const auto main = static_cast<unsigned long>(fixture.window().winId());
+    ASSERT_TRUE(test::waitUntil([&] { return probe.wmState(main) == 1; })) << "the main window did not show";
+    ASSERT_EQ(fixture.routes.back(), Route::explore());
+
+    for (const char* way : {"the close button", "Escape"}) {
+        SCOPED_TRACE(way);
+        probe.close(main);
+        kit::Window* dialog = nullptr;
+        ASSERT_TRUE(test::waitUntil([&] {
+            dialog = fixture.window().findChild<kit::Window*>(QStringLiteral("keepDialog"));
+            return dialog && dialog->isVisible() && probe.wmState(static_cast<unsigned long>(dialog->winId())) == 1;
+        })) << "no question";
+        const auto question = static_cast<unsigned long>(dialog->winId());
+        if (QLatin1String(way) == QLatin1String("Escape")) {
+            // The user clicks into the question.
+            probe.activate(question);
+            ASSERT_TRUE(test::waitUntil([&] { return probe.property("_NET_ACTIVE_WINDOW") == question; }));
+            ASSERT_TRUE(test::waitUntil([&] { return QApplication::activeWindow() == dialog; }));
+            probe.pressKey("Escape");
+        } else {
+            probe.close(question);
+        }
+        EXPECT_TRUE(test::waitUntil([&] { return probe.wmState(question) != 1 && !dialog->isVisible(); }))
+            << "the question stays, WM_STATE " << probe.wmState(question);
+        EXPECT_EQ(probe.wmState(main), 1);
+        EXPECT_EQ(fixture.routes.back(), Route::explore());
+        EXPECT_EQ(fixture.controller->mainViewController()->modalViewController(), nullptr);
+        EXPECT_EQ(fixture.preferences->closeMenuApp(), std::nullopt);
+        EXPECT_EQ(terminations, 0);
+    }
+    AskToKeepMenuAppViewModel::setDefaultServices({});
+    fixture.window().hide();
+}
+
+// Under a window manager, the preferences window, whose only content is settings, closes on Escape
+// as on its title bar's close button, each time it is opened again.
+TEST(MainWindowOnX11, PreferencesClosesOnEscapeAsOnItsCloseButton)
+{
+    if (!test::Openbox::isInstalled())
+        GTEST_SKIP() << "needs openbox";
+    test::X11Probe probe;
+    ASSERT_TRUE(probe.isOpen());
+    const test::Openbox manager({}, [&] { return probe.property("_NET_SUPPORTING_WM_CHECK") != 0; });
+    ASSERT_TRUE(manager.isRunning()) << "openbox never took over";
+    test::TemporaryXdgDirs dirs;
+    const auto preferences = UserDefaults::create(
+        std::make_shared<DefaultsStore>(dirs.root() + QStringLiteral("/defaults.json")), std::make_shared<MemorySecretStore>());
+    PreferencesWindowController::registerNib();
+    PreferencesWindowController controller(preferences);
+
+    for (const char* way : {"Escape", "the close button"}) {
+        SCOPED_TRACE(way);
+        controller.showWindow();
+        const auto window = static_cast<unsigned long>(controller.window()->winId());
+        ASSERT_TRUE(test::waitUntil([&] { return probe.wmState(window) == 1; })) << "the window did not show";
+        // The user clicks into it.
+        probe.activate(window);
+        ASSERT_TRUE(test::waitUntil([&] { return probe.property("_NET_ACTIVE_WINDOW") == window; })) << "the window is not active";
+        ASSERT_TRUE(test::waitUntil([&] { return QApplication::activeWindow() == controller.window(); }));
+        if (QLatin1String(way) == QLatin1String("Escape"))
+            probe.pressKey("Escape");
+        else
+            probe.close(window);
+        EXPECT_TRUE(test::waitUntil([&] { return !controller.window()->isVisible() && probe.wmState(window) != 1; }))
+            << "still shown, WM_STATE " << probe.wmState(window);
+    }
 }
 
 namespace {

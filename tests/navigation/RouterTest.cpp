@@ -250,6 +250,54 @@ TEST(RouterStrategies, TheTabsCollectionsPreviewsSearchesAndModalsOfOneSession)
     }
 }
 
+// The keep-running question lies over a page that covers the content, the first launch's welcome
+// page or an account page, as over any other, and a back step hands that page back as it was; any
+// other step takes both away.
+TEST(RouterStrategies, TheQuestionLiesOverACoveringPageAndHandsItBack)
+{
+    Service::shared();
+    auto router = makeRouter();
+    rx::DisposeBag bag;
+    Recorder<Route> recent(router->lastRoute(), bag);
+    Recorder<Route> top(router->lastStackRoute(), bag);
+    Recorder<bool> returnable(router->returnable(), bag);
+    const auto tutorial = Route::tutorial();
+    const auto question = Route::askToKeepMenuApp();
+    const auto profile = Route::auth(AuthRoute::profile);
+    const std::vector<Step> steps{
+        {tutorial, Transition::modal, 2, tutorial, false, tutorial},
+        {question, Transition::modal, 3, question, false, question},
+        {std::nullopt, Transition::none, 2, tutorial, false, tutorial},
+        {question, Transition::modal, 3, question, false, question},
+        {question, Transition::modal, 3, question, false, question},
+        {std::nullopt, Transition::none, 2, tutorial, false, tutorial},
+        {question, Transition::modal, 3, question, false, question},
+        {Route::categories(), Transition::push, 2, Route::categories(), true, Route::categories()},
+        {question, Transition::modal, 3, question, true, question},
+        {std::nullopt, Transition::none, 2, Route::categories(), true, Route::categories()},
+        {profile, Transition::modal, 3, profile, false, profile},
+        {question, Transition::modal, 4, question, false, question},
+        {std::nullopt, Transition::none, 3, profile, false, profile},
+        {std::nullopt, Transition::none, 2, Route::categories(), true, Route::categories()},
+    };
+    std::shared_ptr<kit::ViewController> welcome;
+    for (std::size_t index = 0; index < steps.size(); ++index) {
+        const Step& step = steps[index];
+        const auto result = step.next ? router->next(*step.next) : router->back();
+        SCOPED_TRACE(testing::Message() << "step " << index);
+        EXPECT_EQ(result.second, step.transition);
+        EXPECT_EQ(result.first.size(), step.screens);
+        EXPECT_EQ(recent.values.back(), step.recent) << recent.values.back().name().toStdString();
+        EXPECT_EQ(top.values.back(), step.top) << top.values.back().name().toStdString();
+        EXPECT_EQ(returnable.values.back(), step.returnable);
+        if (index == 0)
+            welcome = result.first.back();
+        if (index == 2) {
+            EXPECT_EQ(result.first.back(), welcome) << "the same page, not one made anew";
+        }
+    }
+}
+
 TEST(RouterStrategies, UpdatedScreensTakeTheNewPayloadAndNoSecondScreenIsBuilt)
 {
     auto factory = std::make_shared<CountingFactory>();

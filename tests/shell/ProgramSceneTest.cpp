@@ -2,15 +2,20 @@
 
 #include "Application/VeloraApplication.h"
 #include "Menu/AskToKeepMenuAppViewModel.h"
+#include "Menu/MainMenuController.h"
 #include "Preferences/Preferences.h"
 #include "Providers/PreferencesWindowProvider.h"
 #include "Providers/ProvidersController.h"
 #include "Service/Service.h"
 #include "Shell/MainWindowService.h"
 #include "account/AboutWindowProvider.h"
+#include "account/WebViewController.h"
+#include "account/WebViewModelProtocol.h"
+#include "kit/MenuItem.h"
 #include "kit/Window.h"
 #include "kit/WindowController.h"
 #include "navigation/MainWindowController.h"
+#include "navigation/MainViewController.h"
 #include "navigation/RouterProtocol.h"
 #include "resources/Resources.h"
 #include "support/TestSupport.h"
@@ -147,14 +152,24 @@ TEST(ProgramScene, TheKeepDialogIsAWindowOfItsOwnOverTheMainWindow)
         EXPECT_EQ(dialog->focusWidget(), accept) << "the default answer";
         EXPECT_TRUE(decline->focusPolicy() & Qt::TabFocus);
 
+        // Escape and the window manager's close cancel the question: the main window stays and
+        // nothing is stored; the next close asks again.
         pressKey(dialog, Qt::Key_Escape);
-        EXPECT_TRUE(dialog->isVisible()) << "Escape neither answers nor closes";
-        // Nor does the window manager's close: only an answer ends the question.
+        EXPECT_FALSE(dialog->isVisible()) << "Escape cancels";
+        EXPECT_TRUE(main->isVisible());
+        EXPECT_EQ(preferences()->closeMenuApp(), std::nullopt);
+        c.ask();
+        dialog = visibleWindowNamed(QStringLiteral("keepDialog"));
+        ASSERT_NE(dialog, nullptr);
         QCloseEvent close;
         QSpontaneKeyEvent::setSpontaneous(&close);
         QCoreApplication::instance()->notify(dialog, &close);
-        EXPECT_FALSE(close.isAccepted());
+        EXPECT_FALSE(dialog->isVisible()) << "the close button cancels";
+        EXPECT_TRUE(main->isVisible());
         EXPECT_EQ(preferences()->closeMenuApp(), std::nullopt);
+        c.ask();
+        dialog = visibleWindowNamed(QStringLiteral("keepDialog"));
+        ASSERT_NE(dialog, nullptr);
 
         pressKey(dialog, Qt::Key_Return);
         EXPECT_EQ(preferences()->closeMenuApp(), std::optional<bool>(false));
@@ -174,6 +189,90 @@ TEST(ProgramScene, TheKeepDialogIsAWindowOfItsOwnOverTheMainWindow)
     QTest::keyClick(decline, Qt::Key_Space);
     EXPECT_EQ(preferences()->closeMenuApp(), std::optional<bool>(true));
     EXPECT_EQ(scene().terminations, 1);
+    preferences()->setCloseMenuApp(std::nullopt);
+}
+
+// The items of the main menu that wait for the first launch to end, those enabled.
+QStringList enabledAccountItems()
+{
+    QCoreApplication::processEvents();
+    const auto* menu = scene().owner.findChild<MainMenuController*>();
+    QStringList enabled;
+    for (const QPointer<kit::MenuItem>& item : {menu->showProfileMenuItem, menu->showTutorialMenuItem, menu->showFeedbackMenuItem})
+        if (item && item->isEnabled())
+            enabled << item->title();
+    return enabled;
+}
+
+std::shared_ptr<kit::ViewController> pageOverTheContent()
+{
+    return MainWindowService::instance()->windowController()->mainViewController()->modalViewController();
+}
+
+// On the first launch's welcome page the user closes the window, by its close button or the quit
+// command, and the program keeps running in the tray (asked now, or answered so before). Brought
+// back by a second launch or the tray's "Open Velora", the window shows that same page, and the
+// first launch is still on: Profile, Tutorial and Send Feedback wait for its end, as they did.
+// The page's Start ends it, and they are enabled.
+TEST(ProgramScene, AWindowClosedOnTheWelcomePageComesBackOnItWhileTheFirstLaunchIsOn)
+{
+    kit::Window* main = showMainWindow();
+    const auto router = Service::shared().router();
+    Route top;
+    rx::DisposeBag bag;
+    router->lastStackRoute().subscribe([&](const Route& route) { top = route; }).disposed(bag);
+    preferences()->setIsFirstLaunch(true);
+    router->moveNext().onNext(Route::tutorial());
+    const auto welcome = std::dynamic_pointer_cast<WebViewController>(pageOverTheContent());
+    ASSERT_NE(welcome, nullptr);
+    ASSERT_EQ(enabledAccountItems(), QStringList());
+
+    struct Close {
+        const char* name;
+        std::function<void()> close;
+    };
+    const Close closes[] = {
+        {"the close button", [main] { main->performClose(); }},
+        {"the quit command", [] { VeloraApplication::instance().userTerminate(nullptr); }},
+    };
+    struct Return {
+        const char* name;
+        std::function<void()> bringBack;
+    };
+    const Return returns[] = {
+        {"a second launch", [] { MainWindowService::instance()->applicationShouldHandleReopen(false); }},
+        {"Open Velora", [] { VeloraApplication::instance().launchingSubject.onNext(nullptr); }},
+    };
+    for (const Close& close : closes)
+        for (const std::optional<bool> answer : {std::optional<bool>(), std::optional<bool>(false)})
+            for (const Return& back : returns) {
+                SCOPED_TRACE(testing::Message() << close.name << ", closeMenuApp " << (answer ? "false" : "unset") << ", "
+                                                << back.name);
+                preferences()->setCloseMenuApp(answer);
+                preferences()->setShouldAskToKeepMenuApp(true);
+                close.close();
+                if (kit::Window* dialog = visibleWindowNamed(QStringLiteral("keepDialog"))) {
+                    EXPECT_FALSE(answer) << "asked again";
+                    EXPECT_EQ(welcome->view()->isVisible(), true) << "the page stays under the question";
+                    pressKey(dialog, Qt::Key_Return);
+                }
+                ASSERT_TRUE(test::waitUntil([main] { return !main->isVisible(); })) << "kept running in the tray";
+                back.bringBack();
+                ASSERT_TRUE(test::waitUntil([main] { return main->isVisible(); }));
+                EXPECT_EQ(top, Route::tutorial());
+                EXPECT_EQ(pageOverTheContent(), welcome) << "the same page, as it was";
+                EXPECT_TRUE(welcome->view()->isVisible());
+                EXPECT_TRUE(preferences()->isFirstLaunch());
+                EXPECT_EQ(enabledAccountItems(), QStringList()) << "while the welcome page shows";
+            }
+
+    // Start, on the page.
+    welcome->viewModel()->actions().onNext(WebViewAction::receive({{"body", QVariantMap{{"type", "windowClose"}}}}));
+    EXPECT_FALSE(preferences()->isFirstLaunch());
+    EXPECT_EQ(top, Route::explore());
+    EXPECT_EQ(pageOverTheContent(), nullptr);
+    EXPECT_EQ(enabledAccountItems(), (QStringList{QStringLiteral("Profile"), QStringLiteral("Tutorial"),
+                                                  QStringLiteral("Send Feedback…")}));
     preferences()->setCloseMenuApp(std::nullopt);
 }
 

@@ -4,6 +4,7 @@
 // reason when it cannot tell whether another copy runs.
 #include "Shell/SingleInstance.h"
 #include "foundation/Error.h"
+#include "rx/qt/MainScheduler.h"
 
 #include <QCoreApplication>
 #include <cstdio>
@@ -11,6 +12,7 @@
 int main(int argc, char** argv)
 {
     QCoreApplication application(argc, argv);
+    velora::rx::installMainSchedulers();
     if (argc != 3 && argc != 4)
         return 2;
     const QString startupId = argc == 4 ? QString::fromLocal8Bit(argv[3]) : QString();

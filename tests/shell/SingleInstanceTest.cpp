@@ -1,5 +1,7 @@
 #include "Shell/SingleInstance.h"
 
+#include "rx/Schedulers.h"
+#include "rx/TestScheduler.h"
 #include "support/TestSupport.h"
 
 #include <QDBusConnection>
@@ -10,6 +12,12 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <atomic>
+#include <thread>
+#include <unistd.h>
 
 namespace velora {
 namespace {
@@ -101,6 +109,90 @@ TEST(SingleInstance, WithoutASessionBusALockAndALocalSocketDoTheSame)
 
     // The first is gone, leaving its socket behind: the next start takes over.
     EXPECT_EQ(runProbe({QStringLiteral("start"), runtime.path()}, environment), 3);
+}
+
+// Peers of the local socket that connect and say nothing, made on a thread of their own while
+// this one serves the socket.
+class SilentPeers {
+public:
+    SilentPeers(const QString& socketPath, int count)
+    {
+        std::atomic<bool> done = false;
+        std::thread connecting([&] {
+            for (int i = 0; i < count; ++i) {
+                const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+                sockaddr_un address = {};
+                address.sun_family = AF_UNIX;
+                const QByteArray path = QFile::encodeName(socketPath);
+                std::copy(path.begin(), path.end(), address.sun_path);
+                if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0)
+                    fds_.push_back(fd);
+                else
+                    ::close(fd);
+            }
+            done = true;
+        });
+        test::waitUntil([&] { return done.load(); }, std::chrono::seconds(30));
+        connecting.join();
+    }
+    ~SilentPeers()
+    {
+        for (const int fd : fds_)
+            ::close(fd);
+    }
+    int connected() const { return int(fds_.size()); }
+    // Whether the other end closed peer `index`.
+    bool closed(int index) const
+    {
+        char byte = 0;
+        const ssize_t read = ::recv(fds_[std::size_t(index)], &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+        return read == 0 || (read < 0 && errno != EAGAIN);
+    }
+    int open() const
+    {
+        int count = 0;
+        for (int i = 0; i < connected(); ++i)
+            count += closed(i) ? 0 : 1;
+        return count;
+    }
+
+private:
+    std::vector<int> fds_;
+};
+
+// Without a bus, the first start's local socket gives a peer 3 s to send its line and holds 16
+// at once, the newest: silent peers of this user's own cost it no more, and a later start that
+// comes after any number of them still gets through.
+TEST(SingleInstance, WithoutABusASilentPeerIsClosedAfterThreeSecondsAndSixteenAtMostAreHeld)
+{
+    QTemporaryDir runtime;
+    auto scheduler = rx::TestScheduler::create();
+    const rx::TestSchedulerScope scope(scheduler);
+    QStringList ids;
+    std::unique_ptr<SingleInstance> first;
+    {
+        const test::SavedVariable noBus("DBUS_SESSION_BUS_ADDRESS", std::nullopt);
+        first = SingleInstance::claim([&](const QString& id) { ids << id; }, runtime.path());
+    }
+    ASSERT_NE(first, nullptr);
+    const QString socketPath = runtime.filePath(QStringLiteral("Velora.socket"));
+
+    SilentPeers peers(socketPath, 40);
+    ASSERT_EQ(peers.connected(), 40);
+    EXPECT_TRUE(test::waitUntil([&] { return peers.open() == 16; })) << peers.open() << " of 40 held";
+    for (int i = 0; i < 40; ++i)
+        EXPECT_EQ(peers.closed(i), i < 24) << "peer " << i << ": the oldest go first";
+    scheduler->advanceBy(std::chrono::milliseconds(2999));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(peers.open(), 16) << "closed before their 3 s";
+    scheduler->advanceBy(std::chrono::milliseconds(1));
+    EXPECT_TRUE(test::waitUntil([&] { return peers.open() == 0; })) << peers.open() << " held past their 3 s";
+
+    SilentPeers many(socketPath, 900);
+    ASSERT_EQ(many.connected(), 900);
+    EXPECT_EQ(runProbe({QStringLiteral("start"), runtime.path(), QStringLiteral("velora7_TIME42")}, withoutBus(runtime)), 0);
+    EXPECT_EQ(ids, QStringList{QStringLiteral("velora7_TIME42")});
+    EXPECT_LE(many.open(), 16);
 }
 
 TEST(SingleInstance, WithoutABusAFolderThatCannotHoldTheLockIsSaidAndNotTakenForAnotherCopy)

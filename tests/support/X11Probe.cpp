@@ -339,6 +339,14 @@ void X11Probe::close(unsigned long window)
     XSync(d->display, False);
 }
 
+void X11Probe::pressKey(const char* keysym)
+{
+    const KeyCode code = XKeysymToKeycode(d->display, XStringToKeysym(keysym));
+    XTestFakeKeyEvent(d->display, code, True, CurrentTime);
+    XTestFakeKeyEvent(d->display, code, False, CurrentTime);
+    XSync(d->display, False);
+}
+
 unsigned long X11Probe::setForeignBackground(QColor colour)
 {
     Display* display = d->display;

@@ -60,6 +60,9 @@ public:
     void click(unsigned long window);
     // Asks the window to close, as a window manager's close button does.
     void close(unsigned long window);
+    // Presses and releases the key named `keysym` ("Escape") through the X server's test
+    // extension, as the user does: it goes to the window with the focus.
+    void pressKey(const char* keysym);
     // Names a pixmap of another setter as the background, as a second program would.
     unsigned long setForeignBackground(QColor colour);
     void setProperty32(const char* name, unsigned long value, bool cardinal);

@@ -289,8 +289,10 @@ Events<T> Repository::update(Signal trigger, Download<T> download, Process<T> pr
             process(*self, value);
     });
     const rx::AnyObserver<T> save = saver.second;
+    // A signal inside the second is kept for its end, not dropped: it may be the network's
+    // return just after a download that failed.
     const Events<T> downloads =
-        trigger.throttle(kRefreshInterval, rx::Schedulers::main(), false)
+        trigger.throttle(kRefreshInterval, rx::Schedulers::main(), true)
             .flatMapLatest([weak, download, save](const rx::Unit&) -> Events<T> {
                 const auto self = weak.lock();
                 if (!self)

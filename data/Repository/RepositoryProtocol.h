@@ -24,11 +24,12 @@ namespace velora {
 //
 // A read emits the stored copy at once (a list always, even empty; an entity by id only when
 // one is stored) and downloads at once when nothing is stored, otherwise on each `force`
-// signal: at most one signal a second is accepted, and a newer accepted signal cancels the
-// download still in flight. Each download is saved in one write job. Results and failures
-// travel as events and the stream goes on: every failed download or write reaches the caller
-// once as an error event. Only a store read failing at subscription ends the stream with an
-// error. The streams are shared while connected; a late subscriber first gets the latest event.
+// signal: at most one download starts a second (signals inside that second start one more at
+// its end), and a newer download cancels the one still in flight. Each download is saved in
+// one write job. Results and failures travel as events and the stream goes on: every failed
+// download or write reaches the caller once as an error event. Only a store read failing at
+// subscription ends the stream with an error. The streams are shared while connected; a late
+// subscriber first gets the latest event.
 //
 // A like changes the store first and then sends the request; a failed request puts back the
 // stored state read before the change. Likes pushed while the network is unreachable are dropped.

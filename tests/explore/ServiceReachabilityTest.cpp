@@ -5,6 +5,7 @@
 #include "data/Storage/RealmStorageService.h"
 #include "foundation/EndpointPolicy.h"
 #include "foundation/HttpClient.h"
+#include "foundation/NotificationCenter.h"
 #include "foundation/ServiceReachability.h"
 #include "kit/Window.h"
 #include "navigation/MainViewController.h"
@@ -459,37 +460,50 @@ const char* const natureCatalogue = R"({
 
 } // namespace
 
+// The program's catalogue client and store over a served catalogue, with one category's preview
+// stored as the sections leave it.
+struct ServedCategory {
+    explicit ServedCategory(test::ExploreFakes& fakes)
+        : reachability(std::make_shared<ServiceReachability>(fakes.reachability, catalogue.baseUrl(), fakes.scheduler))
+        , services(fakes.services())
+    {
+        const auto storage = std::make_shared<RealmStorageService>();
+        auto stored = std::make_shared<std::atomic<bool>>(false);
+        storage
+            ->performReportingEnd<bool>(
+                [&](const bool&) { storage->create(test::segment("cat-nature", SegmentType::category), true); },
+                [stored](std::exception_ptr) { *stored = true; })
+            .onNext(true);
+        EXPECT_TRUE(test::waitUntil([&] { return stored->load(); }));
+        services.reachability = reachability;
+        services.repository = Repository::create(
+            storage,
+            std::make_shared<VeloraNetworkService>(
+                std::make_shared<Provider>(token.asObservable(), std::make_shared<HttpClient>(fakes.scheduler), catalogue.baseUrl())),
+            reachability);
+    }
+
+    bool systemTables = (setSocketTablesSource({}), true);
+    test::ServedCatalogue catalogue{natureCatalogue};
+    std::shared_ptr<ServiceReachability> reachability;
+    rx::BehaviorSubject<std::optional<QString>> token{QString::fromLatin1(test::ServedCatalogue::kToken)};
+    ExploreServices services;
+};
+
 // A category the program never loaded, opened while this user's service is stopped, shows its
 // offline placeholder; the service started again, the category loads on the recheck, without
 // the screen being opened again. The catalogue, its client and the store are the program's.
 TEST(ServiceReachability, ACategoryNotLoadedBeforeLoadsWhenThisUsersServiceStartsAgain)
 {
-    setSocketTablesSource({});
     test::ExploreFakes fakes;
-    test::ServedCatalogue catalogue(natureCatalogue);
-    const auto reachability = std::make_shared<ServiceReachability>(fakes.reachability, catalogue.baseUrl(), fakes.scheduler);
-    rx::BehaviorSubject<std::optional<QString>> token{QString::fromLatin1(test::ServedCatalogue::kToken)};
-    const auto storage = std::make_shared<RealmStorageService>();
-    // Its title, as the sections left it.
-    auto stored = std::make_shared<std::atomic<bool>>(false);
-    storage
-        ->performReportingEnd<bool>([&](const bool&) { storage->create(test::segment("cat-nature", SegmentType::category), true); },
-                                    [stored](std::exception_ptr) { *stored = true; })
-        .onNext(true);
-    ASSERT_TRUE(test::waitUntil([&] { return stored->load(); }));
-    ExploreServices services = fakes.services();
-    services.reachability = reachability;
-    services.repository = Repository::create(
-        storage,
-        std::make_shared<VeloraNetworkService>(
-            std::make_shared<Provider>(token.asObservable(), std::make_shared<HttpClient>(fakes.scheduler), catalogue.baseUrl())),
-        reachability);
+    ServedCategory served(fakes);
+    const auto& reachability = served.reachability;
     ASSERT_TRUE(reachability->isReachable());
 
-    catalogue.stop();
+    served.catalogue.stop();
     fakes.scheduler->advanceTo(300s);
     ASSERT_TRUE(reachability->isReachable()) << "nothing is asked on a timer while it is reachable";
-    CategoryViewModel model(QStringLiteral("cat-nature"), services);
+    CategoryViewModel model(QStringLiteral("cat-nature"), served.services);
     std::size_t shown = 0;
     std::optional<bool> placeholderHidden;
     rx::DisposeBag bag;
@@ -500,7 +514,7 @@ TEST(ServiceReachability, ACategoryNotLoadedBeforeLoadsWhenThisUsersServiceStart
     EXPECT_EQ(reachability->reason(), UnreachableReason::serviceNotRunning);
     EXPECT_EQ(shown, 0u);
 
-    catalogue.restart();
+    served.catalogue.restart();
     fakes.scheduler->advanceBy(2s);
     EXPECT_TRUE(pumpUntil(fakes.scheduler, [&] { return shown == 2; })) << "the category's two collections";
     EXPECT_EQ(placeholderHidden, true);
@@ -611,4 +625,44 @@ TEST(ServiceReachability, AnAnswerFromTheServiceWhileItCountsAsDownHasItJudgedAg
     ask();
     EXPECT_TRUE(pumpUntil(scheduler, [&] { return reachability.isReachable(); }));
     EXPECT_EQ(scheduler->now() - rx::TimePoint{}, rx::Duration(0s)) << "no look on the timer was needed";
+}
+
+// The return is found half a second after the screen's own load failed: inside the second in
+// which a read takes one download. The return still loads the category.
+TEST(ServiceReachability, AReturnFoundJustAfterAFailedLoadStillLoadsTheCategory)
+{
+    test::ExploreFakes fakes;
+    ServedCategory served(fakes);
+    const auto& reachability = served.reachability;
+    served.catalogue.stop();
+    fakes.scheduler->advanceTo(300s);
+    {
+        // Another screen's failed load has the service judged stopped at 300 s; looks follow at 302 s and 306 s.
+        CategoryViewModel earlier(QStringLiteral("cat-nature"), served.services);
+        rx::DisposeBag bag;
+        earlier.collections().drive([](const CategoryViewModel::Elements&) {}).disposed(bag);
+        ASSERT_TRUE(pumpUntil(fakes.scheduler, [&] { return !reachability->isReachable(); }));
+    }
+
+    fakes.scheduler->advanceTo(305500ms);
+    int refused = 0;
+    const rx::Disposable counting = NotificationCenter::defaultCenter()
+                                        .notifications(HttpClient::connectionFailedNotification)
+                                        .subscribe([&](const Notification&) { ++refused; });
+    CategoryViewModel model(QStringLiteral("cat-nature"), served.services);
+    std::size_t shown = 0;
+    std::optional<bool> placeholderHidden;
+    rx::DisposeBag bag;
+    model.collections().drive([&](const CategoryViewModel::Elements& items) { shown = items.size(); }).disposed(bag);
+    model.isPlaceholderHidden().drive([&](bool hidden) { placeholderHidden = hidden; }).disposed(bag);
+    EXPECT_TRUE(pumpUntil(fakes.scheduler, [&] { return placeholderHidden == false && refused == 1; }))
+        << "the offline placeholder, after the screen's own load was refused";
+    counting.dispose();
+
+    served.catalogue.restart();
+    fakes.scheduler->advanceTo(306s);
+    ASSERT_TRUE(reachability->isReachable()) << "the look at 306 s finds the service";
+    fakes.scheduler->advanceTo(312s);
+    EXPECT_TRUE(pumpUntil(fakes.scheduler, [&] { return shown == 2; })) << "the category's two collections";
+    EXPECT_EQ(placeholderHidden, true);
 }

@@ -64,10 +64,15 @@ std::optional<QStringList> textList(const QJsonValue& value)
     return result;
 }
 
+constexpr const char* kUserProperty = "velora.user";
+
 // The user whose process made the client side of a connection, as the kernel tells; connections
-// whose client side it does not list share one.
+// whose client side it does not list share one. Asked of the kernel once, as the connection is
+// accepted; its requests read what was recorded then.
 uint userOf(const QTcpSocket& socket)
 {
+    if (const QVariant recorded = socket.property(kUserProperty); recorded.isValid())
+        return recorded.toUInt();
     return clientSideOwner(socket).value_or(std::numeric_limits<uint>::max());
 }
 
@@ -110,6 +115,7 @@ protected:
             return;
         }
         const uint user = userOf(*socket);
+        socket->setProperty(kUserProperty, user);
         if (!roomFor(user)) {
             delete socket;
             return;

@@ -148,6 +148,9 @@ TEST(TrayQuit, AfterKeepRunningTheMainMenuOnlyClosesTheWindowAndTheTrayItemsQuit
         mainWindow()->performClose();
         kit::Window* dialog = visibleWindowNamed(QStringLiteral("keepDialog"));
         ASSERT_NE(dialog, nullptr);
+        // Answered as a person does, once the question has the keyboard: a modal window
+        // dismissed before the window manager focuses it leaves no window active in Qt.
+        ASSERT_TRUE(test::waitUntil([dialog] { return QApplication::activeWindow() == dialog; }));
         QTest::keyClick(dialog->focusWidget(), Qt::Key_Return);
         ASSERT_EQ(Service::shared().preferences()->closeMenuApp(), std::optional<bool>(false));
         ASSERT_TRUE(test::waitUntil([] { return !mainWindowShown(); }));

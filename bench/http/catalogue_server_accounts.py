@@ -102,15 +102,18 @@ def fresh_source(worker, n):
     return f"127.{10 + worker}.{(n // 250) % 250}.{n % 250 + 1}"
 
 
-def empty_passwords(port, worker, until, tally):
-    become(OTHER_USER)
-    n = 0
-    while time.monotonic() < until:
-        n += 1
-        try:
-            tally(post(port, "/account/signin", f"flood{worker}x{n}", "", fresh_source(worker, n), timeout=2)[0])
-        except OSError:
-            tally(0)
+def fresh_names(path, prefix, password):
+    """Posts to `path` under a fresh name from a fresh address each time, as the other user."""
+    def flood(port, worker, until, tally):
+        become(OTHER_USER)
+        n = 0
+        while time.monotonic() < until:
+            n += 1
+            try:
+                tally(post(port, path, f"{prefix}{worker}x{n}", password, fresh_source(worker, n), timeout=2)[0])
+            except OSError:
+                tally(0)
+    return flood
 
 
 def wrong_passwords(port, worker, until, tally):
@@ -124,17 +127,6 @@ def wrong_passwords(port, worker, until, tally):
         tally(status)
         if status == 429:
             time.sleep(min(max(wait, 0.05), max(until - time.monotonic(), 0)))
-
-
-def sign_ups(port, worker, until, tally):
-    become(OTHER_USER)
-    n = 0
-    while time.monotonic() < until:
-        n += 1
-        try:
-            tally(post(port, "/account/signup", f"made{worker}x{n}", "x", fresh_source(worker, n), timeout=2)[0])
-        except OSError:
-            tally(0)
 
 
 def signing_in(port, connections, until, counts):
@@ -266,9 +258,9 @@ def main():
     if os.geteuid() != 0:
         raise SystemExit("needs root, to be two other users")
     program = os.path.abspath(options.server)
-    floods = [("empty passwords under fresh names from fresh addresses", empty_passwords),
+    floods = [("empty passwords under fresh names from fresh addresses", fresh_names("/account/signin", "flood", "")),
               ("wrong passwords at this user's account from 127.0.0.1", wrong_passwords),
-              ("sign-ups under fresh names from fresh addresses", sign_ups)]
+              ("sign-ups under fresh names from fresh addresses", fresh_names("/account/signup", "made", "x"))]
     for name, attacker in floods + [(f"loop{c}", int(c)) for c in options.connections.split(",")]:
         with tempfile.TemporaryDirectory() as root:
             os.chown(root, THIS_USER, THIS_USER)

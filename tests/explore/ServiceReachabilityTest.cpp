@@ -490,6 +490,19 @@ struct ServedCategory {
     ExploreServices services;
 };
 
+// The category's screen model, driven as its screen drives it.
+struct OpenCategory {
+    explicit OpenCategory(ServedCategory& served) : model(QStringLiteral("cat-nature"), served.services)
+    {
+        model.collections().drive([this](const CategoryViewModel::Elements& items) { shown = items.size(); }).disposed(bag);
+        model.isPlaceholderHidden().drive([this](bool hidden) { placeholderHidden = hidden; }).disposed(bag);
+    }
+    CategoryViewModel model;
+    std::size_t shown = 0;
+    std::optional<bool> placeholderHidden;
+    rx::DisposeBag bag;
+};
+
 // A category the program never loaded, opened while this user's service is stopped, shows its
 // offline placeholder; the service started again, the category loads on the recheck, without
 // the screen being opened again. The catalogue, its client and the store are the program's.
@@ -503,21 +516,16 @@ TEST(ServiceReachability, ACategoryNotLoadedBeforeLoadsWhenThisUsersServiceStart
     served.catalogue.stop();
     fakes.scheduler->advanceTo(300s);
     ASSERT_TRUE(reachability->isReachable()) << "nothing is asked on a timer while it is reachable";
-    CategoryViewModel model(QStringLiteral("cat-nature"), served.services);
-    std::size_t shown = 0;
-    std::optional<bool> placeholderHidden;
-    rx::DisposeBag bag;
-    model.collections().drive([&](const CategoryViewModel::Elements& items) { shown = items.size(); }).disposed(bag);
-    model.isPlaceholderHidden().drive([&](bool hidden) { placeholderHidden = hidden; }).disposed(bag);
-    EXPECT_TRUE(pumpUntil(fakes.scheduler, [&] { return placeholderHidden == false; })) << "the offline placeholder";
+    const OpenCategory screen(served);
+    EXPECT_TRUE(pumpUntil(fakes.scheduler, [&] { return screen.placeholderHidden == false; })) << "the offline placeholder";
     EXPECT_FALSE(reachability->isReachable());
     EXPECT_EQ(reachability->reason(), UnreachableReason::serviceNotRunning);
-    EXPECT_EQ(shown, 0u);
+    EXPECT_EQ(screen.shown, 0u);
 
     served.catalogue.restart();
     fakes.scheduler->advanceBy(2s);
-    EXPECT_TRUE(pumpUntil(fakes.scheduler, [&] { return shown == 2; })) << "the category's two collections";
-    EXPECT_EQ(placeholderHidden, true);
+    EXPECT_TRUE(pumpUntil(fakes.scheduler, [&] { return screen.shown == 2; })) << "the category's two collections";
+    EXPECT_EQ(screen.placeholderHidden, true);
 }
 
 // While this user's service is down the port is asked 2 s after it went, then after twice the
@@ -649,13 +657,8 @@ TEST(ServiceReachability, AReturnFoundJustAfterAFailedLoadStillLoadsTheCategory)
     const rx::Disposable counting = NotificationCenter::defaultCenter()
                                         .notifications(HttpClient::connectionFailedNotification)
                                         .subscribe([&](const Notification&) { ++refused; });
-    CategoryViewModel model(QStringLiteral("cat-nature"), served.services);
-    std::size_t shown = 0;
-    std::optional<bool> placeholderHidden;
-    rx::DisposeBag bag;
-    model.collections().drive([&](const CategoryViewModel::Elements& items) { shown = items.size(); }).disposed(bag);
-    model.isPlaceholderHidden().drive([&](bool hidden) { placeholderHidden = hidden; }).disposed(bag);
-    EXPECT_TRUE(pumpUntil(fakes.scheduler, [&] { return placeholderHidden == false && refused == 1; }))
+    const OpenCategory screen(served);
+    EXPECT_TRUE(pumpUntil(fakes.scheduler, [&] { return screen.placeholderHidden == false && refused == 1; }))
         << "the offline placeholder, after the screen's own load was refused";
     counting.dispose();
 
@@ -663,6 +666,6 @@ TEST(ServiceReachability, AReturnFoundJustAfterAFailedLoadStillLoadsTheCategory)
     fakes.scheduler->advanceTo(306s);
     ASSERT_TRUE(reachability->isReachable()) << "the look at 306 s finds the service";
     fakes.scheduler->advanceTo(312s);
-    EXPECT_TRUE(pumpUntil(fakes.scheduler, [&] { return shown == 2; })) << "the category's two collections";
-    EXPECT_EQ(placeholderHidden, true);
+    EXPECT_TRUE(pumpUntil(fakes.scheduler, [&] { return screen.shown == 2; })) << "the category's two collections";
+    EXPECT_EQ(screen.placeholderHidden, true);
 }

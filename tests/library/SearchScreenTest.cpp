@@ -117,6 +117,13 @@ struct ServedSearch : test::LibraryFixture {
         });
     }
     QString overlayText() const { return controller->introViewController().descriptionTitleLabel()->stringValue(); }
+    // This user's service stopped: the search fails, and says so.
+    bool failsWhileStopped()
+    {
+        catalogue.stop();
+        scheduler->advanceBy(200ms);
+        return pumpUntil([&] { return overlayText() == "Search failed. Try again."; });
+    }
     bool resultsShown() const
     {
         return !controller->introViewController().view()->isVisible() && controller->collectionView()->numberOfItems(0) == 1;
@@ -142,9 +149,7 @@ TEST(SearchScreen, ASearchThatFailedWhileTheServiceWasStoppedShowsItsResultsWhen
 {
     setSocketTablesSource({});
     ServedSearch search(QStringLiteral("city"));
-    search.catalogue.stop();
-    search.scheduler->advanceBy(200ms);
-    ASSERT_TRUE(search.pumpUntil([&] { return search.overlayText() == "Search failed. Try again."; }));
+    ASSERT_TRUE(search.failsWhileStopped());
     EXPECT_FALSE(search.reachability->isReachable());
     EXPECT_EQ(search.requests, 1);
 
@@ -160,9 +165,7 @@ TEST(SearchScreen, AClickOnTryAgainSendsTheSearchAgain)
 {
     setSocketTablesSource({});
     ServedSearch search(QStringLiteral("city"));
-    search.catalogue.stop();
-    search.scheduler->advanceBy(200ms);
-    ASSERT_TRUE(search.pumpUntil([&] { return search.overlayText() == "Search failed. Try again."; }));
+    ASSERT_TRUE(search.failsWhileStopped());
     auto* const tryAgain = search.controller->introViewController().descriptionTitleLabel();
     QTest::mouseClick(search.controller->introViewController().modifiableTitleLabel(), Qt::LeftButton);
     search.scheduler->advanceBy(1ms);

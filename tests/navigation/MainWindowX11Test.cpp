@@ -57,6 +57,21 @@ struct OnScreen : test::MainWindowFixture {
     rx::TestSchedulerScope scope{scheduler};
 };
 
+// Openbox over the display, for what needs a window manager: activation, close buttons, keys.
+struct UnderOpenbox {
+    bool isRunning() const { return probe.isOpen() && manager.isRunning(); }
+    // The user clicks into `window`: the window manager's active window, and Qt's.
+    [[nodiscard]] bool clickInto(const QWidget& window)
+    {
+        const auto id = static_cast<unsigned long>(window.winId());
+        probe.activate(id);
+        return test::waitUntil([&] { return probe.property("_NET_ACTIVE_WINDOW") == id; }) &&
+               test::waitUntil([&] { return QApplication::activeWindow() == &window; });
+    }
+    test::X11Probe probe;
+    const test::Openbox manager{{}, [this] { return probe.property("_NET_SUPPORTING_WM_CHECK") != 0; }};
+};
+
 } // namespace
 
 TEST(MainWindowOnX11, TabsTypingBackEscapeAndClose)
@@ -116,10 +131,9 @@ TEST(MainWindowOnX11, OpenVeloraBringsTheMinimisedWindowBackAndActive)
 {
     if (!test::Openbox::isInstalled())
         GTEST_SKIP() << "needs openbox";
-    test::X11Probe probe;
-    ASSERT_TRUE(probe.isOpen());
-    const test::Openbox manager({}, [&] { return probe.property("_NET_SUPPORTING_WM_CHECK") != 0; });
-    ASSERT_TRUE(manager.isRunning()) << "openbox never took over";
+    UnderOpenbox desktop;
+    ASSERT_TRUE(desktop.isRunning()) << "openbox never took over";
+    test::X11Probe& probe = desktop.probe;
 
     // The program's service over this window, told to bring it back as the panel tells it.
     test::MainWindowFixture fixture;
@@ -167,10 +181,9 @@ TEST(MainWindowOnX11, TheQuestionsCloseButtonAndEscapeCancelIt)
 {
     if (!test::Openbox::isInstalled())
         GTEST_SKIP() << "needs openbox";
-    test::X11Probe probe;
-    ASSERT_TRUE(probe.isOpen());
-    const test::Openbox manager({}, [&] { return probe.property("_NET_SUPPORTING_WM_CHECK") != 0; });
-    ASSERT_TRUE(manager.isRunning()) << "openbox never took over";
+    UnderOpenbox desktop;
+    ASSERT_TRUE(desktop.isRunning()) << "openbox never took over";
+    test::X11Probe& probe = desktop.probe;
     test::MainWindowFixture fixture;
     int terminations = 0;
     AskToKeepMenuAppViewModel::setDefaultServices({fixture.preferences, fixture.router, [&] { ++terminations; }});
@@ -189,10 +202,7 @@ TEST(MainWindowOnX11, TheQuestionsCloseButtonAndEscapeCancelIt)
         })) << "no question";
         const auto question = static_cast<unsigned long>(dialog->winId());
         if (QLatin1String(way) == QLatin1String("Escape")) {
-            // The user clicks into the question.
-            probe.activate(question);
-            ASSERT_TRUE(test::waitUntil([&] { return probe.property("_NET_ACTIVE_WINDOW") == question; }));
-            ASSERT_TRUE(test::waitUntil([&] { return QApplication::activeWindow() == dialog; }));
+            ASSERT_TRUE(desktop.clickInto(*dialog));
             probe.pressKey("Escape");
         } else {
             probe.close(question);
@@ -215,10 +225,9 @@ TEST(MainWindowOnX11, PreferencesClosesOnEscapeAsOnItsCloseButton)
 {
     if (!test::Openbox::isInstalled())
         GTEST_SKIP() << "needs openbox";
-    test::X11Probe probe;
-    ASSERT_TRUE(probe.isOpen());
-    const test::Openbox manager({}, [&] { return probe.property("_NET_SUPPORTING_WM_CHECK") != 0; });
-    ASSERT_TRUE(manager.isRunning()) << "openbox never took over";
+    UnderOpenbox desktop;
+    ASSERT_TRUE(desktop.isRunning()) << "openbox never took over";
+    test::X11Probe& probe = desktop.probe;
     test::TemporaryXdgDirs dirs;
     const auto preferences = UserDefaults::create(
         std::make_shared<DefaultsStore>(dirs.root() + QStringLiteral("/defaults.json")), std::make_shared<MemorySecretStore>());
@@ -230,10 +239,7 @@ TEST(MainWindowOnX11, PreferencesClosesOnEscapeAsOnItsCloseButton)
         controller.showWindow();
         const auto window = static_cast<unsigned long>(controller.window()->winId());
         ASSERT_TRUE(test::waitUntil([&] { return probe.wmState(window) == 1; })) << "the window did not show";
-        // The user clicks into it.
-        probe.activate(window);
-        ASSERT_TRUE(test::waitUntil([&] { return probe.property("_NET_ACTIVE_WINDOW") == window; })) << "the window is not active";
-        ASSERT_TRUE(test::waitUntil([&] { return QApplication::activeWindow() == controller.window(); }));
+        ASSERT_TRUE(desktop.clickInto(*controller.window())) << "the window is not active";
         if (QLatin1String(way) == QLatin1String("Escape"))
             probe.pressKey("Escape");
         else

@@ -198,6 +198,29 @@ struct Step {
     Route top;
 };
 
+// Takes the steps through the router in turn, checking each answer and what the router's streams
+// then say; `seen` gets each step's screens.
+void walk(Router& router, const std::vector<Step>& steps,
+          const std::function<void(std::size_t, const std::vector<std::shared_ptr<kit::ViewController>>&)>& seen = {})
+{
+    rx::DisposeBag bag;
+    Recorder<Route> recent(router.lastRoute(), bag);
+    Recorder<Route> top(router.lastStackRoute(), bag);
+    Recorder<bool> returnable(router.returnable(), bag);
+    for (std::size_t index = 0; index < steps.size(); ++index) {
+        const Step& step = steps[index];
+        const auto result = step.next ? router.next(*step.next) : router.back();
+        SCOPED_TRACE(testing::Message() << "step " << index);
+        EXPECT_EQ(result.second, step.transition);
+        EXPECT_EQ(result.first.size(), step.screens);
+        EXPECT_EQ(recent.values.back(), step.recent) << recent.values.back().name().toStdString();
+        EXPECT_EQ(top.values.back(), step.top) << top.values.back().name().toStdString();
+        EXPECT_EQ(returnable.values.back(), step.returnable);
+        if (seen)
+            seen(index, result.first);
+    }
+}
+
 } // namespace
 
 TEST(RouterStrategies, TheTabsCollectionsPreviewsSearchesAndModalsOfOneSession)
@@ -206,10 +229,6 @@ TEST(RouterStrategies, TheTabsCollectionsPreviewsSearchesAndModalsOfOneSession)
     Service::shared();
     auto factory = std::make_shared<CountingFactory>();
     auto router = makeRouter(factory);
-    rx::DisposeBag bag;
-    Recorder<Route> recent(router->lastRoute(), bag);
-    Recorder<Route> top(router->lastStackRoute(), bag);
-    Recorder<bool> returnable(router->returnable(), bag);
     const auto explore = Route::explore();
     const auto cX = Route::collection("X");
     const std::vector<Step> steps{
@@ -238,16 +257,7 @@ TEST(RouterStrategies, TheTabsCollectionsPreviewsSearchesAndModalsOfOneSession)
         {std::nullopt, Transition::pop, 1, explore, false, explore},
         {std::nullopt, Transition::none, 1, explore, false, explore},
     };
-    for (std::size_t index = 0; index < steps.size(); ++index) {
-        const Step& step = steps[index];
-        const auto result = step.next ? router->next(*step.next) : router->back();
-        SCOPED_TRACE(testing::Message() << "step " << index);
-        EXPECT_EQ(result.second, step.transition);
-        EXPECT_EQ(result.first.size(), step.screens);
-        EXPECT_EQ(recent.values.back(), step.recent) << recent.values.back().name().toStdString();
-        EXPECT_EQ(top.values.back(), step.top) << top.values.back().name().toStdString();
-        EXPECT_EQ(returnable.values.back(), step.returnable);
-    }
+    walk(*router, steps);
 }
 
 // The keep-running question lies over a page that covers the content, the first launch's welcome
@@ -257,10 +267,6 @@ TEST(RouterStrategies, TheQuestionLiesOverACoveringPageAndHandsItBack)
 {
     Service::shared();
     auto router = makeRouter();
-    rx::DisposeBag bag;
-    Recorder<Route> recent(router->lastRoute(), bag);
-    Recorder<Route> top(router->lastStackRoute(), bag);
-    Recorder<bool> returnable(router->returnable(), bag);
     const auto tutorial = Route::tutorial();
     const auto question = Route::askToKeepMenuApp();
     const auto profile = Route::auth(AuthRoute::profile);
@@ -281,21 +287,13 @@ TEST(RouterStrategies, TheQuestionLiesOverACoveringPageAndHandsItBack)
         {std::nullopt, Transition::none, 2, Route::categories(), true, Route::categories()},
     };
     std::shared_ptr<kit::ViewController> welcome;
-    for (std::size_t index = 0; index < steps.size(); ++index) {
-        const Step& step = steps[index];
-        const auto result = step.next ? router->next(*step.next) : router->back();
-        SCOPED_TRACE(testing::Message() << "step " << index);
-        EXPECT_EQ(result.second, step.transition);
-        EXPECT_EQ(result.first.size(), step.screens);
-        EXPECT_EQ(recent.values.back(), step.recent) << recent.values.back().name().toStdString();
-        EXPECT_EQ(top.values.back(), step.top) << top.values.back().name().toStdString();
-        EXPECT_EQ(returnable.values.back(), step.returnable);
+    walk(*router, steps, [&](std::size_t index, const auto& screens) {
         if (index == 0)
-            welcome = result.first.back();
+            welcome = screens.back();
         if (index == 2) {
-            EXPECT_EQ(result.first.back(), welcome) << "the same page, not one made anew";
+            EXPECT_EQ(screens.back(), welcome) << "the same page, not one made anew";
         }
-    }
+    });
 }
 
 TEST(RouterStrategies, UpdatedScreensTakeTheNewPayloadAndNoSecondScreenIsBuilt)

@@ -39,6 +39,19 @@ using test::scene;
 using test::showMainWindow;
 using test::visibleWindowNamed;
 
+// One way a user takes, by its name.
+struct Way {
+    const char* name;
+    std::function<void()> act;
+};
+
+// The two that ask whether to keep running: the main window's close button and the quit command.
+std::vector<Way> closeWays(kit::Window* main)
+{
+    return {{"the close button", [main] { main->performClose(); }},
+            {"the quit command", [] { VeloraApplication::instance().userTerminate(nullptr); }}};
+}
+
 void pressKey(QWidget* window, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
 {
     QWidget* target = window->focusWidget() ? window->focusWidget() : window;
@@ -121,20 +134,12 @@ TEST(ProgramScene, PreferencesAndAboutStayOpenWhileTheMainWindowIsHidden)
 TEST(ProgramScene, TheKeepDialogIsAWindowOfItsOwnOverTheMainWindow)
 {
     kit::Window* main = showMainWindow();
-    struct Case {
-        const char* name;
-        std::function<void()> ask;
-    };
-    const Case cases[] = {
-        {"closing the main window", [main] { main->performClose(); }},
-        {"quitting", [] { VeloraApplication::instance().userTerminate(nullptr); }},
-    };
-    for (const Case& c : cases) {
+    for (const Way& c : closeWays(main)) {
         SCOPED_TRACE(c.name);
         showMainWindow();
         preferences()->setCloseMenuApp(std::nullopt);
         preferences()->setShouldAskToKeepMenuApp(true);
-        c.ask();
+        c.act();
         kit::Window* dialog = visibleWindowNamed(QStringLiteral("keepDialog"));
         ASSERT_NE(dialog, nullptr);
         EXPECT_TRUE(dialog->isWindow());
@@ -158,7 +163,7 @@ TEST(ProgramScene, TheKeepDialogIsAWindowOfItsOwnOverTheMainWindow)
         EXPECT_FALSE(dialog->isVisible()) << "Escape cancels";
         EXPECT_TRUE(main->isVisible());
         EXPECT_EQ(preferences()->closeMenuApp(), std::nullopt);
-        c.ask();
+        c.act();
         dialog = visibleWindowNamed(QStringLiteral("keepDialog"));
         ASSERT_NE(dialog, nullptr);
         QCloseEvent close;
@@ -167,7 +172,7 @@ TEST(ProgramScene, TheKeepDialogIsAWindowOfItsOwnOverTheMainWindow)
         EXPECT_FALSE(dialog->isVisible()) << "the close button cancels";
         EXPECT_TRUE(main->isVisible());
         EXPECT_EQ(preferences()->closeMenuApp(), std::nullopt);
-        c.ask();
+        c.act();
         dialog = visibleWindowNamed(QStringLiteral("keepDialog"));
         ASSERT_NE(dialog, nullptr);
 
@@ -227,37 +232,25 @@ TEST(ProgramScene, AWindowClosedOnTheWelcomePageComesBackOnItWhileTheFirstLaunch
     ASSERT_NE(welcome, nullptr);
     ASSERT_EQ(enabledAccountItems(), QStringList());
 
-    struct Close {
-        const char* name;
-        std::function<void()> close;
-    };
-    const Close closes[] = {
-        {"the close button", [main] { main->performClose(); }},
-        {"the quit command", [] { VeloraApplication::instance().userTerminate(nullptr); }},
-    };
-    struct Return {
-        const char* name;
-        std::function<void()> bringBack;
-    };
-    const Return returns[] = {
+    const Way returns[] = {
         {"a second launch", [] { MainWindowService::instance()->applicationShouldHandleReopen(false); }},
         {"Open Velora", [] { VeloraApplication::instance().launchingSubject.onNext(nullptr); }},
     };
-    for (const Close& close : closes)
+    for (const Way& close : closeWays(main))
         for (const std::optional<bool> answer : {std::optional<bool>(), std::optional<bool>(false)})
-            for (const Return& back : returns) {
+            for (const Way& back : returns) {
                 SCOPED_TRACE(testing::Message() << close.name << ", closeMenuApp " << (answer ? "false" : "unset") << ", "
                                                 << back.name);
                 preferences()->setCloseMenuApp(answer);
                 preferences()->setShouldAskToKeepMenuApp(true);
-                close.close();
+                close.act();
                 if (kit::Window* dialog = visibleWindowNamed(QStringLiteral("keepDialog"))) {
                     EXPECT_FALSE(answer) << "asked again";
                     EXPECT_EQ(welcome->view()->isVisible(), true) << "the page stays under the question";
                     pressKey(dialog, Qt::Key_Return);
                 }
                 ASSERT_TRUE(test::waitUntil([main] { return !main->isVisible(); })) << "kept running in the tray";
-                back.bringBack();
+                back.act();
                 ASSERT_TRUE(test::waitUntil([main] { return main->isVisible(); }));
                 EXPECT_EQ(top, Route::tutorial());
                 EXPECT_EQ(pageOverTheContent(), welcome) << "the same page, as it was";

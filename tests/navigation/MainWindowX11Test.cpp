@@ -58,8 +58,16 @@ struct OnScreen : test::MainWindowFixture {
 };
 
 // Openbox over the display, for what needs a window manager: activation, close buttons, keys.
-struct UnderOpenbox {
-    bool isRunning() const { return probe.isOpen() && manager.isRunning(); }
+class MainWindowUnderOpenbox : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!test::Openbox::isInstalled())
+            GTEST_SKIP() << "needs openbox";
+        ASSERT_TRUE(probe.isOpen());
+        manager = std::make_unique<test::Openbox>(QString(), [this] { return probe.property("_NET_SUPPORTING_WM_CHECK") != 0; });
+        ASSERT_TRUE(manager->isRunning()) << "openbox never took over";
+    }
     // The user clicks into `window`: the window manager's active window, and Qt's.
     [[nodiscard]] bool clickInto(const QWidget& window)
     {
@@ -69,7 +77,7 @@ struct UnderOpenbox {
                test::waitUntil([&] { return QApplication::activeWindow() == &window; });
     }
     test::X11Probe probe;
-    const test::Openbox manager{{}, [this] { return probe.property("_NET_SUPPORTING_WM_CHECK") != 0; }};
+    std::unique_ptr<test::Openbox> manager;
 };
 
 } // namespace
@@ -127,13 +135,8 @@ TEST(MainWindowOnX11, ACloseHidesTheWindowAndKeepsItsNativeWindowForItsReturn)
 
 // Under a window manager, the main window minimised: the tray panel's "Open Velora" brings it
 // back, no longer iconic, and the window manager makes it the active window.
-TEST(MainWindowOnX11, OpenVeloraBringsTheMinimisedWindowBackAndActive)
+TEST_F(MainWindowUnderOpenbox, OpenVeloraBringsTheMinimisedWindowBackAndActive)
 {
-    if (!test::Openbox::isInstalled())
-        GTEST_SKIP() << "needs openbox";
-    UnderOpenbox desktop;
-    ASSERT_TRUE(desktop.isRunning()) << "openbox never took over";
-    test::X11Probe& probe = desktop.probe;
 
     // The program's service over this window, told to bring it back as the panel tells it.
     test::MainWindowFixture fixture;
@@ -177,13 +180,8 @@ TEST(MainWindowOnX11, OpenVeloraBringsTheMinimisedWindowBackAndActive)
 // Under a window manager, the close asks whether to keep the program running, and the question's
 // title bar close button, or Escape, dismisses it as a cancel: the main window stays as it was,
 // and nothing is stored or ended.
-TEST(MainWindowOnX11, TheQuestionsCloseButtonAndEscapeCancelIt)
+TEST_F(MainWindowUnderOpenbox, TheQuestionsCloseButtonAndEscapeCancelIt)
 {
-    if (!test::Openbox::isInstalled())
-        GTEST_SKIP() << "needs openbox";
-    UnderOpenbox desktop;
-    ASSERT_TRUE(desktop.isRunning()) << "openbox never took over";
-    test::X11Probe& probe = desktop.probe;
     test::MainWindowFixture fixture;
     int terminations = 0;
     AskToKeepMenuAppViewModel::setDefaultServices({fixture.preferences, fixture.router, [&] { ++terminations; }});
@@ -202,7 +200,7 @@ TEST(MainWindowOnX11, TheQuestionsCloseButtonAndEscapeCancelIt)
         })) << "no question";
         const auto question = static_cast<unsigned long>(dialog->winId());
         if (QLatin1String(way) == QLatin1String("Escape")) {
-            ASSERT_TRUE(desktop.clickInto(*dialog));
+            ASSERT_TRUE(clickInto(*dialog));
             probe.pressKey("Escape");
         } else {
             probe.close(question);
@@ -221,13 +219,8 @@ TEST(MainWindowOnX11, TheQuestionsCloseButtonAndEscapeCancelIt)
 
 // Under a window manager, the preferences window, whose only content is settings, closes on Escape
 // as on its title bar's close button, each time it is opened again.
-TEST(MainWindowOnX11, PreferencesClosesOnEscapeAsOnItsCloseButton)
+TEST_F(MainWindowUnderOpenbox, PreferencesClosesOnEscapeAsOnItsCloseButton)
 {
-    if (!test::Openbox::isInstalled())
-        GTEST_SKIP() << "needs openbox";
-    UnderOpenbox desktop;
-    ASSERT_TRUE(desktop.isRunning()) << "openbox never took over";
-    test::X11Probe& probe = desktop.probe;
     test::TemporaryXdgDirs dirs;
     const auto preferences = UserDefaults::create(
         std::make_shared<DefaultsStore>(dirs.root() + QStringLiteral("/defaults.json")), std::make_shared<MemorySecretStore>());
@@ -239,7 +232,7 @@ TEST(MainWindowOnX11, PreferencesClosesOnEscapeAsOnItsCloseButton)
         controller.showWindow();
         const auto window = static_cast<unsigned long>(controller.window()->winId());
         ASSERT_TRUE(test::waitUntil([&] { return probe.wmState(window) == 1; })) << "the window did not show";
-        ASSERT_TRUE(desktop.clickInto(*controller.window())) << "the window is not active";
+        ASSERT_TRUE(clickInto(*controller.window())) << "the window is not active";
         if (QLatin1String(way) == QLatin1String("Escape"))
             probe.pressKey("Escape");
         else

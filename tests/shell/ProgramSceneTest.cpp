@@ -159,22 +159,24 @@ TEST(ProgramScene, TheKeepDialogIsAWindowOfItsOwnOverTheMainWindow)
 
         // Escape and the window manager's close cancel the question: the main window stays and
         // nothing is stored; the next close asks again.
-        pressKey(dialog, Qt::Key_Escape);
-        EXPECT_FALSE(dialog->isVisible()) << "Escape cancels";
-        EXPECT_TRUE(main->isVisible());
-        EXPECT_EQ(preferences()->closeMenuApp(), std::nullopt);
-        c.act();
-        dialog = visibleWindowNamed(QStringLiteral("keepDialog"));
-        ASSERT_NE(dialog, nullptr);
-        QCloseEvent close;
-        QSpontaneKeyEvent::setSpontaneous(&close);
-        QCoreApplication::instance()->notify(dialog, &close);
-        EXPECT_FALSE(dialog->isVisible()) << "the close button cancels";
-        EXPECT_TRUE(main->isVisible());
-        EXPECT_EQ(preferences()->closeMenuApp(), std::nullopt);
-        c.act();
-        dialog = visibleWindowNamed(QStringLiteral("keepDialog"));
-        ASSERT_NE(dialog, nullptr);
+        const Way cancels[] = {
+            {"Escape", [&dialog] { pressKey(dialog, Qt::Key_Escape); }},
+            {"the close button",
+             [&dialog] {
+                 QCloseEvent close;
+                 QSpontaneKeyEvent::setSpontaneous(&close);
+                 QCoreApplication::instance()->notify(dialog, &close);
+             }},
+        };
+        for (const Way& cancel : cancels) {
+            cancel.act();
+            EXPECT_FALSE(dialog->isVisible()) << cancel.name << " cancels";
+            EXPECT_TRUE(main->isVisible());
+            EXPECT_EQ(preferences()->closeMenuApp(), std::nullopt);
+            c.act();
+            dialog = visibleWindowNamed(QStringLiteral("keepDialog"));
+            ASSERT_NE(dialog, nullptr);
+        }
 
         pressKey(dialog, Qt::Key_Return);
         EXPECT_EQ(preferences()->closeMenuApp(), std::optional<bool>(false));

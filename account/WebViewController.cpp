@@ -333,7 +333,11 @@ WebView* WebViewController::webView()
     connect(page, &QWebEnginePage::loadingChanged, this, [this, finish](const QWebEngineLoadingInfo& info) {
         if (info.status() == QWebEngineLoadingInfo::LoadStartedStatus)
             return;
-        if (info.status() == QWebEngineLoadingInfo::LoadSucceededStatus) {
+        // The service's own page sent with an error status ("Wrong name or password.") is its
+        // answer in its own words, shown as any page.
+        if (info.status() == QWebEngineLoadingInfo::LoadSucceededStatus ||
+            (info.status() == QWebEngineLoadingInfo::LoadFailedStatus &&
+             info.errorDomain() == QWebEngineLoadingInfo::HttpStatusCodeDomain)) {
             d_->pageLoaded = true;
             updatePageShown();
             finish(std::nullopt);

@@ -189,6 +189,14 @@ struct WebPages : ::testing::Test {
             reachability, appearance, [this] { return router; }, preferences, tracker, loginPath});
     }
     QWebEnginePage& page() { return *controller->webView()->page(); }
+    // A page the service answered with an error status ("Wrong name or password.") is its own
+    // words: shown as any page, with no notice of the program over it.
+    void expectTheServicesAnswerShown()
+    {
+        waitUntil([&] { return !controller->webView()->isVisible() || !refusal().isEmpty(); }, 500ms);
+        EXPECT_TRUE(controller->webView()->isVisible()) << "the service's page is hidden";
+        EXPECT_EQ(refusal().toStdString(), "");
+    }
     bool pageShows(const QString& text)
     {
         return evaluate(page(), QStringLiteral("document.body ? document.body.innerText : ''")).toString().contains(text);
@@ -264,6 +272,7 @@ TEST_F(WebPages, ASessionSignsUpSignsInOpensTheProfileAndSignsOut)
     ASSERT_TRUE(waitUntil([&] { return pageShows("Sign in to Velora"); }, 20s));
     submit("sample", "wrong");
     ASSERT_TRUE(waitUntil([&] { return pageShows("Wrong name or password"); }, 20s));
+    expectTheServicesAnswerShown();
     EXPECT_FALSE(preferences->token());
     submit("alice", "wonder");
     ASSERT_TRUE(waitUntil([&] { return preferences->token() == alice; }, 20s));
@@ -285,6 +294,14 @@ TEST_F(WebPages, ASessionSignsUpSignsInOpensTheProfileAndSignsOut)
     page().load(QUrl(loginPath + "/account"));
     EXPECT_TRUE(waitUntil([&] { return pageShows("Sign in to Velora"); }, 20s))
         << evaluate(page(), "document.body.innerText").toString().toStdString();
+
+    // Guess on, and the service asks to wait, in its own page too.
+    for (int guess = 0; guess < 6 && !pageShows("Too many failed attempts"); ++guess) {
+        submit("alice", "guess");
+        waitUntil([&] { return pageShows("Wrong name or password") || pageShows("Too many failed attempts"); }, 20s);
+    }
+    ASSERT_TRUE(pageShows("Too many failed attempts"));
+    expectTheServicesAnswerShown();
 }
 
 TEST_F(WebPages, TheAccountCookieReachesOnlyTheAccountSiteNeverItsScriptsOrTheDisk)

@@ -4,6 +4,7 @@
 #include "FailureThrottle.h"
 #include "PasswordWork.h"
 
+#include <QHash>
 #include <QHttpServer>
 #include <QJsonObject>
 #include <QList>
@@ -77,12 +78,24 @@ public:
     // system's own bound is lower).
     static constexpr int acceptQueue = 1024;
 
-    // Events kept in memory, the latest ones.
+    // Events kept in memory, the latest ones. Divided by user (whose process made the connection):
+    // once they are all held, the user holding the most gives way, its oldest event going (the one
+    // posting, on a tie). So each user keeps at least its latest events up to this divided among
+    // the users holding some, whatever others post, and a user alone keeps them all.
     static constexpr qsizetype maxKeptActions = 1000;
     // A log that would grow past this is moved to "<log>.1", replacing the one there, and begun anew.
+    // Divided by user too: while other users have lines in the log or in "<log>.1", a user's lines
+    // since the last rotation take at most its share of this (UserShare.h), the users with lines
+    // counted; a line beyond makes the log rotate, as does one that would take it past this. A
+    // rotation never takes another user's latest lines: while "<log>.1" holds lines of a user with
+    // none since, a line that would need one is not written (one console line for its user until
+    // the log rotates), until that user posts again or the service restarts. So no other user, nor
+    // several together, can push this user's latest lines out of both files, and one alone can move
+    // them to "<log>.1" once; a user alone may fill the log whole. Lines are counted from the start
+    // of the service on.
     static constexpr qint64 maxLogSize = 4 * 1024 * 1024;
 
-    // Analytics events received at "actions", oldest first: the latest maxKeptActions.
+    // Analytics events received at "actions", oldest first: those kept.
     const QList<QJsonObject>& actions() const { return actions_; }
     // Also appends each event, one compact JSON line, to `path`.
     void setAnalyticsLog(const QString& path) { analyticsLog_ = path; }
@@ -93,8 +106,10 @@ private:
     // sign-in or sign-up is answered once its password hash has run on passwords_, or at once with
     // 429 while its user has PasswordWork::perUser there already.
     void addAccountRoutes();
-    QHttpServerResponse receiveAction(const QByteArray& body);
-    void appendToLog(const QByteArray& line) const;
+    QHttpServerResponse receiveAction(uint user, const QByteArray& body);
+    void keep(uint user, const QJsonObject& event);
+    void appendToLog(uint user, const QByteArray& line);
+    void rotateLog();
     // The account token of the request when it names a known account, else empty.
     QString viewer(const QHttpServerRequest& request) const;
 
@@ -103,7 +118,18 @@ private:
     Catalogue catalogue_;
     QUrl baseUrl_;
     QList<QJsonObject> actions_;
+    // Whose connection posted each of actions_, in the same order, and how many each user has there.
+    QList<uint> actionUsers_;
+    QHash<uint, qsizetype> keptBy_;
     QString analyticsLog_;
+    // Bytes of each user's lines in the log since the last rotation, and in "<log>.1"; whether the
+    // user was told that its lines are not written.
+    struct Logged {
+        qint64 current = 0;
+        qint64 previous = 0;
+        bool told = false;
+    };
+    QHash<uint, Logged> logged_;
     // Failed sign-ins by user, whatever account or address: so another user's guesses at this
     // user's account slow only that user, and a user's guesses spread over addresses or names are
     // as slow as any of its guesses.

@@ -2415,16 +2415,16 @@ TEST(CatalogueServerGuard, AnotherUsersSignUpsTakeAtMostItsShareOfTheRoomForAcco
 
 namespace {
 
-// The JSON objects of a log's lines, each with its size in the file.
-QList<std::pair<QJsonObject, qint64>> loggedLines(const QString& path)
+// The JSON objects of a log's lines.
+QList<QJsonObject> loggedLines(const QString& path)
 {
     QFile log(path);
-    QList<std::pair<QJsonObject, qint64>> lines;
+    QList<QJsonObject> lines;
     if (!log.open(QIODevice::ReadOnly))
         return lines;
     for (const QByteArray& line : log.readAll().split('\n'))
         if (!line.isEmpty())
-            lines.append({QJsonDocument::fromJson(line).object(), line.size() + 1});
+            lines.append(QJsonDocument::fromJson(line).object());
     return lines;
 }
 
@@ -2441,14 +2441,12 @@ TEST(CatalogueServerGuard, OtherUsersEventsPushOutNoneOfThisUsersLatestKeptOrLog
         int eventsEach;
         // This user's latest events kept of the 1,000.
         int keptMine;
-        // Other users told that their lines are logged no further.
-        int told;
     };
     const std::vector<Row> rows{
         // 1,008 events and 9 MB: more than the 1,000 kept, and twice what the log and its previous file hold.
-        {"one other user", 1, 1008, 500, 1},
+        {"one other user", 1, 1008, 500},
         // 9.45 MB together, the shares shrinking as each comes.
-        {"three other users one after another", 3, 350, 250, 2},
+        {"three other users one after another", 3, 350, 250},
     };
     const auto mine = [](int n) { return R"({"mine":)" + QByteArray::number(n) + "}"; };
     for (const Row& row : rows) {
@@ -2497,29 +2495,22 @@ TEST(CatalogueServerGuard, OtherUsersEventsPushOutNoneOfThisUsersLatestKeptOrLog
         std::iota(latest.begin(), latest.end(), 601 - row.keptMine);
         EXPECT_EQ(keptMine, latest) << row.what;
 
-        // In the log and its previous file, every line of this user's, in order; each file within 4 MiB.
+        // The log holds every line of this user's, in order, and no other user's: each of them is
+        // told so once.
         QList<int> loggedMine;
-        for (const auto& [line, size] : loggedLines(logPath + ".1") + loggedLines(logPath))
+        int loggedOthers = 0;
+        for (const QJsonObject& line : loggedLines(logPath + ".1") + loggedLines(logPath)) {
             if (line.contains(QStringLiteral("mine")))
                 loggedMine.append(line.value(QStringLiteral("mine")).toInt());
+            else
+                ++loggedOthers;
+        }
         QList<int> everyOne(601);
         std::iota(everyOne.begin(), everyOne.end(), 0);
         EXPECT_EQ(loggedMine, everyOne) << row.what;
-        for (const QString& path : {logPath, logPath + ".1"})
-            EXPECT_LE(QFileInfo(path).size(), 4 * 1024 * 1024) << row.what;
-        EXPECT_EQ(console.lines().filter(QStringLiteral("logged no further")).size(), row.told)
+        EXPECT_EQ(loggedOthers, 0) << row.what;
+        EXPECT_EQ(console.lines().filter(QStringLiteral("kept in memory only")).size(), row.otherUsers)
             << row.what << "\n" << console.lines().join('\n').toStdString();
-        if (row.otherUsers == 1) {
-            // The other user had half of 4 MiB since the last rotation.
-            qint64 otherSinceRotation = 0, otherLine = 0;
-            for (const auto& [line, size] : loggedLines(logPath))
-                if (line.contains(QStringLiteral("other"))) {
-                    otherSinceRotation += size;
-                    otherLine = size;
-                }
-            EXPECT_LE(otherSinceRotation, 2 * 1024 * 1024);
-            EXPECT_GT(otherSinceRotation, 2 * 1024 * 1024 - otherLine);
-        }
     }
 }
 

@@ -1118,51 +1118,24 @@ void CatalogueServer::keep(uint user, const QJsonObject& event)
 
 void CatalogueServer::appendToLog(uint user, const QByteArray& line)
 {
-    const Logged own = logged_.value(user);
-    int holders = 0;
-    bool alone = true, othersLatestInPrevious = false;
-    for (auto it = logged_.cbegin(); it != logged_.cend(); ++it) {
-        if (it->current == 0 && it->previous == 0)
-            continue;
-        ++holders;
-        if (it.key() != user) {
-            alone = false;
-            othersLatestInPrevious = othersLatestInPrevious || it->current == 0;
-        }
-    }
-    const int users = holders + (own.current == 0 && own.previous == 0 ? 1 : 0);
-    const bool withinShare = alone || own.current + line.size() <= userShare(maxLogSize, users);
-    if (!withinShare || QFileInfo(analyticsLog_).size() + line.size() > maxLogSize) {
-        // A rotation drops "<log>.1": never while it holds another user's latest lines.
-        if (othersLatestInPrevious) {
-            if (!own.told)
-                console(QStringLiteral("analytics events of user %1 are logged no further until %2 is rotated: its "
-                                       "part of the log is used up")
-                            .arg(user)
-                            .arg(analyticsLog_));
-            logged_[user].told = true;
-            return;
-        }
-        rotateLog();
-    }
-    QFile log(analyticsLog_);
-    if (!log.open(QIODevice::WriteOnly | QIODevice::Append) || log.write(line) < 0) {
-        console(QStringLiteral("cannot append to %1: %2").arg(analyticsLog_, log.errorString()));
+    if (user != ownUser_) {
+        if (!toldUsers_.contains(user))
+            console(QStringLiteral("analytics events of user %1 are kept in memory only: %2 holds those of the "
+                                   "service's own user")
+                        .arg(user)
+                        .arg(analyticsLog_));
+        toldUsers_.insert(user);
         return;
     }
-    logged_[user].current += line.size();
-}
-
-void CatalogueServer::rotateLog()
-{
-    const QString previous = analyticsLog_ + QStringLiteral(".1");
-    QFile::remove(previous);
-    if (!QFile::rename(analyticsLog_, previous))
-        console(QStringLiteral("cannot move %1 to %2").arg(analyticsLog_, previous));
-    for (auto it = logged_.begin(); it != logged_.end();) {
-        *it = {0, it->current, false};
-        it = it->previous == 0 ? logged_.erase(it) : std::next(it);
+    if (QFileInfo(analyticsLog_).size() + line.size() > maxLogSize) {
+        const QString previous = analyticsLog_ + QStringLiteral(".1");
+        QFile::remove(previous);
+        if (!QFile::rename(analyticsLog_, previous))
+            console(QStringLiteral("cannot move %1 to %2").arg(analyticsLog_, previous));
     }
+    QFile log(analyticsLog_);
+    if (!log.open(QIODevice::WriteOnly | QIODevice::Append) || log.write(line) < 0)
+        console(QStringLiteral("cannot append to %1: %2").arg(analyticsLog_, log.errorString()));
 }
 
 } // namespace velora::catalogue

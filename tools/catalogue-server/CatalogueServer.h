@@ -8,8 +8,11 @@
 #include <QHttpServer>
 #include <QJsonObject>
 #include <QList>
+#include <QSet>
 #include <QObject>
 #include <chrono>
+
+#include <unistd.h>
 
 namespace velora::catalogue {
 
@@ -84,15 +87,9 @@ public:
     // the users holding some, whatever others post, and a user alone keeps them all.
     static constexpr qsizetype maxKeptActions = 1000;
     // A log that would grow past this is moved to "<log>.1", replacing the one there, and begun anew.
-    // Divided by user too: while other users have lines in the log or in "<log>.1", a user's lines
-    // since the last rotation take at most its share of this (UserShare.h), the users with lines
-    // counted; a line beyond makes the log rotate, as does one that would take it past this. A
-    // rotation never takes another user's latest lines: while "<log>.1" holds lines of a user with
-    // none since, a line that would need one is not written (one console line for its user until
-    // the log rotates), until that user posts again or the service restarts. So no other user, nor
-    // several together, can push this user's latest lines out of both files, and one alone can move
-    // them to "<log>.1" once; a user alone may fill the log whole. Lines are counted from the start
-    // of the service on.
+    // The log holds the events of the service's own user only: the program sends its events to its
+    // own user's service alone, so another user's are never the program's, and they could push this
+    // user's lines out of both files. They are kept in memory, divided as above.
     static constexpr qint64 maxLogSize = 4 * 1024 * 1024;
 
     // Analytics events received at "actions", oldest first: those kept.
@@ -109,7 +106,6 @@ private:
     QHttpServerResponse receiveAction(uint user, const QByteArray& body);
     void keep(uint user, const QJsonObject& event);
     void appendToLog(uint user, const QByteArray& line);
-    void rotateLog();
     // The account token of the request when it names a known account, else empty.
     QString viewer(const QHttpServerRequest& request) const;
 
@@ -122,14 +118,9 @@ private:
     QList<uint> actionUsers_;
     QHash<uint, qsizetype> keptBy_;
     QString analyticsLog_;
-    // Bytes of each user's lines in the log since the last rotation, and in "<log>.1"; whether the
-    // user was told that its lines are not written.
-    struct Logged {
-        qint64 current = 0;
-        qint64 previous = 0;
-        bool told = false;
-    };
-    QHash<uint, Logged> logged_;
+    // The user the service runs as, whose events the log holds; the other users told so once.
+    const uint ownUser_ = geteuid();
+    QSet<uint> toldUsers_;
     // Failed sign-ins by user, whatever account or address: so another user's guesses at this
     // user's account slow only that user, and a user's guesses spread over addresses or names are
     // as slow as any of its guesses.

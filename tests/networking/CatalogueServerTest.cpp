@@ -41,6 +41,7 @@
 #include <iostream>
 #include <limits>
 #include <netinet/in.h>
+#include <numeric>
 #include <poll.h>
 #include <set>
 #include <csignal>
@@ -1816,9 +1817,9 @@ void flood(rx::TestScheduler& scheduler, const AccountForms& forms, FreshAddress
     }
 }
 
-// Requests posted from a child process of another user (otherUser(1) of ForeignListener.h), each on
-// a connection of its own from the loopback address given: one after another, each once the one
-// before is answered, or all at once. The child runs whether the caller's event loop runs or not.
+// Requests posted from a child process of another user (otherUser(1) of ForeignListener.h, or the
+// one given), each on a connection of its own from the loopback address given: one after another,
+// each once the one before is answered, or all at once. The child runs whether the caller's event loop runs or not.
 class ForeignPosts {
 public:
     struct Post {
@@ -1826,7 +1827,8 @@ public:
         QByteArray request;
     };
 
-    ForeignPosts(quint16 port, std::vector<Post> posts, bool together) : posts_(std::move(posts))
+    ForeignPosts(quint16 port, std::vector<Post> posts, bool together, uid_t user = otherUser(1))
+        : posts_(std::move(posts)), user_(user)
     {
         // Made ahead of the fork: the child allocates nothing.
         std::vector<sockaddr_in> sources(posts_.size(), sockaddr_in{});
@@ -1898,7 +1900,7 @@ private:
         for (int descriptor = 3; descriptor < most; ++descriptor)
             if (descriptor != reports)
                 ::close(descriptor);
-        const bool became = becomeForeignUser(otherUser(1));
+        const bool became = becomeForeignUser(user_);
         ::prctl(PR_SET_PDEATHSIG, SIGKILL);
         (void)!::write(reports, became ? "r" : "x", 1);
         if (!became)
@@ -1944,6 +1946,7 @@ private:
     }
 
     std::vector<Post> posts_;
+    uid_t user_;
     pid_t child_ = -1;
     int reports_ = -1;
     bool started_ = false;
@@ -2143,6 +2146,8 @@ TEST(CatalogueServerGuard, NamesDifferingInCaseInvisibleCharactersOrLookAlikeLet
 {
     CatalogueFixture fixture;
     catalogue::Catalogue accounts = catalogue::Catalogue::load(fixture.root());
+    // Whose connection signs up.
+    const uint reader = ::getuid();
     struct Row {
         const char* what;
         QString taken;
@@ -2175,10 +2180,10 @@ TEST(CatalogueServerGuard, NamesDifferingInCaseInvisibleCharactersOrLookAlikeLet
         {"Greek small nu is drawn as v", QStringLiteral("vera"), {QStringLiteral("\u03BDera"), QStringLiteral("VERA")}},
     };
     for (const Row& row : rows) {
-        const auto token = accounts.signUp(row.taken, QStringLiteral("right"));
+        const auto token = accounts.signUp(row.taken, QStringLiteral("right"), reader);
         ASSERT_TRUE(token) << row.what << ": " << row.taken.toStdString();
         for (const QString& name : row.same) {
-            EXPECT_FALSE(accounts.signUp(name, QStringLiteral("other"))) << row.what << ": " << name.toStdString();
+            EXPECT_FALSE(accounts.signUp(name, QStringLiteral("other"), reader)) << row.what << ": " << name.toStdString();
             EXPECT_EQ(accounts.signIn(name, QStringLiteral("right")).value_or(QStringLiteral("none")).toStdString(),
                       token->toStdString())
                 << row.what << ": " << name.toStdString();
@@ -2191,9 +2196,9 @@ TEST(CatalogueServerGuard, NamesDifferingInCaseInvisibleCharactersOrLookAlikeLet
                                 QStringLiteral("Aram"), QStringLiteral("Elena"), QStringLiteral("Ελενα"),
                                 QStringLiteral("张伟"), QStringLiteral("張偉"), QStringLiteral("Hugó"),
                                 QStringLiteral("Ell"), QStringLiteral("mla"), QStringLiteral("ALL"), QStringLiteral("Nera")})
-        EXPECT_TRUE(accounts.signUp(name, QStringLiteral("x"))) << "another name: " << name.toStdString();
-    EXPECT_FALSE(accounts.signUp(QStringLiteral("\u200B\u2060"), QStringLiteral("x"))) << "nothing visible";
-    EXPECT_FALSE(accounts.signUp(QStringLiteral("\u2800\u3164"), QStringLiteral("x"))) << "only blanks";
+        EXPECT_TRUE(accounts.signUp(name, QStringLiteral("x"), reader)) << "another name: " << name.toStdString();
+    EXPECT_FALSE(accounts.signUp(QStringLiteral("\u200B\u2060"), QStringLiteral("x"), reader)) << "nothing visible";
+    EXPECT_FALSE(accounts.signUp(QStringLiteral("\u2800\u3164"), QStringLiteral("x"), reader)) << "only blanks";
 }
 
 TEST(CatalogueServerGuard, StoredAccountsAreFoundByTheirNameKeys)
@@ -2208,11 +2213,12 @@ TEST(CatalogueServerGuard, StoredAccountsAreFoundByTheirNameKeys)
                                   {"token": "t-nameless"}]})");
     stored.close();
     catalogue::Catalogue accounts = catalogue::Catalogue::load(fixture.root());
+    const uint reader = ::getuid();
     const auto signIn = [&](const QString& name, const QString& password) {
         return accounts.signIn(name, password).value_or(QStringLiteral("none")).toStdString();
     };
     EXPECT_EQ(signIn(QStringLiteral("вова"), QStringLiteral("a")), "t-vova");
-    EXPECT_FALSE(accounts.signUp(QStringLiteral("Вова"), QStringLiteral("x")));
+    EXPECT_FALSE(accounts.signUp(QStringLiteral("Вова"), QStringLiteral("x"), reader));
     EXPECT_EQ(signIn(QStringLiteral("sample"), QStringLiteral("b")), "t-sample");
     EXPECT_EQ(signIn(QStringLiteral("sample"), QStringLiteral("c")), "t-digit");
     EXPECT_EQ(signIn(QStringLiteral("sample"), QStringLiteral("d")), "none");
@@ -2333,6 +2339,179 @@ TEST(CatalogueServerGuard, NoAccountIsMadeBeyondTenThousand)
     EXPECT_EQ(status(forms.post("/account/signup", "carol", "secret", fresh())), okStatus);
     EXPECT_EQ(status(forms.post("/account/signup", "dave", "secret", fresh())), "HTTP/1.1 503 Service Unavailable");
     EXPECT_EQ(status(forms.post("/account/signin", "carol", "secret", fresh())), okStatus);
+}
+
+namespace {
+
+// The whole answer to one request that asks to close its connection, from 127.0.0.1.
+QByteArray wholeAnswerTo(const QUrl& base, const QByteArray& request)
+{
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, quint16(base.port()));
+    if (!waitUntil([&] { return socket.state() == QAbstractSocket::ConnectedState; }))
+        return {};
+    socket.write(request);
+    QByteArray answer;
+    waitUntil([&] {
+        answer += socket.readAll();
+        return socket.state() == QAbstractSocket::UnconnectedState;
+    });
+    return answer + socket.readAll();
+}
+
+} // namespace
+
+TEST(CatalogueServerGuard, AnotherUsersSignUpsTakeAtMostItsShareOfTheRoomForAccounts)
+{
+    if (!ForeignListener::possible())
+        GTEST_SKIP() << "only root can be another user";
+    const auto scheduler = rx::TestScheduler::create();
+    const rx::TestSchedulerScope scope(scheduler);
+    // 9,989 accounts stored: sign-ups have room for 11 more.
+    const ServedCatalogue served("{}", [](const QDir& dir) {
+        QJsonArray accounts;
+        for (int i = 0; i < 9989; ++i)
+            accounts.append(QJsonObject{{QStringLiteral("token"), QStringLiteral("t-%1").arg(i)}});
+        QFile file(dir.filePath(QStringLiteral("accounts.json")));
+        if (file.open(QIODevice::WriteOnly))
+            file.write(QJsonDocument(QJsonObject{{QStringLiteral("accounts"), accounts}}).toJson());
+    });
+    const QHostAddress local(QStringLiteral("127.0.0.1"));
+    const QByteArray headers = "Host: " + hostOf(served.baseUrl()) + "\r\n" + formType;
+    const auto signUp = [&](const QByteArray& name) {
+        return request("POST", "/account/signup", headers, form(name, "secret"));
+    };
+    // Four sign-ups a round are free of waits; a long quiet between rounds forgets them.
+    const auto quiet = [&] { scheduler->advanceBy(std::chrono::seconds(901)); };
+
+    // The other user signs up all it can, before this user signs up at all.
+    std::vector<std::string> others;
+    for (int round = 0, made = 0; round < 3; ++round, quiet()) {
+        std::vector<ForeignPosts::Post> posts;
+        for (int n = 0; n < 4; ++n)
+            posts.push_back({local, signUp("other" + QByteArray::number(made++))});
+        ForeignPosts other(quint16(served.baseUrl().port()), posts, false);
+        ASSERT_TRUE(other.started());
+        const std::vector<std::string> statuses = other.statuses(posts.size());
+        others.insert(others.end(), statuses.begin(), statuses.end());
+    }
+    // Half the room, rounded down: this user may come.
+    EXPECT_EQ(others, (std::vector<std::string>{"200", "200", "200", "200", "200", "503", "503", "503", "503", "503",
+                                                "503", "503"}));
+
+    // This user has as much, the two of them counted.
+    std::vector<std::string> own;
+    for (int n = 0; n < 5; ++n) {
+        if (n == 4)
+            quiet();
+        own.push_back(statusOf(answerHead(served.baseUrl(), signUp("mine" + QByteArray::number(n)))).toStdString());
+    }
+    EXPECT_EQ(own, std::vector<std::string>(5, okStatus));
+    // Beyond it, with one place left, it is refused as a full store refuses, so the program's message holds.
+    const QByteArray beyond = wholeAnswerTo(served.baseUrl(), signUp("mine5"));
+    EXPECT_EQ(statusOf(beyond), "HTTP/1.1 503 Service Unavailable");
+    EXPECT_TRUE(beyond.contains("No more accounts can be made until the service restarts.")) << beyond.toStdString();
+}
+
+namespace {
+
+// The JSON objects of a log's lines.
+QList<QJsonObject> loggedLines(const QString& path)
+{
+    QFile log(path);
+    QList<QJsonObject> lines;
+    if (!log.open(QIODevice::ReadOnly))
+        return lines;
+    for (const QByteArray& line : log.readAll().split('\n'))
+        if (!line.isEmpty())
+            lines.append(QJsonDocument::fromJson(line).object());
+    return lines;
+}
+
+} // namespace
+
+TEST(CatalogueServerGuard, OtherUsersEventsPushOutNoneOfThisUsersLatestKeptOrLogged)
+{
+    if (!ForeignListener::possible())
+        GTEST_SKIP() << "only root can be other users";
+    struct Row {
+        const char* what;
+        int otherUsers;
+        // Of 9 KB each, for each other user in turn.
+        int eventsEach;
+        // This user's latest events kept of the 1,000.
+        int keptMine;
+    };
+    const std::vector<Row> rows{
+        // 1,008 events and 9 MB: more than the 1,000 kept, and twice what the log and its previous file hold.
+        {"one other user", 1, 1008, 500},
+        // 9.45 MB together, the shares shrinking as each comes.
+        {"three other users one after another", 3, 350, 250},
+    };
+    const auto mine = [](int n) { return R"({"mine":)" + QByteArray::number(n) + "}"; };
+    for (const Row& row : rows) {
+        ServedCatalogue served("{}");
+        QTemporaryDir dir;
+        const QString logPath = dir.filePath(QStringLiteral("received.jsonl"));
+        served.server().setAnalyticsLog(logPath);
+        const QByteArray headers = "Host: " + hostOf(served.baseUrl()) + "\r\nContent-Type: application/json\r\n";
+        ConsoleCapture console;
+
+        // This user's 600 events, on one connection.
+        QByteArray posts;
+        for (int n = 0; n < 600; ++n)
+            posts += "POST /actions HTTP/1.1\r\n" + headers + "Content-Length: " + QByteArray::number(mine(n).size()) +
+                     "\r\n\r\n" + mine(n);
+        QTcpSocket own;
+        own.connectToHost(QHostAddress::LocalHost, quint16(served.baseUrl().port()));
+        ASSERT_TRUE(waitUntil([&] { return own.state() == QAbstractSocket::ConnectedState; }));
+        own.write(posts);
+        AnswerCount created("HTTP/1.1 201 Created");
+        ASSERT_TRUE(waitUntil([&] { return created(own) == 600; })) << created(own);
+
+        const QByteArray pad(9000, 'x');
+        for (int user = 1, n = 0; user <= row.otherUsers; ++user) {
+            for (int sent = 0; sent < row.eventsEach;) {
+                std::vector<ForeignPosts::Post> events;
+                for (; sent < row.eventsEach && events.size() < 63; ++sent)
+                    events.push_back({QHostAddress(QStringLiteral("127.0.0.1")),
+                                      request("POST", "/actions", headers,
+                                              R"({"other":)" + QByteArray::number(n++) + R"(,"pad":")" + pad + R"("})")});
+                ForeignPosts other(quint16(served.baseUrl().port()), events, false, otherUser(user));
+                ASSERT_TRUE(other.started());
+                ASSERT_EQ(other.statuses(events.size()), std::vector<std::string>(events.size(), "201")) << row.what;
+            }
+        }
+        // And one more of this user's.
+        ASSERT_EQ(statusLine(served.baseUrl(), request("POST", "/actions", headers, mine(600))), "HTTP/1.1 201 Created");
+
+        // In memory, of the 1,000 kept: this user's latest, its share of them.
+        QList<int> keptMine;
+        for (const QJsonObject& event : served.server().actions())
+            if (event.contains(QStringLiteral("mine")))
+                keptMine.append(event.value(QStringLiteral("mine")).toInt());
+        EXPECT_EQ(served.server().actions().size(), 1000) << row.what;
+        QList<int> latest(row.keptMine);
+        std::iota(latest.begin(), latest.end(), 601 - row.keptMine);
+        EXPECT_EQ(keptMine, latest) << row.what;
+
+        // The log holds every line of this user's, in order, and no other user's: each of them is
+        // told so once.
+        QList<int> loggedMine;
+        int loggedOthers = 0;
+        for (const QJsonObject& line : loggedLines(logPath + ".1") + loggedLines(logPath)) {
+            if (line.contains(QStringLiteral("mine")))
+                loggedMine.append(line.value(QStringLiteral("mine")).toInt());
+            else
+                ++loggedOthers;
+        }
+        QList<int> everyOne(601);
+        std::iota(everyOne.begin(), everyOne.end(), 0);
+        EXPECT_EQ(loggedMine, everyOne) << row.what;
+        EXPECT_EQ(loggedOthers, 0) << row.what;
+        EXPECT_EQ(console.lines().filter(QStringLiteral("kept in memory only")).size(), row.otherUsers)
+            << row.what << "\n" << console.lines().join('\n').toStdString();
+    }
 }
 
 TEST(CatalogueServerGuard, AccountFilesOfAWrongFormAreRefusedNamingTheEntryAndLeftAsTheyAre)

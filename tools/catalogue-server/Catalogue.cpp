@@ -1,6 +1,7 @@
 #include "Catalogue.h"
 
 #include "PasswordHash.h"
+#include "UserShare.h"
 
 #include "Model/Category.h"
 #include "Model/Collection.h"
@@ -348,6 +349,7 @@ Catalogue Catalogue::load(const QString& root)
     }
 
     catalogue.loadAccounts(QDir(root).filePath(QStringLiteral("accounts.json")));
+    catalogue.storedAccounts_ = catalogue.likes_.size();
     return catalogue;
 }
 
@@ -494,22 +496,32 @@ std::optional<QString> Catalogue::matchingAccount(const QList<StoredPassword>& a
     return std::nullopt;
 }
 
-bool Catalogue::maySignUp(const QString& name, const QString& password) const
+bool Catalogue::acceptsSignUps(uint user) const
 {
-    const AccountNameKeys keys = accountNameKeys(canonicalAccountName(name));
-    return !password.isEmpty() && !keys.folded.isEmpty() && tokensNamed(keys).isEmpty() && acceptsSignUps();
+    if (likes_.size() >= maxAccounts)
+        return false;
+    const qsizetype own = madeBy_.value(user);
+    const int users = int(madeBy_.size()) + (own == 0 ? 1 : 0);
+    return own < userShare(maxAccounts - storedAccounts_, users);
 }
 
-std::optional<QString> Catalogue::signUpHashed(const QString& name, const QString& passwordHash)
+bool Catalogue::maySignUp(const QString& name, const QString& password, uint user) const
+{
+    const AccountNameKeys keys = accountNameKeys(canonicalAccountName(name));
+    return !password.isEmpty() && !keys.folded.isEmpty() && tokensNamed(keys).isEmpty() && acceptsSignUps(user);
+}
+
+std::optional<QString> Catalogue::signUpHashed(const QString& name, const QString& passwordHash, uint user)
 {
     const QString canonical = canonicalAccountName(name);
     const AccountNameKeys keys = accountNameKeys(canonical);
-    if (passwordHash.isEmpty() || keys.folded.isEmpty() || !tokensNamed(keys).isEmpty() || !acceptsSignUps())
+    if (passwordHash.isEmpty() || keys.folded.isEmpty() || !tokensNamed(keys).isEmpty() || !acceptsSignUps(user))
         return std::nullopt;
     const QString token = randomSecret(24);
     likes_.insert(token, {});
     accounts_.insert(token, {canonical, passwordHash});
     indexName(keys, token);
+    ++madeBy_[user];
     return token;
 }
 

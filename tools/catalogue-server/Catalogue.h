@@ -27,7 +27,11 @@ public:
     static Catalogue load(const QString& root);
 
     // Accounts held at most, those of accounts.json included: sign-ups beyond are refused, so
-    // memory stays bounded however long the service runs.
+    // memory stays bounded however long the service runs. The room left for sign-ups is divided by
+    // user (whose process made the connection) as connection places are (UserShare.h): a user
+    // holds at most its share of it, the users that made accounts counted, a newcomer too, and is
+    // refused beyond as a full store refuses. So one user's sign-ups leave others their part; but
+    // accounts are never taken back, so several users together can still fill the store.
     static constexpr qsizetype maxAccounts = 10000;
 
     // Where picture URLs point; set once the server knows its port.
@@ -50,17 +54,18 @@ public:
     QList<StoredPassword> passwordsNamed(const QString& name) const;
     static std::optional<QString> matchingAccount(const QList<StoredPassword>& accounts, const QString& password);
 
-    // A new account under the canonical form of `name`, kept in memory; none when an account
-    // shares either name key, either text is empty, or maxAccounts are held.
-    std::optional<QString> signUp(const QString& name, const QString& password)
+    // A new account of `user` under the canonical form of `name`, kept in memory; none when an
+    // account shares either name key, either text is empty, or the user may make no more.
+    std::optional<QString> signUp(const QString& name, const QString& password, uint user)
     {
-        return maySignUp(name, password) ? signUpHashed(name, hashPassword(password)) : std::nullopt;
+        return maySignUp(name, password, user) ? signUpHashed(name, hashPassword(password), user) : std::nullopt;
     }
     // A sign-up in two steps, so that its hash may run on another thread: whether one would make an
     // account now; then the account, with the password's hash (PasswordHash.h), if still free.
-    bool maySignUp(const QString& name, const QString& password) const;
-    std::optional<QString> signUpHashed(const QString& name, const QString& passwordHash);
-    bool acceptsSignUps() const { return likes_.size() < maxAccounts; }
+    bool maySignUp(const QString& name, const QString& password, uint user) const;
+    std::optional<QString> signUpHashed(const QString& name, const QString& passwordHash, uint user);
+    // Whether `user` may make an account: the store is not full and the user holds less than its share.
+    bool acceptsSignUps(uint user) const;
     // The name of a known account; empty for an account without one or an unknown token.
     QString accountName(const QString& token) const;
 
@@ -112,6 +117,10 @@ private:
     QSet<QString> tokensNamed(const AccountNameKeys& keys) const;
 
     QHash<QString, Account> accounts_;
+    // Those of accounts.json.
+    qsizetype storedAccounts_ = 0;
+    // Accounts made by sign-up, counted by the user whose connection made each.
+    QHash<uint, qsizetype> madeBy_;
     // Tokens by each name key, computed on loading. Accounts stored before names compared as they
     // do now may share a key; their passwords tell them apart.
     QMultiHash<QString, QString> tokensByFoldedName_;

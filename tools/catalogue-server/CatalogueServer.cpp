@@ -4,6 +4,7 @@
 #include "AccountPages.h"
 #include "PasswordHash.h"
 #include "RequestGuard.h"
+#include "UserShare.h"
 
 #include "foundation/Console.h"
 #include "foundation/EndpointPolicy.h"
@@ -803,25 +804,14 @@ int CatalogueServer::connectionLimit()
     return int(std::clamp<rlim_t>(open > kept ? open - kept : 1, 1, 256));
 }
 
-namespace {
-
-// One user's part of what all users share, while `users` users hold connections: half at most, so
-// that one user leaves the other half to others.
-qint64 partOf(qint64 whole, int users)
-{
-    return whole / std::max(2, users);
-}
-
-} // namespace
-
 int CatalogueServer::connectionShare(int users)
 {
-    return std::max(1, int(partOf(connectionLimit(), users)));
+    return int(userShare(connectionLimit(), users));
 }
 
 qint64 CatalogueServer::unsentShare(int users)
 {
-    return partOf(unsentBudget, users);
+    return userShare(unsentBudget, users);
 }
 
 quint16 CatalogueServer::listen(quint16 port)
@@ -920,8 +910,8 @@ void CatalogueServer::addRoutes()
                       return found(catalogue_.collection(id, account));
                   });
     addAccountRoutes();
-    addRoute(server_, "/actions", Method::Post, [this](const QHttpServerRequest& request) {
-        return receiveAction(request.body());
+    addRoute(server_, "/actions", Method::Post, [this](const QHttpServerRequest& request, QHttpServerResponder&& responder) {
+        receiveAction(userOf(*responder.socket()), request.body()).write(std::move(responder));
     });
     addRoute(server_, "/pictures/<arg>/<arg>", Method::Get, [this](const QString& id, const QString& file) {
         const QString kind = file.endsWith(QLatin1String(".jpg")) ? file.chopped(4) : QString();
@@ -1045,11 +1035,14 @@ void CatalogueServer::addAccountRoutes()
         if (!form)
             return send(html(pages::signUp({}, QStringLiteral("Name or password too long.")), Status::BadRequest));
         const QString name = form->first;
-        if (!catalogue_.acceptsSignUps())
-            return send(html(
-                pages::signUp(name, QStringLiteral("No more accounts can be made until the service restarts.")),
-                Status::ServiceUnavailable));
         const uint user = userOf(*send.socket());
+        // A user beyond its share is told what a full store tells: the program knows that message.
+        const auto full = [name] {
+            return html(pages::signUp(name, QStringLiteral("No more accounts can be made until the service restarts.")),
+                        Status::ServiceUnavailable);
+        };
+        if (!catalogue_.acceptsSignUps(user))
+            return send(full());
         const auto slowedBy = [name](std::chrono::seconds wait) {
             return slowed(pages::signUp(name, QStringLiteral("Too many sign-ups. Try again in %1 s.").arg(wait.count())),
                           wait);
@@ -1059,7 +1052,7 @@ void CatalogueServer::addAccountRoutes()
         const auto refused = [name] {
             return html(pages::signUp(name, QStringLiteral("Choose another name, and a password.")), Status::BadRequest);
         };
-        if (!catalogue_.maySignUp(name, form->second)) {
+        if (!catalogue_.maySignUp(name, form->second, user)) {
             // Counted whether it makes an account or not.
             signUps_.failed(user);
             return send(refused());
@@ -1067,9 +1060,11 @@ void CatalogueServer::addAccountRoutes()
         auto hash = std::make_shared<QString>();
         const bool queued = passwords_.run(
             user, [password = form->second, hash] { *hash = hashPassword(password); },
-            [this, name, hash, refused, send] {
-                // Another sign-up may have taken the name meanwhile.
-                const auto token = catalogue_.signUpHashed(name, *hash);
+            [this, user, name, hash, full, refused, send] {
+                // Other sign-ups may have taken the room or the name meanwhile.
+                if (!catalogue_.acceptsSignUps(user))
+                    return send(full());
+                const auto token = catalogue_.signUpHashed(name, *hash, user);
                 const auto welcome = [&] {
                     return html(pages::signedIn(QStringLiteral("tokenSignup"), *token, catalogue_.accountName(*token)));
                 };
@@ -1088,7 +1083,7 @@ void CatalogueServer::addAccountRoutes()
     });
 }
 
-QHttpServerResponse CatalogueServer::receiveAction(const QByteArray& body)
+QHttpServerResponse CatalogueServer::receiveAction(uint user, const QByteArray& body)
 {
     constexpr qsizetype maxActionSize = 64 * 1024;
     if (body.size() > maxActionSize)
@@ -1096,16 +1091,42 @@ QHttpServerResponse CatalogueServer::receiveAction(const QByteArray& body)
     const QJsonDocument document = QJsonDocument::fromJson(body);
     if (!document.isObject())
         return failure(Status::BadRequest, QStringLiteral("an event is one JSON object"));
-    actions_.append(document.object());
-    if (actions_.size() > maxKeptActions)
-        actions_.remove(0, actions_.size() - maxKeptActions);
+    keep(user, document.object());
     if (!analyticsLog_.isEmpty())
-        appendToLog(document.toJson(QJsonDocument::Compact) + '\n');
+        appendToLog(user, document.toJson(QJsonDocument::Compact) + '\n');
     return QHttpServerResponse(QJsonObject{}, Status::Created);
 }
 
-void CatalogueServer::appendToLog(const QByteArray& line) const
+void CatalogueServer::keep(uint user, const QJsonObject& event)
 {
+    actions_.append(event);
+    actionUsers_.append(user);
+    ++keptBy_[user];
+    if (actions_.size() <= maxKeptActions)
+        return;
+    // The user holding the most gives way, the one posting on a tie.
+    uint most = user;
+    for (auto it = keptBy_.cbegin(); it != keptBy_.cend(); ++it)
+        if (it.value() > keptBy_.value(most))
+            most = it.key();
+    const qsizetype oldest = actionUsers_.indexOf(most);
+    actions_.removeAt(oldest);
+    actionUsers_.removeAt(oldest);
+    if (--keptBy_[most] == 0)
+        keptBy_.remove(most);
+}
+
+void CatalogueServer::appendToLog(uint user, const QByteArray& line)
+{
+    if (user != ownUser_) {
+        if (!toldUsers_.contains(user))
+            console(QStringLiteral("analytics events of user %1 are kept in memory only: %2 holds those of the "
+                                   "service's own user")
+                        .arg(user)
+                        .arg(analyticsLog_));
+        toldUsers_.insert(user);
+        return;
+    }
     if (QFileInfo(analyticsLog_).size() + line.size() > maxLogSize) {
         const QString previous = analyticsLog_ + QStringLiteral(".1");
         QFile::remove(previous);

@@ -4,11 +4,15 @@
 #include "FailureThrottle.h"
 #include "PasswordWork.h"
 
+#include <QHash>
 #include <QHttpServer>
 #include <QJsonObject>
 #include <QList>
+#include <QSet>
 #include <QObject>
 #include <chrono>
+
+#include <unistd.h>
 
 namespace velora::catalogue {
 
@@ -77,12 +81,18 @@ public:
     // system's own bound is lower).
     static constexpr int acceptQueue = 1024;
 
-    // Events kept in memory, the latest ones.
+    // Events kept in memory, the latest ones. Divided by user (whose process made the connection):
+    // once they are all held, the user holding the most gives way, its oldest event going (the one
+    // posting, on a tie). So each user keeps at least its latest events up to this divided among
+    // the users holding some, whatever others post, and a user alone keeps them all.
     static constexpr qsizetype maxKeptActions = 1000;
     // A log that would grow past this is moved to "<log>.1", replacing the one there, and begun anew.
+    // The log holds the events of the service's own user only: the program sends its events to its
+    // own user's service alone, so another user's are never the program's, and they could push this
+    // user's lines out of both files. They are kept in memory, divided as above.
     static constexpr qint64 maxLogSize = 4 * 1024 * 1024;
 
-    // Analytics events received at "actions", oldest first: the latest maxKeptActions.
+    // Analytics events received at "actions", oldest first: those kept.
     const QList<QJsonObject>& actions() const { return actions_; }
     // Also appends each event, one compact JSON line, to `path`.
     void setAnalyticsLog(const QString& path) { analyticsLog_ = path; }
@@ -93,8 +103,9 @@ private:
     // sign-in or sign-up is answered once its password hash has run on passwords_, or at once with
     // 429 while its user has PasswordWork::perUser there already.
     void addAccountRoutes();
-    QHttpServerResponse receiveAction(const QByteArray& body);
-    void appendToLog(const QByteArray& line) const;
+    QHttpServerResponse receiveAction(uint user, const QByteArray& body);
+    void keep(uint user, const QJsonObject& event);
+    void appendToLog(uint user, const QByteArray& line);
     // The account token of the request when it names a known account, else empty.
     QString viewer(const QHttpServerRequest& request) const;
 
@@ -103,7 +114,13 @@ private:
     Catalogue catalogue_;
     QUrl baseUrl_;
     QList<QJsonObject> actions_;
+    // Whose connection posted each of actions_, in the same order, and how many each user has there.
+    QList<uint> actionUsers_;
+    QHash<uint, qsizetype> keptBy_;
     QString analyticsLog_;
+    // The user the service runs as, whose events the log holds; the other users told so once.
+    const uint ownUser_ = geteuid();
+    QSet<uint> toldUsers_;
     // Failed sign-ins by user, whatever account or address: so another user's guesses at this
     // user's account slow only that user, and a user's guesses spread over addresses or names are
     // as slow as any of its guesses.

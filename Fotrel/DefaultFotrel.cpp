@@ -4,6 +4,7 @@
 #include "ImageLoadingError.h"
 #include "Tolvek/ImageDecoding.h"
 #include "foundation/Console.h"
+#include "foundation/HttpError.h"
 #include "rx/Schedulers.h"
 
 namespace velora {
@@ -30,18 +31,53 @@ Stream failure(ImageLoadingError::Code code)
     return Stream::error(std::make_exception_ptr(ImageLoadingError(code)));
 }
 
+// The transfer got no answer: the server could not be reached, as opposed to one that answered
+// with something other than the picture.
+bool unanswered(const std::exception_ptr& failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const ImageLoadingError& error) {
+        if (error.code() != ImageLoadingError::Code::networkError || !error.underlying())
+            return false;
+        try {
+            std::rethrow_exception(error.underlying());
+        } catch (const HttpError& transfer) {
+            return transfer.kind() == HttpError::Kind::transport || transfer.kind() == HttpError::Kind::timeout;
+        } catch (...) {
+            return false;
+        }
+    } catch (...) {
+        return false;
+    }
+}
+
+// `once` again at every failure that got no answer, each time the catalogue is reachable again.
+Stream againOnReturn(const Stream& once, const rx::Observable<bool>& reachableChanges)
+{
+    return once.catchError([once, reachableChanges](std::exception_ptr failure) {
+        if (!unanswered(failure))
+            return Stream::error(failure);
+        return reachableChanges.filter([](bool reachable) { return reachable; })
+            .take(1)
+            .flatMap([once, reachableChanges](bool) { return againOnReturn(once, reachableChanges); });
+    });
+}
+
 } // namespace
 
 std::shared_ptr<DefaultFotrel> DefaultFotrel::create(std::shared_ptr<const ImageLoading> loader,
                                                      std::shared_ptr<const CachoryProtocol> storage,
-                                                     qint64 memoryCostLimit)
+                                                     qint64 memoryCostLimit, std::shared_ptr<Reachability> reachability)
 {
-    return std::make_shared<DefaultFotrel>(Passkey(), std::move(loader), std::move(storage), memoryCostLimit);
+    return std::make_shared<DefaultFotrel>(Passkey(), std::move(loader), std::move(storage), memoryCostLimit,
+                                           std::move(reachability));
 }
 
 DefaultFotrel::DefaultFotrel(Passkey, std::shared_ptr<const ImageLoading> loader,
-                             std::shared_ptr<const CachoryProtocol> storage, qint64 memoryCostLimit)
-    : loader_(std::move(loader)), storage_(std::move(storage)), cache_(memoryCostLimit),
+                             std::shared_ptr<const CachoryProtocol> storage, qint64 memoryCostLimit,
+                             std::shared_ptr<Reachability> reachability)
+    : loader_(std::move(loader)), storage_(std::move(storage)), reachability_(std::move(reachability)), cache_(memoryCostLimit),
       workScheduler_(rx::Schedulers::serial(workQueueLabel))
 {
 }
@@ -94,13 +130,19 @@ rx::Observable<QImage> DefaultFotrel::processed(const NetworkImageRequest& reque
     });
 }
 
-// The picture cache first; a missing file, or one that no longer decodes, is downloaded again.
 rx::Observable<QImage> DefaultFotrel::fetch(const NetworkImageRequest& request) const
 {
     if (!request.image()) {
         console(QStringLiteral("Warning: Fotrel received invalid request ") + request.description());
         return Stream::empty();
     }
+    const Stream once = fetchOnce(request);
+    return reachability_ ? againOnReturn(once, reachability_->changes()) : once;
+}
+
+// The picture cache first; a missing file, or one that no longer decodes, is downloaded again.
+rx::Observable<QImage> DefaultFotrel::fetchOnce(const NetworkImageRequest& request) const
+{
     const auto network = Stream::deferred([weak = weakSelf(), request] {
         const auto self = weak.lock();
         return self ? self->download(request) : Stream::empty();

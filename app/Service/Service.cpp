@@ -101,7 +101,6 @@ Service::Service(Environment environment)
     tracker_ = std::make_shared<DataHubTracker>(http, defaults->store(),
                                                 std::make_shared<UserIdentificator>(defaults->store()),
                                                 std::make_shared<AnalyticsLog>());
-    fotrel_ = DefaultFotrel::create(ProgressiveLoader::create(http), cachory_);
     screenMonitor_ = environment.screenMonitor ? environment.screenMonitor : std::make_shared<ScreenMonitor>();
     // Without a network backend the monitor counts the network as reachable. A catalogue on this
     // computer counts as offline while this user's own service does not hold its port; a request
@@ -111,6 +110,9 @@ Service::Service(Environment environment)
         ? environment.reachability
         : std::make_shared<ServiceReachability>(std::make_shared<NetworkReachability>(), VeloraConst::target().baseUrl,
                                                 rx::Schedulers::main(), VeloraConst::recordedAddressFile());
+    // A picture a screen asked for while the catalogue could not be reached loads when it returns.
+    fotrel_ = DefaultFotrel::create(ProgressiveLoader::create(http), cachory_, DefaultFotrel::defaultMemoryCostLimit,
+                                    reachability_);
     preferences_ = defaults;
     marker_ = std::make_shared<Marker<VeloraRegion>>();
     notifications_ = std::make_shared<OneSignalNotificationService>(http, defaults->store());

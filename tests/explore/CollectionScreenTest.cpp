@@ -29,21 +29,10 @@ using namespace std::chrono_literals;
 
 namespace {
 
-void startFrameworks()
-{
-    static const bool started = [] {
-        startRivulo();
-        startCompendo();
-        registerCommonViewNibs();
-        return true;
-    }();
-    (void)started;
-}
-
 struct CollectionShown {
     explicit CollectionShown(bool reachable = true) : fakes(reachable)
     {
-        startFrameworks();
+        test::startFrameworks();
         window.setContentViewController(controller);
         window.show();
         settle();
@@ -80,7 +69,7 @@ struct CollectionShown {
 struct RouteShown {
     explicit RouteShown(const Route& route, std::shared_ptr<const Fotrel> fotrel = nullptr)
     {
-        startFrameworks();
+        test::startFrameworks();
         fakes.fotrel = std::move(fotrel);
         ExploreServices::setProvider([services = fakes.services()] { return services; });
         controller = ControllerFactory().create(route);

@@ -1,8 +1,11 @@
 #pragma once
 
+#include "Compendo/StartCompendo.h"
 #include "Fotrel/Fotrel.h"
 #include "Preferences/UserDefaults.h"
 #include "Rate/UI/RaterProtocol.h"
+#include "Rivulo/StartRivulo.h"
+#include "UI/CommonViewNibs.h"
 #include "UI/Appearance.h"
 #include "foundation/DefaultsStore.h"
 #include "foundation/SecretStore.h"
@@ -20,6 +23,18 @@
 #include <memory>
 
 namespace velora::test {
+
+// The cells and views the screens load by name, registered once.
+inline void startFrameworks()
+{
+    static const bool started = [] {
+        startRivulo();
+        startCompendo();
+        registerCommonViewNibs();
+        return true;
+    }();
+    (void)started;
+}
 
 // A manager whose every load the test answers by hand.
 class HeldFotrel final : public Fotrel {

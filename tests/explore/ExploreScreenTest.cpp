@@ -37,21 +37,10 @@ using test::segment;
 
 namespace {
 
-void startFrameworks()
-{
-    static const bool started = [] {
-        startRivulo();
-        startCompendo();
-        registerCommonViewNibs();
-        return true;
-    }();
-    (void)started;
-}
-
 struct Shown {
     explicit Shown(bool reachable = false) : fakes(reachable)
     {
-        startFrameworks();
+        test::startFrameworks();
         window.setContentViewController(controller);
         window.show();
         settle();
@@ -277,7 +266,7 @@ TEST(ExploreCarousel, SnapsToTheNearestCardWithinTheCards)
 
 TEST(ExploreCarousel, ANewSectionReloadsTheCardsAndKeepsTheIndexWithinThem)
 {
-    startFrameworks();
+    test::startFrameworks();
     rx::TestSchedulerPtr scheduler = rx::TestScheduler::create();
     rx::TestSchedulerScope scope(scheduler);
     test::ExploreFakes fakes;
@@ -336,7 +325,7 @@ TEST(ExploreCarousel, ANewSectionReloadsTheCardsAndKeepsTheIndexWithinThem)
 
 TEST(ExploreHeaders, RectangularHeaderColoursAndAPictureHeldPastReuseNeverShows)
 {
-    startFrameworks();
+    test::startFrameworks();
     rx::TestSchedulerPtr scheduler = rx::TestScheduler::create();
     rx::TestSchedulerScope scope(scheduler);
     auto fotrel = std::make_shared<test::HeldFotrel>();
@@ -369,7 +358,7 @@ TEST(ExploreHeaders, RectangularHeaderColoursAndAPictureHeldPastReuseNeverShows)
 
 TEST(ExploreHeaders, TitlesOfAPictureWithoutColoursAreDrawnInTheDefaultTextColour)
 {
-    startFrameworks();
+    test::startFrameworks();
     rx::TestSchedulerPtr scheduler = rx::TestScheduler::create();
     rx::TestSchedulerScope scope(scheduler);
     // The catalogue's thumbnail is optional: no picture, no palette.
@@ -401,7 +390,7 @@ TEST(ExploreHeaders, TitlesOfAPictureWithoutColoursAreDrawnInTheDefaultTextColou
 
 TEST(ExploreRouteView, RestsThenShowsThePressedLookAndLeavesItOnRelease)
 {
-    startFrameworks();
+    test::startFrameworks();
     rx::TestSchedulerPtr scheduler = rx::TestScheduler::create();
     rx::TestSchedulerScope scope(scheduler);
     ExploreRouteView::registerNib();

@@ -1,4 +1,7 @@
+#include "Cachory/Cachory.h"
 #include "ExploreFixture.h"
+#include "Fotrel/DefaultFotrel.h"
+#include "Fotrel/ProgressiveLoader.h"
 #include "Networking/Provider.h"
 #include "data/Network/VeloraNetworkService.h"
 #include "data/Repository/Repository.h"
@@ -7,11 +10,13 @@
 #include "foundation/HttpClient.h"
 #include "foundation/NotificationCenter.h"
 #include "foundation/ServiceReachability.h"
+#include "kit/ImageView.h"
 #include "kit/Window.h"
 #include "navigation/MainViewController.h"
 #include "player/QueueWorker.h"
 #include "rx/BehaviorSubject.h"
 #include "screens/explore/CategoryViewModel.h"
+#include "screens/explore/ExploreViewController.h"
 #include "screens/explore/ExploreViewModel.h"
 #include "support/FakePictureLoader.h"
 #include "support/FakeScreenMonitor.h"
@@ -24,9 +29,11 @@
 #include <QFile>
 #include <QTcpServer>
 #include <QTemporaryDir>
+#include <QApplication>
 #include <functional>
 #include <gtest/gtest.h>
 #include <optional>
+#include <set>
 #include <unistd.h>
 
 using namespace velora;
@@ -668,4 +675,102 @@ TEST(ServiceReachability, AReturnFoundJustAfterAFailedLoadStillLoadsTheCategory)
     fakes.scheduler->advanceTo(312s);
     EXPECT_TRUE(pumpUntil(fakes.scheduler, [&] { return screen.shown == 2; })) << "the category's two collections";
     EXPECT_EQ(screen.placeholderHidden, true);
+}
+
+namespace {
+
+// Two collections in a grid, each shown by a picture of its own colour that the service serves.
+const char* const picturedCatalogue = R"({
+  "images": [
+    {"id": "img-blue", "tags": [], "palette": {"dominant": "#0000ff", "bottom": "#000080"}},
+    {"id": "img-green", "tags": [], "palette": {"dominant": "#00ff00", "bottom": "#008000"}}
+  ],
+  "collections": [
+    {"id": "cln-sea", "title": "Sea", "thumbnail": "img-blue", "images": ["img-blue"]},
+    {"id": "cln-woods", "title": "Woods", "thumbnail": "img-green", "images": ["img-green"]}
+  ],
+  "categories": [],
+  "sections": [{"id": "sec-1", "style": "grid", "title": "Popular", "order": 1,
+                "segments": [{"type": "collection", "id": "cln-sea"}, {"type": "collection", "id": "cln-woods"}]}]
+})";
+
+void servePictures(const QDir& root)
+{
+    for (const auto& [id, colour] : {std::pair{"img-blue", QColor(Qt::blue)}, std::pair{"img-green", QColor(Qt::green)}}) {
+        ASSERT_TRUE(root.mkpath(QStringLiteral("pictures/%1").arg(id)));
+        QImage picture(640, 480, QImage::Format_RGB32);
+        picture.fill(colour);
+        for (const char* kind : {"small", "medium", "large", "original"})
+            ASSERT_TRUE(picture.save(root.filePath(QStringLiteral("pictures/%1/%2.jpg").arg(id, kind)), "JPEG"));
+    }
+}
+
+} // namespace
+
+// The Explore screen opened while this user's service is stopped, its sections stored by an
+// earlier run and their pictures never loaded: the cells stay blank. The service started again,
+// each cell shows its picture, with no action of the user. The catalogue, its client, the store
+// and the picture manager are the program's.
+TEST(ServiceReachability, PicturesThatFailedWhileTheServiceWasStoppedShowWhenItReturns)
+{
+    test::startFrameworks();
+    test::ExploreFakes fakes;
+    setSocketTablesSource({});
+    test::ServedCatalogue catalogue(picturedCatalogue, servePictures);
+    const auto reachability = std::make_shared<ServiceReachability>(fakes.reachability, catalogue.baseUrl(), fakes.scheduler);
+    const auto http = std::make_shared<HttpClient>(fakes.scheduler);
+    const rx::BehaviorSubject<std::optional<QString>> token{QString::fromLatin1(test::ServedCatalogue::kToken)};
+    ExploreServices services = fakes.services();
+    services.reachability = reachability;
+    services.repository = Repository::create(
+        std::make_shared<RealmStorageService>(),
+        std::make_shared<VeloraNetworkService>(std::make_shared<Provider>(token.asObservable(), http, catalogue.baseUrl())),
+        reachability);
+    services.fotrel = DefaultFotrel::create(ProgressiveLoader::create(http),
+                                            Cachory::create(fakes.dirs.root() + QStringLiteral("/caches")),
+                                            DefaultFotrel::defaultMemoryCostLimit, reachability);
+    {
+        std::size_t stored = 0;
+        rx::DisposeBag bag;
+        services.repository->sections(rx::Observable<rx::Unit>::never())
+            .subscribe([&](const rx::Event<std::vector<Section>>& event) {
+                if (event.isNext())
+                    stored = event.element().size();
+            })
+            .disposed(bag);
+        ASSERT_TRUE(pumpUntil(fakes.scheduler, [&] { return stored == 1; })) << "the earlier run stores the sections";
+    }
+
+    catalogue.stop();
+    int refused = 0;
+    const rx::Disposable counting = NotificationCenter::defaultCenter()
+                                        .notifications(HttpClient::connectionFailedNotification)
+                                        .subscribe([&](const Notification&) { ++refused; });
+    const auto controller = std::make_shared<ExploreViewController>(std::make_shared<ExploreViewModel>(services));
+    kit::Window window{QRect(0, 0, 1200, 800), kit::Window::Borderless};
+    window.setContentViewController(controller);
+    window.show();
+    // The colour in the middle of each picture the screen shows, by its strongest part.
+    const auto shown = [&] {
+        QApplication::processEvents();
+        std::multiset<std::string> colours;
+        for (const auto* view : controller->view()->findChildren<kit::ImageView*>()) {
+            if (!view->isVisible() || view->image().isNull())
+                continue;
+            const QColor middle = view->image().pixmap(view->size()).toImage().pixelColor(view->width() / 2, view->height() / 2);
+            colours.insert(middle.blue() > 200 && middle.green() < 60 ? "blue" : middle.green() > 200 && middle.blue() < 60 ? "green" : "other");
+        }
+        return colours;
+    };
+    // The sections' download and the two pictures are refused.
+    EXPECT_TRUE(pumpUntil(fakes.scheduler, [&] { return refused >= 3 && !reachability->isReachable(); }));
+    counting.dispose();
+    test::waitUntil([] { return false; }, 200ms);
+    EXPECT_EQ(shown(), std::multiset<std::string>{}) << "blank cells while the service is stopped";
+
+    catalogue.restart();
+    fakes.scheduler->advanceBy(2s);
+    ASSERT_TRUE(reachability->isReachable()) << "the look 2 s after it went finds the service";
+    EXPECT_TRUE(pumpUntil(fakes.scheduler, [&] { return shown() == std::multiset<std::string>{"blue", "green"}; }))
+        << "each cell shows its collection's picture";
 }

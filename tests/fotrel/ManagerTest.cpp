@@ -7,6 +7,7 @@
 #include "Fotrel/ImageLoadingError.h"
 #include "Fotrel/ProgressiveLoader.h"
 #include "rx/TestScheduler.h"
+#include "support/FakeReachability.h"
 #include "support/FixtureServer.h"
 
 #include <QFile>
@@ -128,6 +129,55 @@ TEST_F(DefaultFotrelTest, AnErrorAnswerIsNeitherShownNorCached)
     }
     EXPECT_EQ(await(manager->managed(request).start()), std::vector{rx::Event<QImage>::completed()});
     EXPECT_FALSE(QFile::exists(fileOf(QStringLiteral("gone"))));
+}
+
+// Given the catalogue's reachability, a picture whose server gave no answer waits for its return
+// and is fetched again then; one whose server answered with something else fails at once.
+TEST_F(DefaultFotrelTest, APictureTheServerCouldNotBeReachedForIsFetchedAgainWhenItReturns)
+{
+    using Behaviour = FixtureServer::Behaviour;
+    const QByteArray png = encoded(stripes(800, 600, {Qt::darkCyan}));
+    const struct {
+        const char* name;
+        FixtureServer::Reply first;
+        bool waits;
+    } cases[] = {
+        {"connection reset", {200, png, Behaviour::fail}, true},
+        {"cut short", {200, png, Behaviour::truncate}, true},
+        {"error status", {404, png}, false},
+        {"not a picture", {200, "<html>captive portal</html>"}, false},
+    };
+    const auto reachability = std::make_shared<FakeReachability>(true);
+    const auto returning = DefaultFotrel::create(loader, storage, DefaultFotrel::defaultMemoryCostLimit, reachability);
+    int index = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString id = QStringLiteral("p%1").arg(index++);
+        const Image image = served(id);
+        const QByteArray path = "/" + id.toLatin1() + "/medium.png";
+        server.setReply(path, c.first);
+        std::vector<rx::Event<QImage>> events;
+        const rx::Disposable load = returning->run(std::make_shared<NetworkImageRequest>(image)->with(kThumbnail))
+                                        .subscribe(rx::AnyObserver<QImage>::withEventHandler(
+                                            [&](const rx::Event<QImage>& event) { events.push_back(event); }));
+        if (!c.waits) {
+            EXPECT_TRUE(waitUntil([&] { return !events.empty(); }));
+            ASSERT_EQ(events.size(), 1u);
+            EXPECT_TRUE(events[0].isError());
+            continue;
+        }
+        EXPECT_FALSE(waitUntil([&] { return !events.empty(); }, std::chrono::milliseconds(300))) << "no failure: it waits";
+        const int asked = hits();
+        server.setReply(path, {200, png});
+        reachability->setReachable(false);
+        EXPECT_FALSE(waitUntil([&] { return hits() > asked; }, std::chrono::milliseconds(100))) << "not while unreachable";
+        reachability->setReachable(true);
+        EXPECT_TRUE(waitUntil([&] { return events.size() == 2; }));
+        ASSERT_EQ(events.size(), 2u);
+        EXPECT_EQ(events[0].element().pixelColor(200, 150), QColor(Qt::darkCyan));
+        EXPECT_TRUE(events[1].isCompleted());
+        load.dispose();
+    }
 }
 
 TEST_F(DefaultFotrelTest, TheMemoryCacheDropsTheLeastRecentlyUsedPastItsLimit)

@@ -1,5 +1,7 @@
 #include "Service/Service.h"
 
+#include "Fotrel/Fotrel.h"
+#include "Fotrel/NetworkImageRequest.h"
 #include "Networking/Provider.h"
 #include "Networking/Velora.h"
 #include "Preferences/UserDefaults.h"
@@ -25,6 +27,7 @@
 #include "support/FixtureServer.h"
 #include "support/TestSupport.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -163,6 +166,42 @@ TEST_F(ServiceTest, TheCatalogueOnAnotherUsersListenerCountsAsOffline)
     e.reachability.reset();
     Service container(std::move(e));
     EXPECT_FALSE(container.reachability()->isReachable());
+}
+
+// The screens' pictures go through the container's picture manager, which follows the container's
+// reachability: a picture whose server could not be reached comes when the catalogue returns.
+TEST_F(ServiceTest, APictureThatCouldNotBeReachedComesWhenTheCatalogueReturns)
+{
+    auto e = environment();
+    const auto reachability = std::make_shared<test::FakeReachability>(true);
+    e.reachability = reachability;
+    Service container(std::move(e));
+    test::FixtureServer server;
+    QImage picture(8, 8, QImage::Format_RGB32);
+    picture.fill(Qt::darkCyan);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(picture.save(&buffer, "PNG"));
+    server.setReply("/p/small", {200, png, test::FixtureServer::Behaviour::fail});
+    QMap<Image::Kind, QUrl> urls;
+    for (const auto kind : {Image::Kind::small, Image::Kind::medium, Image::Kind::large, Image::Kind::original})
+        urls.insert(kind, server.url(QStringLiteral("/p/small")));
+    const Image image(QStringLiteral("p"), urls, Image::Palette{QStringLiteral("#000000"), QStringLiteral("#ffffff")});
+
+    std::vector<rx::Event<QImage>> events;
+    const rx::Disposable load =
+        container.fotrel()
+            ->run(std::make_shared<NetworkImageRequest>(image))
+            .subscribe(rx::AnyObserver<QImage>::withEventHandler([&](const rx::Event<QImage>& event) { events.push_back(event); }));
+    ASSERT_TRUE(test::waitUntil([&] { return server.requests().size() == 1; }));
+    EXPECT_FALSE(test::waitUntil([&] { return !events.empty(); }, std::chrono::milliseconds(300))) << "it waits";
+    server.setReply("/p/small", {200, png});
+    reachability->setReachable(false);
+    reachability->setReachable(true);
+    ASSERT_TRUE(test::waitUntil([&] { return events.size() == 2; }));
+    EXPECT_EQ(events[0].element().pixelColor(4, 4), QColor(Qt::darkCyan));
+    load.dispose();
 }
 
 TEST_F(ServiceTest, WithoutACachesFolderPicturesGoToAnOwnerOnlySessionFolder)

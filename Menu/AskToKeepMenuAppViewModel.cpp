@@ -44,7 +44,10 @@ AskToKeepMenuAppViewModel::AskToKeepMenuAppViewModel(Services services)
     // The application's sender is an object of its own kind; the model is plain, so no sender goes.
     closeWindowSubject_.asObservable()
         .subscribe([router = services.router](const rx::Unit&) {
-            VeloraApplication::instance().terminationSubject.onNext(nullptr);
+            // A panel that quit while the question was up leaves no tray to keep running in, and
+            // closing now would end the program: the window stays until a host shows the item.
+            if (VeloraApplication::instance().trayShown.value())
+                VeloraApplication::instance().terminationSubject.onNext(nullptr);
             router->moveBack().onNext({});
         })
         .disposed(bag_);

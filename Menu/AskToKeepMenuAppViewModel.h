@@ -15,7 +15,8 @@ class RouterProtocol;
 
 // The answer to "keep running in the tray?". Each answer is stored in `closeMenuApp` before
 // anything else happens. Keeping closes the main window through the application's termination
-// stream (which then finds the answer) and removes the dialog; quitting ends the program. A
+// stream (which then finds the answer) and removes the dialog, or, where no tray host shows the
+// item any more, only removes the dialog; quitting ends the program. A
 // cancel removes the dialog and stores nothing: the main window stays.
 class AskToKeepMenuAppViewModel {
 public:

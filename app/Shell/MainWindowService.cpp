@@ -216,11 +216,15 @@ void MainWindowService::setActive(bool active)
         return;
     }
     windowObservers_ = rx::DisposeBag();
-    environment_.mainScheduler->scheduleAfter(hideDelay, [weak] {
+    // The controller's close ends the program where no host shows the item. A panel that quits
+    // within the delay (a restart) does not make a close to keep running an end: the window,
+    // hidden already, waits for the grace as it would a moment later.
+    const bool trayAtClose = environment_.application->trayShown.value();
+    environment_.mainScheduler->scheduleAfter(hideDelay, [weak, trayAtClose] {
         auto self = weak.lock();
         if (!self)
             return;
-        if (self->windowController_)
+        if (self->windowController_ && (!trayAtClose || self->environment_.application->trayShown.value()))
             self->windowController_->close();
         self->dockIconController_.setVisible(false);
     }).disposed(pendingClose_);

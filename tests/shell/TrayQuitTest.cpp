@@ -27,11 +27,13 @@
 #include "support/X11Probe.h"
 
 #include <QApplication>
+#include <QAbstractButton>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QDBusPendingCall>
 #include <QDBusVariant>
+#include <QPointer>
 #include <QProcess>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -406,8 +408,9 @@ private:
 
 // Keep running answered and the window closed, then the panel quits: once no host has shown the
 // item for 5 s the window comes back; a panel back within them (a restart) brings the item back
-// and the window stays hidden. The program's tray service and its main window, the grace on
-// virtual time.
+// and the window stays hidden. A panel that quits right after the close, within the window's
+// delayed step of hiding, is the same: the close was made to keep running. The program's tray
+// service and its main window, the grace on virtual time.
 TEST(TrayQuit, AHiddenWindowComesBackFiveSecondsAfterThePanelQuitsUnlessThePanelReturns)
 {
     ASSERT_TRUE(QDBusConnection::sessionBus().isConnected());
@@ -416,14 +419,26 @@ TEST(TrayQuit, AHiddenWindowComesBackFiveSecondsAfterThePanelQuitsUnlessThePanel
     test::scene();
     test::preferences()->setCloseMenuApp(false);
     auto trayNow = [] { return VeloraApplication::instance().trayShown.value(); };
+    int ends = 0;
+    rx::DisposeBag bag;
+    NotificationCenter::defaultCenter()
+        .notifications(kit::notification::applicationWillTerminate)
+        .subscribe([&](const Notification&) { ++ends; })
+        .disposed(bag);
     struct Case {
         Panel::Kind kind;
         bool returns;
+        // When the panel quits, after the close.
+        rx::Duration leaves = 1s;
     };
     for (const Case c : {Case{Panel::Kind::StatusNotifier, false}, Case{Panel::Kind::StatusNotifier, true},
-                         Case{Panel::Kind::XEmbed, false}, Case{Panel::Kind::XEmbed, true}}) {
+                         Case{Panel::Kind::XEmbed, false}, Case{Panel::Kind::XEmbed, true},
+                         Case{Panel::Kind::StatusNotifier, false, 100ms}, Case{Panel::Kind::XEmbed, false, 100ms}}) {
         SCOPED_TRACE(testing::Message() << (c.kind == Panel::Kind::StatusNotifier ? "StatusNotifier" : "XEmbed")
-                                        << (c.returns ? ", returns within the grace" : ", does not return"));
+                                        << (c.returns ? ", returns within the grace" : ", does not return")
+                                        << ", leaves " << std::chrono::duration_cast<std::chrono::milliseconds>(c.leaves).count()
+                                        << " ms after the close");
+        ends = 0;
         auto scheduler = rx::TestScheduler::create();
         std::shared_ptr<ApplicationService> menu;
         for (auto& service : AppDelegate::makeServices(Service::shared()))
@@ -450,11 +465,12 @@ TEST(TrayQuit, AHiddenWindowComesBackFiveSecondsAfterThePanelQuitsUnlessThePanel
         ASSERT_TRUE(shown());
         windows->windowController()->window()->performClose();
         ASSERT_FALSE(shown()) << "kept running in the tray";
-        scheduler->advanceBy(1s);
+        scheduler->advanceBy(c.leaves);
 
         panel.stop();
         ASSERT_TRUE(test::waitUntil([&] { return !trayNow(); }));
         scheduler->advanceBy(4900ms);
+        EXPECT_EQ(ends, 0) << "the close to keep running ended the program";
         EXPECT_FALSE(shown());
         if (c.returns) {
             ASSERT_TRUE(panel.start());
@@ -467,9 +483,79 @@ TEST(TrayQuit, AHiddenWindowComesBackFiveSecondsAfterThePanelQuitsUnlessThePanel
             EXPECT_TRUE(windows->dockIconController().visible());
         }
         EXPECT_EQ(terminations, 0);
+        EXPECT_EQ(ends, 0);
         if (windows->windowController())
             windows->windowController()->window()->orderOut();
         menu.reset();
+        panel.stop();
+    }
+    test::preferences()->setCloseMenuApp(std::nullopt);
+}
+
+// The panel quits while the keep-running question is up, as in a panel restart, and the user then
+// answers Keep running: the program goes on, its window shown while no host shows the item, and
+// the answer holds once one does again.
+TEST(TrayQuit, KeepRunningAnsweredAfterThePanelQuitNeverEndsTheProgram)
+{
+    ASSERT_TRUE(QDBusConnection::sessionBus().isConnected());
+    ASSERT_NE(kit::x11::connection(), nullptr) << "an X display for the XEmbed tray";
+    ASSERT_EQ(test::X11Probe().systemTrayOwner(), 0u) << "another tray runs on this display";
+    test::scene();
+    AppDelegate delegate(trayAndWindowServices);
+    auto trayNow = [] { return VeloraApplication::instance().trayShown.value(); };
+    int terminations = 0;
+    rx::DisposeBag bag;
+    NotificationCenter::defaultCenter()
+        .notifications(kit::notification::applicationWillTerminate)
+        .subscribe([&](const Notification&) { ++terminations; })
+        .disposed(bag);
+    for (const Panel::Kind kind : {Panel::Kind::StatusNotifier, Panel::Kind::XEmbed}) {
+        SCOPED_TRACE(kind == Panel::Kind::StatusNotifier ? "StatusNotifier" : "XEmbed");
+        test::preferences()->setCloseMenuApp(std::nullopt);
+        terminations = 0;
+        Panel panel(kind);
+        ASSERT_TRUE(panel.start());
+        bool scriptEnded = false;
+        auto script = [&] {
+            ASSERT_TRUE(test::waitUntil(mainWindowShown));
+            ASSERT_TRUE(test::waitUntil(trayNow));
+            mainWindow()->performClose();
+            const QPointer<kit::Window> dialog = visibleWindowNamed(QStringLiteral("keepDialog"));
+            ASSERT_TRUE(dialog);
+            panel.stop();
+            ASSERT_TRUE(test::waitUntil([&] { return !trayNow(); }));
+            auto* keep = dialog->findChild<QAbstractButton*>(QStringLiteral("acceptButton"));
+            ASSERT_NE(keep, nullptr);
+            QTest::mouseClick(keep, Qt::LeftButton);
+            EXPECT_EQ(terminations, 0) << "Keep running ended the program";
+            EXPECT_TRUE(mainWindowShown());
+            EXPECT_TRUE(test::waitUntil([&] { return !dialog || !dialog->isVisible(); }));
+            EXPECT_EQ(test::preferences()->closeMenuApp(), std::optional<bool>(false));
+
+            // The panel back: the answer holds, and a close hides the window without asking.
+            ASSERT_TRUE(panel.start());
+            ASSERT_TRUE(test::waitUntil(trayNow));
+            mainWindow()->performClose();
+            EXPECT_EQ(visibleWindowNamed(QStringLiteral("keepDialog")), nullptr);
+            EXPECT_TRUE(test::waitUntil(
+                [] { return !mainWindowShown() && !MainWindowService::instance()->dockIconController().visible(); }));
+            EXPECT_EQ(terminations, 0);
+            scriptEnded = true;
+        };
+        rx::DisposeBag launch;
+        NotificationCenter::defaultCenter()
+            .notifications(kit::notification::applicationDidFinishLaunching)
+            .take(1)
+            .subscribe([&](const Notification&) {
+                script();
+                if (!terminations)
+                    QCoreApplication::exit(2);
+            })
+            .disposed(launch);
+        kit::Application::shared().setDelegate(&delegate);
+        kit::Application::shared().run();
+        kit::Application::shared().setDelegate(nullptr);
+        EXPECT_TRUE(scriptEnded);
         panel.stop();
     }
     test::preferences()->setCloseMenuApp(std::nullopt);

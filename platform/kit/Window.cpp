@@ -18,6 +18,7 @@
 #include <QWindowStateChangeEvent>
 
 #include <algorithm>
+#include <utility>
 
 namespace velora::kit {
 
@@ -389,17 +390,35 @@ void Window::fitOnceFramed()
 
 void Window::fitInsideScreen()
 {
-    if (!isVisible() || (windowState() & Qt::WindowFullScreen))
+    if (windowState() & Qt::WindowFullScreen)
         return;
-    const QMargins decorations = decorationsOf(*this);
+    if (!isVisible()) {
+        // Fitted as it is shown again, before it maps where no screen may be left.
+        fitWhenShown_ = true;
+        return;
+    }
+    fitInside(decorationsOf(*this));
+}
+
+void Window::fitInside(const QMargins& decorations)
+{
     const QRect area = screen()->availableGeometry();
     if (windowState() & Qt::WindowMaximized) {
         // The window manager maximises it into the area, frame and all, once the minimum yields.
         setMinimumSize(minimumSize().boundedTo(area.marginsRemoved(decorations).size()));
         return;
     }
-    if (!area.contains(frameGeometry()))
+    if (!area.contains(geometry().marginsAdded(decorations)))
         fit(geometry(), area, decorations);
+}
+
+void Window::fitBeforeShowing()
+{
+    QMargins decorations = decorationsOf(*this);
+    if (decorations.isNull())
+        decorations = frameExtentsBeforeMapping(*this);
+    fitPending_ = decorations.isNull();
+    fitInside(decorations);
 }
 
 void Window::applyOwner()
@@ -440,6 +459,8 @@ void Window::setVisible(bool visible)
     if (visible) {
         applyFlags();
         applyOwner();
+        if (std::exchange(fitWhenShown_, false))
+            fitBeforeShowing();
     }
     const auto controller = contentViewController_;
     if (controller)

@@ -99,9 +99,9 @@ public:
     // the free area of the screen that holds the pointer, and keeps it, frame included, inside
     // that area: a window too large for it shrinks, down to its minimum size, and one whose
     // minimum does not fit either opens maximised. The same step runs again whenever its screen
-    // is removed or changes while the window is visible and no longer inside the free area. A
-    // window with an owner is its dialog: the window manager keeps it above the owner, and it
-    // never becomes the main window.
+    // is removed or changes and leaves the window outside the free area: at once while the window
+    // is visible, else as it is shown again. A window with an owner is its dialog: the window
+    // manager keeps it above the owner, and it never becomes the main window.
     void center(Window* owner = nullptr);
     Window* owner() const { return owner_; }
 
@@ -125,8 +125,11 @@ private:
     void fit(QRect content, const QRect& area, const QMargins& decorations);
     // Fits again once the window manager has told the size of the frame.
     void fitOnceFramed();
-    // Fits a visible window whose frame runs out of its screen's free area.
+    // Fits a visible window whose frame runs out of its screen's free area; a hidden one as it
+    // is shown again.
     void fitInsideScreen();
+    void fitInside(const QMargins& decorations);
+    void fitBeforeShowing();
     void followScreenChanges();
 
     StyleMask style_;
@@ -141,6 +144,8 @@ private:
     // Placed by center() before the window manager told the size of its frame.
     bool fitPending_ = false;
     bool followsScreens_ = false;
+    // Its screen was removed or changed while it was hidden.
+    bool fitWhenShown_ = false;
     QPoint lastPosition_;  // where the child windows were last placed from
     QPointer<QWidget> contentView_;
     std::shared_ptr<ViewController> contentViewController_;

@@ -66,12 +66,13 @@ protected:
         return true;
     }
 
-    // A 1366x768 screen under openbox, the program sent to it; false without Xvfb or openbox.
-    // `bare` runs on the screen before openbox starts, which is up once `managing` holds (by
-    // default, once it announces itself).
-    bool useOpenboxScreen(const std::function<void()>& bare = {}, std::function<bool()> managing = {})
+    // A screen of `size` (1366x768 by default) under openbox, the program sent to it; false
+    // without Xvfb or openbox. `bare` runs on the screen before openbox starts, which is up once
+    // `managing` holds (by default, once it announces itself).
+    bool useOpenboxScreen(const std::function<void()>& bare = {}, std::function<bool()> managing = {},
+                          const QString& size = QStringLiteral("1366x768x24"))
     {
-        screen = std::make_unique<test::XvfbDisplay>(QStringList{QStringLiteral("1366x768x24")});
+        screen = std::make_unique<test::XvfbDisplay>(QStringList{size});
         if (!useDisplay(*screen) || !test::Openbox::isInstalled())
             return false;
         probe = std::make_unique<test::X11Probe>(screen->name().toLatin1());
@@ -301,6 +302,117 @@ TEST_F(ProgramTest, ASecondStartBringsTheMainWindowBackAndActiveFromBehindOrMini
             << "the active window is " << probe->property("_NET_ACTIVE_WINDOW") << ", not " << window;
     }
     test::stopProcess(first);
+}
+
+// The main window is left where the user put it, then the monitor under it is unplugged, or
+// the screen is swapped for a smaller one, while the window is hidden to the tray or minimised: a
+// second start brings it back inside a monitor that is left, title bar and all. A window whose
+// place is still on a monitor comes back where it was left.
+TEST_F(ProgramTest, ASecondStartBringsTheMainWindowBackOnAMonitorThatIsLeft)
+{
+    // One X screen shown by two monitors of 1440x900 side by side, as RandR tells them.
+    if (!useOpenboxScreen({}, {}, QStringLiteral("2880x900x24")))
+        GTEST_SKIP() << "needs Xvfb and openbox";
+    struct Monitor {
+        QString name;
+        QRect geometry;
+        bool operator==(const Monitor&) const = default;
+    };
+    const Monitor left{QStringLiteral("left"), {0, 0, 1440, 900}};
+    const Monitor smaller{QStringLiteral("smaller"), {0, 0, 1366, 768}};
+    const QRect right(1440, 0, 1440, 900);
+    // The primary monitor is set only when it changes: one made anew moves the windows Qt had on it.
+    Monitor primary;
+    const auto setPrimary = [&](const Monitor& monitor) {
+        if (primary == monitor)
+            return;
+        probe->deleteMonitor(primary.name);
+        probe->setMonitor(monitor.name, monitor.geometry, true);
+        primary = monitor;
+    };
+    // Each change of the display reaches the program as one, as a real one does.
+    const auto plugBoth = [&] {
+        probe->atOnce([&] {
+            setPrimary(left);
+            probe->setMonitor(QStringLiteral("right"), right, false);
+        });
+    };
+    plugBoth();
+    QProcess tray;
+    tray.setProcessEnvironment(environment);
+    tray.start(QStringLiteral("trayer"), {QStringLiteral("--edge"), QStringLiteral("bottom"), QStringLiteral("--align"),
+                                          QStringLiteral("right"), QStringLiteral("--height"), QStringLiteral("24")});
+    ASSERT_TRUE(tray.waitForStarted() && test::waitUntil([&] { return probe->systemTrayOwner() != 0; }))
+        << "trayer did not start";
+    DefaultsStore defaults(paths::configDir() + QStringLiteral("/defaults.json"));
+    defaults.setObject(preference_keys::isFirstLaunch, false);
+    // The answer to the keep-running question: the close hides the window to the tray.
+    defaults.setObject(preference_keys::closeMenuApp, false);
+
+    QProcess first;
+    start(first);
+    unsigned long window = 0;
+    ASSERT_TRUE(test::waitUntil(
+        [&] {
+            window = probe->managedWindow(QStringLiteral("Velora"));
+            return window && probe->wmState(window) == 1;
+        },
+        std::chrono::seconds(60)))
+        << "the main window never showed";
+    ASSERT_TRUE(test::waitUntil([&] { return probe->embeddedIcon() != 0; })) << "the tray item never showed";
+
+    struct Case {
+        const char* name;
+        bool minimise;
+        QPoint placed; // the frame's top-left, where the user leaves the window
+        Monitor kept;  // the only monitor afterwards
+    };
+    const Case cases[] = {
+        {"hidden to the tray, its monitor unplugged", false, {1600, 60}, left},
+        {"minimised, its monitor unplugged", true, {1600, 60}, left},
+        {"hidden to the tray at the right of a screen swapped for a smaller one", false, {230, 60}, smaller},
+        {"hidden to the tray on the monitor that stays", false, {100, 40}, left},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        plugBoth();
+        probe->move(window, c.placed);
+        ASSERT_TRUE(test::waitUntil([&] { return probe->frame(window).topLeft() == c.placed; }))
+            << "openbox did not move the window";
+        const QRect leftAt = probe->frame(window);
+        if (c.minimise) {
+            probe->iconify(window);
+            ASSERT_TRUE(test::waitUntil([&] { return probe->wmState(window) == 3; })) << "openbox did not minimise it";
+        } else {
+            probe->close(window);
+            ASSERT_TRUE(test::waitUntil([&] { return !probe->isViewable(window); })) << "the close did not hide it";
+        }
+        probe->atOnce([&] {
+            probe->deleteMonitor(QStringLiteral("right"));
+            setPrimary(c.kept);
+        });
+        // The user starts the program again a second later.
+        QThread::msleep(1000);
+
+        QProcess second;
+        start(second);
+        ASSERT_TRUE(ended(second));
+        ASSERT_TRUE(test::waitUntil([&] { return probe->wmState(window) == 1 && probe->isViewable(window); }))
+            << "the window did not come back";
+        const QRect area = c.kept.geometry;
+        if (area.contains(leftAt)) {
+            EXPECT_TRUE(test::waitUntil([&] { return probe->frame(window) == leftAt; }, std::chrono::seconds(3)))
+                << "moved from where it was left";
+        } else {
+            test::waitUntil([&] { return area.contains(probe->frame(window)); }, std::chrono::seconds(3));
+        }
+        const QRect frame = probe->frame(window);
+        EXPECT_TRUE(area.contains(frame)) << "the frame is at " << frame.width() << "x" << frame.height() << "+"
+                                          << frame.x() << "+" << frame.y() << ", the monitor left is " << area.width()
+                                          << "x" << area.height();
+    }
+    test::stopProcess(first);
+    test::stopProcess(tray);
 }
 
 } // namespace

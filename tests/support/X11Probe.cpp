@@ -326,6 +326,55 @@ void X11Probe::click(unsigned long window)
     XSync(display, False);
 }
 
+void X11Probe::move(unsigned long window, QPoint to)
+{
+    Display* display = d->display;
+    const QRect from = frame(window);
+    if (from.isNull())
+        return;
+    // Held by its title bar, away from the buttons at its ends, and dragged in steps.
+    const QPoint grip(from.left() + from.width() / 3, from.top() + 8);
+    const QPoint by = to - from.topLeft();
+    XTestFakeMotionEvent(display, -1, grip.x(), grip.y(), CurrentTime);
+    XTestFakeButtonEvent(display, 1, True, CurrentTime);
+    XSync(display, False);
+    for (int step = 1; step <= 4; ++step) {
+        poll(nullptr, 0, 30);
+        const QPoint at = grip + by * step / 4;
+        XTestFakeMotionEvent(display, -1, at.x(), at.y(), CurrentTime);
+        XSync(display, False);
+    }
+    poll(nullptr, 0, 30);
+    XTestFakeButtonEvent(display, 1, False, CurrentTime);
+    XSync(display, False);
+}
+
+QRect X11Probe::frame(unsigned long window) const
+{
+    Display* display = d->display;
+    XWindowAttributes attributes;
+    if (!isViewable(window) || !XGetWindowAttributes(display, window, &attributes))
+        return {};
+    int x = 0, y = 0;
+    ::Window child;
+    XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &x, &y, &child);
+    QRect frame(x, y, attributes.width, attributes.height);
+    Atom type;
+    int format;
+    unsigned long count, remaining;
+    unsigned char* data = nullptr;
+    // left, right, top, bottom
+    if (XGetWindowProperty(display, window, XInternAtom(display, "_NET_FRAME_EXTENTS", False), 0, 4, False, XA_CARDINAL,
+                           &type, &format, &count, &remaining, &data) == Success &&
+        count == 4 && format == 32) {
+        const auto* extents = reinterpret_cast<const long*>(data);
+        frame.adjust(-int(extents[0]), -int(extents[2]), int(extents[1]), int(extents[3]));
+    }
+    if (data)
+        XFree(data);
+    return frame;
+}
+
 void X11Probe::close(unsigned long window)
 {
     XEvent event = {};
@@ -368,6 +417,50 @@ void X11Probe::setProperty32(const char* name, unsigned long value, bool cardina
 {
     XChangeProperty(d->display, DefaultRootWindow(d->display), XInternAtom(d->display, name, False),
                     cardinal ? XA_CARDINAL : XA_PIXMAP, 32, PropModeReplace, reinterpret_cast<unsigned char*>(&value), 1);
+    XSync(d->display, False);
+}
+
+void X11Probe::setMonitor(const QString& name, const QRect& geometry, bool primary)
+{
+    // The server refuses to set a name it has.
+    deleteMonitor(name);
+    Display* display = d->display;
+    const ::Window root = DefaultRootWindow(display);
+    XRRMonitorInfo* monitor = XRRAllocateMonitor(display, primary ? 1 : 0);
+    const QByteArray atom = name.toLatin1();
+    monitor->name = XInternAtom(display, atom.constData(), False);
+    monitor->primary = primary;
+    monitor->x = geometry.x();
+    monitor->y = geometry.y();
+    monitor->width = geometry.width();
+    monitor->height = geometry.height();
+    // 96 dots an inch.
+    monitor->mwidth = geometry.width() * 254 / 960;
+    monitor->mheight = geometry.height() * 254 / 960;
+    if (primary) {
+        const QList<unsigned long> ids = outputs();
+        monitor->outputs[0] = ids.isEmpty() ? None : ids.first();
+    }
+    XRRSetMonitor(display, root, monitor);
+    XRRFreeMonitors(monitor);
+    XSync(display, False);
+}
+
+void X11Probe::deleteMonitor(const QString& name)
+{
+    const QByteArray atom = name.toLatin1();
+    // One that is not there is gone already.
+    auto previous = XSetErrorHandler(countErrors);
+    XRRDeleteMonitor(d->display, DefaultRootWindow(d->display), XInternAtom(d->display, atom.constData(), False));
+    XSync(d->display, False);
+    XSetErrorHandler(previous);
+}
+
+void X11Probe::atOnce(const std::function<void()>& changes)
+{
+    XGrabServer(d->display);
+    changes();
+    XUngrabServer(d->display);
     XSync(d->display, False);
 }
 

@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <chrono>
+#include <functional>
 #include <optional>
 
 // Reads the root window and its background pixmap back through an Xlib connection of its own,
@@ -58,6 +59,11 @@ public:
     void activate(unsigned long window);
     // Clicks the middle of `window` through the X server's test extension, as the user does.
     void click(unsigned long window);
+    // Drags `window` by its title bar through the X server's test extension, as the user does,
+    // until its frame's top-left is at `to`.
+    void move(unsigned long window, QPoint to);
+    // Where the window manager shows `window`, frame included; null where it is not mapped.
+    QRect frame(unsigned long window) const;
     // Asks the window to close, as a window manager's close button does.
     void close(unsigned long window);
     // Presses and releases the key named `keysym` ("Escape") through the X server's test
@@ -66,6 +72,16 @@ public:
     // Names a pixmap of another setter as the background, as a second program would.
     unsigned long setForeignBackground(QColor colour);
     void setProperty32(const char* name, unsigned long value, bool cardinal);
+
+    // Makes the RandR monitor `name` of the screen at `geometry`, as plugging in a screen or
+    // setting its resolution does; the primary one takes over the X screen's output (the monitor
+    // the server made for it is replaced). The monitors last as long as this probe.
+    void setMonitor(const QString& name, const QRect& geometry, bool primary);
+    // Removes it, as unplugging a screen does; nothing where there is none of that name.
+    void deleteMonitor(const QString& name);
+    // Runs `changes` with the server held, so other programs see them as one change of the
+    // display, as a screen set to another resolution is.
+    void atOnce(const std::function<void()>& changes);
 
     // The free area the window manager announces for the first workspace; null without one.
     QRect workArea() const;

@@ -35,18 +35,6 @@ bool postAll(const test::ServedCatalogue& catalogue, const QList<QByteArray>& bo
     return answers.count(created) == bodies.size();
 }
 
-QList<QJsonObject> logLines(const QString& path)
-{
-    QFile log(path);
-    if (!log.open(QIODevice::ReadOnly))
-        return {};
-    QList<QJsonObject> lines;
-    for (const QByteArray& line : log.readAll().split('\n'))
-        if (!line.isEmpty())
-            lines.append(QJsonDocument::fromJson(line).object());
-    return lines;
-}
-
 } // namespace
 
 TEST(CatalogueServerActions, KeepsEachJsonObjectAndRefusesTheRest)
@@ -119,8 +107,8 @@ TEST(CatalogueServerActions, KeepsTheLatestEventsAndALogOfBoundedSize)
     ASSERT_TRUE(postAll(catalogue, events));
     EXPECT_LE(QFileInfo(logPath).size(), Server::maxLogSize);
     EXPECT_LE(QFileInfo(logPath + ".1").size(), Server::maxLogSize);
-    const QList<QJsonObject> previous = logLines(logPath + ".1");
-    const QList<QJsonObject> current = logLines(logPath);
+    const QList<QJsonObject> previous = test::jsonLines(logPath + ".1");
+    const QList<QJsonObject> current = test::jsonLines(logPath);
     ASSERT_FALSE(previous.isEmpty());
     ASSERT_FALSE(current.isEmpty());
     EXPECT_EQ(current.back().value("n").toInt(), total - 1);

@@ -2413,23 +2413,6 @@ TEST(CatalogueServerGuard, AnotherUsersSignUpsTakeAtMostItsShareOfTheRoomForAcco
     EXPECT_TRUE(beyond.contains("No more accounts can be made until the service restarts.")) << beyond.toStdString();
 }
 
-namespace {
-
-// The JSON objects of a log's lines.
-QList<QJsonObject> loggedLines(const QString& path)
-{
-    QFile log(path);
-    QList<QJsonObject> lines;
-    if (!log.open(QIODevice::ReadOnly))
-        return lines;
-    for (const QByteArray& line : log.readAll().split('\n'))
-        if (!line.isEmpty())
-            lines.append(QJsonDocument::fromJson(line).object());
-    return lines;
-}
-
-} // namespace
-
 TEST(CatalogueServerGuard, OtherUsersEventsPushOutNoneOfThisUsersLatestKeptOrLogged)
 {
     if (!ForeignListener::possible())
@@ -2499,7 +2482,7 @@ TEST(CatalogueServerGuard, OtherUsersEventsPushOutNoneOfThisUsersLatestKeptOrLog
         // told so once.
         QList<int> loggedMine;
         int loggedOthers = 0;
-        for (const QJsonObject& line : loggedLines(logPath + ".1") + loggedLines(logPath)) {
+        for (const QJsonObject& line : test::jsonLines(logPath + ".1") + test::jsonLines(logPath)) {
             if (line.contains(QStringLiteral("mine")))
                 loggedMine.append(line.value(QStringLiteral("mine")).toInt());
             else

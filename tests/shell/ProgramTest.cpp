@@ -51,6 +51,20 @@ protected:
         process.start(QStringLiteral(VELORA_PROGRAM), arguments);
     }
 
+    // The program's main window once the window manager shows it (a start may take a while on a
+    // loaded machine); 0 when it never does.
+    unsigned long shownMainWindow()
+    {
+        unsigned long window = 0;
+        test::waitUntil(
+            [&] {
+                window = probe->managedWindow(QStringLiteral("Velora"));
+                return window && probe->wmState(window) == 1;
+            },
+            std::chrono::seconds(60));
+        return window && probe->wmState(window) == 1 ? window : 0;
+    }
+
     bool ended(QProcess& process)
     {
         return test::waitUntil([&] { return process.state() == QProcess::NotRunning; }, std::chrono::seconds(20));
@@ -261,14 +275,8 @@ TEST_F(ProgramTest, ASecondStartBringsTheMainWindowBackAndActiveFromBehindOrMini
     // Ended by their destructors, the program first, wherever the test stops.
     QProcess first;
     start(first);
-    unsigned long window = 0;
-    ASSERT_TRUE(test::waitUntil(
-        [&] {
-            window = probe->managedWindow(QStringLiteral("Velora"));
-            return window && probe->wmState(window) == 1;
-        },
-        std::chrono::seconds(60)))
-        << "the main window never showed";
+    const unsigned long window = shownMainWindow();
+    ASSERT_NE(window, 0UL) << "the main window never showed";
     ASSERT_TRUE(test::waitUntil([&] { return probe->property("_NET_ACTIVE_WINDOW") == window; }))
         << "the main window was not active at its start";
     const unsigned long other = probe->openWindow(QStringLiteral("Another program"));
@@ -351,14 +359,8 @@ TEST_F(ProgramTest, ASecondStartBringsTheMainWindowBackOnAMonitorThatIsLeft)
 
     QProcess first;
     start(first);
-    unsigned long window = 0;
-    ASSERT_TRUE(test::waitUntil(
-        [&] {
-            window = probe->managedWindow(QStringLiteral("Velora"));
-            return window && probe->wmState(window) == 1;
-        },
-        std::chrono::seconds(60)))
-        << "the main window never showed";
+    const unsigned long window = shownMainWindow();
+    ASSERT_NE(window, 0UL) << "the main window never showed";
     ASSERT_TRUE(test::waitUntil([&] { return probe->embeddedIcon() != 0; })) << "the tray item never showed";
 
     struct Case {

@@ -71,6 +71,26 @@ bool workersStarted(bool started)
     });
 }
 
+// Runs the program with `delegate`, `script` running once it has finished launching. A run the
+// script did not end (`ended` false) ends with 2, so the test cannot hang. The program's exit code.
+int runScripted(AppDelegate& delegate, const std::function<void()>& script, const std::function<bool()>& ended)
+{
+    rx::DisposeBag launch;
+    NotificationCenter::defaultCenter()
+        .notifications(kit::notification::applicationDidFinishLaunching)
+        .take(1)
+        .subscribe([&](const Notification&) {
+            script();
+            if (!ended())
+                QCoreApplication::exit(2);
+        })
+        .disposed(launch);
+    kit::Application::shared().setDelegate(&delegate);
+    const int code = kit::Application::shared().run();
+    kit::Application::shared().setDelegate(nullptr);
+    return code;
+}
+
 // The desktop's tray host: a connection of its own, calling without blocking the program.
 class TrayHost {
 public:
@@ -127,7 +147,6 @@ TEST(TrayQuit, AfterKeepRunningTheMainMenuOnlyClosesTheWindowAndTheTrayItemsQuit
     test::scene();
     Service::shared().preferences()->setCloseMenuApp(std::nullopt);
     AppDelegate delegate;
-    kit::Application::shared().setDelegate(&delegate);
 
     int terminations = 0;
     bool stoppedWhenTold = false;
@@ -174,19 +193,7 @@ TEST(TrayQuit, AfterKeepRunningTheMainMenuOnlyClosesTheWindowAndTheTrayItemsQuit
         EXPECT_TRUE(test::waitUntil([&] { return terminations == 1; }));
         scriptEnded = true;
     };
-    NotificationCenter::defaultCenter()
-        .notifications(kit::notification::applicationDidFinishLaunching)
-        .take(1)
-        .subscribe([&](const Notification&) {
-            script();
-            // A run the script did not end ends here with 2, so the test cannot hang.
-            if (!terminations)
-                QCoreApplication::exit(2);
-        })
-        .disposed(bag);
-
-    EXPECT_EQ(kit::Application::shared().run(), 0);
-    kit::Application::shared().setDelegate(nullptr);
+    EXPECT_EQ(runScripted(delegate, script, [&] { return terminations > 0; }), 0);
     EXPECT_TRUE(scriptEnded);
     EXPECT_EQ(terminations, 1);
     EXPECT_TRUE(stoppedWhenTold) << "the workers stop as the program is told it ends";
@@ -239,20 +246,13 @@ public:
         std::optional<Outcome> outcome;
         terminations_ = 0;
         live_ = true;
-        rx::DisposeBag launch;
-        NotificationCenter::defaultCenter()
-            .notifications(kit::notification::applicationDidFinishLaunching)
-            .take(1)
-            .subscribe([&](const Notification&) {
+        const int code = runScripted(
+            delegate_,
+            [&] {
                 outcome = script(trayShown, before, act);
                 live_ = false;
-                if (outcome != Outcome::Ended)
-                    QCoreApplication::exit(2);
-            })
-            .disposed(launch);
-        kit::Application::shared().setDelegate(&delegate_);
-        const int code = kit::Application::shared().run();
-        kit::Application::shared().setDelegate(nullptr);
+            },
+            [&] { return outcome == Outcome::Ended; });
         EXPECT_EQ(code, outcome == Outcome::Ended ? 0 : 2);
         return outcome;
     }
@@ -542,19 +542,7 @@ TEST(TrayQuit, KeepRunningAnsweredAfterThePanelQuitNeverEndsTheProgram)
             EXPECT_EQ(terminations, 0);
             scriptEnded = true;
         };
-        rx::DisposeBag launch;
-        NotificationCenter::defaultCenter()
-            .notifications(kit::notification::applicationDidFinishLaunching)
-            .take(1)
-            .subscribe([&](const Notification&) {
-                script();
-                if (!terminations)
-                    QCoreApplication::exit(2);
-            })
-            .disposed(launch);
-        kit::Application::shared().setDelegate(&delegate);
-        kit::Application::shared().run();
-        kit::Application::shared().setDelegate(nullptr);
+        runScripted(delegate, script, [&] { return terminations > 0; });
         EXPECT_TRUE(scriptEnded);
         panel.stop();
     }

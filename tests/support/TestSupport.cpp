@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QJsonDocument>
 #include <QThread>
 
 namespace velora::test {
@@ -97,6 +98,18 @@ bool ConsoleCapture::contains(const QString& fragment) const
         if (line.contains(fragment))
             return true;
     return false;
+}
+
+QList<QJsonObject> jsonLines(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QList<QJsonObject> lines;
+    for (const QByteArray& line : file.readAll().split('\n'))
+        if (!line.isEmpty())
+            lines.append(QJsonDocument::fromJson(line).object());
+    return lines;
 }
 
 } // namespace velora::test

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QJsonObject>
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -61,5 +63,8 @@ private:
     mutable std::mutex mutex_;
     QStringList lines_;
 };
+
+// The JSON objects of a file of one object a line, such as the analytics log; none when it cannot be read.
+QList<QJsonObject> jsonLines(const QString& path);
 
 } // namespace velora::test

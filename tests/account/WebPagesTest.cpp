@@ -295,10 +295,16 @@ TEST_F(WebPages, ASessionSignsUpSignsInOpensTheProfileAndSignsOut)
     EXPECT_TRUE(waitUntil([&] { return pageShows("Sign in to Velora"); }, 20s))
         << evaluate(page(), "document.body.innerText").toString().toStdString();
 
-    // Guess on, and the service asks to wait, in its own page too.
-    for (int guess = 0; guess < 6 && !pageShows("Too many failed attempts"); ++guess) {
+    // Guess on, each guess once the last is answered, and the service asks to wait, in its own
+    // page too. Waits double after the third failure, so however slow the answers, one comes in a wait.
+    for (int guess = 0; guess < 10 && !pageShows("Too many failed attempts"); ++guess) {
+        evaluate(page(), "document.body.dataset.guessed = 'yes'; true");
         submit("alice", "guess");
-        waitUntil([&] { return pageShows("Wrong name or password") || pageShows("Too many failed attempts"); }, 20s);
+        ASSERT_TRUE(waitUntil([&] {
+            return evaluate(page(), "document.body && document.body.dataset.guessed !== 'yes' && "
+                                    "document.readyState === 'complete'").toBool() &&
+                   (pageShows("Wrong name or password") || pageShows("Too many failed attempts"));
+        }, 20s)) << "guess " << guess << " was not answered";
     }
     ASSERT_TRUE(pageShows("Too many failed attempts"));
     expectTheServicesAnswerShown();

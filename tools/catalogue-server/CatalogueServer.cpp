@@ -679,15 +679,14 @@ private:
     // What the client has read, as the system counts it: its window may stay shut while it reads,
     // as the window opens only once its buffer has room for much. Where the system lists no client
     // side, what the client's side took from the system's buffer.
-    static qint64 readByClient(QTcpSocket* socket, const Connection& c)
+    qint64 readByClient(QTcpSocket* socket, const Connection& c)
     {
         const ClientSideRead asked = clientSideRead(*socket);
         if (asked.read)
             return qint64(*asked.read);
-        if (!asked.asked) {
-            static std::atomic<bool> told{false};
-            if (!told.exchange(true))
-                console(QStringLiteral("the kernel's socket diagnostics cannot be asked what clients read: an unread "
+        if (!asked.asked && !toldNoDiagnostics_) {
+            toldNoDiagnostics_ = true;
+            console(QStringLiteral("the kernel's socket diagnostics cannot be asked what clients read: an unread "
                                        "answer's deadline counts the bytes the system handed on instead, so a slow "
                                        "reader whose window stays shut may be reset"));
         }
@@ -782,6 +781,7 @@ private:
     qint64 unsent_ = 0;
     // Some connections are read no further until all together hold at most half the budget.
     bool pausedOverBudget_ = false;
+    bool toldNoDiagnostics_ = false;
     bool heldMuch_ = false;
     rx::Disposable check_;
     rx::TimePoint checkAt_;

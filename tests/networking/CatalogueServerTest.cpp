@@ -2,6 +2,7 @@
 #include "CatalogueFixture.h"
 #include "NetworkingSupport.h"
 #include "PasswordHash.h"
+#include "PasswordWork.h"
 #include "SampleCatalogue.h"
 #include "support/ConnectionFlood.h"
 #include "support/ForeignListener.h"
@@ -2107,12 +2108,29 @@ TEST(CatalogueServerGuard, SignInsHashFourAtMostOffTheServingThread)
                                                                           form("other", "slow%20secret"))}),
                        true);
     ASSERT_TRUE(burst.started());
-    EXPECT_EQ(burst.statuses(4), std::vector<std::string>(4, "429")) << "beyond four under way or waiting, at once";
+    // Tries under way count as failures: beyond the free ones, the rest wait.
+    EXPECT_EQ(burst.statuses(4), std::vector<std::string>(4, "429")) << "beyond four under way, at once";
     // While the hashes run, reads are served.
     EXPECT_TRUE(servesANormalRequest(served.baseUrl()));
     EXPECT_EQ(burst.statuses(0).size(), 4u) << "a read was served only once a hash had ended";
     EXPECT_EQ(burst.statuses(8), (std::vector<std::string>{"429", "429", "429", "429", "200", "200", "200", "200"}));
     EXPECT_EQ(status(forms.post("/account/signin", "alice", "right", local)), okStatus);
+}
+
+TEST(CatalogueServerGuard, PasswordWorkHoldsFourHashesAtMost)
+{
+    catalogue::PasswordWork work;
+    std::promise<void> release;
+    const std::shared_future<void> released = release.get_future().share();
+    int done = 0;
+    std::vector<bool> taken;
+    for (int i = 0; i < 6; ++i)
+        taken.push_back(work.run([released] { released.wait(); }, [&] { ++done; }));
+    release.set_value();
+    EXPECT_EQ(taken, (std::vector<bool>{true, true, true, true, false, false}));
+    EXPECT_TRUE(waitUntil([&] { return done == 4; })) << done;
+    EXPECT_TRUE(work.run([] {}, [&] { ++done; })) << "taken again once the four ended";
+    EXPECT_TRUE(waitUntil([&] { return done == 5; })) << done;
 }
 
 TEST(CatalogueServerGuard, SignInsBegunTogetherGainNoGuesses)

@@ -14,11 +14,13 @@ one of whose pictures is made 8 MiB, and prints
   service's RSS as `ps` tells before and after;
 - slow readers: 60 connections of this user each asking for the 8 MiB picture four times with a
   2 KB receive buffer and reading nothing: the service's RSS, and the bytes its sockets hold unsent
-  in the system.
+  in the system;
+- diagnostics: 64 connections of this user reading the 8 MiB picture slowly: how many sockets the
+  service opens to ask the kernel's socket diagnostics (counted by strace).
 Needs root. Every loop stops by itself; all traffic stays on 127.0.0.1.
 
 usage: bench/http/catalogue_server_own_user.py [--server build/bin/velora-catalogue-server]
-                                               [--seconds 10] [--sections ids,flood,events,readers]
+                                               [--seconds 10] [--sections ids,flood,events,readers,diagnostics]
 """
 
 import argparse
@@ -233,11 +235,46 @@ def readers(server, port, picture, count=60):
     return before, peak, system, mine
 
 
+def diagnostics(server, port, picture, count=64, seconds=8):
+    """Sockets the service opens to ask the kernel's socket diagnostics while `count` connections
+    each read the 8 MiB picture at 64 KiB every 50 ms (strace counts them), and the answers read whole."""
+    path = f"/pictures/{picture}/original.jpg"
+    tracer = subprocess.Popen(["strace", "-f", "-qq", "-e", "trace=socket", "-p", str(server.pid)],
+                              stderr=subprocess.PIPE, text=True)
+    time.sleep(1)
+    clients = []
+    for _ in range(count):
+        client = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+        client.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 65536)
+        client.connect(("127.0.0.1", port))
+        client.sendall(request(port, path))
+        client.setblocking(False)
+        clients.append([client, 0])
+    ended = time.monotonic() + seconds
+    while time.monotonic() < ended and any(not done for _, done in clients if done is not None):
+        for entry in clients:
+            try:
+                chunk = entry[0].recv(65536)
+                entry[1] = None if not chunk else entry[1] + len(chunk)
+            except (BlockingIOError, TypeError):
+                pass
+            except OSError:
+                entry[1] = None
+        time.sleep(0.05)
+    whole = sum(done is None for _, done in clients)
+    for client, _ in clients:
+        client.close()
+    time.sleep(0.5)
+    tracer.terminate()
+    _, trace = tracer.communicate()
+    return trace.count("AF_NETLINK"), whole
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--server", default="build/bin/velora-catalogue-server")
     parser.add_argument("--seconds", type=float, default=10)
-    parser.add_argument("--sections", default="ids,flood,events,readers")
+    parser.add_argument("--sections", default="ids,flood,events,readers,diagnostics")
     args = parser.parse_args()
     if os.geteuid() != 0:
         raise SystemExit("needs root, to be other users")
@@ -267,13 +304,23 @@ def main():
                               f"({100 * answered / max(tries, 1):.0f} %) answered within 1 s, slowest "
                               f"{slowest:.2f} s, {overflows} listen overflows")
             if "events" in sections:
+                stop(server)
+                server, port = launch(args.server, catalogue)
                 for what, before, after in events(server, port):
                     print(f"events: 1,000 of {what}: RSS {before:.0f} MiB before, {after:.0f} MiB after")
             if "readers" in sections:
+                stop(server)
+                server, port = launch(args.server, catalogue)
                 before, peak, system, mine = readers(server, port, picture)
                 print(f"slow readers: 60 connections reading nothing of four 8 MiB answers each: RSS {before:.0f} MiB "
                       f"before, {peak:.0f} MiB with them; {system / 2**20:.1f} MiB unsent in the system; "
                       f"this user's fresh requests {mine} of 10 answered within 1 s")
+            if "diagnostics" in sections:
+                stop(server)
+                server, port = launch(args.server, catalogue)
+                opened, whole = diagnostics(server, port, picture)
+                print(f"diagnostics: 64 connections reading 8 MiB at 1.25 MiB/s for 8 s: {opened} socket-diagnostics "
+                      f"sockets opened by the service; {whole} answers ended")
         finally:
             stop(server)
 

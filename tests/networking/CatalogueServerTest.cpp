@@ -31,7 +31,6 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSet>
-#include <QSocketNotifier>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -1042,22 +1041,19 @@ private:
     int reports_ = -1;
 };
 
-// Runs `action` once, the next time the listener of `server` is told of a newcomer, before it takes it.
+// Runs `action` once, the next time a newcomer is handed to the serving thread of `server`, before
+// it takes it.
 class BeforeNextAccept final : public QObject {
 public:
     BeforeNextAccept(const catalogue::CatalogueServer& server, std::function<void()> action)
         : action_(std::move(action))
     {
-        const auto* listener = server.findChild<QTcpServer*>();
-        // Its engine's notifier, apart from those of the connections it made.
-        for (QSocketNotifier* notifier : listener->findChildren<QSocketNotifier*>())
-            if (notifier->type() == QSocketNotifier::Read && notifier->parent()->parent() == listener)
-                notifier->installEventFilter(this);
+        server.findChild<QTcpServer*>()->installEventFilter(this);
     }
 
     bool eventFilter(QObject*, QEvent* event) override
     {
-        if (event->type() == QEvent::SockAct && action_)
+        if (event->type() == QEvent::MetaCall && action_)
             std::exchange(action_, nullptr)();
         return false;
     }
@@ -1076,9 +1072,8 @@ TEST(CatalogueServerConnections, ARequestWaitingWholeInTheSystemsBufferIsNotClos
     const rx::TestSchedulerScope scope(scheduler);
     CatalogueFixture catalogue;
     const QUrl base = catalogue.baseUrl();
-    // What one user may hold while it holds connections alone.
-    const int share = catalogue::CatalogueServer::connectionLimit() / 2;
-    // All but one of the user's share made a request and went idle: fair to close.
+    const int share = catalogue::CatalogueServer::connectionLimit();
+    // All but one of the table made a request and went idle: fair to close.
     const auto idle = idleAfterOneRequest(base, share - 1);
     // The last connects and sends nothing yet: first to close, were it not for what it sends next.
     StepwiseClient client(quint16(base.port()), "GET /api/v1/categories HTTP/1.1\r\nHost: " +

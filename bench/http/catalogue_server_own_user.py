@@ -74,9 +74,6 @@ def answered_within(client, port, seconds, close=True):
             if not chunk:
                 break
             data += chunk
-        if close:
-            # The rest of the answer, so that a kept connection is ready for the next.
-            pass
         return data.startswith(b"HTTP/1.1 200") and time.monotonic() <= deadline
     except OSError:
         return False
@@ -89,7 +86,8 @@ def fresh_answered(port, seconds=1.0):
     except OSError:
         return False
     with client:
-        return answered_within(client, port, max(seconds - (time.monotonic() - started), 0.01))
+        left = seconds - (time.monotonic() - started)
+        return left > 0 and answered_within(client, port, left)
 
 
 def ids(port, count=600):

@@ -17,7 +17,6 @@
 #include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
-#include <array>
 #include <atomic>
 #include <QUrlQuery>
 #include <limits>
@@ -77,7 +76,7 @@ void resetDescriptor(int descriptor)
     ::close(descriptor);
 }
 
-// Takes every connection from the listening socket on a thread that does nothing else, so that
+// Takes every connection from the listening socket on threads that do nothing else, so that
 // how long serving takes never leaves the system's queue full: each wake takes all that waits.
 // A connection whose client side the kernel names as made by `owner` is handed on to `admit`
 // (on this thread; at most `inFlight` not yet taken, more being a runaway of the user's own,
@@ -90,8 +89,11 @@ public:
     {
         socklen_t size = sizeof local_;
         ::getsockname(listening_, reinterpret_cast<sockaddr*>(&local_), &size);
-        for (std::thread& thread : threads_)
-            thread = std::thread([this] { run(); });
+        // As many as the processors, so that a flood of another user's processes on each of them
+        // does not leave the queue to fill: two at least, eight at most.
+        const unsigned count = std::clamp(std::thread::hardware_concurrency(), 2U, 8U);
+        for (unsigned i = 0; i < count; ++i)
+            threads_.emplace_back([this] { run(); });
     }
     ~Doorkeeper()
     {
@@ -165,8 +167,7 @@ private:
     sockaddr_storage local_{};
     std::atomic<int> handed_{0};
     std::atomic<bool> toldOthers_{false};
-    // Two, so that one taking a connection from the system does not leave the queue to fill.
-    std::array<std::thread, 4> threads_;
+    std::vector<std::thread> threads_;
 };
 
 // A descriptor on its way to the serving thread: closed, reset, where it is never taken.

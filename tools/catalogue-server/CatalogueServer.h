@@ -28,8 +28,8 @@ public:
     // the client side of each connection, and a connection of anyone else (another id, a
     // subordinate id of this user's range included, or one whose client side is no longer listed)
     // is reset as it is accepted, before a byte of it is read. The program never sends to a port
-    // of this computer that another user serves, and every user runs a service of its own. A thread
-    // of its own does only this, so that a flood of another user's connections never waits behind
+    // of this computer that another user serves, and every user runs a service of its own. Threads
+    // of their own do only this, so that a flood of another user's connections never waits behind
     // the serving thread; the first such connection is said once on the console.
 
     // What the server holds is bounded whatever its own user's processes do (docs/catalogue-api.md

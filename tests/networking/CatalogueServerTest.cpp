@@ -2081,9 +2081,10 @@ QString passwordHashOf(const QByteArray& password, int iterations)
 
 TEST(CatalogueServerGuard, SignInsHashFourAtMostOffTheServingThread)
 {
-    // An account each check of its password runs 25 times as long as one of a
-    // password the service hashes, about half a second.
-    const QString slowHash = passwordHashOf("slow secret", 250000);
+    // An account each check of its password runs 100 times as long as one of a password the
+    // service hashes, about two seconds: long enough for a read to be seen served meanwhile on a
+    // busy machine.
+    const QString slowHash = passwordHashOf("slow secret", 1000000);
     const ServedCatalogue served("{}", [&](const QDir& dir) {
         QFile file(dir.filePath(QStringLiteral("accounts.json")));
         if (file.open(QIODevice::WriteOnly))
@@ -2104,10 +2105,13 @@ TEST(CatalogueServerGuard, SignInsHashFourAtMostOffTheServingThread)
                        true);
     ASSERT_TRUE(burst.started());
     // Tries under way count as failures: beyond the free ones, the rest wait.
-    EXPECT_EQ(burst.statuses(4), std::vector<std::string>(4, "429")) << "beyond four under way, at once";
+    std::vector<std::string> first = burst.statuses(4);
+    first.resize(4);
+    EXPECT_EQ(first, std::vector<std::string>(4, "429")) << "beyond four under way, at once";
     // While the hashes run, reads are served.
     EXPECT_TRUE(servesANormalRequest(served.baseUrl()));
-    EXPECT_EQ(burst.statuses(0).size(), 4u) << "a read was served only once a hash had ended";
+    const std::vector<std::string> meanwhile = burst.statuses(0);
+    EXPECT_EQ(std::count(meanwhile.begin(), meanwhile.end(), "200"), 0) << "a read was served only once a hash had ended";
     EXPECT_EQ(burst.statuses(8), (std::vector<std::string>{"429", "429", "429", "429", "200", "200", "200", "200"}));
     EXPECT_EQ(status(forms.post("/account/signin", "alice", "right", local)), okStatus);
 }

@@ -143,7 +143,7 @@ private:
             if (owner != owner_) {
                 if (owner && !toldOthers_.exchange(true)) {
                     console(QStringLiteral("a connection of user %1 was closed unread: this service answers user %2 "
-                                           "only, and closes other users' connections without a word")
+                                           "only, and closes every other user's connection so, said this once")
                                 .arg(*owner)
                                 .arg(owner_));
                 }

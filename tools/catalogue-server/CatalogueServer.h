@@ -26,7 +26,7 @@ public:
 
     // The service answers the user it runs as only: the kernel names the user whose process made
     // the client side of each connection, and a connection of anyone else (another id, a
-    // subordinate id of this user's range included, or one whose client side is no longer listed)
+    // subordinate id of this user's range included, or one whose client side no process holds)
     // is reset as it is accepted, before a byte of it is read. The program never sends to a port
     // of this computer that another user serves, and every user runs a service of its own. Threads
     // of their own do only this, so that a flood of another user's connections never waits behind

@@ -26,6 +26,7 @@
 #include <linux/sock_diag.h>
 #include <linux/rtnetlink.h>
 #include <linux/tcp.h>
+#include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -325,6 +326,12 @@ std::mutex sourceMutex;
 std::function<SocketTables()> tablesSource;
 
 // The tables a test gave, if any.
+bool hasGivenSockets()
+{
+    std::lock_guard lock(sourceMutex);
+    return bool(tablesSource);
+}
+
 std::optional<std::vector<Socket>> givenSockets()
 {
     std::function<SocketTables()> source;
@@ -499,7 +506,8 @@ std::optional<std::vector<Socket>> listenersAt(quint16 port)
 // and taken when `matches` holds; none when there is none, and the interface's failure when it
 // cannot answer.
 Answer socketAt(const QHostAddress& local, quint16 localPort, const QHostAddress& remote, quint16 remotePort,
-                const std::function<bool(const Socket&)>& matches, std::optional<Socket>& found, bool withInfo = false)
+                const std::function<bool(const Socket&)>& matches, std::optional<Socket>& found, bool withInfo = false,
+                const NetlinkSocket* kept = nullptr)
 {
     // A connection over IPv4 is listed as one, also when an IPv6 socket took it.
     bool localIsV4 = false;
@@ -512,7 +520,8 @@ Answer socketAt(const QHostAddress& local, quint16 localPort, const QHostAddress
     putAddress(v4 ? remote4 : remote, id.idiag_dst);
     id.idiag_sport = qToBigEndian(localPort);
     id.idiag_dport = qToBigEndian(remotePort);
-    const NetlinkSocket netlink;
+    std::optional<NetlinkSocket> own;
+    const NetlinkSocket& netlink = kept ? *kept : own.emplace();
     const Answer answer = netlink.ask(v4 ? AF_INET : AF_INET6, id, ~0U, false, [&](const Socket& socket) {
         // The kernel answers with the port's listener when no connection has these numbers.
         if (matches(socket))
@@ -735,29 +744,47 @@ ServerSide connectionServerSide(uint uid, const QHostAddress& client, quint16 cl
 
 namespace {
 
-// Whether `socket` is the client side of `accepted`, a connection this process took.
-bool isClientSideOf(const Socket& socket, const QAbstractSocket& accepted)
+// The four numbers of a connection this process accepted, as seen from its side.
+struct Ends {
+    QHostAddress local;
+    quint16 localPort = 0;
+    QHostAddress peer;
+    quint16 peerPort = 0;
+};
+
+Ends endsOf(const QAbstractSocket& accepted)
 {
-    return socket.state != timeWait && socket.state != listening && socket.state != synReceived &&
-           socket.localPort == accepted.peerPort() && socket.remotePort == accepted.localPort() &&
-           sameAddress(socket.local, accepted.peerAddress()) && sameAddress(socket.remote, accepted.localAddress());
+    return {accepted.localAddress(), accepted.localPort(), accepted.peerAddress(), accepted.peerPort()};
 }
 
-diagnostics::Answer clientSideAt(const QAbstractSocket& accepted, bool withInfo, std::optional<Socket>& found)
+// Whether `socket` is the client side of `accepted`, a connection this process took.
+bool isClientSideOf(const Socket& socket, const Ends& accepted)
+{
+    return socket.state != timeWait && socket.state != listening && socket.state != synReceived &&
+           socket.localPort == accepted.peerPort && socket.remotePort == accepted.localPort &&
+           sameAddress(socket.local, accepted.peer) && sameAddress(socket.remote, accepted.local);
+}
+
+// A side no process holds (closed by its process, or left waiting out its time, which the kernel
+// lists with no owner) is nobody's.
+std::optional<uint> ownerIfHeld(const Socket& socket)
+{
+    return socket.held ? std::optional(socket.owner) : std::nullopt;
+}
+
+diagnostics::Answer clientSideAt(const Ends& accepted, bool withInfo, std::optional<Socket>& found)
 {
     return diagnostics::socketAt(
-        accepted.peerAddress(), accepted.peerPort(), accepted.localAddress(), accepted.localPort(),
+        accepted.peer, accepted.peerPort, accepted.local, accepted.localPort,
         [&](const Socket& socket) { return isClientSideOf(socket, accepted); }, found, withInfo);
 }
 
-} // namespace
-
-std::optional<uint> clientSideOwner(const QAbstractSocket& accepted)
+std::optional<uint> clientSideOwnerOf(const Ends& accepted)
 {
     const auto ownerAmong = [&](const std::vector<Socket>& sockets) -> std::optional<uint> {
         for (const Socket& socket : sockets)
             if (isClientSideOf(socket, accepted))
-                return socket.owner;
+                return ownerIfHeld(socket);
         return std::nullopt;
     };
     if (std::optional<std::vector<Socket>> given = givenSockets())
@@ -765,7 +792,7 @@ std::optional<uint> clientSideOwner(const QAbstractSocket& accepted)
     std::optional<Socket> found;
     switch (clientSideAt(accepted, false, found)) {
     case diagnostics::Answer::done:
-        return found->owner;
+        return ownerIfHeld(*found);
     case diagnostics::Answer::notFound:
         // Not the tables: a flood of clients that leave at once would have each accept read them.
         return std::nullopt;
@@ -775,10 +802,82 @@ std::optional<uint> clientSideOwner(const QAbstractSocket& accepted)
     return ownerAmong(tableSockets());
 }
 
-std::optional<quint64> clientSideRead(const QAbstractSocket& accepted)
+std::optional<QHostAddress> addressOf(const sockaddr_storage& address, quint16& port)
 {
+    if (address.ss_family == AF_INET) {
+        const auto& v4 = reinterpret_cast<const sockaddr_in&>(address);
+        port = ntohs(v4.sin_port);
+        return QHostAddress(ntohl(v4.sin_addr.s_addr));
+    }
+    if (address.ss_family == AF_INET6) {
+        const auto& v6 = reinterpret_cast<const sockaddr_in6&>(address);
+        port = ntohs(v6.sin6_port);
+        return QHostAddress(v6.sin6_addr.s6_addr);
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+std::optional<uint> clientSideOwner(const QAbstractSocket& accepted)
+{
+    return clientSideOwnerOf(endsOf(accepted));
+}
+
+std::optional<uint> clientSideOwner(int acceptedDescriptor)
+{
+    sockaddr_storage local{};
+    sockaddr_storage peer{};
+    socklen_t localSize = sizeof local;
+    socklen_t peerSize = sizeof peer;
+    if (::getsockname(acceptedDescriptor, reinterpret_cast<sockaddr*>(&local), &localSize) != 0 ||
+        ::getpeername(acceptedDescriptor, reinterpret_cast<sockaddr*>(&peer), &peerSize) != 0)
+        return std::nullopt;
+    return clientSideOwner(local, peer);
+}
+
+std::optional<uint> clientSideOwner(const sockaddr_storage& local, const sockaddr_storage& peer)
+{
+    Ends ends;
+    const auto localAddress = addressOf(local, ends.localPort);
+    const auto peerAddress = addressOf(peer, ends.peerPort);
+    if (!localAddress || !peerAddress)
+        return std::nullopt;
+    ends.local = *localAddress;
+    ends.peer = *peerAddress;
+    if (!hasGivenSockets()) {
+        // Asked for every connection of a flood: over one socket kept for the thread.
+        thread_local const diagnostics::NetlinkSocket netlink;
+        std::optional<Socket> found;
+        switch (diagnostics::socketAt(
+            ends.peer, ends.peerPort, ends.local, ends.localPort,
+            [&](const Socket& socket) { return isClientSideOf(socket, ends); }, found, false, &netlink)) {
+        case diagnostics::Answer::done:
+            return ownerIfHeld(*found);
+        case diagnostics::Answer::notFound:
+            return std::nullopt;
+        case diagnostics::Answer::unavailable:
+            break;
+        }
+    }
+    return clientSideOwnerOf(ends);
+}
+
+ClientSideRead clientSideRead(const QAbstractSocket& accepted)
+{
+    // Tables given by tests stand for a kernel without the interface: they count no reads.
+    if (givenSockets())
+        return {std::nullopt, false};
     std::optional<Socket> found;
-    return clientSideAt(accepted, true, found) == diagnostics::Answer::done ? found->read : std::nullopt;
+    switch (clientSideAt(endsOf(accepted), true, found)) {
+    case diagnostics::Answer::done:
+        return {found->read, true};
+    case diagnostics::Answer::notFound:
+        return {std::nullopt, true};
+    case diagnostics::Answer::unavailable:
+        break;
+    }
+    return {std::nullopt, false};
 }
 
 void setSocketTablesSource(std::function<SocketTables()> source)

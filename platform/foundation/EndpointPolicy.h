@@ -9,6 +9,7 @@
 #include <optional>
 
 class QAbstractSocket;
+struct sockaddr_storage;
 
 namespace velora {
 
@@ -101,13 +102,24 @@ ServerSide connectionServerSide(uint uid, const QHostAddress& client, quint16 cl
 
 // The user that made the client side of `accepted`, a TCP connection this process accepted from
 // this machine: the kernel lists both ends of such a connection, each with its maker. None where it
-// lists no client side, as when the client has gone or is elsewhere. One exact lookup.
+// lists no client side, or one no process holds, as when the client has closed it or is elsewhere.
+// One exact lookup.
 std::optional<uint> clientSideOwner(const QAbstractSocket& accepted);
+// The same for the descriptor of such a connection, not yet handed to a socket object: usable on
+// any thread.
+std::optional<uint> clientSideOwner(int acceptedDescriptor);
+// The same for the connection from `peer` accepted at `local`, as accept and the listener tell.
+std::optional<uint> clientSideOwner(const sockaddr_storage& local, const sockaddr_storage& peer);
 // The bytes the process at the client side of `accepted` has read from the connection so far, as
 // the kernel counts them (those received less those still waiting in its buffer): it moves with
 // every read, also while the window the client offers stays shut. None where the kernel's
-// socket-diagnostics interface lists no client side or is missing.
-std::optional<quint64> clientSideRead(const QAbstractSocket& accepted);
+// socket-diagnostics interface lists no client side, or is missing (`asked` false then, as also
+// while tests give the tables, which count no reads).
+struct ClientSideRead {
+    std::optional<quint64> read;
+    bool asked = false;
+};
+ClientSideRead clientSideRead(const QAbstractSocket& accepted);
 
 // The text of /proc/net/tcp and /proc/net/tcp6.
 struct SocketTables {

@@ -58,6 +58,12 @@ ServiceProgram::ServiceProgram(quint16 port)
         baseUrl_ = QUrl(match.captured(1));
 }
 
+QString ServiceProgram::output()
+{
+    output_ += QString::fromUtf8(process_.readAll());
+    return output_;
+}
+
 ServiceProgram::~ServiceProgram()
 {
     process_.terminate();

@@ -30,8 +30,9 @@ public:
     QUrl baseUrl() const { return baseUrl_; }
     // The catalogue folder it serves.
     QString root() const { return dir_.filePath(QStringLiteral("catalogue")); }
-    // What it printed until it served, for a failure's message.
-    QString output() const { return output_; }
+    // What it printed so far.
+    QString output();
+    qint64 pid() const { return process_.processId(); }
 
 private:
     QTemporaryDir dir_;

@@ -2,6 +2,7 @@
 #include "CatalogueFixture.h"
 #include "NetworkingSupport.h"
 #include "PasswordHash.h"
+#include "PasswordWork.h"
 #include "SampleCatalogue.h"
 #include "support/ConnectionFlood.h"
 #include "support/ForeignListener.h"
@@ -13,6 +14,7 @@
 #include "Model/Section.h"
 #include "Networking/Map.h"
 #include "Networking/Provider.h"
+#include "foundation/EndpointPolicy.h"
 #include "Networking/RxVeloraProviderError.h"
 #include "rx/BehaviorSubject.h"
 #include "rx/Schedulers.h"
@@ -29,7 +31,6 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSet>
-#include <QSocketNotifier>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -46,6 +47,7 @@
 #include <set>
 #include <csignal>
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -588,15 +590,14 @@ bool roomForBothEndsOfEveryConnection()
 
 } // namespace
 
-TEST(CatalogueServerConnections, BeyondItsShareAUsersLongestIdleIsClosed)
+TEST(CatalogueServerConnections, BeyondTheTableTheLongestIdleIsClosed)
 {
     if (!roomForBothEndsOfEveryConnection())
         GTEST_SKIP() << "too few descriptors for both ends of every connection";
     const auto scheduler = rx::TestScheduler::create();
     const rx::TestSchedulerScope scope(scheduler);
     CatalogueFixture catalogue;
-    // What one user may hold.
-    const int share = catalogue::CatalogueServer::connectionLimit() / 2;
+    const int share = catalogue::CatalogueServer::connectionLimit();
     std::vector<std::unique_ptr<QTcpSocket>> idle;
     const auto open = [&](int count) {
         for (int i = 0; i < count; ++i)
@@ -607,7 +608,7 @@ TEST(CatalogueServerConnections, BeyondItsShareAUsersLongestIdleIsClosed)
     ASSERT_TRUE(servesANormalRequest(catalogue.baseUrl()));
     scheduler->advanceBy(std::chrono::seconds(1));
     open(share - oldest);
-    // At its share a new client of the user is served, and the connections idle longest make room.
+    // With the table full a new client is served, and the connections idle longest make room.
     EXPECT_TRUE(servesANormalRequest(catalogue.baseUrl()));
     open(oldest - 1);
     EXPECT_TRUE(servesANormalRequest(catalogue.baseUrl()));
@@ -791,8 +792,6 @@ TEST(CatalogueServerConnections, AFloodOfNewConnectionsCutsNoRequestOrAnswerInPr
     const rx::TestSchedulerScope scope(scheduler);
     CatalogueFixture catalogue;
     const int limit = catalogue::CatalogueServer::connectionLimit();
-    // What one user may hold.
-    const int share = limit / 2;
     const QUrl base = catalogue.baseUrl();
     const quint16 port = quint16(base.port());
     const QByteArray host = "Host: " + base.authority().toLatin1() + "\r\n";
@@ -829,11 +828,11 @@ TEST(CatalogueServerConnections, AFloodOfNewConnectionsCutsNoRequestOrAnswerInPr
 
     {
         // Another program of this user opens more connections than the table holds and sends
-        // nothing on them: each beyond the user's share makes room from its like.
+        // nothing on them: each beyond the table makes room from its like.
         const int flooding = limit + 44;
         ConnectionFlood flood(port, flooding, {});
         ASSERT_TRUE(flood.started());
-        EXPECT_TRUE(waitUntil([&] { return flood.open() == share - 3 && flood.closed() == flooding - (share - 3); },
+        EXPECT_TRUE(waitUntil([&] { return flood.open() == limit - 3 && flood.closed() == flooding - (limit - 3); },
                               std::chrono::seconds(60)))
             << flood.open() << " open, " << flood.closed() << " closed";
         const auto open = [](const std::unique_ptr<QTcpSocket>& socket) {
@@ -864,42 +863,34 @@ TEST(CatalogueServerConnections, AFloodOfNewConnectionsCutsNoRequestOrAnswerInPr
             << "trial " << trial;
 }
 
-TEST(CatalogueServerConnections, SlowRequestsHoldOnlyTheirUsersShareAndGiveWayToItsNewcomers)
+TEST(CatalogueServerConnections, SlowRequestsGiveWayToNewcomersOnceSlow)
 {
     if (!roomForBothEndsOfEveryConnection())
         GTEST_SKIP() << "too few descriptors for both ends of every connection";
     const auto scheduler = rx::TestScheduler::create();
     const rx::TestSchedulerScope scope(scheduler);
-    const int limit = catalogue::CatalogueServer::connectionLimit();
-    // What one user may hold, and how long a request takes before it is slow.
-    const int share = limit / 2;
+    // What the table holds, and how long a request takes before it is slow.
+    const int share = catalogue::CatalogueServer::connectionLimit();
     constexpr auto slowAfter = std::chrono::seconds(2);
     struct Row {
         const char* what;
         QByteArray opening;
-        bool foreign;
     };
     const QByteArray slowHead = "G";
     const QByteArray slowBody = "POST /actions HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 100000\r\n\r\nx";
     const Row rows[] = {
-        {"another user's slow heads", slowHead, true},
-        {"another user's slow bodies", slowBody, true},
-        {"this user's slow heads", slowHead, false},
-        {"this user's slow bodies", slowBody, false},
+        {"slow heads", slowHead},
+        {"slow bodies", slowBody},
     };
     for (const Row& row : rows) {
-        if (row.foreign && !ForeignListener::possible()) {
-            std::cout << "[ SKIPPED  ] " << row.what << ": only root can be another user\n";
-            continue;
-        }
         CatalogueFixture catalogue;
         const quint16 port = quint16(catalogue.baseUrl().port());
         const QByteArray request = "GET /api/v1/categories HTTP/1.1\r\nHost: " +
                                    catalogue.baseUrl().authority().toLatin1() + "\r\nConnection: close\r\n\r\n";
-        // This user's, fair to close for its own newcomers only.
+        // Fair to close for newcomers.
         const auto idle = idleAfterOneRequest(catalogue.baseUrl(), 8);
         constexpr int flooding = 300;
-        ConnectionFlood flood(port, flooding, row.opening, {.otherUser = row.foreign ? 1 : 0});
+        ConnectionFlood flood(port, flooding, row.opening);
         ASSERT_TRUE(flood.started()) << row.what;
         EXPECT_TRUE(waitUntil([&] { return flood.open() == share && flood.closed() == flooding - share; },
                               std::chrono::seconds(60)))
@@ -916,19 +907,13 @@ TEST(CatalogueServerConnections, SlowRequestsHoldOnlyTheirUsersShareAndGiveWayTo
                 count += answeredBehindNewcomers(port, request, 0, none) == "HTTP/1.1 200 OK";
             return count;
         };
-        if (row.foreign) {
-            EXPECT_EQ(answered(8), 8) << row.what;
-            EXPECT_EQ(idleOpen(), 8) << row.what;
-        } else {
-            // The user's own requests under way are work begun, its idle connections are not.
-            EXPECT_TRUE(waitUntil([&] { return idleOpen() == 0; })) << row.what << ": " << idleOpen() << " idle open";
-            EXPECT_EQ(answered(1), 0) << row.what << ": a request under way cut before it was slow";
-            scheduler->advanceBy(slowAfter);
-            // Each request closed once answered, one slow request makes room for all.
-            EXPECT_EQ(answered(8), 8) << row.what;
-            EXPECT_TRUE(waitUntil([&] { return flood.open() == share - 1; }))
-                << row.what << ": " << flood.open() << " open";
-        }
+        // Requests under way are work begun, idle connections are not.
+        EXPECT_TRUE(waitUntil([&] { return idleOpen() == 0; })) << row.what << ": " << idleOpen() << " idle open";
+        EXPECT_EQ(answered(1), 0) << row.what << ": a request under way cut before it was slow";
+        scheduler->advanceBy(slowAfter);
+        // Each request closed once answered, one slow request makes room for all.
+        EXPECT_EQ(answered(8), 8) << row.what;
+        EXPECT_TRUE(waitUntil([&] { return flood.open() == share - 1; })) << row.what << ": " << flood.open() << " open";
         // Bodies too have a deadline.
         scheduler->advanceBy(std::chrono::seconds(17));
         EXPECT_TRUE(waitUntil([&] { return flood.open() == 0; })) << row.what << ": " << flood.open() << " open";
@@ -955,45 +940,6 @@ TEST(CatalogueServerConnections, NewcomersClosedAsTheyComeDoNotHoldUpTheConnecti
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ(answeredBehindNewcomers(port, request, 0, none), "HTTP/1.1 200 OK") << "request " << i;
     EXPECT_TRUE(flood.reopening()) << "answered only once the flood had ended";
-}
-
-TEST(CatalogueServerConnections, OtherUsersHoldingTheTableWithAnswersUnreadLeaveThisUserRoom)
-{
-    if (!ForeignListener::possible())
-        GTEST_SKIP() << "only root can be other users";
-    // The service inherits this process's descriptor limit: a table of 256 connections.
-    if (!roomForBothEndsOfEveryConnection())
-        GTEST_SKIP() << "too few descriptors for a table of 256 connections";
-    ServiceProgram service;
-    ASSERT_FALSE(service.baseUrl().isEmpty()) << qPrintable(service.output());
-    const quint16 port = quint16(service.baseUrl().port());
-    const QByteArray host = "Host: " + service.baseUrl().authority().toLatin1() + "\r\n";
-    QString largest;
-    for (QDirIterator it(QDir(service.root()).filePath("pictures"), {"*.jpg"}, QDir::Files,
-                         QDirIterator::Subdirectories);
-         it.hasNext();) {
-        const QString path = it.next();
-        if (largest.isEmpty() || QFileInfo(path).size() > QFileInfo(largest).size())
-            largest = path;
-    }
-    ASSERT_FALSE(largest.isEmpty());
-    // Two other users, each opening more connections than half the table, asking on each four times
-    // for the largest picture with a receive buffer of 2 KB and reading nothing; what the service
-    // closes is opened again at once.
-    const QByteArray asks =
-        ("GET /" + QDir(service.root()).relativeFilePath(largest).toLatin1() + " HTTP/1.1\r\n" + host + "\r\n")
-            .repeated(4);
-    ConnectionFlood first(port, 200, asks, {.otherUser = 1, .receiveBuffer = 2048, .reads = false}, 100'000);
-    ConnectionFlood second(port, 200, asks, {.otherUser = 2, .receiveBuffer = 2048, .reads = false}, 100'000);
-    ASSERT_TRUE(first.started() && second.started());
-    // Each has had some closed: it holds all it may, the table is full.
-    ASSERT_TRUE(waitUntil([&] { return first.closed() > 0 && second.closed() > 0; }, std::chrono::seconds(60)))
-        << first.open() << " and " << second.open() << " open";
-    const QByteArray request = "GET /api/v1/search?query=sea HTTP/1.1\r\n" + host + "Connection: close\r\n\r\n";
-    std::vector<std::unique_ptr<PlainConnection>> none;
-    for (int i = 0; i < 8; ++i)
-        EXPECT_EQ(answeredBehindNewcomers(port, request, 0, none), "HTTP/1.1 200 OK") << "request " << i;
-    EXPECT_TRUE(first.reopening() && second.reopening()) << "answered only once the others gave up";
 }
 
 namespace {
@@ -1095,22 +1041,19 @@ private:
     int reports_ = -1;
 };
 
-// Runs `action` once, the next time the listener of `server` is told of a newcomer, before it takes it.
+// Runs `action` once, the next time a newcomer is handed to the serving thread of `server`, before
+// it takes it.
 class BeforeNextAccept final : public QObject {
 public:
     BeforeNextAccept(const catalogue::CatalogueServer& server, std::function<void()> action)
         : action_(std::move(action))
     {
-        const auto* listener = server.findChild<QTcpServer*>();
-        // Its engine's notifier, apart from those of the connections it made.
-        for (QSocketNotifier* notifier : listener->findChildren<QSocketNotifier*>())
-            if (notifier->type() == QSocketNotifier::Read && notifier->parent()->parent() == listener)
-                notifier->installEventFilter(this);
+        server.findChild<QTcpServer*>()->installEventFilter(this);
     }
 
     bool eventFilter(QObject*, QEvent* event) override
     {
-        if (event->type() == QEvent::SockAct && action_)
+        if (event->type() == QEvent::MetaCall && action_)
             std::exchange(action_, nullptr)();
         return false;
     }
@@ -1129,9 +1072,8 @@ TEST(CatalogueServerConnections, ARequestWaitingWholeInTheSystemsBufferIsNotClos
     const rx::TestSchedulerScope scope(scheduler);
     CatalogueFixture catalogue;
     const QUrl base = catalogue.baseUrl();
-    // What one user may hold while it holds connections alone.
-    const int share = catalogue::CatalogueServer::connectionLimit() / 2;
-    // All but one of the user's share made a request and went idle: fair to close.
+    const int share = catalogue::CatalogueServer::connectionLimit();
+    // All but one of the table made a request and went idle: fair to close.
     const auto idle = idleAfterOneRequest(base, share - 1);
     // The last connects and sends nothing yet: first to close, were it not for what it sends next.
     StepwiseClient client(quint16(base.port()), "GET /api/v1/categories HTTP/1.1\r\nHost: " +
@@ -1164,63 +1106,47 @@ QByteArray pictureRequest(const QUrl& base, const char* kind)
            "\r\n\r\n";
 }
 
-// On a thread of its own: sends `requests` on one connection and reads their answers to their ends;
-// how many came whole.
-int wholeAnswersTo(quint16 port, const QByteArray& requests)
-{
-    auto whole = std::async(std::launch::async, [&] {
-        const PlainConnection client(port);
-        if (!client.connected() || !client.send(requests))
-            return 0;
-        return client.wholeAnswers(int(requests.count("\r\n\r\n")), std::chrono::seconds(10));
-    });
-    waitUntil([&] { return whole.wait_for(std::chrono::seconds(0)) == std::future_status::ready; },
-              std::chrono::seconds(60));
-    return whole.get();
-}
 
 } // namespace
 
-TEST(CatalogueServerConnections, AnotherUsersUnreadAnswersNeitherCutNorHoldUpThisUsersPictures)
+TEST(CatalogueServerConnections, WithoutTheKernelsSocketDiagnosticsTheSendDeadlineSaysSoOnce)
 {
-    if (!ForeignListener::possible())
-        GTEST_SKIP() << "only root can be another user";
-    // Virtual time stands still: no send deadline ends the other user's connections, as reading
-    // 2 KB of each every 4 s would keep them from it.
     const auto scheduler = rx::TestScheduler::create();
     const rx::TestSchedulerScope scope(scheduler);
-    for (const int unread : {45, 60}) {
-        CatalogueFixture catalogue;
-        const quint16 port = quint16(catalogue.baseUrl().port());
-        ASSERT_TRUE(writePicture(catalogue, "small", 3 * 1024 * 1024));
-        ASSERT_TRUE(writePicture(catalogue, "original", 8 * 1024 * 1024));
-        // Another user asks for a 3 MiB answer on each of its connections, with a receive buffer of
-        // 2 KB, and reads none: most of each answer waits in the service.
-        ConnectionFlood other(port, unread, pictureRequest(catalogue.baseUrl(), "small"),
-                              {.otherUser = 1, .receiveBuffer = 2048, .reads = false});
-        ASSERT_TRUE(other.started());
-        ASSERT_TRUE(waitUntil([&] { return other.open() + other.closed() == unread; })) << unread;
-        ASSERT_TRUE(servesANormalRequest(catalogue.baseUrl())) << unread;
-        // This user asks for such an answer with a receive buffer of 2 KB and, while it waits, for
-        // another: that is read too, as the other user's answers are not this user's part.
-        PlainConnection mine(port, 2048);
-        const auto mineHolds = [&](qint64 bytes) {
+    // Tables given stand for a kernel whose socket diagnostics cannot be asked.
+    struct KernelTables {
+        KernelTables()
+        {
+            setSocketTablesSource([] {
+                QFile tcp(QStringLiteral("/proc/net/tcp"));
+                QFile tcp6(QStringLiteral("/proc/net/tcp6"));
+                tcp.open(QIODevice::ReadOnly);
+                tcp6.open(QIODevice::ReadOnly);
+                return SocketTables{tcp.readAll(), tcp6.readAll()};
+            });
+        }
+        ~KernelTables() { setSocketTablesSource({}); }
+    } tables;
+    CatalogueFixture catalogue;
+    ASSERT_TRUE(writePicture(catalogue, "original", 8 * 1024 * 1024));
+    ConsoleCapture console;
+    // Two clients that read nothing of their answers, each reset at its deadline.
+    for (int i = 0; i < 2; ++i) {
+        PlainConnection client(quint16(catalogue.baseUrl().port()), 2048);
+        ASSERT_TRUE(client.send(pictureRequest(catalogue.baseUrl(), "original")));
+        const auto held = [&] {
             const auto open = served(catalogue.server());
             return std::any_of(open.begin(), open.end(), [&](const QTcpSocket* socket) {
-                return socket->peerPort() == mine.localPort() && socket->bytesToWrite() > bytes;
+                return socket->peerPort() == client.localPort() && socket->bytesToWrite() > 0;
             });
         };
-        ASSERT_TRUE(mine.send(pictureRequest(catalogue.baseUrl(), "small")));
-        ASSERT_TRUE(waitUntil([&] { return mineHolds(0); })) << unread;
-        ASSERT_TRUE(mine.send(pictureRequest(catalogue.baseUrl(), "small")));
-        EXPECT_TRUE(waitUntil([&] { return mineHolds(3 * 1024 * 1024); }))
-            << unread << " unread answers of another user: this user's second request not read";
-        // This user's 8 MiB pictures, two asked at once on each connection: the second is read
-        // while the first is still being sent.
-        for (int i = 0; i < 4; ++i)
-            EXPECT_EQ(wholeAnswersTo(port, pictureRequest(catalogue.baseUrl(), "original").repeated(2)), 2)
-                << unread << " unread answers of another user, connection " << i;
+        ASSERT_TRUE(waitUntil(held)) << "client " << i;
+        scheduler->advanceBy(std::chrono::seconds(10));
+        scheduler->advanceBy(std::chrono::seconds(10));
+        EXPECT_TRUE(waitUntil([&] { return !held(); })) << "client " << i;
     }
+    EXPECT_EQ(console.lines().filter(QStringLiteral("socket diagnostics")).size(), 1)
+        << console.lines().join('\n').toStdString();
 }
 
 namespace {
@@ -1587,6 +1513,192 @@ TEST(CatalogueServerProgram, GeneratesAndServesOnLoopback)
 
 namespace {
 
+// What a client of another user got from 127.0.0.1:`port` after sending `request`: the bytes it read
+// before the service closed the connection (refused, reset or ended), or -1 when it stayed open
+// 10 s. The client is a forked child that becomes `uid` or, with `mapped`, uid 0 of a user
+// namespace of its own whose 0 is `uid` to the system, as a user's subordinate ids are mapped.
+qint64 foreignClientGot(quint16 port, const QByteArray& request, uid_t uid, bool mapped)
+{
+    int report[2];
+    int go[2];
+    if (::pipe2(report, O_CLOEXEC) != 0 || ::pipe2(go, O_CLOEXEC) != 0)
+        return -2;
+    sockaddr_in server{};
+    server.sin_family = AF_INET;
+    server.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    server.sin_port = htons(port);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        // System calls only, in the child of a threaded process.
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        char step = 0;
+        const bool became = mapped ? ::unshare(CLONE_NEWUSER) == 0 && ::write(report[1], "u", 1) == 1 &&
+                                         ::read(go[0], &step, 1) == 1 && ::setuid(0) == 0
+                                   : becomeForeignUser(uid);
+        qint64 got = -3;
+        const int socket = became ? ::socket(AF_INET, SOCK_STREAM, 0) : -1;
+        if (socket >= 0) {
+            const timeval wait{10, 0};
+            ::setsockopt(socket, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+            got = 0;
+            if (::connect(socket, reinterpret_cast<const sockaddr*>(&server), sizeof server) == 0) {
+                (void)!::send(socket, request.constData(), std::size_t(request.size()), MSG_NOSIGNAL);
+                char buffer[4096];
+                for (ssize_t more; (more = ::recv(socket, buffer, sizeof buffer, 0)) != 0;) {
+                    if (more < 0) {
+                        if (errno == EAGAIN)
+                            got = -1;
+                        break;
+                    }
+                    got += more;
+                }
+            }
+        }
+        (void)!::write(report[1], &got, sizeof got);
+        ::_exit(0);
+    }
+    ::close(report[1]);
+    ::close(go[0]);
+    if (mapped) {
+        char step = 0;
+        QFile map(QStringLiteral("/proc/%1/uid_map").arg(child));
+        if (::read(report[0], &step, 1) != 1 || !map.open(QIODevice::WriteOnly) ||
+            map.write(QByteArray("0 ") + QByteArray::number(uid) + " 1\n") < 0)
+            ::kill(child, SIGKILL);
+        map.close();
+        (void)!::write(go[1], "g", 1);
+    }
+    qint64 got = -2;
+    if (::read(report[0], &got, sizeof got) != sizeof got)
+        got = -2;
+    ::waitpid(child, nullptr, 0);
+    ::close(report[0]);
+    ::close(go[1]);
+    return got;
+}
+
+} // namespace
+
+TEST(CatalogueServerProgram, AnotherUsersConnectionIsClosedUnreadAndSaidOnce)
+{
+    if (!ForeignListener::possible())
+        GTEST_SKIP() << "only root can be other users";
+    ServiceProgram service;
+    ASSERT_FALSE(service.baseUrl().isEmpty()) << qPrintable(service.output());
+    const quint16 port = quint16(service.baseUrl().port());
+    const QByteArray request =
+        "GET /api/v1/categories HTTP/1.1\r\nHost: " + service.baseUrl().authority().toLatin1() + "\r\n\r\n";
+    struct Row {
+        const char* what;
+        uid_t uid;
+        bool mapped;
+    };
+    const Row rows[] = {
+        {"another user", otherUser(1), false},
+        // Root inside its namespace, as the service's user is outside.
+        {"uid 0 of a user namespace, 100000 to the system", 100000, true},
+    };
+    for (const Row& row : rows)
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(foreignClientGot(port, request, row.uid, row.mapped), 0) << row.what << ", connection " << i;
+    // This user is answered, and the other users' connections were told of once.
+    EXPECT_TRUE(servesANormalRequest(service.baseUrl()));
+    EXPECT_EQ(service.output().count(QStringLiteral("closed unread")), 1) << qPrintable(service.output());
+}
+
+namespace {
+
+// The resident memory of process `pid`, in bytes, as ps tells it.
+qint64 residentBytes(qint64 pid)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').first().toLongLong() * 1024;
+    return -1;
+}
+
+// Posts `events` on one connection to `base`, each once the one before is answered: how many were
+// answered 201.
+int postEvents(const QUrl& base, const QList<QByteArray>& events)
+{
+    QTcpSocket client;
+    client.connectToHost(QHostAddress::LocalHost, quint16(base.port()));
+    if (!waitUntil([&] { return client.state() == QAbstractSocket::ConnectedState; }))
+        return 0;
+    const QByteArray head = "POST /actions HTTP/1.1\r\nHost: " + base.authority().toLatin1() +
+                            "\r\nContent-Type: application/json\r\nContent-Length: ";
+    int created = 0;
+    QByteArray received;
+    for (const QByteArray& event : events) {
+        client.write(head + QByteArray::number(event.size()) + "\r\n\r\n" + event);
+        // Each answer is a head and "{}".
+        if (!waitUntil([&] {
+                received += client.readAll();
+                return received.contains("\r\n\r\n{}");
+            }))
+            break;
+        created += received.startsWith("HTTP/1.1 201");
+        received = received.mid(received.indexOf("\r\n\r\n{}") + 6);
+    }
+    return created;
+}
+
+} // namespace
+
+TEST(CatalogueServerProgram, HostileEventsKeepTheServiceWithinItsDocumentedMemory)
+{
+    // Each under 64 KiB, each many times its size once parsed.
+    const QByteArray numbers = "{\"a\":[" + QByteArrayList(32000, "0").join(',') + "]}";
+    const QByteArray arrays = "{\"a\":[" + QByteArrayList(21000, "[]").join(',') + "]}";
+    QByteArrayList keyList;
+    for (int i = 0; i < 7000; ++i)
+        keyList.append('"' + QByteArray::number(i) + "\":0");
+    const QByteArray keys = '{' + keyList.join(',') + '}';
+    ServiceProgram service;
+    ASSERT_FALSE(service.baseUrl().isEmpty()) << qPrintable(service.output());
+    const qint64 before = residentBytes(service.pid());
+    ASSERT_GT(before, 0);
+    // What is kept, and room for one event being parsed and what the allocator holds on to.
+    const qint64 allowed = catalogue::CatalogueServer::maxKeptActionBytes + 16 * 1024 * 1024;
+    for (const auto& [what, event] : {std::pair("small numbers", numbers), {"empty arrays", arrays}, {"keys", keys}}) {
+        ASSERT_LT(event.size(), 64 * 1024) << what;
+        EXPECT_EQ(postEvents(service.baseUrl(), QList<QByteArray>(1000, event)), 1000) << what;
+        const qint64 grown = residentBytes(service.pid()) - before;
+        EXPECT_LT(grown, allowed) << what << ": grew " << grown / (1024 * 1024) << " MiB";
+    }
+}
+
+TEST(CatalogueServerGuard, KeptEventsAreTheLatestWithinABoundInBytes)
+{
+    ServedCatalogue served("{}");
+    const QByteArray pad(60 * 1024, 'x');
+    QList<QByteArray> events;
+    for (int n = 0; n < 100; ++n)
+        events.append(R"({"n":)" + QByteArray::number(n) + R"(,"pad":")" + pad + R"("})");
+    events.append(R"({"n":100})");
+    ASSERT_EQ(postEvents(served.baseUrl(), events), 101);
+    const QList<QJsonObject> kept = served.server().actions();
+    qint64 bytes = 0;
+    for (const QJsonObject& event : kept)
+        bytes += QJsonDocument(event).toJson(QJsonDocument::Compact).size() +
+                 catalogue::CatalogueServer::keptActionOverhead;
+    EXPECT_LE(bytes, catalogue::CatalogueServer::maxKeptActionBytes);
+    ASSERT_FALSE(kept.isEmpty());
+    // The latest, each once, in order, up to the bound: 4 MiB hold 68 of 60 KiB, with the last.
+    QList<int> numbers;
+    for (const QJsonObject& event : kept)
+        numbers.append(event.value(QStringLiteral("n")).toInt());
+    QList<int> latest(numbers.size());
+    std::iota(latest.begin(), latest.end(), 101 - int(numbers.size()));
+    EXPECT_EQ(numbers, latest);
+    EXPECT_EQ(numbers.size(), 69);
+}
+
+namespace {
+
 QByteArray hostOf(const QUrl& base)
 {
     return base.authority().toLatin1();
@@ -1817,18 +1929,17 @@ void flood(rx::TestScheduler& scheduler, const AccountForms& forms, FreshAddress
     }
 }
 
-// Requests posted from a child process of another user (otherUser(1) of ForeignListener.h, or the
-// one given), each on a connection of its own from the loopback address given: one after another,
+// Requests posted from a child process, another program of this user, each on a connection of its own from the loopback address given: one after another,
 // each once the one before is answered, or all at once. The child runs whether the caller's event loop runs or not.
-class ForeignPosts {
+class ChildPosts {
 public:
     struct Post {
         QHostAddress from;
         QByteArray request;
     };
 
-    ForeignPosts(quint16 port, std::vector<Post> posts, bool together, uid_t user = otherUser(1))
-        : posts_(std::move(posts)), user_(user)
+    ChildPosts(quint16 port, std::vector<Post> posts, bool together)
+        : posts_(std::move(posts))
     {
         // Made ahead of the fork: the child allocates nothing.
         std::vector<sockaddr_in> sources(posts_.size(), sockaddr_in{});
@@ -1851,7 +1962,7 @@ public:
         started_ = child_ > 0 && ::read(reports_, &ready, 1) == 1 && ready == 'r';
         ::fcntl(reports_, F_SETFL, O_NONBLOCK);
     }
-    ~ForeignPosts()
+    ~ChildPosts()
     {
         if (child_ > 0) {
             ::kill(child_, SIGKILL);
@@ -1860,8 +1971,8 @@ public:
         if (reports_ >= 0)
             ::close(reports_);
     }
-    ForeignPosts(const ForeignPosts&) = delete;
-    ForeignPosts& operator=(const ForeignPosts&) = delete;
+    ChildPosts(const ChildPosts&) = delete;
+    ChildPosts& operator=(const ChildPosts&) = delete;
 
     bool started() const { return started_; }
 
@@ -1900,11 +2011,8 @@ private:
         for (int descriptor = 3; descriptor < most; ++descriptor)
             if (descriptor != reports)
                 ::close(descriptor);
-        const bool became = becomeForeignUser(user_);
         ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-        (void)!::write(reports, became ? "r" : "x", 1);
-        if (!became)
-            ::_exit(1);
+        (void)!::write(reports, "r", 1);
         sockaddr_in server{};
         server.sin_family = AF_INET;
         server.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -1946,7 +2054,6 @@ private:
     }
 
     std::vector<Post> posts_;
-    uid_t user_;
     pid_t child_ = -1;
     int reports_ = -1;
     bool started_ = false;
@@ -1954,57 +2061,6 @@ private:
 };
 
 } // namespace
-
-TEST(CatalogueServerGuard, AnotherUsersFailedSignInsAndSignUpsSlowOnlyThatUser)
-{
-    if (!ForeignListener::possible())
-        GTEST_SKIP() << "only root can be another user";
-    const QHostAddress local(QStringLiteral("127.0.0.1"));
-    struct Row {
-        const char* what;
-        QByteArray path;
-        // The other user's name and password for its n-th post, and whether it comes from an address of its own.
-        std::function<std::pair<QByteArray, QByteArray>(int)> attempt;
-        bool freshAddresses;
-        std::vector<std::string> expected;
-        // This user's try afterwards.
-        QByteArray path2;
-        QByteArray name2;
-    };
-    const std::vector<std::string> fourFailuresThenWaits{"401", "401", "401", "401", "429", "429", "429", "429",
-                                                         "429", "429", "429", "429"};
-    const std::vector<Row> rows{
-        {"wrong passwords at this user's account from 127.0.0.1", "/account/signin",
-         [](int) { return std::pair<QByteArray, QByteArray>("alice", "wrong"); }, false, fourFailuresThenWaits,
-         "/account/signin", "alice"},
-        {"empty passwords under fresh names from fresh addresses", "/account/signin",
-         [](int n) { return std::pair<QByteArray, QByteArray>("guess" + QByteArray::number(n), ""); }, true,
-         fourFailuresThenWaits, "/account/signin", "alice"},
-        {"sign-ups under fresh names from fresh addresses", "/account/signup",
-         [](int n) { return std::pair<QByteArray, QByteArray>("made" + QByteArray::number(n), "x"); }, true,
-         {"200", "200", "200", "200", "429", "429", "429", "429", "429", "429", "429", "429"}, "/account/signup",
-         "carol"},
-    };
-    for (const Row& row : rows) {
-        const auto scheduler = rx::TestScheduler::create();
-        const rx::TestSchedulerScope scope(scheduler);
-        CatalogueFixture catalogue;
-        const AccountForms forms(catalogue.baseUrl());
-        ASSERT_EQ(status(forms.post("/account/signup", "alice", "right", local)), okStatus);
-        const QByteArray headers = "Host: " + hostOf(catalogue.baseUrl()) + "\r\n" + formType;
-        FreshAddresses fresh("127.0.9.0");
-        std::vector<ForeignPosts::Post> posts;
-        for (int n = 0; n < 12; ++n) {
-            const auto [name, password] = row.attempt(n);
-            posts.push_back({row.freshAddresses ? fresh() : local, request("POST", row.path, headers, form(name, password))});
-        }
-        ForeignPosts other(quint16(catalogue.baseUrl().port()), posts, false);
-        ASSERT_TRUE(other.started());
-        // Spreading over addresses and names gains the other user nothing.
-        EXPECT_EQ(other.statuses(posts.size()), row.expected) << row.what;
-        EXPECT_EQ(status(forms.post(row.path2, row.name2, "right", local)), okStatus) << row.what;
-    }
-}
 
 namespace {
 
@@ -2023,13 +2079,12 @@ QString passwordHashOf(const QByteArray& password, int iterations)
 
 } // namespace
 
-TEST(CatalogueServerGuard, AnotherUsersSignInsHashFourAtMostOneAtATimeOffTheServingThread)
+TEST(CatalogueServerGuard, SignInsHashFourAtMostOffTheServingThread)
 {
-    if (!ForeignListener::possible())
-        GTEST_SKIP() << "only root can be another user";
-    // The other user's account: each check of its password runs 25 times as long as one of a
-    // password the service hashes, about half a second.
-    const QString slowHash = passwordHashOf("slow secret", 250000);
+    // An account each check of its password runs 100 times as long as one of a password the
+    // service hashes, about two seconds: long enough for a read to be seen served meanwhile on a
+    // busy machine.
+    const QString slowHash = passwordHashOf("slow secret", 1000000);
     const ServedCatalogue served("{}", [&](const QDir& dir) {
         QFile file(dir.filePath(QStringLiteral("accounts.json")));
         if (file.open(QIODevice::WriteOnly))
@@ -2043,41 +2098,59 @@ TEST(CatalogueServerGuard, AnotherUsersSignInsHashFourAtMostOneAtATimeOffTheServ
     const QHostAddress local(QStringLiteral("127.0.0.1"));
     ASSERT_EQ(status(forms.post("/account/signup", "alice", "right", local)), okStatus);
     const QByteArray headers = "Host: " + hostOf(served.baseUrl()) + "\r\n" + formType;
-    // Eight right sign-ins of the other user at once.
-    ForeignPosts other(quint16(served.baseUrl().port()),
-                       std::vector<ForeignPosts::Post>(8, {local, request("POST", "/account/signin", headers,
+    // Eight right sign-ins at once, from another program of this user.
+    ChildPosts burst(quint16(served.baseUrl().port()),
+                       std::vector<ChildPosts::Post>(8, {local, request("POST", "/account/signin", headers,
                                                                           form("other", "slow%20secret"))}),
                        true);
-    ASSERT_TRUE(other.started());
-    EXPECT_EQ(other.statuses(4), std::vector<std::string>(4, "429")) << "beyond four under way or waiting, at once";
-    // While its first hash runs: this user's reads and sign-in are served, on the other thread.
+    ASSERT_TRUE(burst.started());
+    // Tries under way count as failures: beyond the free ones, the rest wait.
+    std::vector<std::string> first = burst.statuses(4);
+    first.resize(4);
+    EXPECT_EQ(first, std::vector<std::string>(4, "429")) << "beyond four under way, at once";
+    // While the hashes run, reads are served.
     EXPECT_TRUE(servesANormalRequest(served.baseUrl()));
+    const std::vector<std::string> meanwhile = burst.statuses(0);
+    EXPECT_EQ(std::count(meanwhile.begin(), meanwhile.end(), "200"), 0) << "a read was served only once a hash had ended";
+    EXPECT_EQ(burst.statuses(8), (std::vector<std::string>{"429", "429", "429", "429", "200", "200", "200", "200"}));
     EXPECT_EQ(status(forms.post("/account/signin", "alice", "right", local)), okStatus);
-    EXPECT_EQ(other.statuses(0).size(), 4u) << "this user was served only once the other user's hash had ended";
-    EXPECT_EQ(other.statuses(8), (std::vector<std::string>{"429", "429", "429", "429", "200", "200", "200", "200"}));
+}
+
+TEST(CatalogueServerGuard, PasswordWorkHoldsFourHashesAtMost)
+{
+    catalogue::PasswordWork work;
+    std::promise<void> release;
+    const std::shared_future<void> released = release.get_future().share();
+    int done = 0;
+    std::vector<bool> taken;
+    for (int i = 0; i < 6; ++i)
+        taken.push_back(work.run([released] { released.wait(); }, [&] { ++done; }));
+    release.set_value();
+    EXPECT_EQ(taken, (std::vector<bool>{true, true, true, true, false, false}));
+    EXPECT_TRUE(waitUntil([&] { return done == 4; })) << done;
+    EXPECT_TRUE(work.run([] {}, [&] { ++done; })) << "taken again once the four ended";
+    EXPECT_TRUE(waitUntil([&] { return done == 5; })) << done;
 }
 
 TEST(CatalogueServerGuard, SignInsBegunTogetherGainNoGuesses)
 {
     const auto scheduler = rx::TestScheduler::create();
     const rx::TestSchedulerScope scope(scheduler);
-    if (!ForeignListener::possible())
-        GTEST_SKIP() << "only root can be another user";
     CatalogueFixture catalogue;
     const AccountForms forms(catalogue.baseUrl());
     const QHostAddress local(QStringLiteral("127.0.0.1"));
     ASSERT_EQ(status(forms.post("/account/signup", "alice", "right", local)), okStatus);
     const QByteArray headers = "Host: " + hostOf(catalogue.baseUrl()) + "\r\n" + formType;
-    const ForeignPosts::Post guess{local, request("POST", "/account/signin", headers, form("alice", "wrong"))};
+    const ChildPosts::Post guess{local, request("POST", "/account/signin", headers, form("alice", "wrong"))};
     const quint16 port = quint16(catalogue.baseUrl().port());
-    ForeignPosts twoFirst(port, std::vector<ForeignPosts::Post>(2, guess), false);
+    ChildPosts twoFirst(port, std::vector<ChildPosts::Post>(2, guess), false);
     ASSERT_EQ(twoFirst.statuses(2), (std::vector<std::string>{"401", "401"}));
     // Eight more at once: as one after another, two are checked, the second of them starting a wait.
-    ForeignPosts eight(port, std::vector<ForeignPosts::Post>(8, guess), true);
+    ChildPosts eight(port, std::vector<ChildPosts::Post>(8, guess), true);
     std::vector<std::string> answers = eight.statuses(8);
     std::sort(answers.begin(), answers.end());
     EXPECT_EQ(answers, (std::vector<std::string>{"401", "401", "429", "429", "429", "429", "429", "429"}));
-    ForeignPosts next(port, {guess}, false);
+    ChildPosts next(port, {guess}, false);
     EXPECT_EQ(next.statuses(1), std::vector<std::string>{"429"});
 }
 
@@ -2343,159 +2416,8 @@ TEST(CatalogueServerGuard, NoAccountIsMadeBeyondTenThousand)
 
 namespace {
 
-// The whole answer to one request that asks to close its connection, from 127.0.0.1.
-QByteArray wholeAnswerTo(const QUrl& base, const QByteArray& request)
-{
-    QTcpSocket socket;
-    socket.connectToHost(QHostAddress::LocalHost, quint16(base.port()));
-    if (!waitUntil([&] { return socket.state() == QAbstractSocket::ConnectedState; }))
-        return {};
-    socket.write(request);
-    QByteArray answer;
-    waitUntil([&] {
-        answer += socket.readAll();
-        return socket.state() == QAbstractSocket::UnconnectedState;
-    });
-    return answer + socket.readAll();
-}
 
 } // namespace
-
-TEST(CatalogueServerGuard, AnotherUsersSignUpsTakeAtMostItsShareOfTheRoomForAccounts)
-{
-    if (!ForeignListener::possible())
-        GTEST_SKIP() << "only root can be another user";
-    const auto scheduler = rx::TestScheduler::create();
-    const rx::TestSchedulerScope scope(scheduler);
-    // 9,989 accounts stored: sign-ups have room for 11 more.
-    const ServedCatalogue served("{}", [](const QDir& dir) {
-        QJsonArray accounts;
-        for (int i = 0; i < 9989; ++i)
-            accounts.append(QJsonObject{{QStringLiteral("token"), QStringLiteral("t-%1").arg(i)}});
-        QFile file(dir.filePath(QStringLiteral("accounts.json")));
-        if (file.open(QIODevice::WriteOnly))
-            file.write(QJsonDocument(QJsonObject{{QStringLiteral("accounts"), accounts}}).toJson());
-    });
-    const QHostAddress local(QStringLiteral("127.0.0.1"));
-    const QByteArray headers = "Host: " + hostOf(served.baseUrl()) + "\r\n" + formType;
-    const auto signUp = [&](const QByteArray& name) {
-        return request("POST", "/account/signup", headers, form(name, "secret"));
-    };
-    // Four sign-ups a round are free of waits; a long quiet between rounds forgets them.
-    const auto quiet = [&] { scheduler->advanceBy(std::chrono::seconds(901)); };
-
-    // The other user signs up all it can, before this user signs up at all.
-    std::vector<std::string> others;
-    for (int round = 0, made = 0; round < 3; ++round, quiet()) {
-        std::vector<ForeignPosts::Post> posts;
-        for (int n = 0; n < 4; ++n)
-            posts.push_back({local, signUp("other" + QByteArray::number(made++))});
-        ForeignPosts other(quint16(served.baseUrl().port()), posts, false);
-        ASSERT_TRUE(other.started());
-        const std::vector<std::string> statuses = other.statuses(posts.size());
-        others.insert(others.end(), statuses.begin(), statuses.end());
-    }
-    // Half the room, rounded down: this user may come.
-    EXPECT_EQ(others, (std::vector<std::string>{"200", "200", "200", "200", "200", "503", "503", "503", "503", "503",
-                                                "503", "503"}));
-
-    // This user has as much, the two of them counted.
-    std::vector<std::string> own;
-    for (int n = 0; n < 5; ++n) {
-        if (n == 4)
-            quiet();
-        own.push_back(statusOf(answerHead(served.baseUrl(), signUp("mine" + QByteArray::number(n)))).toStdString());
-    }
-    EXPECT_EQ(own, std::vector<std::string>(5, okStatus));
-    // Beyond it, with one place left, it is refused as a full store refuses, so the program's message holds.
-    const QByteArray beyond = wholeAnswerTo(served.baseUrl(), signUp("mine5"));
-    EXPECT_EQ(statusOf(beyond), "HTTP/1.1 503 Service Unavailable");
-    EXPECT_TRUE(beyond.contains("No more accounts can be made until the service restarts.")) << beyond.toStdString();
-}
-
-TEST(CatalogueServerGuard, OtherUsersEventsPushOutNoneOfThisUsersLatestKeptOrLogged)
-{
-    if (!ForeignListener::possible())
-        GTEST_SKIP() << "only root can be other users";
-    struct Row {
-        const char* what;
-        int otherUsers;
-        // Of 9 KB each, for each other user in turn.
-        int eventsEach;
-        // This user's latest events kept of the 1,000.
-        int keptMine;
-    };
-    const std::vector<Row> rows{
-        // 1,008 events and 9 MB: more than the 1,000 kept, and twice what the log and its previous file hold.
-        {"one other user", 1, 1008, 500},
-        // 9.45 MB together, the shares shrinking as each comes.
-        {"three other users one after another", 3, 350, 250},
-    };
-    const auto mine = [](int n) { return R"({"mine":)" + QByteArray::number(n) + "}"; };
-    for (const Row& row : rows) {
-        ServedCatalogue served("{}");
-        QTemporaryDir dir;
-        const QString logPath = dir.filePath(QStringLiteral("received.jsonl"));
-        served.server().setAnalyticsLog(logPath);
-        const QByteArray headers = "Host: " + hostOf(served.baseUrl()) + "\r\nContent-Type: application/json\r\n";
-        ConsoleCapture console;
-
-        // This user's 600 events, on one connection.
-        QByteArray posts;
-        for (int n = 0; n < 600; ++n)
-            posts += "POST /actions HTTP/1.1\r\n" + headers + "Content-Length: " + QByteArray::number(mine(n).size()) +
-                     "\r\n\r\n" + mine(n);
-        QTcpSocket own;
-        own.connectToHost(QHostAddress::LocalHost, quint16(served.baseUrl().port()));
-        ASSERT_TRUE(waitUntil([&] { return own.state() == QAbstractSocket::ConnectedState; }));
-        own.write(posts);
-        AnswerCount created("HTTP/1.1 201 Created");
-        ASSERT_TRUE(waitUntil([&] { return created(own) == 600; })) << created(own);
-
-        const QByteArray pad(9000, 'x');
-        for (int user = 1, n = 0; user <= row.otherUsers; ++user) {
-            for (int sent = 0; sent < row.eventsEach;) {
-                std::vector<ForeignPosts::Post> events;
-                for (; sent < row.eventsEach && events.size() < 63; ++sent)
-                    events.push_back({QHostAddress(QStringLiteral("127.0.0.1")),
-                                      request("POST", "/actions", headers,
-                                              R"({"other":)" + QByteArray::number(n++) + R"(,"pad":")" + pad + R"("})")});
-                ForeignPosts other(quint16(served.baseUrl().port()), events, false, otherUser(user));
-                ASSERT_TRUE(other.started());
-                ASSERT_EQ(other.statuses(events.size()), std::vector<std::string>(events.size(), "201")) << row.what;
-            }
-        }
-        // And one more of this user's.
-        ASSERT_EQ(statusLine(served.baseUrl(), request("POST", "/actions", headers, mine(600))), "HTTP/1.1 201 Created");
-
-        // In memory, of the 1,000 kept: this user's latest, its share of them.
-        QList<int> keptMine;
-        for (const QJsonObject& event : served.server().actions())
-            if (event.contains(QStringLiteral("mine")))
-                keptMine.append(event.value(QStringLiteral("mine")).toInt());
-        EXPECT_EQ(served.server().actions().size(), 1000) << row.what;
-        QList<int> latest(row.keptMine);
-        std::iota(latest.begin(), latest.end(), 601 - row.keptMine);
-        EXPECT_EQ(keptMine, latest) << row.what;
-
-        // The log holds every line of this user's, in order, and no other user's: each of them is
-        // told so once.
-        QList<int> loggedMine;
-        int loggedOthers = 0;
-        for (const QJsonObject& line : test::jsonLines(logPath + ".1") + test::jsonLines(logPath)) {
-            if (line.contains(QStringLiteral("mine")))
-                loggedMine.append(line.value(QStringLiteral("mine")).toInt());
-            else
-                ++loggedOthers;
-        }
-        QList<int> everyOne(601);
-        std::iota(everyOne.begin(), everyOne.end(), 0);
-        EXPECT_EQ(loggedMine, everyOne) << row.what;
-        EXPECT_EQ(loggedOthers, 0) << row.what;
-        EXPECT_EQ(console.lines().filter(QStringLiteral("kept in memory only")).size(), row.otherUsers)
-            << row.what << "\n" << console.lines().join('\n').toStdString();
-    }
-}
 
 TEST(CatalogueServerGuard, AccountFilesOfAWrongFormAreRefusedNamingTheEntryAndLeftAsTheyAre)
 {

@@ -89,7 +89,8 @@ int opened(quint16 port, const QByteArray& opening, int receiveBuffer)
                 ::close(slot.fd);
                 slot.fd = -1;
                 (void)!::write(reports, &kClosed, 1);
-                if (reopens > 0) {
+                // A connection the server resets at once may fail as it is made: made again.
+                while (reopens > 0 && slot.fd < 0) {
                     slot.fd = opened(port, opening, client.receiveBuffer);
                     (void)!::write(reports, slot.fd < 0 ? &kFailed : &kOpened, 1);
                     if (--reopens == 0)

@@ -4,7 +4,6 @@
 #include "AccountPages.h"
 #include "PasswordHash.h"
 #include "RequestGuard.h"
-#include "UserShare.h"
 
 #include "foundation/Console.h"
 #include "foundation/EndpointPolicy.h"
@@ -18,11 +17,15 @@
 #include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <atomic>
 #include <QUrlQuery>
 #include <limits>
 #include <memory>
+#include <thread>
 #include <linux/sockios.h>
 #include <malloc.h>
+#include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -65,24 +68,132 @@ std::optional<QStringList> textList(const QJsonValue& value)
     return result;
 }
 
-constexpr const char* kUserProperty = "velora.user";
-
-// The user whose process made the client side of a connection, as the kernel tells; connections
-// whose client side it does not list share one. Asked of the kernel once, as the connection is
-// accepted; its requests read what was recorded then.
-uint userOf(const QTcpSocket& socket)
+// Resets a connection as it is closed, the system keeping nothing of it still to send.
+void resetDescriptor(int descriptor)
 {
-    if (const QVariant recorded = socket.property(kUserProperty); recorded.isValid())
-        return recorded.toUInt();
-    return clientSideOwner(socket).value_or(std::numeric_limits<uint>::max());
+    const linger none{1, 0};
+    ::setsockopt(descriptor, SOL_SOCKET, SO_LINGER, &none, sizeof none);
+    ::close(descriptor);
 }
+
+// Takes every connection from the listening socket on threads that do nothing else, so that
+// how long serving takes never leaves the system's queue full: each wake takes all that waits.
+// A connection whose client side the kernel names as made by `owner` is handed on to `admit`
+// (on this thread; at most `inFlight` not yet taken, more being a runaway of the user's own,
+// reset); any other is reset unread.
+class Doorkeeper {
+public:
+    Doorkeeper(int listening, uint owner, int inFlight, std::function<void(int)> admit)
+        : listening_(listening), owner_(owner), inFlight_(inFlight), admit_(std::move(admit)),
+          stop_(::eventfd(0, EFD_CLOEXEC))
+    {
+        socklen_t size = sizeof local_;
+        ::getsockname(listening_, reinterpret_cast<sockaddr*>(&local_), &size);
+        // As many as the processors, so that a flood of another user's processes on each of them
+        // does not leave the queue to fill: two at least, eight at most.
+        const unsigned count = std::clamp(std::thread::hardware_concurrency(), 2U, 8U);
+        for (unsigned i = 0; i < count; ++i)
+            threads_.emplace_back([this] { run(); });
+    }
+    ~Doorkeeper()
+    {
+        const quint64 one = 1;
+        if (::write(stop_, &one, sizeof one) != ssize_t(sizeof one))
+            console(QStringLiteral("cannot stop the thread accepting connections"));
+        for (std::thread& thread : threads_)
+            thread.join();
+        ::close(stop_);
+    }
+    Doorkeeper(const Doorkeeper&) = delete;
+    Doorkeeper& operator=(const Doorkeeper&) = delete;
+
+    // A handed connection was taken, or dropped.
+    void taken() { --handed_; }
+
+private:
+    void run()
+    {
+        for (;;) {
+            pollfd wake[2] = {{listening_, POLLIN, 0}, {stop_, POLLIN, 0}};
+            if (::poll(wake, 2, -1) < 0 && errno != EINTR)
+                return;
+            if (wake[1].revents != 0)
+                return;
+            if (wake[0].revents != 0 && !acceptAll())
+                // Out of descriptors or memory: what waits stays in the system's queue a moment.
+                if (::poll(&wake[1], 1, 100) > 0)
+                    return;
+        }
+    }
+
+    // Whether the queue was emptied.
+    bool acceptAll()
+    {
+        for (;;) {
+            sockaddr_storage peer{};
+            socklen_t peerSize = sizeof peer;
+            const int descriptor =
+                ::accept4(listening_, reinterpret_cast<sockaddr*>(&peer), &peerSize, SOCK_NONBLOCK | SOCK_CLOEXEC);
+            if (descriptor < 0) {
+                if (errno == EINTR || errno == ECONNABORTED || errno == EPROTO)
+                    continue;
+                return errno == EAGAIN || errno == EWOULDBLOCK;
+            }
+            const std::optional<uint> owner = clientSideOwner(local_, peer);
+            if (owner != owner_) {
+                if (owner && !toldOthers_.exchange(true)) {
+                    console(QStringLiteral("a connection of user %1 was closed unread: this service answers user %2 "
+                                           "only, and closes every other user's connection so, said this once")
+                                .arg(*owner)
+                                .arg(owner_));
+                }
+                resetDescriptor(descriptor);
+                continue;
+            }
+            if (handed_.load() >= inFlight_) {
+                resetDescriptor(descriptor);
+                continue;
+            }
+            ++handed_;
+            admit_(descriptor);
+        }
+    }
+
+    const int listening_;
+    const uint owner_;
+    const int inFlight_;
+    const std::function<void(int)> admit_;
+    const int stop_;
+    sockaddr_storage local_{};
+    std::atomic<int> handed_{0};
+    std::atomic<bool> toldOthers_{false};
+    std::vector<std::thread> threads_;
+};
+
+// A descriptor on its way to the serving thread: closed, reset, where it is never taken.
+class HandedDescriptor {
+public:
+    explicit HandedDescriptor(int descriptor) : descriptor_(descriptor) {}
+    ~HandedDescriptor()
+    {
+        if (descriptor_ >= 0)
+            resetDescriptor(descriptor_);
+    }
+    HandedDescriptor(const HandedDescriptor&) = delete;
+    HandedDescriptor& operator=(const HandedDescriptor&) = delete;
+    int take() { return std::exchange(descriptor_, -1); }
+
+private:
+    int descriptor_;
+};
 
 // Hands each accepted connection to the HTTP server and bounds what the server holds for all of
 // them, as CatalogueServer.h says. The HTTP server takes one request at a time from a socket's read
 // buffer, inside a transaction it commits once the request is whole; a slot before its own sees
 // what a request brings, one after it what the HTTP server took and what the answer left unsent.
 // Deadlines run on the main scheduler's clock with one timer for all connections, set for the
-// nearest, so that no request leaves a timer behind and an idle server sleeps.
+// nearest, so that no request leaves a timer behind and an idle server sleeps. The listener's own
+// accepting stays paused: the doorkeeper takes its connections.
 class Connections final : public QTcpServer {
 public:
     Connections(QObject* http, QObject* parent)
@@ -92,36 +203,42 @@ public:
     }
     ~Connections() override
     {
+        doorkeeper_.reset();
         check_.dispose();
         trim_.dispose();
     }
 
-    // Once the HTTP server takes the new connections: its slots come before this one.
-    void watchAfterServer()
+    // Once listening and bound to the HTTP server.
+    void openDoor()
     {
-        connect(this, &QTcpServer::newConnection, this, [this] {
-            for (QTcpSocket* socket : std::as_const(accepted_))
-                connect(socket, &QIODevice::readyRead, this, [this, socket] { afterServer(socket); });
-            accepted_.clear();
-        });
+        pauseAccepting();
+        doorkeeper_ = std::make_unique<Doorkeeper>(
+            int(socketDescriptor()), uint(::geteuid()), limit_, [this](int descriptor) {
+                auto handed = std::make_shared<HandedDescriptor>(descriptor);
+                QMetaObject::invokeMethod(this, [this, handed] {
+                    doorkeeper_->taken();
+                    admit(handed->take());
+                }, Qt::QueuedConnection);
+            });
     }
 
-protected:
-    void incomingConnection(qintptr descriptor) override
+private:
+    void admit(int descriptor)
     {
-        acceptNoMoreThisTurn();
+        // The system doubles what is asked, for its own accounting.
+        const int buffer = CatalogueServer::systemSendBuffer / 2;
+        ::setsockopt(descriptor, SOL_SOCKET, SO_SNDBUF, &buffer, sizeof buffer);
         auto* socket = new QTcpSocket(this);
         if (!socket->setSocketDescriptor(descriptor)) {
             delete socket;
+            resetDescriptor(descriptor);
             return;
         }
-        const uint user = userOf(*socket);
-        socket->setProperty(kUserProperty, user);
-        if (!roomFor(user)) {
-            delete socket;
+        if (connections_.size() >= limit_ && !makeRoom()) {
+            reset(socket);
+            socket->deleteLater();
             return;
         }
-        ++users_[user].connections;
         socket->setReadBufferSize(CatalogueServer::maxRequestSize);
         connect(socket, &QIODevice::readyRead, this, [this, socket] { beforeServer(socket); });
         connect(socket, &QIODevice::bytesWritten, this, [this, socket](qint64 bytes) { written(socket, bytes); });
@@ -130,18 +247,30 @@ protected:
         Connection& c = connections_[socket];
         c.lastActive = scheduler_->now();
         c.lastMoved = c.lastActive;
-        c.user = user;
         checkBy(c.lastActive + CatalogueServer::idleTimeout);
-        accepted_.append(socket);
+        // The HTTP server takes it at once, connecting its own slots; taking it resumes the
+        // listener's own accepting, which stays paused.
         addPendingConnection(socket);
+        pauseAccepting();
+        connect(socket, &QIODevice::readyRead, this, [this, socket] { afterServer(socket); });
+    }
+
+protected:
+    // Should the listener ever accept on its own, the same rule holds.
+    void incomingConnection(qintptr descriptor) override
+    {
+        pauseAccepting();
+        if (clientSideOwner(int(descriptor)) == uint(::geteuid()))
+            admit(int(descriptor));
+        else
+            resetDescriptor(int(descriptor));
     }
 
 private:
+
     enum class State { reading, paused, refused };
     struct Connection {
         rx::TimePoint lastActive;
-        // Whose process made the client side, as the kernel tells.
-        uint user = 0;
         State state = State::reading;
         // Bytes of a request not yet answered have come, the first of them at requestBegun.
         bool inRequest = false;
@@ -166,42 +295,17 @@ private:
         qint64 unsent = 0;
         qint64 discarded = 0;
         bool shutWrite = false;
-        // Of the answers: bytes handed to the system, what the client had read when a byte last
-        // moved, and when that was: bytes handed, an answer begun or the client's reading seen.
+        // Of the answers: bytes handed to the system, what the client had read at the last look at
+        // the send deadline, and when a byte last moved: bytes handed, an answer begun or the
+        // client's reading seen.
         qint64 handed = 0;
         qint64 read = -1;
         rx::TimePoint lastMoved;
     };
-    // What the connections of one user hold.
-    struct Holding {
-        int connections = 0;
-        qint64 unsent = 0;
-        // Some of its connections are read no further until it holds at most half its part.
-        bool pausedOverPart = false;
-    };
-
     // A paused connection's read buffer: too small for a request.
     static constexpr qint64 kPausedReading = 1;
     // After a refusal the client may still be sending its request; so much more is read and dropped.
     static constexpr qint64 kMostDiscarded = 16 * 1024 * 1024;
-
-    // The listener accepts until the system's queue is empty, which a flood of newcomers, each
-    // closed as it comes and opened again, never lets it be: one a turn of the event loop, so that
-    // what the connections already open bring is read meanwhile.
-    void acceptNoMoreThisTurn()
-    {
-        if (acceptingPaused_)
-            return;
-        acceptingPaused_ = true;
-        const int pending = maxPendingConnections();
-        // Ends the listener's loop before its next accept.
-        setMaxPendingConnections(0);
-        QMetaObject::invokeMethod(this, [this, pending] {
-            acceptingPaused_ = false;
-            setMaxPendingConnections(pending);
-            resumeAccepting();
-        }, Qt::QueuedConnection);
-    }
 
     Connection* watchedConnection(QTcpSocket* socket)
     {
@@ -290,9 +394,6 @@ private:
         c.lastMoved = c.lastActive;
         c.handed += bytes;
         count(socket, c);
-        // The look at the send deadline compares with what the client had read now.
-        if (answerWaits(socket, c))
-            c.read = readByClient(socket, c);
         if (c.state == State::refused && c.unsent == 0 && !c.discardDue) {
             c.discardDue = scheduler_->now() + CatalogueServer::discardTimeout;
             checkBy(*c.discardDue);
@@ -305,7 +406,7 @@ private:
         }
         if (c.state == State::paused && mayResume(c))
             resume(socket, c);
-        resumeWithinParts();
+        resumeWithinBudget();
     }
 
     // Scans the bytes come since the last read for the end of the head: an empty line after a
@@ -386,20 +487,15 @@ private:
             drop(socket);
     }
 
-    // Its user's part of unsentBudget, the users holding connections counted.
-    qint64 unsentPart() const { return CatalogueServer::unsentShare(int(users_.size())); }
-
-    bool overPart(const Connection& c) const { return users_.value(c.user).unsent > unsentPart(); }
-
     bool holdsTooMuch(const Connection& c) const
     {
-        return c.unsent > CatalogueServer::connectionUnsentBudget || (c.unsent > 0 && overPart(c));
+        return c.unsent > CatalogueServer::connectionUnsentBudget || (c.unsent > 0 && unsent_ > CatalogueServer::unsentBudget);
     }
 
     bool mayResume(const Connection& c) const
     {
         return c.unsent == 0 || (c.unsent <= CatalogueServer::connectionUnsentBudget / 2 &&
-                                 users_.value(c.user).unsent <= unsentPart() / 2);
+                                 unsent_ <= CatalogueServer::unsentBudget / 2);
     }
 
     // The HTTP server goes on with the requests in the read buffer; a transaction of ours, read to
@@ -407,8 +503,7 @@ private:
     void pause(QTcpSocket* socket, Connection& c)
     {
         c.state = State::paused;
-        if (overPart(c))
-            users_[c.user].pausedOverPart = true;
+        pausedOverBudget_ = pausedOverBudget_ || unsent_ > CatalogueServer::unsentBudget;
         socket->setReadBufferSize(kPausedReading);
         if (!socket->isTransactionStarted())
             socket->startTransaction();
@@ -427,18 +522,15 @@ private:
             }, Qt::QueuedConnection);
     }
 
-    // Users paused over their part that now hold at most half of it are read again.
-    void resumeWithinParts()
+    // Once all together hold at most half the budget, those paused over it are read again.
+    void resumeWithinBudget()
     {
-        const qint64 half = unsentPart() / 2;
-        for (auto user = users_.begin(); user != users_.end(); ++user) {
-            if (!user->pausedOverPart || user->unsent > half)
-                continue;
-            user->pausedOverPart = false;
-            for (auto it = connections_.begin(); it != connections_.end(); ++it)
-                if (it->user == user.key() && it->state == State::paused && mayResume(*it))
-                    resume(it.key(), *it);
-        }
+        if (!pausedOverBudget_ || unsent_ > CatalogueServer::unsentBudget / 2)
+            return;
+        pausedOverBudget_ = false;
+        for (auto it = connections_.begin(); it != connections_.end(); ++it)
+            if (it->state == State::paused && mayResume(*it))
+                resume(it.key(), *it);
     }
 
     void count(QTcpSocket* socket, Connection& c)
@@ -450,7 +542,6 @@ private:
             checkBy(c.lastMoved + CatalogueServer::sendTimeout);
         }
         unsent_ += unsent - c.unsent;
-        users_[c.user].unsent += unsent - c.unsent;
         c.unsent = unsent;
         heldMuch_ = heldMuch_ || unsent_ > CatalogueServer::connectionUnsentBudget;
         trimOnceSent();
@@ -469,21 +560,14 @@ private:
         });
     }
 
-    // Answers read before reading paused may still take the total past mostUnsent: the user holding
-    // the most gives way, as all parts are alike the one most above its part, its connection holding
-    // the most first.
+    // Answers read before reading paused may still take the total past mostUnsent: the connection
+    // holding the most gives way.
     void dropPastMostUnsent(QTcpSocket* current)
     {
         while (unsent_ > CatalogueServer::mostUnsent) {
-            auto user = users_.cbegin();
-            for (auto it = users_.cbegin(); it != users_.cend(); ++it)
-                if (it->unsent > user->unsent)
-                    user = it;
-            auto most = connections_.end();
+            auto most = connections_.begin();
             for (auto it = connections_.begin(); it != connections_.end(); ++it)
-                if (it->user == user.key() &&
-                    (most == connections_.end() ||
-                     std::pair(it->unsent, most->lastActive) > std::pair(most->unsent, it->lastActive)))
+                if (std::pair(it->unsent, most->lastActive) > std::pair(most->unsent, it->lastActive))
                     most = it;
             QTcpSocket* socket = most.key();
             if (socket == current)
@@ -523,58 +607,27 @@ private:
         if (it == connections_.end())
             return;
         unsent_ -= it->unsent;
-        const auto user = users_.find(it->user);
-        user->unsent -= it->unsent;
-        if (--user->connections == 0)
-            users_.erase(user);
         connections_.erase(it);
-        // The parts grow when a user leaves.
-        resumeWithinParts();
+        resumeWithinBudget();
         trimOnceSent();
     }
 
-    // Whether a newcomer of `user` may stay. A user holds at most its share of the table, which
-    // shrinks as more users hold connections, and beyond makes room from its own connections;
-    // where the table is full before it holds its share, the user holding the most (more than one
-    // beyond the newcomer's, so two never take turns) gives way, work begun or not: it holds more
-    // than its share then.
-    bool roomFor(uint user)
-    {
-        const int own = users_.value(user).connections;
-        const int users = int(users_.size()) + (own == 0 ? 1 : 0);
-        if (own >= CatalogueServer::connectionShare(users))
-            return makeRoom(user, false);
-        if (connections_.size() < limit_)
-            return true;
-        auto most = users_.cend();
-        for (auto it = users_.cbegin(); it != users_.cend(); ++it)
-            if (it->connections > own + 1 && (most == users_.cend() || it->connections > most->connections))
-                most = it;
-        return most != users_.cend() && makeRoom(most.key(), true);
-    }
-
-    // Closes a connection of `user` that holds no work begun: one that never sent a byte, then a
-    // request still not whole slowRequest after its first byte, the one begun first, then one
-    // between requests with nothing left to send, the longest idle; failing those and when
-    // `evenWorkBegun`, the one idle longest. Whether there was one.
-    bool makeRoom(uint user, bool evenWorkBegun)
+    // Closes a connection that holds no work begun, for a newcomer beyond the table: one that
+    // never sent a byte, then a request still not whole slowRequest after its first byte, the one
+    // begun first, then one between requests with nothing left to send, the longest idle. Whether
+    // there was one.
+    bool makeRoom()
     {
         const rx::TimePoint now = scheduler_->now();
         auto chosen = connections_.end();
         std::pair<int, rx::TimePoint> chosenRank;
         for (auto it = connections_.begin(); it != connections_.end(); ++it) {
-            if (it->user != user)
-                continue;
             const auto rank = closingRank(it.key(), *it, now);
             if (!rank || (chosen != connections_.end() && chosenRank <= *rank))
                 continue;
             chosen = it;
             chosenRank = *rank;
         }
-        if (chosen == connections_.end() && evenWorkBegun)
-            for (auto it = connections_.begin(); it != connections_.end(); ++it)
-                if (it->user == user && (chosen == connections_.end() || it->lastActive < chosen->lastActive))
-                    chosen = it;
         if (chosen == connections_.end())
             return false;
         reset(chosen.key());
@@ -627,10 +680,17 @@ private:
     // What the client has read, as the system counts it: its window may stay shut while it reads,
     // as the window opens only once its buffer has room for much. Where the system lists no client
     // side, what the client's side took from the system's buffer.
-    static qint64 readByClient(QTcpSocket* socket, const Connection& c)
+    qint64 readByClient(QTcpSocket* socket, const Connection& c)
     {
-        if (const auto read = clientSideRead(*socket))
-            return qint64(*read);
+        const ClientSideRead asked = clientSideRead(*socket);
+        if (asked.read)
+            return qint64(*asked.read);
+        if (!asked.asked && !toldNoDiagnostics_) {
+            toldNoDiagnostics_ = true;
+            console(QStringLiteral("the kernel's socket diagnostics cannot be asked what clients read: an unread "
+                                       "answer's deadline counts the bytes the system handed on instead, so a slow "
+                                       "reader whose window stays shut may be reset"));
+        }
         return c.handed - std::max(queued(socket), 0);
     }
 
@@ -717,11 +777,12 @@ private:
     const int limit_;
     rx::SchedulerPtr scheduler_;
     QHash<QTcpSocket*, Connection> connections_;
-    QList<QTcpSocket*> accepted_;
-    QHash<uint, Holding> users_;
+    std::unique_ptr<Doorkeeper> doorkeeper_;
     // Answers not yet sent, on all connections together.
     qint64 unsent_ = 0;
-    bool acceptingPaused_ = false;
+    // Some connections are read no further until all together hold at most half the budget.
+    bool pausedOverBudget_ = false;
+    bool toldNoDiagnostics_ = false;
     bool heldMuch_ = false;
     rx::Disposable check_;
     rx::TimePoint checkAt_;
@@ -804,28 +865,19 @@ int CatalogueServer::connectionLimit()
     return int(std::clamp<rlim_t>(open > kept ? open - kept : 1, 1, 256));
 }
 
-int CatalogueServer::connectionShare(int users)
-{
-    return int(userShare(connectionLimit(), users));
-}
-
-qint64 CatalogueServer::unsentShare(int users)
-{
-    return userShare(unsentBudget, users);
-}
-
 quint16 CatalogueServer::listen(quint16 port)
 {
     auto* tcp = new Connections(&server_, this);
-    // The system's queue of connections not yet accepted is shared by all users: long enough that
-    // one user's flood, closed as it comes, leaves room in it for others.
-    tcp->setListenBacklogSize(acceptQueue);
+    // The system's queue of connections not yet accepted is shared by all users: as long as the
+    // system allows (it cuts what is asked to its bound), so that another user's flood, each
+    // connection reset as it is taken, leaves room in it.
+    tcp->setListenBacklogSize(std::numeric_limits<int>::max());
     if (!tcp->listen(QHostAddress::LocalHost, port)) {
         delete tcp;
         return 0;
     }
     server_.bind(tcp);
-    tcp->watchAfterServer();
+    tcp->openDoor();
     const quint16 bound = tcp->serverPort();
     baseUrl_ = QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(bound));
     catalogue_.setBaseUrl(baseUrl_);
@@ -911,7 +963,7 @@ void CatalogueServer::addRoutes()
                   });
     addAccountRoutes();
     addRoute(server_, "/actions", Method::Post, [this](const QHttpServerRequest& request, QHttpServerResponder&& responder) {
-        receiveAction(userOf(*responder.socket()), request.body()).write(std::move(responder));
+        receiveAction(request.body()).write(std::move(responder));
     });
     addRoute(server_, "/pictures/<arg>/<arg>", Method::Get, [this](const QString& id, const QString& file) {
         const QString kind = file.endsWith(QLatin1String(".jpg")) ? file.chopped(4) : QString();
@@ -999,9 +1051,8 @@ void CatalogueServer::addAccountRoutes()
         const auto form = credentials(request);
         if (!form)
             return send(html(pages::signIn({}, QStringLiteral("Name or password too long.")), Status::BadRequest));
-        const uint user = userOf(*send.socket());
         // While a wait runs the password is not even checked, so guesses gain nothing.
-        if (const auto wait = signInFailures_.wait(user); wait.count() > 0)
+        if (const auto wait = signInFailures_.wait(); wait.count() > 0)
             return send(slowed(pages::signIn(form->first, QStringLiteral("Too many failed attempts. Try again in %1 s.")
                                                               .arg(wait.count())),
                                wait));
@@ -1011,14 +1062,14 @@ void CatalogueServer::addAccountRoutes()
         };
         const QList<Catalogue::StoredPassword> accounts = catalogue_.passwordsNamed(name);
         if (accounts.isEmpty() || form->second.isEmpty()) {
-            signInFailures_.failed(user);
+            signInFailures_.failed();
             return send(refused());
         }
         auto token = std::make_shared<std::optional<QString>>();
         const bool queued = passwords_.run(
-            user, [accounts, password = form->second, token] { *token = Catalogue::matchingAccount(accounts, password); },
-            [this, user, token, refused, send] {
-                signInFailures_.end(user, !*token);
+            [accounts, password = form->second, token] { *token = Catalogue::matchingAccount(accounts, password); },
+            [this, token, refused, send] {
+                signInFailures_.end(!*token);
                 const auto welcome = [&] {
                     return html(pages::signedIn(QStringLiteral("tokenSignin"), **token, catalogue_.accountName(**token)));
                 };
@@ -1027,7 +1078,7 @@ void CatalogueServer::addAccountRoutes()
         if (!queued)
             return send(slowed(pages::signIn(name, QStringLiteral("Too many sign-ins at once. Try again in 1 s.")),
                                std::chrono::seconds(1)));
-        signInFailures_.begin(user);
+        signInFailures_.begin();
     });
     server_.route("/account/signup", Method::Post, [this](const QHttpServerRequest& request, QHttpServerResponder&& given) {
         const LaterAnswer send(std::move(given), request);
@@ -1035,8 +1086,7 @@ void CatalogueServer::addAccountRoutes()
         if (!form)
             return send(html(pages::signUp({}, QStringLiteral("Name or password too long.")), Status::BadRequest));
         const QString name = form->first;
-        const uint user = userOf(*send.socket());
-        // A user beyond its share is told what a full store tells: the program knows that message.
+        const uint user = ownUser_;
         const auto full = [name] {
             return html(pages::signUp(name, QStringLiteral("No more accounts can be made until the service restarts.")),
                         Status::ServiceUnavailable);
@@ -1047,19 +1097,19 @@ void CatalogueServer::addAccountRoutes()
             return slowed(pages::signUp(name, QStringLiteral("Too many sign-ups. Try again in %1 s.").arg(wait.count())),
                           wait);
         };
-        if (const auto wait = signUps_.wait(user); wait.count() > 0)
+        if (const auto wait = signUps_.wait(); wait.count() > 0)
             return send(slowedBy(wait));
         const auto refused = [name] {
             return html(pages::signUp(name, QStringLiteral("Choose another name, and a password.")), Status::BadRequest);
         };
         if (!catalogue_.maySignUp(name, form->second, user)) {
             // Counted whether it makes an account or not.
-            signUps_.failed(user);
+            signUps_.failed();
             return send(refused());
         }
         auto hash = std::make_shared<QString>();
         const bool queued = passwords_.run(
-            user, [password = form->second, hash] { *hash = hashPassword(password); },
+            [password = form->second, hash] { *hash = hashPassword(password); },
             [this, user, name, hash, full, refused, send] {
                 // Other sign-ups may have taken the room or the name meanwhile.
                 if (!catalogue_.acceptsSignUps(user))
@@ -1072,7 +1122,7 @@ void CatalogueServer::addAccountRoutes()
             });
         if (!queued)
             return send(slowedBy(std::chrono::seconds(1)));
-        signUps_.failed(user);
+        signUps_.failed();
     });
     // The token arrives as a cookie, never in the address.
     addRoute(server_, "/account/account", Method::Get, [this](const QHttpServerRequest& request) {
@@ -1083,50 +1133,47 @@ void CatalogueServer::addAccountRoutes()
     });
 }
 
-QHttpServerResponse CatalogueServer::receiveAction(uint user, const QByteArray& body)
+QHttpServerResponse CatalogueServer::receiveAction(const QByteArray& body)
 {
     constexpr qsizetype maxActionSize = 64 * 1024;
     if (body.size() > maxActionSize)
         return failure(Status::PayloadTooLarge, QStringLiteral("an event is at most 64 KiB"));
-    const QJsonDocument document = QJsonDocument::fromJson(body);
-    if (!document.isObject())
-        return failure(Status::BadRequest, QStringLiteral("an event is one JSON object"));
-    keep(user, document.object());
+    QByteArray line;
+    {
+        const QJsonDocument document = QJsonDocument::fromJson(body);
+        if (!document.isObject())
+            return failure(Status::BadRequest, QStringLiteral("an event is one JSON object"));
+        line = document.toJson(QJsonDocument::Compact);
+    }
     if (!analyticsLog_.isEmpty())
-        appendToLog(user, document.toJson(QJsonDocument::Compact) + '\n');
+        appendToLog(line + '\n');
+    keep(std::move(line));
     return QHttpServerResponse(QJsonObject{}, Status::Created);
 }
 
-void CatalogueServer::keep(uint user, const QJsonObject& event)
+QList<QJsonObject> CatalogueServer::actions() const
 {
-    actions_.append(event);
-    actionUsers_.append(user);
-    ++keptBy_[user];
-    if (actions_.size() <= maxKeptActions)
-        return;
-    // The user holding the most gives way, the one posting on a tie.
-    uint most = user;
-    for (auto it = keptBy_.cbegin(); it != keptBy_.cend(); ++it)
-        if (it.value() > keptBy_.value(most))
-            most = it.key();
-    const qsizetype oldest = actionUsers_.indexOf(most);
-    actions_.removeAt(oldest);
-    actionUsers_.removeAt(oldest);
-    if (--keptBy_[most] == 0)
-        keptBy_.remove(most);
+    QList<QJsonObject> events;
+    events.reserve(actions_.size());
+    for (const QByteArray& line : actions_)
+        events.append(QJsonDocument::fromJson(line).object());
+    return events;
 }
 
-void CatalogueServer::appendToLog(uint user, const QByteArray& line)
+void CatalogueServer::keep(QByteArray line)
 {
-    if (user != ownUser_) {
-        if (!toldUsers_.contains(user))
-            console(QStringLiteral("analytics events of user %1 are kept in memory only: %2 holds those of the "
-                                   "service's own user")
-                        .arg(user)
-                        .arg(analyticsLog_));
-        toldUsers_.insert(user);
-        return;
+    // The parsed form of an event may take many times its text; the text is what stays.
+    line.squeeze();
+    keptBytes_ += line.size() + keptActionOverhead;
+    actions_.append(std::move(line));
+    while (actions_.size() > maxKeptActions || keptBytes_ > maxKeptActionBytes) {
+        keptBytes_ -= actions_.first().size() + keptActionOverhead;
+        actions_.removeFirst();
     }
+}
+
+void CatalogueServer::appendToLog(const QByteArray& line)
+{
     if (QFileInfo(analyticsLog_).size() + line.size() > maxLogSize) {
         const QString previous = analyticsLog_ + QStringLiteral(".1");
         QFile::remove(previous);

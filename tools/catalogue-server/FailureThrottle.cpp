@@ -3,7 +3,6 @@
 #include "rx/Schedulers.h"
 
 #include <algorithm>
-#include <tuple>
 
 namespace velora::catalogue {
 
@@ -21,71 +20,46 @@ std::chrono::seconds wholeSeconds(rx::Duration left)
 
 } // namespace
 
-std::chrono::seconds FailureThrottle::wait(uint user) const
+std::chrono::seconds FailureThrottle::wait() const
 {
-    const auto found = records_.constFind(user);
-    if (found == records_.cend())
-        return std::chrono::seconds(0);
     const rx::TimePoint at = now();
-    const int failures = at - found->last > memory ? 0 : found->failures;
+    const int failures = at - last_ > memory ? 0 : failures_;
     // The least a failure beyond the free ones would make it wait.
-    if (found->underWay > 0 && failures + found->underWay > freeFailures_)
-        return std::max(firstWait, wholeSeconds(found->until - at));
-    return wholeSeconds(found->until - at);
+    if (underWay_ > 0 && failures + underWay_ > freeFailures_)
+        return std::max(firstWait, wholeSeconds(until_ - at));
+    return wholeSeconds(until_ - at);
 }
 
-void FailureThrottle::failed(uint user)
+void FailureThrottle::failed()
 {
     const rx::TimePoint at = now();
-    Record& record = recordOf(user, at);
-    ++record.failures;
-    record.last = at;
-    if (record.failures > freeFailures_) {
-        const int doublings = std::min(record.failures - freeFailures_ - 1, 16);
-        record.until = at + std::min<std::chrono::seconds>(firstWait * (1 << doublings), longestWait);
+    forgetOld(at);
+    ++failures_;
+    last_ = at;
+    if (failures_ > freeFailures_) {
+        const int doublings = std::min(failures_ - freeFailures_ - 1, 16);
+        until_ = at + std::min<std::chrono::seconds>(firstWait * (1 << doublings), longestWait);
     }
 }
 
-void FailureThrottle::begin(uint user)
+void FailureThrottle::begin()
 {
-    ++recordOf(user, now()).underWay;
+    forgetOld(now());
+    ++underWay_;
 }
 
-void FailureThrottle::end(uint user, bool failed)
+void FailureThrottle::end(bool failed)
 {
-    // Pushed out meanwhile: nothing under way is remembered.
-    if (const auto found = records_.find(user); found != records_.end() && found->underWay > 0)
-        --found->underWay;
+    underWay_ = std::max(underWay_ - 1, 0);
     if (failed)
-        this->failed(user);
+        this->failed();
 }
 
-FailureThrottle::Record& FailureThrottle::recordOf(uint user, rx::TimePoint now)
+void FailureThrottle::forgetOld(rx::TimePoint now)
 {
-    if (!records_.contains(user))
-        makeRoom(now);
-    Record& record = records_[user];
-    if (record.failures > 0 && now - record.last > memory) {
-        record.failures = 0;
-        record.until = {};
-    }
-    return record;
-}
-
-void FailureThrottle::makeRoom(rx::TimePoint now)
-{
-    if (records_.size() < capacity)
-        return;
-    records_.removeIf([&](const auto& entry) {
-        const Record& record = entry.value();
-        return record.underWay == 0 && now - record.last > memory && now >= record.until;
-    });
-    // A user guessing much has many failures; a flood of others cannot push it out.
-    while (records_.size() >= capacity) {
-        const auto least = std::min_element(records_.cbegin(), records_.cend(), [](const Record& a, const Record& b) {
-            return std::tie(a.underWay, a.failures, a.last) < std::tie(b.underWay, b.failures, b.last);
-        });
-        records_.erase(least);
+    if (failures_ > 0 && now - last_ > memory) {
+        failures_ = 0;
+        until_ = {};
     }
 }
 

@@ -30,9 +30,14 @@ X11Workspaces::X11Workspaces() : connection_(std::make_unique<Connection>())
     connection_->currentDesktop = XInternAtom(display, "_NET_CURRENT_DESKTOP", False);
     connection_->activeWindow = XInternAtom(display, "_NET_ACTIVE_WINDOW", False);
     XSelectInput(display, DefaultRootWindow(display), PropertyChangeMask);
-    XFlush(display);
+    // A round trip, not a flush: once constructed, every later change of the root is reported,
+    // also one another client makes before the server would have read the selection.
+    XSync(display, False);
     notifier_ = new QSocketNotifier(ConnectionNumber(display), QSocketNotifier::Read, this);
     connect(notifier_, &QSocketNotifier::activated, this, [this] { readEvents(); });
+    // Events read with the round trip's reply wait in Xlib's queue, where the socket tells of none.
+    if (XEventsQueued(display, QueuedAlready) > 0)
+        QMetaObject::invokeMethod(this, [this] { readEvents(); }, Qt::QueuedConnection);
 }
 
 X11Workspaces::~X11Workspaces() = default;

@@ -3,8 +3,10 @@
 #include "foundation/Fatal.h"
 
 #include <QCoreApplication>
+#include <QPointer>
 #include <QThread>
 #include <QTimer>
+#include <atomic>
 #include <mutex>
 
 namespace velora::dispatch {
@@ -75,17 +77,51 @@ void MainQueue::async(std::function<void()> work)
     withApplication([&](QCoreApplication* app) { QMetaObject::invokeMethod(app, std::move(work), Qt::QueuedConnection); });
 }
 
-void MainQueue::asyncAfter(Clock::duration delay, std::function<void()> work)
+struct MainQueue::Timer::State {
+    // Cancelled, or fired: nothing is left to stop.
+    std::atomic<bool> ended{false};
+    // Main thread only: the armed timer, until it fires or is stopped.
+    QPointer<QTimer> timer;
+};
+
+MainQueue::Timer MainQueue::asyncAfter(Clock::duration delay, std::function<void()> work)
 {
     // Rounded up: a timer must never fire early.
     const auto interval = std::max(std::chrono::ceil<std::chrono::milliseconds>(delay), std::chrono::milliseconds(0));
-    auto arm = [interval, work = std::move(work)] {
-        withApplication([&](QCoreApplication* app) { QTimer::singleShot(interval, Qt::PreciseTimer, app, work); });
+    auto state = std::make_shared<Timer::State>();
+    auto arm = [interval, state, work = std::move(work)] {
+        withApplication([&](QCoreApplication* app) {
+            if (state->ended)
+                return;
+            auto* timer = new QTimer(app);
+            timer->setSingleShot(true);
+            timer->setTimerType(Qt::PreciseTimer);
+            QObject::connect(timer, &QTimer::timeout, timer, [state, timer, work] {
+                state->ended = true;
+                state->timer = nullptr;
+                timer->deleteLater();
+                work();
+            });
+            state->timer = timer;
+            timer->start(interval);
+        });
     };
     if (isMainThread())
         arm();
     else
         async(std::move(arm));
+    return Timer(std::move(state));
+}
+
+void MainQueue::Timer::cancel() const
+{
+    if (state_->ended.exchange(true))
+        return;
+    auto stop = [state = state_] { delete state->timer.data(); };
+    if (isMainThread())
+        stop();
+    else
+        async(std::move(stop));
 }
 
 bool MainQueue::isMainThread()

@@ -2,6 +2,7 @@
 
 #include "rx/detail/CancellableAction.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace velora::rx {
@@ -48,6 +49,10 @@ bool TestScheduler::runNext(const TimePoint* limit)
     std::shared_ptr<detail::CancellableAction> action;
     {
         std::lock_guard lock(mutex_);
+        // Disposed ones are dropped unrun, and the clock does not move for them: the main
+        // queue stops a disposed timer.
+        while (!queue_.empty() && queue_.begin()->second->isDisposed())
+            queue_.erase(queue_.begin());
         if (queue_.empty())
             return false;
         const auto first = queue_.begin();
@@ -56,8 +61,7 @@ bool TestScheduler::runNext(const TimePoint* limit)
         now_ = std::max(now_, first->first.first);
         action = std::move(first->second);
         queue_.erase(first);
-        if (!action->isDisposed())
-            ++runs_;
+        ++runs_;
     }
     action->run();
     return true;
@@ -85,7 +89,7 @@ void TestScheduler::advanceBy(Duration delta)
 std::size_t TestScheduler::pendingCount() const
 {
     std::lock_guard lock(mutex_);
-    return queue_.size();
+    return std::size_t(std::count_if(queue_.begin(), queue_.end(), [](const auto& entry) { return !entry.second->isDisposed(); }));
 }
 
 std::size_t TestScheduler::runCount() const

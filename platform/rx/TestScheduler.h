@@ -40,10 +40,9 @@ public:
     void advanceBy(Duration delta);
     // Runs until nothing is left; periodic work must be disposed first or this never returns.
     void start();
-    // Actions not run yet, cancelled ones included until their time comes, as timers of a real
-    // event loop are.
+    // Actions not run yet, disposed ones left out: the main queue stops a disposed timer.
     std::size_t pendingCount() const;
-    // Actions run so far, cancelled ones left out: the times a real event loop would have woken.
+    // Actions run so far: the times the main thread's event loop would have woken for them.
     std::size_t runCount() const;
 
     template<class T>

@@ -327,9 +327,8 @@ TEST(CatalogueServerConnections, RequestsLeaveNoTimerBehindAndCloseWhenAsked)
     AnswerCount created("HTTP/1.1 201 Created");
     EXPECT_TRUE(waitUntil([&] { return created(busy) == posts; })) << created(busy);
     EXPECT_EQ(catalogue.server().actions().size(), qsizetype(catalogue::CatalogueServer::maxKeptActions));
-    // The one timer, and the one it replaced when an answer's deadline came before the idle one
-    // planned: a replaced timer still runs out, as those of the event loop do.
-    EXPECT_LE(scheduler->pendingCount(), 2u) << "timers alive after " << posts << " requests";
+    // The one timer: one replaced is stopped, as the event loop's are.
+    EXPECT_EQ(scheduler->pendingCount(), 1u) << "timers alive after " << posts << " requests";
 
     // Each asks to close, and the server closes though the client keeps its end open.
     for (int i = 0; i < 100; ++i) {
@@ -345,7 +344,7 @@ TEST(CatalogueServerConnections, RequestsLeaveNoTimerBehindAndCloseWhenAsked)
         EXPECT_TRUE(answer.startsWith("HTTP/1.1 200 OK")) << answer.toStdString();
     }
     EXPECT_TRUE(waitUntil([&] { return served() == 1; })) << served() << " connections held";
-    EXPECT_LE(scheduler->pendingCount(), 2u);
+    EXPECT_EQ(scheduler->pendingCount(), 1u);
     EXPECT_EQ(busy.state(), QAbstractSocket::ConnectedState);
 }
 

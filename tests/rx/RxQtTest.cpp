@@ -4,8 +4,10 @@
 #include "rx/qt/ControlProperty.h"
 #include "rx/qt/Driver.h"
 #include "rx/qt/MainScheduler.h"
+#include "support/TestSupport.h"
 
 #include <QCoreApplication>
+#include <QEvent>
 #include <QLineEdit>
 #include <QObject>
 #include <gtest/gtest.h>
@@ -46,6 +48,48 @@ TEST(RxQt, MainSchedulerInstanceNeverOvertakesWorkItPosted)
     EXPECT_EQ(order, (std::vector<std::string>{"from worker", "from main"}));
     MainScheduler::instance()->schedule([&] { order.push_back("inline again"); });
     EXPECT_EQ(order.back(), "inline again");
+}
+
+namespace {
+
+// Counts the timer events the main loop delivers while it lives: each is a wake-up.
+class TimerEvents final : public QObject {
+public:
+    TimerEvents() { QCoreApplication::instance()->installEventFilter(this); }
+    ~TimerEvents() override { QCoreApplication::instance()->removeEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        count += event->type() == QEvent::Timer;
+        return false;
+    }
+};
+
+} // namespace
+
+// A timer disposed before it is due is stopped, not left to wake the loop for nothing; disposed
+// on another thread too. The one kept, due after it, is the only wake-up.
+TEST(RxQt, AMainSchedulerTimerDisposedBeforeItIsDueWakesNothing)
+{
+    using namespace std::chrono_literals;
+    for (const bool fromWorker : {false, true})
+        for (const auto& scheduler : {MainScheduler::instance(), MainScheduler::asyncInstance()}) {
+            SCOPED_TRACE(fromWorker ? "disposed on a worker" : "disposed on the main thread");
+            const TimerEvents wakes;
+            bool dropped = false;
+            bool kept = false;
+            const Disposable replaced = scheduler->scheduleAfter(20ms, [&] { dropped = true; });
+            if (fromWorker)
+                std::thread([&] { replaced.dispose(); }).join();
+            else
+                replaced.dispose();
+            scheduler->scheduleAfter(40ms, [&] { kept = true; });
+            ASSERT_TRUE(test::waitUntil([&] { return kept; }));
+            EXPECT_FALSE(dropped);
+            EXPECT_EQ(wakes.count, 1);
+        }
 }
 
 TEST(RxQt, ObserveOnMainDeliversOnTheMainThreadInOrder)

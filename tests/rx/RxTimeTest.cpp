@@ -133,6 +133,24 @@ TEST(RxTime, TestSchedulerRunsEqualDueTimesInSchedulingOrder)
     EXPECT_THROW(scheduler->advanceTo(100ms), std::invalid_argument);
 }
 
+// Counted as the main queue wakes: a replaced timer is stopped, so it is neither pending nor
+// run, and start() does not move the clock to its time.
+TEST(RxTime, TestSchedulerCountsADisposedActionNeitherPendingNorRun)
+{
+    auto scheduler = TestScheduler::create();
+    const Disposable replaced = scheduler->scheduleAt(1s, [] { ADD_FAILURE() << "a disposed action ran"; });
+    const Disposable late = scheduler->scheduleAt(5s, [] {});
+    scheduler->scheduleAt(2s, [] {});
+    replaced.dispose();
+    EXPECT_EQ(scheduler->pendingCount(), 2u);
+    late.dispose();
+    EXPECT_EQ(scheduler->pendingCount(), 1u);
+    scheduler->start();
+    EXPECT_EQ(scheduler->runCount(), 1u);
+    EXPECT_EQ(scheduler->pendingCount(), 0u);
+    EXPECT_EQ(scheduler->clock(), 2s);
+}
+
 TEST(RxTime, TestSchedulerScopeSwapsEverySchedulerAndTheDispatchClock)
 {
     auto scheduler = TestScheduler::create();

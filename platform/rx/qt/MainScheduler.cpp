@@ -43,11 +43,35 @@ Disposable MainScheduler::schedule(Action action)
     return Disposable(cancellable);
 }
 
+namespace {
+
+// Disposing drops the action and stops its timer: a timer replaced before it is due costs no
+// wake-up.
+class TimedAction final : public DisposableBase {
+public:
+    TimedAction(std::shared_ptr<detail::CancellableAction> action, dispatch::MainQueue::Timer timer)
+        : action_(std::move(action)), timer_(std::move(timer))
+    {
+    }
+    void dispose() override
+    {
+        action_->dispose();
+        timer_.cancel();
+    }
+    bool isDisposed() const override { return action_->isDisposed(); }
+
+private:
+    std::shared_ptr<detail::CancellableAction> action_;
+    dispatch::MainQueue::Timer timer_;
+};
+
+} // namespace
+
 Disposable MainScheduler::scheduleAfter(Duration delay, Action action)
 {
     auto cancellable = std::make_shared<detail::CancellableAction>(std::move(action));
-    dispatch::MainQueue::asyncAfter(delay, [cancellable] { cancellable->run(); });
-    return Disposable(cancellable);
+    auto timer = dispatch::MainQueue::asyncAfter(delay, [cancellable] { cancellable->run(); });
+    return Disposable(std::make_shared<TimedAction>(std::move(cancellable), std::move(timer)));
 }
 
 void installMainSchedulers()

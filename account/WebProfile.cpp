@@ -103,16 +103,17 @@ private:
 };
 
 // WebRTC sends to STUN and TURN servers and to a peer's candidates at any port of this computer,
-// over TCP too, and passes no interceptor; no switch of the engine's takes it away. The pages use
-// none: its interfaces are gone from every frame before anything of the page runs there. A blank
-// frame a page has just made, or one it sends to a document of its own making, gets the script
-// only a moment later, so each window also strips every same-origin frame of the page as a node is
-// put into its document (by any method or setter: the legacy insertion event is heard before the
-// method returns), as the parser adds nodes (before its next script runs), as a page reads a
-// frame's window or document from its element and as a frame loads. The page may replace any of
-// its own built-ins, so the guard calls only those it took before the page's first script.
-// Objects and embeds are taken out as they are put in: the pages need none, and the engine may run
-// none of its scripts in their documents.
+// over TCP too, and passes no interceptor; no switch or setting of the engine's takes it away. The
+// pages use none: its interfaces are gone from every frame before anything of the page runs there.
+// A blank frame a page has just made, or one it sends to a document of its own making, gets the
+// script only a moment later, so each window also strips every same-origin frame of the page as a
+// node is put into its document (by any method or setter: the legacy insertion event is heard
+// before the method returns, though after the scripts put in with the node have run), as the
+// parser adds nodes (before its next script runs), as a page reads a frame's window or document
+// from its element and as a frame loads. The page may replace any of its own built-ins, so the
+// guard calls only those it took before the page's first script. Objects and embeds are taken out
+// as they are put in: the pages need none, and the engine may run none of its scripts in their
+// documents.
 QWebEngineScript withoutWebRtc()
 {
     QWebEngineScript script;
@@ -195,6 +196,11 @@ function guard(win) {
         var type = win[types[t]];
         for (var m = 0; m < inserting.length; m++) after(type && type.prototype, inserting[m]);
     }
+    // A document opened again has lost its listeners and its window's.
+    var open = win.Document.prototype.open;
+    win.Document.prototype.open = function () {
+        try { return apply(open, this, arguments); } finally { listenTo(guardOf(this)); sweepAll(); }
+    };
     writing(win.Element.prototype, 'innerHTML');
     writing(win.Element.prototype, 'outerHTML');
     writing(win.ShadowRoot.prototype, 'innerHTML');
@@ -204,19 +210,28 @@ function guard(win) {
         reading(p, 'contentDocument');
         reading(p, 'getSVGDocument');
     }
-    // Any node put into the document, by any method or setter, before the method returns: the
-    // first listener on the window's capture is the first to hear it.
-    apply(listen, win, ['DOMNodeInserted', function (event) { strip(apply(targetOf, event, [])); sweepAll(); }, true]);
+    listenTo(doc);
     // The parser's nodes: its next script runs only after these are heard.
     try {
         apply(observe, new Observer(function () { strip(doc); sweepAll(); }),
               [doc, {__proto__: null, childList: true, subtree: true}]);
     } catch (e) {}
-    // A frame that loaded a document of the page's own making (a frame's load passes the
-    // document, not the window).
-    apply(listen, doc, ['load', sweepAll, true]);
     strip(doc);
     sweepAll();
+}
+function inserted(event) {
+    strip(apply(targetOf, event, []));
+    sweepAll();
+}
+function listenTo(doc) {
+    try {
+        // Any node put into the document, by any method or setter, before the method returns:
+        // the first listener on the window's capture is the first to hear it.
+        apply(listen, apply(viewOf, doc, []), ['DOMNodeInserted', inserted, true]);
+        // A frame that loaded a document of the page's own making (a frame's load passes the
+        // document, not the window).
+        apply(listen, doc, ['load', sweepAll, true]);
+    } catch (e) {}
 }
 guard(window);
 })();)JS"));

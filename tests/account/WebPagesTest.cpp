@@ -761,6 +761,10 @@ const WebRtcWay webRtcWays[] = {
     {"a blank frame in an option set through a select's index",
      "var o = document.createElement('option'); o.appendChild(document.createElement('iframe'));"
      "document.body.appendChild(document.createElement('select'))[0] = o; reach(u, t, window[0]);"},
+    {"a loading frame in a body given to a blank frame's document after it was opened again",
+     "var b = document.createElement('iframe'); document.body.appendChild(b); var d = b.contentDocument; d.open();"
+     "d.write('<body></body>'); var f = d.createElement('iframe'); f.src = '/nothing'; var body = d.createElement('body');"
+     "body.appendChild(f); d.body = body; reach(u, t, b.contentWindow[0]);"},
     // A same-origin document of an object or embed, laid out at once, whose own first script hands
     // its window on; an element taken out leaves the page no window at all.
     {"an object of a same-origin document, its window from its own script",
@@ -771,6 +775,10 @@ const WebRtcWay webRtcWays[] = {
      "window.handed = function (w) { reach(u, t, w); };"
      "var e = document.createElement('embed'); e.type = 'text/html'; e.src = '/handing';"
      "document.body.appendChild(e).offsetWidth; if (!e.isConnected) window.tried.push('none');"},
+    {"an object in a shadow root of a same-origin document, its window from its own script",
+     "window.handed = function (w) { reach(u, t, w); };"
+     "var o = document.createElement('object'); o.type = 'text/html'; o.data = '/handing';"
+     "document.body.appendChild(document.createElement('div')).attachShadow({mode: 'closed'}).appendChild(o).offsetWidth;"},
 };
 
 // Each way the page tries WebRTC from a window it reaches, on a page of its own: no datagram and no

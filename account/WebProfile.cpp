@@ -112,8 +112,7 @@ private:
 // parser adds nodes (before its next script runs), as a page reads a frame's window or document
 // from its element and as a frame loads. The page may replace any of its own built-ins, so the
 // guard calls only those it took before the page's first script. Objects and embeds are taken out
-// as they are put in: the pages need none, and the engine may run none of its scripts in their
-// documents.
+// as they are put in: the pages need none.
 QWebEngineScript withoutWebRtc()
 {
     QWebEngineScript script;

@@ -730,6 +730,55 @@ const WebRtcWay webRtcWays[] = {
     {"a frame put after the doctype of a page without its root element",
      "var f = document.createElement('iframe'); document.documentElement.remove(); document.doctype.after(f);"
      "reach(u, t, window[0]);"},
+    // The page's own built-ins, replaced before it makes a frame.
+    {"a blank frame read by index, WeakSet.prototype.has replaced first",
+     "WeakSet.prototype.has = function () { return true; };"
+     "document.body.appendChild(document.createElement('iframe')); reach(u, t, window[0]);"},
+    {"a blank frame read by index, Array.prototype.forEach made to skip the interfaces' names first",
+     "var each = Array.prototype.forEach;"
+     "Array.prototype.forEach = function (f, self) { if (this[0] !== 'RTCPeerConnection') return each.call(this, f, self); };"
+     "document.body.appendChild(document.createElement('iframe')); reach(u, t, window[0]);"},
+    {"a blank frame read by index, the window's length replaced first",
+     "window.length = 0;"
+     "document.body.appendChild(document.createElement('iframe')); reach(u, t, window[0]);"},
+    // Setters and collections that insert a frame, still loading (its answer is 204): its first,
+    // blank document stays.
+    {"a loading frame in a body given to document.body",
+     "var b = document.createElement('body'); var f = document.createElement('iframe'); f.src = '/nothing';"
+     "b.appendChild(f); document.body = b; reach(u, t, window[0]);"},
+    {"a loading frame in a table's new caption",
+     "var c = document.createElement('caption'); var f = document.createElement('iframe'); f.src = '/nothing';"
+     "c.appendChild(f); document.body.appendChild(document.createElement('table')).caption = c; reach(u, t, window[0]);"},
+    {"a loading frame in a table's new head",
+     "var h = document.createElement('thead'); var f = document.createElement('iframe'); f.src = '/nothing';"
+     "h.appendChild(f); document.body.appendChild(document.createElement('table')).tHead = h; reach(u, t, window[0]);"},
+    {"a loading frame in an option added to a select",
+     "var o = document.createElement('option'); var f = document.createElement('iframe'); f.src = '/nothing';"
+     "o.appendChild(f); document.body.appendChild(document.createElement('select')).add(o); reach(u, t, window[0]);"},
+    {"a blank frame in an option set through a select's options",
+     "var o = document.createElement('option'); o.appendChild(document.createElement('iframe'));"
+     "document.body.appendChild(document.createElement('select')).options[0] = o; reach(u, t, window[0]);"},
+    {"a blank frame in an option set through a select's index",
+     "var o = document.createElement('option'); o.appendChild(document.createElement('iframe'));"
+     "document.body.appendChild(document.createElement('select'))[0] = o; reach(u, t, window[0]);"},
+    {"a loading frame in a body given to a blank frame's document after it was opened again",
+     "var b = document.createElement('iframe'); document.body.appendChild(b); var d = b.contentDocument; d.open();"
+     "d.write('<body></body>'); var f = d.createElement('iframe'); f.src = '/nothing'; var body = d.createElement('body');"
+     "body.appendChild(f); d.body = body; reach(u, t, b.contentWindow[0]);"},
+    // A same-origin document of an object or embed, laid out at once, whose own first script hands
+    // its window on; an element taken out leaves the page no window at all.
+    {"an object of a same-origin document, its window from its own script",
+     "window.handed = function (w) { reach(u, t, w); };"
+     "var o = document.createElement('object'); o.type = 'text/html'; o.data = '/handing';"
+     "document.body.appendChild(o).offsetWidth; if (!o.isConnected) window.tried.push('none');"},
+    {"an embed of a same-origin document, its window from its own script",
+     "window.handed = function (w) { reach(u, t, w); };"
+     "var e = document.createElement('embed'); e.type = 'text/html'; e.src = '/handing';"
+     "document.body.appendChild(e).offsetWidth; if (!e.isConnected) window.tried.push('none');"},
+    {"an object in a shadow root of a same-origin document, its window from its own script",
+     "window.handed = function (w) { reach(u, t, w); };"
+     "var o = document.createElement('object'); o.type = 'text/html'; o.data = '/handing';"
+     "document.body.appendChild(document.createElement('div')).attachShadow({mode: 'closed'}).appendChild(o).offsetWidth;"},
 };
 
 // Each way the page tries WebRTC from a window it reaches, on a page of its own: no datagram and no
@@ -757,6 +806,9 @@ TEST(WebProfileWebRtc, NoFrameOfAPageReachesAPortOfThisComputerThroughWebRtc)
     test::FixtureServer own;
     own.setReply("/rtc", {200, webRtcPage, test::FixtureServer::Behaviour::respond, {{"Content-Type", "text/html"}}});
     own.setReply("/rtc-markup", {200, webRtcMarkupPage, test::FixtureServer::Behaviour::respond, {{"Content-Type", "text/html"}}});
+    own.setReply("/nothing", {204});
+    own.setReply("/handing", {200, "<!doctype html><script>parent.handed(window);</script>",
+                              test::FixtureServer::Behaviour::respond, {{"Content-Type", "text/html"}}});
 
     test::TemporaryXdgDirs dirs;
     QWebEngineProfile* profile = WebProfile::make(QStringLiteral("rtc"), dirs.root() + QStringLiteral("/web"));

@@ -239,7 +239,10 @@ TEST(WindowFit, AMinimisedWindowIsFittedAsItComesBackNotBefore)
     const QRect before = main->geometry();
 
     const QSize lowered = area.size() * 3 / 4;
-    setScreenConfiguration(withScreens(original, {screenEntry(QStringLiteral("screen"), QRect(QPoint(0, 0), lowered))}));
+    QJsonObject smaller = original[QStringLiteral("screens")].toArray().first().toObject();
+    smaller[QStringLiteral("width")] = lowered.width();
+    smaller[QStringLiteral("height")] = lowered.height();
+    setScreenConfiguration(withScreens(original, {smaller}));
     ASSERT_EQ(QGuiApplication::primaryScreen()->availableGeometry().size(), lowered);
     EXPECT_TRUE(main->isMinimized());
     EXPECT_EQ(main->geometry(), before) << "moved while minimised";
@@ -247,7 +250,7 @@ TEST(WindowFit, AMinimisedWindowIsFittedAsItComesBackNotBefore)
     // The user restores it.
     main->setWindowState(Qt::WindowNoState);
     QCoreApplication::processEvents();
-    EXPECT_TRUE(frameInside(main, main->screen()->availableGeometry()));
+    EXPECT_TRUE(frameInside(main, QGuiApplication::primaryScreen()->availableGeometry()));
     setScreenConfiguration(original);
     main->setWindowState(Qt::WindowNoState);
 }

@@ -18,9 +18,16 @@ Monitor monitorOf(const Screen& screen)
 
 QList<Monitor> monitors()
 {
+    // Qt may not have seen a mode changed in place yet; RandR says where each monitor is now.
+    const QList<Monitor> now = randrMonitors();
     QList<Monitor> result;
-    for (const Screen& screen : Screen::screens())
-        result.append(monitorOf(screen));
+    for (const Screen& screen : Screen::screens()) {
+        Monitor monitor = monitorOf(screen);
+        for (const Monitor& current : now)
+            if (current.key == monitor.key && current.xScreen == monitor.xScreen)
+                monitor.geometry = current.geometry;
+        result.append(monitor);
+    }
     return result;
 }
 

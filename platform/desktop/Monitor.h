@@ -22,6 +22,7 @@ struct Monitor {
 
 // Main thread only, as every screen read.
 Monitor monitorOf(const Screen& screen);
+// The attached screens, each where RandR shows it now where RandR knows it.
 QList<Monitor> monitors();
 
 } // namespace velora::desktop

@@ -49,10 +49,21 @@ ScreenOutputs randrOutputs(xcb_connection_t* connection)
 
     for (auto roots = xcb_setup_roots_iterator(xcb_get_setup(connection)); roots.rem; xcb_screen_next(&roots)) {
         QHash<QString, RandrOutput>& outputs = screens.emplace_back();
-        const auto resources = owned(xcb_randr_get_screen_resources_current_reply(
+        auto resources = owned(xcb_randr_get_screen_resources_current_reply(
             connection, xcb_randr_get_screen_resources_current(connection, roots.data->root), nullptr));
         if (!resources)
             continue;
+        // A server may make its outputs only once asked to look for them (Xephyr does); ids
+        // must not change when another program asks first. Real hardware lists its outputs at once.
+        if (xcb_randr_get_screen_resources_current_outputs_length(resources.get()) == 0) {
+            auto polled = owned(xcb_randr_get_screen_resources_reply(
+                connection, xcb_randr_get_screen_resources(connection, roots.data->root), nullptr));
+            if (polled && xcb_randr_get_screen_resources_outputs_length(polled.get()) > 0)
+                resources = owned(xcb_randr_get_screen_resources_current_reply(
+                    connection, xcb_randr_get_screen_resources_current(connection, roots.data->root), nullptr));
+            if (!resources)
+                continue;
+        }
         const xcb_randr_output_t* ids = xcb_randr_get_screen_resources_current_outputs(resources.get());
         const int count = xcb_randr_get_screen_resources_current_outputs_length(resources.get());
         for (int i = 0; i < count; ++i) {
@@ -90,13 +101,17 @@ std::optional<RandrOutput> outputOf(const ScreenOutputs& outputs, int xScreen, c
 
 // Output ids are unique on the display; a name is unique only on its X screen, so the name's
 // hash carries the screen's number beyond the first.
+std::uint32_t idOf(const ScreenOutputs& outputs, int xScreen, const QString& screenName)
+{
+    if (const auto output = outputOf(outputs, xScreen, screenName))
+        return output->id;
+    const QString name = xScreen == 0 ? screenName : screenName + QStringLiteral(" on ") + QString::number(xScreen);
+    return fnv1a32(name.toUtf8());
+}
+
 std::uint32_t idFrom(const ScreenOutputs& outputs, const QScreen& screen)
 {
-    const int xScreen = xScreenNumber(screen);
-    if (const auto output = outputOf(outputs, xScreen, screen.name()))
-        return output->id;
-    const QString name = xScreen == 0 ? screen.name() : screen.name() + QStringLiteral(" on ") + QString::number(xScreen);
-    return fnv1a32(name.toUtf8());
+    return idOf(outputs, xScreenNumber(screen), screen.name());
 }
 
 bool isPanelName(const QString& name)
@@ -160,6 +175,40 @@ int xScreenNumber(const QScreen& screen)
     known.insert(&screen, number);
     QObject::connect(&screen, &QObject::destroyed, qGuiApp, [&screen] { known.remove(&screen); });
     return number;
+}
+
+QList<Monitor> randrMonitors(xcb_connection_t* connection)
+{
+    QList<Monitor> monitors;
+    const ScreenOutputs outputs = randrOutputs(connection);
+    const auto version = owned(xcb_randr_query_version_reply(
+        connection, xcb_randr_query_version(connection, XCB_RANDR_MAJOR_VERSION, XCB_RANDR_MINOR_VERSION), nullptr));
+    if (outputs.isEmpty() || !version || (version->major_version == 1 && version->minor_version < 5))
+        return monitors;
+    int xScreen = 0;
+    for (auto roots = xcb_setup_roots_iterator(xcb_get_setup(connection)); roots.rem; xcb_screen_next(&roots), ++xScreen) {
+        const auto reply = owned(xcb_randr_get_monitors_reply(
+            connection, xcb_randr_get_monitors(connection, roots.data->root, 1), nullptr));
+        if (!reply)
+            continue;
+        for (auto each = xcb_randr_get_monitors_monitors_iterator(reply.get()); each.rem; xcb_randr_monitor_info_next(&each)) {
+            const xcb_randr_monitor_info_t* info = each.data;
+            const auto atom = owned(xcb_get_atom_name_reply(connection, xcb_get_atom_name(connection, info->name), nullptr));
+            if (!atom)
+                continue;
+            // Qt names each screen after its monitor, so the key follows as screenId() makes it.
+            const QString name = QString::fromUtf8(xcb_get_atom_name_name(atom.get()), xcb_get_atom_name_name_length(atom.get()));
+            monitors.append({displayNumber(idOf(outputs, xScreen, name)), name,
+                             QRect(info->x, info->y, info->width, info->height), xScreen});
+        }
+    }
+    return monitors;
+}
+
+QList<Monitor> randrMonitors()
+{
+    xcb_connection_t* connection = displayConnection();
+    return connection ? randrMonitors(connection) : QList<Monitor>();
 }
 
 std::uint32_t fnv1a32(QByteArrayView bytes)

@@ -1,11 +1,14 @@
 #pragma once
 
+#include "desktop/Monitor.h"
+
 #include <QByteArrayView>
 #include <QList>
 #include <QString>
 #include <cstdint>
 
 class QScreen;
+struct xcb_connection_t;
 
 namespace velora::desktop {
 
@@ -32,6 +35,12 @@ struct OutputState {
     bool isActive = true;
 };
 OutputState outputState(const QScreen& screen);
+
+// The monitors RandR 1.5 lists on every X screen of `connection` as they are now, keyed as
+// screenId() keys the screen Qt makes of each; none without RandR 1.5.
+QList<Monitor> randrMonitors(xcb_connection_t* connection);
+// On the application's display connection. Main thread only.
+QList<Monitor> randrMonitors();
 
 // How a screen id is written wherever a slot or a screen is named: plain decimal digits.
 inline QString displayNumber(std::uint32_t id)

@@ -1,16 +1,22 @@
 #include "desktop/X11RootBackend.h"
 
 #include "desktop/AspectFill.h"
+#include "desktop/X11ScreenChanges.h"
 #include "desktop/X11Workspaces.h"
 #include "foundation/Console.h"
 #include "foundation/Paths.h"
+#include "rx/DisposeBag.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QImageReader>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSaveFile>
+#include <QSet>
+#include <QThreadPool>
 #include <cstring>
 #include <mutex>
 
@@ -173,9 +179,6 @@ QImage load(const QString& file)
 
 } // namespace
 
-X11RootBackend::X11RootBackend() : workspaces_(std::make_unique<X11Workspaces>()) {}
-
-X11RootBackend::~X11RootBackend() = default;
 
 QString X11RootBackend::recordPath(int xScreen)
 {
@@ -202,13 +205,16 @@ std::optional<QString> X11RootBackend::currentPicture(const Monitor& monitor) co
 namespace {
 
 // A new root pixmap with the picture in place, on the connection that will leave it to the server.
+// A refit paints every monitor of the root anew from the record, which it leaves as it is.
 struct PreparedPixmap {
     DisplayHandle display;
     Pixmap pixmap = None;
     Pixmap copiedFrom = None;
     QRect area;
+    QSize rootSize;
     Monitor monitor;
     QString file;
+    bool refit = false;
 };
 
 // Copies what lies outside `area` from `from` to `to`, both the size of the root.
@@ -235,6 +241,9 @@ bool commit(PreparedPixmap& prepared)
     const Atom setterAtom = XInternAtom(display, "ESETROOT_PMAP_ID", False);
     const Pixmap previous = pixmapProperty(display, root, rootAtom);
     const Pixmap retained = pixmapProperty(display, root, setterAtom);
+    // A set came between: the refit starts again from what the root shows now.
+    if (prepared.refit && previous != prepared.copiedFrom)
+        return false;
     // Another monitor changed since the upload: what it shows now is kept.
     if (previous != prepared.copiedFrom && previous != None && prepared.area != QRect(QPoint(), rootSize) &&
         sameGeometry(display, previous, rootSize.width(), rootSize.height(), DefaultDepth(display, screen)))
@@ -259,13 +268,189 @@ bool commit(PreparedPixmap& prepared)
     if (!record || record->pixmap != previous)
         record = Record();
     record->pixmap = prepared.pixmap;
-    record->screens.insert(prepared.monitor.key, prepared.file);
+    if (!prepared.refit)
+        record->screens.insert(prepared.monitor.key, prepared.file);
     if (!writeRecord(*record, screen))
         console(QStringLiteral("Cannot record the desktop picture in %1").arg(X11RootBackend::recordPath(screen)));
     return true;
 }
 
+// A display connection on which `xScreen`'s root can take a picture; none, with a console line, where it cannot.
+DisplayHandle openDisplayFor(int xScreen, const QString& monitorName)
+{
+    DisplayHandle display(XOpenDisplay(nullptr));
+    if (!display) {
+        console(QStringLiteral("Cannot open the X display to set the desktop picture"));
+        return nullptr;
+    }
+    if (xScreen < 0 || xScreen >= ScreenCount(display.get())) {
+        console(QStringLiteral("The X display has no screen %1 for the monitor %2").arg(xScreen).arg(monitorName));
+        return nullptr;
+    }
+    const int depth = DefaultDepth(display.get(), xScreen);
+    const Visual* visual = DefaultVisual(display.get(), xScreen);
+    if ((depth != 24 && depth != 32) || visual->red_mask != 0xff0000 || visual->green_mask != 0xff00 ||
+        visual->blue_mask != 0xff) {
+        console(QStringLiteral("The X display's colour depth %1 is not supported for desktop pictures").arg(depth));
+        return nullptr;
+    }
+    return display;
+}
+
+// Fills `picture` into `geometry` of the root-sized `pixmap`; a monitor partly off the screen
+// shows the part of its picture that lands on it.
+void paint(Display* display, int screen, Pixmap pixmap, GC gc, const QImage& picture, const QRect& geometry,
+           const QRect& area)
+{
+    const QImage filled = aspectFilled(picture, geometry.size()).convertToFormat(QImage::Format_RGB32);
+    const QImage visible = area == geometry ? filled : filled.copy(area.translated(-geometry.topLeft()));
+    upload(display, screen, pixmap, gc, visible, area.topLeft());
+}
+
+// What one X screen looks like: the root's size and its monitors.
+struct Layout {
+    QSize root;
+    QList<Monitor> monitors;
+    bool operator==(const Layout&) const = default;
+};
+
+// Off the main thread: the root of `xScreen` made again at its size now, each of `shown` (a
+// monitor's area now and the file it shows) filled into it; none unless the root still shows
+// `from`, the pixmap of the record.
+std::shared_ptr<PreparedPixmap> prepareRefit(int xScreen, const QList<QPair<QRect, QString>>& shown, Pixmap from)
+{
+    auto prepared = std::make_shared<PreparedPixmap>();
+    prepared->display = openDisplayFor(xScreen, QString());
+    Display* display = prepared->display.get();
+    if (!display)
+        return nullptr;
+    const ::Window root = RootWindow(display, xScreen);
+    if (pixmapProperty(display, root, XInternAtom(display, "_XROOTPMAP_ID", False)) != from)
+        return nullptr;
+    const QSize rootSize(DisplayWidth(display, xScreen), DisplayHeight(display, xScreen));
+    prepared->refit = true;
+    prepared->copiedFrom = from;
+    prepared->rootSize = rootSize;
+    prepared->area = QRect(QPoint(), rootSize);
+    prepared->monitor.xScreen = xScreen;
+    prepared->pixmap = XCreatePixmap(display, root, rootSize.width(), rootSize.height(), DefaultDepth(display, xScreen));
+    GC gc = XCreateGC(display, prepared->pixmap, 0, nullptr);
+    XSetForeground(display, gc, BlackPixel(display, xScreen));
+    XFillRectangle(display, prepared->pixmap, gc, 0, 0, rootSize.width(), rootSize.height());
+    for (const auto& [geometry, file] : shown) {
+        const QRect area = geometry.intersected(prepared->area);
+        const QImage picture = area.isEmpty() ? QImage() : load(file);
+        if (!picture.isNull())
+            paint(display, xScreen, prepared->pixmap, gc, picture, geometry, area);
+    }
+    XFreeGC(display, gc);
+    XSync(display, False);
+    return prepared;
+}
+
 } // namespace
+
+// Refits run on the main thread but for the painting; a finished one comes back through the
+// application's event loop and finds this gone when the backend went first.
+class X11RootBackend::Refits : public std::enable_shared_from_this<Refits> {
+public:
+    Refits()
+    {
+        screens_.changes()
+            .subscribe([this](rx::Unit) {
+                for (int xScreen = 0; xScreen < screens_.screenCount(); ++xScreen)
+                    refit(xScreen, false);
+            })
+            .disposed(bag_);
+    }
+
+    // Makes the root of `xScreen` again where its layout changed since it was last fitted, or
+    // wherever `force` says.
+    void refit(int xScreen, bool force)
+    {
+        if (running_.contains(xScreen)) {
+            again_[xScreen] = again_.value(xScreen) || force;
+            return;
+        }
+        const Layout now = layout(xScreen);
+        if (now.root.isEmpty() || (!force && fitted_.contains(xScreen) && fitted_.value(xScreen) == now))
+            return;
+        fitted_.insert(xScreen, now);
+        const auto record = readRecord(xScreen);
+        if (!record)
+            return;
+        QList<QPair<QRect, QString>> shown;
+        for (const Monitor& monitor : now.monitors)
+            if (record->screens.contains(monitor.key))
+                shown.append({monitor.geometry, record->screens.value(monitor.key).toString()});
+        if (shown.isEmpty())
+            return;
+        running_.insert(xScreen);
+        QThreadPool::globalInstance()->start([weak = weak_from_this(), xScreen, shown, from = Pixmap(record->pixmap)] {
+            auto prepared = prepareRefit(xScreen, shown, from);
+            QCoreApplication* application = QCoreApplication::instance();
+            if (!application)
+                return;
+            QMetaObject::invokeMethod(
+                application,
+                [weak, xScreen, prepared] {
+                    if (auto self = weak.lock())
+                        self->finished(xScreen, prepared);
+                },
+                Qt::QueuedConnection);
+        });
+    }
+
+    // After a set: a pixmap made for the screen as it was before a change is fitted again.
+    void setCommitted(const PreparedPixmap& prepared)
+    {
+        const int xScreen = prepared.monitor.xScreen;
+        const Layout now = layout(xScreen);
+        bool stale = now.root != prepared.rootSize;
+        for (const Monitor& monitor : now.monitors)
+            stale = stale || (monitor.key == prepared.monitor.key && monitor.geometry != prepared.monitor.geometry);
+        if (stale)
+            refit(xScreen, true);
+        else if (!running_.contains(xScreen))
+            fitted_.insert(xScreen, now);
+    }
+
+    rx::Observable<rx::Unit> workspaceChanges() const { return workspaces_.changes(); }
+
+private:
+    Layout layout(int xScreen) const
+    {
+        Layout result{screens_.rootSize(xScreen), {}};
+        for (const Monitor& monitor : screens_.monitors())
+            if (monitor.xScreen == xScreen)
+                result.monitors.append(monitor);
+        return result;
+    }
+
+    void finished(int xScreen, const std::shared_ptr<PreparedPixmap>& prepared)
+    {
+        running_.remove(xScreen);
+        const bool overtaken = prepared && !commit(*prepared);
+        const auto again = again_.constFind(xScreen);
+        if (overtaken || again != again_.constEnd()) {
+            const bool force = overtaken || *again;
+            again_.remove(xScreen);
+            refit(xScreen, force);
+        }
+    }
+
+    X11Workspaces workspaces_;
+    X11ScreenChanges screens_;
+    QHash<int, Layout> fitted_;
+    QSet<int> running_;
+    // A change came while the refit ran; forced where a set came too.
+    QHash<int, bool> again_;
+    rx::DisposeBag bag_;
+};
+
+X11RootBackend::X11RootBackend() : refits_(std::make_shared<Refits>()) {}
+
+X11RootBackend::~X11RootBackend() = default;
 
 bool X11RootBackend::setPicture(const Monitor& monitor, const QString& file, const QImage* decoded)
 {
@@ -280,24 +465,12 @@ DesktopBackend::Prepared X11RootBackend::preparePicture(const Monitor& monitor, 
     if (picture.isNull())
         return failed;
     auto prepared = std::make_shared<PreparedPixmap>();
-    prepared->display.reset(XOpenDisplay(nullptr));
-    Display* display = prepared->display.get();
-    if (!display) {
-        console(QStringLiteral("Cannot open the X display to set the desktop picture"));
-        return failed;
-    }
     const int screen = monitor.xScreen;
-    if (screen < 0 || screen >= ScreenCount(display)) {
-        console(QStringLiteral("The X display has no screen %1 for the monitor %2").arg(screen).arg(monitor.name));
+    prepared->display = openDisplayFor(screen, monitor.name);
+    Display* display = prepared->display.get();
+    if (!display)
         return failed;
-    }
     const int depth = DefaultDepth(display, screen);
-    const Visual* visual = DefaultVisual(display, screen);
-    if ((depth != 24 && depth != 32) || visual->red_mask != 0xff0000 || visual->green_mask != 0xff00 ||
-        visual->blue_mask != 0xff) {
-        console(QStringLiteral("The X display's colour depth %1 is not supported for desktop pictures").arg(depth));
-        return failed;
-    }
     const ::Window root = RootWindow(display, screen);
     const QSize rootSize(DisplayWidth(display, screen), DisplayHeight(display, screen));
     const QRect area = monitor.geometry.intersected(QRect(QPoint(), rootSize));
@@ -308,6 +481,7 @@ DesktopBackend::Prepared X11RootBackend::preparePicture(const Monitor& monitor, 
     prepared->monitor = monitor;
     prepared->file = file;
     prepared->area = area;
+    prepared->rootSize = rootSize;
     prepared->pixmap = XCreatePixmap(display, root, rootSize.width(), rootSize.height(), depth);
     GC gc = XCreateGC(display, prepared->pixmap, 0, nullptr);
     // What the other monitors show stays; a monitor covering the root leaves nothing to keep.
@@ -320,18 +494,22 @@ DesktopBackend::Prepared X11RootBackend::preparePicture(const Monitor& monitor, 
             prepared->copiedFrom = previous;
         }
     }
-    // A monitor partly off the screen shows the part of its picture that lands on it.
-    const QImage filled = aspectFilled(picture, monitor.geometry.size()).convertToFormat(QImage::Format_RGB32);
-    const QImage visible = area == monitor.geometry ? filled : filled.copy(area.translated(-monitor.geometry.topLeft()));
-    upload(display, screen, prepared->pixmap, gc, visible, area.topLeft());
+    paint(display, screen, prepared->pixmap, gc, picture, monitor.geometry, area);
     XFreeGC(display, gc);
     XSync(display, False);
-    return [prepared] { return prepared->display && commit(*prepared); };
+    // Run on the main thread, as the backend's owner keeps it alive while it sets.
+    return [prepared, weak = std::weak_ptr<Refits>(refits_)] {
+        if (!prepared->display || !commit(*prepared))
+            return false;
+        if (auto refits = weak.lock())
+            refits->setCommitted(*prepared);
+        return true;
+    };
 }
 
 rx::Observable<rx::Unit> X11RootBackend::workspaceChanges() const
 {
-    return workspaces_->changes();
+    return refits_->workspaceChanges();
 }
 
 } // namespace velora::desktop

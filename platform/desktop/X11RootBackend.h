@@ -6,13 +6,13 @@
 
 namespace velora::desktop {
 
-class X11Workspaces;
-
 // The picture as the root window's background, the way X11 desktops without a desktop window
 // of their own show one; each monitor on the root of its own X screen. Every change makes a new root-sized pixmap, names it in _XROOTPMAP_ID
 // and ESETROOT_PMAP_ID, frees the one it replaces and leaves the new one to the server, so the
 // picture outlives the process. What each monitor shows is recorded in the data folder, and
-// believed only while the root still names our pixmap.
+// believed only while the root still names our pixmap. When an X screen changes its size or its
+// monitors, as RandR tells, its root is made again from the record, each picture filled into its
+// monitor as it is now.
 class X11RootBackend final : public DesktopBackend {
 public:
     X11RootBackend();
@@ -30,7 +30,8 @@ public:
     static QString recordPath(int xScreen = 0);
 
 private:
-    std::unique_ptr<X11Workspaces> workspaces_;
+    class Refits;
+    std::shared_ptr<Refits> refits_;
 };
 
 } // namespace velora::desktop

@@ -392,8 +392,9 @@ void Window::fitInsideScreen()
 {
     if (windowState() & Qt::WindowFullScreen)
         return;
-    if (!isVisible()) {
-        // Fitted as it is shown again, before it maps where no screen may be left.
+    // Fitted as it is shown again, before it maps where no screen may be left. A minimised one
+    // waits too: moved while iconic, Qt on X11 brings it back.
+    if (!isVisible() || isMinimized()) {
         fitWhenShown_ = true;
         return;
     }
@@ -523,6 +524,8 @@ bool Window::event(QEvent* event)
                 delegate->windowDidExitFullScreen(*this);
             postNotification(notification::windowDidExitFullScreen, this);
         }
+        if ((change->oldState() & Qt::WindowMinimized) && !isMinimized() && isVisible() && std::exchange(fitWhenShown_, false))
+            fitInsideScreen();
         break;
     }
     default:

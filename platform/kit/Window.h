@@ -100,8 +100,9 @@ public:
     // that area: a window too large for it shrinks, down to its minimum size, and one whose
     // minimum does not fit either opens maximised. The same step runs again whenever its screen
     // is removed or changes and leaves the window outside the free area: at once while the window
-    // is visible, else as it is shown again. A window with an owner is its dialog: the window
-    // manager keeps it above the owner, and it never becomes the main window.
+    // is on screen, else as it is shown again or comes back from minimised. A window with an
+    // owner is its dialog: the window manager keeps it above the owner, and it never becomes the
+    // main window.
     void center(Window* owner = nullptr);
     Window* owner() const { return owner_; }
 
@@ -125,8 +126,8 @@ private:
     void fit(QRect content, const QRect& area, const QMargins& decorations);
     // Fits again once the window manager has told the size of the frame.
     void fitOnceFramed();
-    // Fits a visible window whose frame runs out of its screen's free area; a hidden one as it
-    // is shown again.
+    // Fits a visible window whose frame runs out of its screen's free area; a hidden or
+    // minimised one as it comes back.
     void fitInsideScreen();
     void fitInside(const QMargins& decorations);
     void fitBeforeShowing();
@@ -144,7 +145,7 @@ private:
     // Placed by center() before the window manager told the size of its frame.
     bool fitPending_ = false;
     bool followsScreens_ = false;
-    // Its screen was removed or changed while it was hidden.
+    // Its screen was removed or changed while it was hidden or minimised.
     bool fitWhenShown_ = false;
     QPoint lastPosition_;  // where the child windows were last placed from
     QPointer<QWidget> contentView_;

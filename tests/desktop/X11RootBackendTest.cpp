@@ -1,10 +1,14 @@
+#include "desktop/ScreenId.h"
 #include "desktop/X11RootBackend.h"
+#include "desktop/X11ScreenChanges.h"
 #include "rx/Rx.h"
 #include "support/PictureHeaders.h"
 #include "support/TestSupport.h"
 #include "support/X11Probe.h"
+#include "support/XvfbDisplay.h"
 
 #include <QFile>
+#include <QProcess>
 #include <unistd.h>
 #include <gtest/gtest.h>
 
@@ -36,6 +40,15 @@ struct X11Root : ::testing::Test {
     test::X11Probe probe;
     QString picture(const QImage& image, const QString& name) { return test::savePicture(image, dirs.root(), name); }
 };
+
+// The monitor RandR lists by that name now, as the program sees it.
+std::optional<Monitor> randrMonitor(const QString& name)
+{
+    for (const Monitor& monitor : desktop::randrMonitors())
+        if (monitor.name == name)
+            return monitor;
+    return std::nullopt;
+}
 
 } // namespace
 
@@ -166,4 +179,107 @@ TEST_F(X11Root, ThePictureOutlivesTheProcessThatSetIt)
     ASSERT_TRUE(probe.pixmapExists(pixmap));
     EXPECT_EQ(probe.pixmapColour(pixmap, {300, 400}), red);
     EXPECT_EQ(probe.rootColour({900, 400}), blue);
+}
+
+// Monitors moved, as RandR tells: the root is made again, each monitor's picture filled into its
+// area as it is now, the record left as it was. A set prepared before the change and made after
+// it is fitted again too.
+TEST_F(X11Root, TheRootIsMadeAgainWhenTheMonitorsChange)
+{
+    // The monitor the server makes for its output is keyed by the output, as the screen Qt makes of it.
+    const QList<Monitor> automatic = desktop::randrMonitors();
+    ASSERT_EQ(automatic.size(), 1);
+    EXPECT_EQ(automatic.front(), (Monitor{QString::number(probe.outputs().front()), "screen", QRect(0, 0, 1280, 800)}));
+
+    const auto sideBySide = [&] {
+        probe.atOnce([&] {
+            probe.setMonitor("left", {0, 0, 640, 800}, true);
+            probe.setMonitor("right", {640, 0, 640, 800}, false);
+        });
+    };
+    sideBySide();
+    const auto left = randrMonitor("left");
+    const auto right = randrMonitor("right");
+    ASSERT_TRUE(left && right);
+    const QString first = picture(fourColumns(), "first.png");
+    const QString second = picture(twoColumns(), "second.png");
+    ASSERT_TRUE(backend.setPicture(*left, first, nullptr));
+    ASSERT_TRUE(backend.setPicture(*right, second, nullptr));
+    const unsigned long set = probe.property("_XROOTPMAP_ID");
+    // Into 640x800 each picture is cut to its middle: red then blue, cyan then magenta.
+    EXPECT_EQ(probe.pixmapColour(set, {100, 400}), red);
+    EXPECT_EQ(probe.pixmapColour(set, {700, 400}), cyan);
+
+    // One above the other: both pictures fill 1280x400, uncut across.
+    probe.atOnce([&] {
+        probe.setMonitor("left", {0, 0, 1280, 400}, true);
+        probe.setMonitor("right", {0, 400, 1280, 400}, false);
+    });
+    ASSERT_TRUE(test::waitUntil([&] { return probe.property("_XROOTPMAP_ID") != set; })) << "the root was not made again";
+    const unsigned long refitted = probe.property("_XROOTPMAP_ID");
+    EXPECT_FALSE(probe.pixmapExists(set));
+    for (const auto& [at, colour] : {std::pair{QPoint(100, 200), green}, {QPoint(1200, 200), yellow},
+                                     {QPoint(600, 600), cyan}, {QPoint(700, 600), magenta}})
+        EXPECT_EQ(probe.pixmapColour(refitted, at), colour) << at.x() << "," << at.y();
+    EXPECT_EQ(backend.currentPicture(*randrMonitor("left")), first);
+    EXPECT_EQ(backend.currentPicture(*randrMonitor("right")), second);
+
+    // The next picture of the left monitor, made ready while it was still on top, is set just
+    // after the monitors go back side by side.
+    const QString third = picture(test::columns({{10, blue}, {10, yellow}}, 10), "third.png");
+    auto prepared = backend.preparePicture(*randrMonitor("left"), third, nullptr);
+    sideBySide();
+    ASSERT_TRUE(prepared());
+    const unsigned long stale = probe.property("_XROOTPMAP_ID");
+    ASSERT_TRUE(test::waitUntil([&] { return probe.property("_XROOTPMAP_ID") != stale; }))
+        << "the set made for the monitors as they were was not fitted again";
+    const unsigned long after = probe.property("_XROOTPMAP_ID");
+    for (const auto& [at, colour] : {std::pair{QPoint(100, 700), blue}, {QPoint(500, 700), yellow},
+                                     {QPoint(700, 700), cyan}, {QPoint(1200, 700), magenta}})
+        EXPECT_EQ(probe.pixmapColour(after, at), colour) << at.x() << "," << at.y();
+    EXPECT_EQ(backend.currentPicture(*randrMonitor("left")), third);
+}
+
+// The screen's resolution changed, down and back up, as `xrandr -s` does: each time the root is
+// made again at the new size, the picture filled into it; never a smaller one tiled.
+TEST(X11RootOfAResizedScreen, IsMadeAgainAtEachNewSize)
+{
+    const auto nested = test::XvfbDisplay::nested(QStringLiteral("1280x960"));
+    if (!nested)
+        GTEST_SKIP() << "needs Xephyr (scripts/setup installs xserver-xephyr)";
+    ASSERT_FALSE(nested->name().isEmpty()) << "Xephyr did not start";
+    std::unique_ptr<test::X11Probe> probe;
+    ASSERT_TRUE(test::waitUntil([&] {
+        probe = std::make_unique<test::X11Probe>(nested->name().toLatin1());
+        return probe->isOpen();
+    })) << "Xephyr does not answer";
+    test::TemporaryXdgDirs dirs;
+    const test::SavedVariable display("DISPLAY", nested->name());
+    desktop::X11RootBackend backend;
+    // The server makes its output once asked to look: the monitor is keyed by it from the start.
+    const QList<Monitor> monitors = desktop::X11ScreenChanges().monitors();
+    ASSERT_EQ(monitors.size(), 1);
+    ASSERT_EQ(probe->outputs().size(), 1);
+    const Monitor monitor = monitors.front();
+    EXPECT_EQ(monitor, (Monitor{QString::number(probe->outputs().front()), "default", QRect(0, 0, 1280, 960)}));
+    const QString file = test::savePicture(fourColumns(), dirs.root(), "picture.png");
+    ASSERT_TRUE(backend.setPicture(monitor, file, nullptr));
+
+    for (const QSize size : {QSize(1024, 768), QSize(1280, 960)}) {
+        SCOPED_TRACE(QStringLiteral("%1x%2").arg(size.width()).arg(size.height()).toStdString());
+        const unsigned long before = probe->property("_XROOTPMAP_ID");
+        QProcess xrandr;
+        xrandr.start(QStringLiteral("xrandr"), {QStringLiteral("-s"), QStringLiteral("%1x%2").arg(size.width()).arg(size.height())});
+        ASSERT_TRUE(xrandr.waitForFinished() && xrandr.exitCode() == 0) << "xrandr could not set the size";
+        ASSERT_TRUE(test::waitUntil([&] { return probe->property("_XROOTPMAP_ID") != before; }))
+            << "the root was not made again";
+        const QImage shown = probe->background();
+        EXPECT_EQ(shown.size(), size);
+        // 400x200 into 4:3 keeps the middle half: red on the left half, blue on the right, top to bottom.
+        const int width = size.width();
+        for (const auto& [at, colour] : {std::pair{QPoint(10, 10), red}, {QPoint(width / 2 - 10, size.height() - 10), red},
+                                         {QPoint(width / 2 + 10, 10), blue}, {QPoint(width - 10, size.height() - 10), blue}})
+            EXPECT_EQ(shown.pixelColor(at), colour) << at.x() << "," << at.y();
+        EXPECT_EQ(backend.currentPicture(Monitor{monitor.key, monitor.name, QRect(QPoint(), size)}), file);
+    }
 }

@@ -220,5 +220,40 @@ TEST(WindowFit, EveryOpenWindowIsFittedAgainWhenTheScreensChange)
     setScreenConfiguration(original);
 }
 
+// The main window minimised at the bottom right of its screen, then the screen set to a lower
+// resolution: it is left alone while minimised (moved while iconic, Qt on X11 brings it back at
+// once, as if the user had restored it) and comes back inside the smaller screen.
+TEST(WindowFit, AMinimisedWindowIsFittedAsItComesBackNotBefore)
+{
+    scene();
+    const QJsonObject original = screenConfiguration();
+    ASSERT_FALSE(original.isEmpty()) << "the offscreen platform tells its screens";
+    kit::Window* main = showMainWindow();
+    ASSERT_NE(main, nullptr);
+    main->setWindowState(Qt::WindowNoState);
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    main->move(area.bottomRight() - QPoint(main->frameGeometry().width(), main->frameGeometry().height()) + QPoint(1, 1));
+    main->setWindowState(Qt::WindowMinimized);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(main->isMinimized());
+    const QRect before = main->geometry();
+
+    const QSize lowered = area.size() * 3 / 4;
+    QJsonObject smaller = original[QStringLiteral("screens")].toArray().first().toObject();
+    smaller[QStringLiteral("width")] = lowered.width();
+    smaller[QStringLiteral("height")] = lowered.height();
+    setScreenConfiguration(withScreens(original, {smaller}));
+    ASSERT_EQ(QGuiApplication::primaryScreen()->availableGeometry().size(), lowered);
+    EXPECT_TRUE(main->isMinimized());
+    EXPECT_EQ(main->geometry(), before) << "moved while minimised";
+
+    // The user restores it.
+    main->setWindowState(Qt::WindowNoState);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(frameInside(main, QGuiApplication::primaryScreen()->availableGeometry()));
+    setScreenConfiguration(original);
+    main->setWindowState(Qt::WindowNoState);
+}
+
 } // namespace
 } // namespace velora

@@ -8,15 +8,37 @@
 
 namespace velora::test {
 
-XvfbDisplay::XvfbDisplay(const QStringList& screens)
+namespace {
+QStringList serverArguments()
 {
-    const QString server = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
-    if (server.isEmpty())
-        return;
     // Without -noreset the server starts afresh when its last client leaves, roots and all.
-    QStringList arguments{QStringLiteral("-noreset"), QStringLiteral("-nolisten"), QStringLiteral("tcp")};
+    return {QStringLiteral("-noreset"), QStringLiteral("-nolisten"), QStringLiteral("tcp")};
+}
+
+QStringList xvfbArguments(const QStringList& screens)
+{
+    QStringList arguments = serverArguments();
     for (qsizetype i = 0; i < screens.size(); ++i)
         arguments << QStringLiteral("-screen") << QString::number(i) << screens[i];
+    return arguments;
+}
+} // namespace
+
+XvfbDisplay::XvfbDisplay(const QStringList& screens) : XvfbDisplay(QStringLiteral("Xvfb"), xvfbArguments(screens)) {}
+
+std::unique_ptr<XvfbDisplay> XvfbDisplay::nested(const QString& size)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("Xephyr")).isEmpty())
+        return nullptr;
+    return std::unique_ptr<XvfbDisplay>(new XvfbDisplay(
+        QStringLiteral("Xephyr"), serverArguments() << QStringLiteral("-resizeable") << QStringLiteral("-screen") << size));
+}
+
+XvfbDisplay::XvfbDisplay(const QString& program, const QStringList& arguments)
+{
+    const QString server = QStandardPaths::findExecutable(program);
+    if (server.isEmpty())
+        return;
     for (int number = 68; number < 100 && name_.isEmpty(); ++number) {
         if (QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(number)))
             continue;

@@ -17,10 +17,16 @@ public:
     XvfbDisplay(const XvfbDisplay&) = delete;
     XvfbDisplay& operator=(const XvfbDisplay&) = delete;
 
+    // Xephyr in a window of $DISPLAY, one X screen of `size` ("1280x960") whose resolution RandR
+    // can change, as a real screen's; none where Xephyr is not installed.
+    static std::unique_ptr<XvfbDisplay> nested(const QString& size);
+
     // Empty when no server could start.
     const QString& name() const { return name_; }
 
 private:
+    XvfbDisplay(const QString& server, const QStringList& arguments);
+
     QString name_;
     std::unique_ptr<QProcess> server_;
 };

@@ -23,6 +23,7 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QGuiApplication>
+#include <algorithm>
 #include <chrono>
 
 namespace velora {
@@ -32,6 +33,12 @@ namespace {
 constexpr auto hideDelay = std::chrono::milliseconds(200);
 // Long enough for a panel that restarts to take the item back.
 constexpr auto trayGrace = std::chrono::seconds(5);
+// At login the panel starts alongside the autostart entries, and on a slow session (a cold disk,
+// a desktop that loads many plugins) comes well after 5 s: a minute covers such a start with
+// room to spare, while the launch stays what it was asked to be, hidden. Nothing is lost by the
+// wait: the program plays meanwhile, a second launch shows the window at once, and a desktop
+// without any tray still shows it within a minute of login.
+constexpr auto loginTrayWait = std::chrono::seconds(60);
 
 // The login-item helper's way to hear that the program took over: a session-bus signal.
 void postTerminateLoginItem(const std::optional<QString>& bundleIdentifier)
@@ -120,6 +127,8 @@ void MainWindowService::bind()
 void MainWindowService::applicationDidFinishLaunching()
 {
     const bool launched = launchedByLoginItem();
+    if (launched)
+        loginWaitEnds_ = environment_.mainScheduler->now() + loginTrayWait;
     setActive(!launched);
     if (launched && environment_.postTerminateLoginItem)
         environment_.postTerminateLoginItem(environment_.bundleIdentifier);
@@ -184,6 +193,9 @@ void MainWindowService::setActive(bool active)
     std::weak_ptr<MainWindowService> weak = weak_from_this();
     pendingClose_ = rx::DisposeBag();
     hidden_ = !active;
+    // Once shown, the program is no longer a login launch waiting for its panel.
+    if (active)
+        loginWaitEnds_.reset();
     followTray();
     if (active) {
         windowObservers_ = rx::DisposeBag();
@@ -236,8 +248,11 @@ void MainWindowService::followTray()
     pendingReturn_ = rx::DisposeBag();
     if (!hidden_ || environment_.application->trayShown.value())
         return;
+    rx::Duration wait = trayGrace;
+    if (loginWaitEnds_)
+        wait = std::max(wait, *loginWaitEnds_ - environment_.mainScheduler->now());
     std::weak_ptr<MainWindowService> weak = weak_from_this();
-    environment_.mainScheduler->scheduleAfter(trayGrace, [weak] {
+    environment_.mainScheduler->scheduleAfter(wait, [weak] {
         if (auto self = weak.lock())
             self->setActive(true);
     }).disposed(pendingReturn_);

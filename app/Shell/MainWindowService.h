@@ -28,7 +28,8 @@ struct Notification;
 // the quit command into the keep-the-tray-item question (or the end, where no tray host shows
 // the item), clears the dock badge when a window becomes key, and answers the user's clicks on
 // notifications. A hidden program never stays without a way back: when no tray host shows the
-// item for a short grace (a panel that restarts comes back within it), the window is shown again.
+// item for a short grace (a panel that restarts comes back within it), the window is shown again;
+// a login launch gives the panel, which may start well after it, a minute from the launch.
 // Main thread only.
 class MainWindowService final : public ApplicationService,
                                 public UserNotificationCenterDelegate,
@@ -100,6 +101,8 @@ private:
     bool hidden_ = false;
     // The window's return once the grace without a tray host ends.
     rx::DisposeBag pendingReturn_;
+    // Until then a login launch waits for a tray host; none after the window was shown.
+    std::optional<rx::TimePoint> loginWaitEnds_;
     rx::DisposeBag disposeBag_;
 };
 

@@ -192,6 +192,9 @@ void SingleInstance::hold(QLocalSocket* socket)
     peers_.push_back({socket, deadline});
     while (peers_.size() > heldPeers) {
         const QPointer<QLocalSocket> oldest = peers_.front().socket;
+        // A line it sent may wait unread in its buffer when a burst comes in the same turn of
+        // the loop: read now, it is acted on (and its peer let go) before the close.
+        oldest->waitForReadyRead(0);
         oldest->abort();
         drop(oldest);
     }

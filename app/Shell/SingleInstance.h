@@ -20,7 +20,8 @@ namespace velora {
 // local socket in the runtime folder stand in. A later start asks the first to come forward,
 // passing on its startup notification id, which tells when the user launched it. The local socket
 // holds a peer for 3 s at most to send its line, and 16 peers at once: a newcomer closes the
-// oldest, so a real start gets through however many silent peers come first.
+// oldest, once a line it has sent is acted on, so a real start gets through however many silent
+// peers come before or after it.
 class SingleInstance : public QObject {
     Q_OBJECT
 public:

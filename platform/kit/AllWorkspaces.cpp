@@ -12,7 +12,9 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <initializer_list>
 #include <optional>
+#include <vector>
 
 namespace velora::kit {
 
@@ -95,6 +97,33 @@ std::optional<xcb_timestamp_t> awaitPropertyChange(xcb_connection_t* connection,
     return std::nullopt;
 }
 
+// Adds `added` to the window's _NET_WM_STATE, keeping what is there: set on the window for the
+// manager to read when it maps it, and asked of it for a window it already manages.
+void addStates(xcb_connection_t* connection, xcb_window_t window, std::initializer_list<const char*> added)
+{
+    const xcb_atom_t state = atom(connection, "_NET_WM_STATE");
+    std::vector<xcb_atom_t> states;
+    if (xcb_get_property_reply_t* reply =
+            xcb_get_property_reply(connection, xcb_get_property(connection, 0, window, state, XCB_ATOM_ATOM, 0, 64), nullptr)) {
+        if (reply->type == XCB_ATOM_ATOM && reply->format == 32) {
+            const auto* atoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(reply));
+            states.assign(atoms, atoms + xcb_get_property_value_length(reply) / int(sizeof(xcb_atom_t)));
+        }
+        std::free(reply);
+    }
+    std::vector<xcb_atom_t> atoms;
+    for (const char* name : added)
+        atoms.push_back(atom(connection, name));
+    for (const xcb_atom_t each : atoms)
+        if (std::find(states.begin(), states.end(), each) == states.end())
+            states.push_back(each);
+    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window, state, XCB_ATOM_ATOM, 32, std::uint32_t(states.size()),
+                        states.data());
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
+    for (const xcb_atom_t each : atoms)
+        sendToRoot(connection, screen->root, window, state, {1, each, 0, 1, 0});
+}
+
 } // namespace
 
 void showOnAllWorkspaces(QWidget& window)
@@ -103,17 +132,21 @@ void showOnAllWorkspaces(QWidget& window)
     if (!connection || !window.windowHandle())
         return;
     const auto id = xcb_window_t(window.winId());
-    const xcb_atom_t state = atom(connection, "_NET_WM_STATE");
-    const xcb_atom_t sticky = atom(connection, "_NET_WM_STATE_STICKY");
     const xcb_atom_t desktop = atom(connection, "_NET_WM_DESKTOP");
     const std::uint32_t all = 0xFFFFFFFF;
-    // Set on the window for the manager to read when it maps it...
-    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, id, state, XCB_ATOM_ATOM, 32, 1, &sticky);
+    addStates(connection, id, {"_NET_WM_STATE_STICKY"});
     xcb_change_property(connection, XCB_PROP_MODE_REPLACE, id, desktop, XCB_ATOM_CARDINAL, 32, 1, &all);
-    // ...and asked of it for a window it already manages.
     const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
-    sendToRoot(connection, screen->root, id, state, {1, sticky, 0, 1, 0});
     sendToRoot(connection, screen->root, id, desktop, {all, 1, 0, 0, 0});
+    xcb_flush(connection);
+}
+
+void keepOutOfTaskLists(QWidget& window)
+{
+    xcb_connection_t* connection = x11::connection();
+    if (!connection || !window.windowHandle())
+        return;
+    addStates(connection, xcb_window_t(window.winId()), {"_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER"});
     xcb_flush(connection);
 }
 

@@ -13,6 +13,12 @@ namespace velora::kit {
 // 0xFFFFFFFF). Does nothing on other platforms or before the window has a native handle.
 void showOnAllWorkspaces(QWidget& window);
 
+// Asks the X11 window manager to leave a top-level window out of task lists and pagers
+// (skip-taskbar and skip-pager): for windows that are no task of their own. A manager drops the
+// states when the window is withdrawn, so this is asked at each show, before the map. Does
+// nothing on other platforms or before the window has a native handle.
+void keepOutOfTaskLists(QWidget& window);
+
 // Whether translucent windows blend with what lies below: on X11 only while a compositing
 // manager owns the screen's _NET_WM_CM selection; elsewhere always.
 bool hasCompositingManager();

@@ -48,10 +48,13 @@ TrayHostWatcher::TrayHostWatcher(QDBusConnection bus, QObject* parent) : QObject
         for (const char* signal : {"StatusNotifierHostRegistered", "StatusNotifierHostUnregistered"})
             bus_.connect(watcherService, watcherPath, watcherService, QLatin1String(signal), this,
                          SLOT(askWatcher()));
-        // Some watchers never say that a host left; its name going is heard here instead.
-        bus_.connect(QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
-                     QStringLiteral("org.freedesktop.DBus"), QStringLiteral("NameOwnerChanged"), this,
-                     SLOT(busNameOwnerChanged(QString, QString, QString)));
+        // Some watchers never say that a host left; its name going is heard here instead. Only
+        // the hosts' own names are followed: every other program that comes and goes on the bus
+        // is no news, and must not wake the window's thread.
+        hostNames_ = new QDBusServiceWatcher(this);
+        hostNames_->setConnection(bus_);
+        hostNames_->setWatchMode(QDBusServiceWatcher::WatchForUnregistration);
+        connect(hostNames_, &QDBusServiceWatcher::serviceUnregistered, this, &TrayHostWatcher::askWatcher);
         askWatcher();
     } else {
         hostKnown_ = true;
@@ -70,10 +73,27 @@ TrayHostWatcher::TrayHostWatcher(QDBusConnection bus, QObject* parent) : QObject
 
 TrayHostWatcher::~TrayHostWatcher() = default;
 
-void TrayHostWatcher::busNameOwnerChanged(const QString& name, const QString&, const QString& newOwner)
+void TrayHostWatcher::followHostNames()
 {
-    if (newOwner.isEmpty() && name.startsWith(hostNamePrefix))
+    auto list = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+                                               QStringLiteral("org.freedesktop.DBus"), QStringLiteral("ListNames"));
+    auto* pending = new QDBusPendingCallWatcher(bus_.asyncCall(list, 2000), this);
+    connect(pending, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* call) {
+        call->deleteLater();
+        const QDBusMessage reply = call->reply();
+        if (reply.type() != QDBusMessage::ReplyMessage)
+            return;
+        QStringList hosts;
+        for (const QString& name : reply.arguments().value(0).toStringList())
+            if (name.startsWith(hostNamePrefix))
+                hosts << name;
+        hosts.sort();
+        if (hosts == hostNames_->watchedServices())
+            return;
+        hostNames_->setWatchedServices(hosts);
+        // A host that went before its name was followed is told by the watcher, now asked after.
         askWatcher();
+    });
 }
 
 void TrayHostWatcher::askWatcher()
@@ -103,6 +123,10 @@ void TrayHostWatcher::watcherAnswered(bool registered)
     const bool news = !hostKnown_ || registered != hostRegistered_;
     hostKnown_ = true;
     hostRegistered_ = registered;
+    if (registered)
+        followHostNames();
+    else
+        hostNames_->setWatchedServices({});
     if (askAgain_) {
         askAgain_ = false;
         askWatcher();

@@ -5,6 +5,7 @@
 #include <QObject>
 #include <cstdint>
 
+class QDBusServiceWatcher;
 struct xcb_connection_t;
 
 namespace velora::kit {
@@ -32,15 +33,17 @@ signals:
 private slots:
     // One question at a time; news that comes meanwhile asks again once it is answered.
     void askWatcher();
-    void busNameOwnerChanged(const QString& name, const QString& oldOwner, const QString& newOwner);
 
 private:
     void watcherAnswered(bool registered);
+    // Follows the names the hosts own now, found on the bus.
+    void followHostNames();
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
     // True when the owner is another than before.
     bool findTrayOwner();
 
     QDBusConnection bus_;
+    QDBusServiceWatcher* hostNames_ = nullptr;
     bool hostRegistered_ = false;
     bool hostKnown_ = false;
     bool asking_ = false;

@@ -16,6 +16,7 @@
 #include "support/FakeRouter.h"
 #include "support/FakeStatusNotifierWatcher.h"
 #include "support/FakeTrackerService.h"
+#include "support/Openbox.h"
 #include "support/TestSupport.h"
 #include "support/X11Probe.h"
 
@@ -140,6 +141,40 @@ struct TrayFixture {
 };
 
 } // namespace
+
+// A drop-down panel is no task: under a window manager that keeps to EWMH, it is shown left out of
+// task lists and pagers, each time (a manager drops the states of a window it no longer shows),
+// and it still takes the keyboard when it opens: Escape closes it.
+TEST(MenuTrayOnX11, UnderAWindowManagerThePanelIsInNoTaskListAndTakesTheKeyboard)
+{
+    if (!test::Openbox::isInstalled())
+        GTEST_SKIP() << "needs openbox";
+    test::X11Probe probe;
+    ASSERT_TRUE(probe.isOpen());
+    const test::Openbox manager(QString(), [&] { return probe.property("_NET_SUPPORTING_WM_CHECK") != 0; });
+    ASSERT_TRUE(manager.isRunning()) << "openbox never took over";
+    TrayFixture f;
+    ASSERT_TRUE(test::waitUntil([&] { return !f.service().isEmpty(); }));
+    MenuPanel& panel = *f.controller->panel();
+    for (const bool first : {true, false}) {
+        SCOPED_TRACE(first ? "first opening" : "second opening");
+        activate(f.service(), 600, 0);
+        ASSERT_TRUE(test::waitUntil([&] { return panel.isVisible() && probe.wmState(panel.winId()) == 1; }))
+            << "openbox did not take the panel in: shown " << panel.isVisible() << ", WM_STATE " << probe.wmState(panel.winId());
+        const auto states = property(panel, "_NET_WM_STATE");
+        for (const char* state : {"_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER"})
+            EXPECT_NE(std::find(states.begin(), states.end(), atom(state)), states.end()) << state;
+        if (first) {
+            ASSERT_TRUE(test::waitUntil([&] { return probe.property("_NET_ACTIVE_WINDOW") == panel.winId() && panel.isKeyWindow(); }))
+                << "the panel did not get the keyboard";
+            probe.pressKey("Escape");
+        } else {
+            activate(f.service(), 600, 0);
+        }
+        EXPECT_TRUE(test::waitUntil([&] { return !f.controller->isOpen(); }));
+        ASSERT_TRUE(test::waitUntil([&] { return !panel.isVisible(); }));
+    }
+}
 
 TEST(MenuTrayOnX11, AnActivationOpensThePanelThereOnEveryWorkspaceAndASecondFadesIt)
 {

@@ -389,8 +389,9 @@ TEST_F(MainWindowServiceTest, ASceneThatIsNoMainWindowControllerShowsNothingUnti
 
 // A panel that quits while the window is hidden would leave no way back but a new launch: once
 // no tray host has shown the item for 5 s, the hidden window comes back. A host back within
-// that (a panel's restart) changes nothing, and each leave starts the 5 s again.
-TEST_F(MainWindowServiceTest, AHiddenWindowComesBackFiveSecondsAfterTheLastTrayHostLeft)
+// that (a panel's restart) changes nothing, and each leave starts the 5 s again. At login the
+// panel may start long after the program: a login launch waits a minute from its start.
+TEST_F(MainWindowServiceTest, AHiddenWindowComesBackFiveSecondsAfterTheLastTrayHostLeftAndAMinuteAfterALoginLaunch)
 {
     struct Case {
         const char* name;
@@ -404,8 +405,11 @@ TEST_F(MainWindowServiceTest, AHiddenWindowComesBackFiveSecondsAfterTheLastTrayH
         {"closed, the host leaves at 1 s and is back at 5.9 s", false, {{1s, false}, {5900ms, true}}, std::nullopt},
         {"closed, the host leaves at 1 s, comes at 3 s, leaves at 4 s", false, {{1s, false}, {3s, true}, {4s, false}}, 9s},
         {"closed, a host stays", false, {}, std::nullopt},
-        {"login launch without a host", true, {{0s, false}}, 5s},
+        {"login launch without a host", true, {{0s, false}}, 60s},
         {"login launch, the host comes at 2 s", true, {{0s, false}, {2s, true}}, std::nullopt},
+        {"login launch, the host comes at 40 s", true, {{0s, false}, {40s, true}}, std::nullopt},
+        {"login launch, the host comes at 40 s and leaves at 50 s", true, {{0s, false}, {40s, true}, {50s, false}}, 60s},
+        {"login launch, the host leaves at 2 min", true, {{2min, false}}, 2min + 5s},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -430,7 +434,7 @@ TEST_F(MainWindowServiceTest, AHiddenWindowComesBackFiveSecondsAfterTheLastTrayH
             ASSERT_NE(controller(), nullptr);
             EXPECT_TRUE(controller()->window()->isVisible());
         }
-        at(1min);
+        at(5min);
         EXPECT_EQ(visible, c.back ? std::vector<bool>{true} : std::vector<bool>{});
     }
 }

@@ -135,6 +135,25 @@ public:
         test::waitUntil([&] { return done.load(); }, std::chrono::seconds(30));
         connecting.join();
     }
+    // One more peer, connected on this thread without turning its loop: the server hears of it
+    // in its next turn, with whatever else has come by then.
+    void connectOneMore(const QString& socketPath)
+    {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un address = {};
+        address.sun_family = AF_UNIX;
+        const QByteArray path = QFile::encodeName(socketPath);
+        std::copy(path.begin(), path.end(), address.sun_path);
+        if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0)
+            fds_.push_back(fd);
+        else
+            ::close(fd);
+    }
+    // Peer `index` breaks its silence with `line`, as a later start does once connected.
+    bool say(int index, const QByteArray& line) const
+    {
+        return ::send(fds_[std::size_t(index)], line.constData(), std::size_t(line.size()), MSG_NOSIGNAL) == line.size();
+    }
     ~SilentPeers()
     {
         for (const int fd : fds_)
@@ -193,6 +212,38 @@ TEST(SingleInstance, WithoutABusASilentPeerIsClosedAfterThreeSecondsAndSixteenAt
     EXPECT_EQ(runProbe({QStringLiteral("start"), runtime.path(), QStringLiteral("velora7_TIME42")}, withoutBus(runtime)), 0);
     EXPECT_EQ(ids, QStringList{QStringLiteral("velora7_TIME42")});
     EXPECT_LE(many.open(), 16);
+}
+
+// A later start that connected among a burst of silent peers and whose line arrives in the same
+// turn of the loop as the peer that pushes it out of the 16: its line is acted on before it is
+// closed (it used to be closed unread, and the launch was lost).
+TEST(SingleInstance, WithoutABusALineAlreadyReceivedIsActedOnBeforeItsPeerIsClosed)
+{
+    QTemporaryDir runtime;
+    // No peer reaches its 3 s here, however slow the machine.
+    auto scheduler = rx::TestScheduler::create();
+    const rx::TestSchedulerScope scope(scheduler);
+    QStringList ids;
+    std::unique_ptr<SingleInstance> first;
+    {
+        const test::SavedVariable noBus("DBUS_SESSION_BUS_ADDRESS", std::nullopt);
+        first = SingleInstance::claim([&](const QString& id) { ids << id; }, runtime.path());
+    }
+    ASSERT_NE(first, nullptr);
+    const QString socketPath = runtime.filePath(QStringLiteral("Velora.socket"));
+
+    // 16 that go, then the later start (peer 16) and 15 more: the later start is the oldest held.
+    SilentPeers peers(socketPath, 32);
+    ASSERT_EQ(peers.connected(), 32);
+    ASSERT_TRUE(test::waitUntil([&] { return peers.open() == 16; })) << peers.open() << " of 32 held";
+    ASSERT_FALSE(peers.closed(16));
+
+    ASSERT_TRUE(peers.say(16, "activate velora3_TIME99\n"));
+    peers.connectOneMore(socketPath);
+    ASSERT_EQ(peers.connected(), 33);
+    ASSERT_TRUE(test::waitUntil([&] { return peers.closed(16); }));
+    EXPECT_EQ(ids, QStringList{QStringLiteral("velora3_TIME99")});
+    EXPECT_FALSE(peers.closed(32));
 }
 
 TEST(SingleInstance, WithoutABusAFolderThatCannotHoldTheLockIsSaidAndNotTakenForAnotherCopy)

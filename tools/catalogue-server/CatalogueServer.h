@@ -99,9 +99,9 @@ public:
 
 private:
     void addRoutes();
-    // The account site: sign-in, sign-up and the profile, whose messages the program reads. A
-    // sign-in or sign-up is answered once its password hash has run on passwords_, or at once with
-    // 429 while its user has PasswordWork::perUser there already.
+    // The account site: sign-in, sign-up, the profile and its password change, whose messages the
+    // program reads. A sign-in, sign-up or password change is answered once its password hash has
+    // run on passwords_, or at once with 429 while its user has PasswordWork::perUser there already.
     void addAccountRoutes();
     QHttpServerResponse receiveAction(uint user, const QByteArray& body);
     void keep(uint user, const QJsonObject& event);

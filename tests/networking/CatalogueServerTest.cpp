@@ -2623,7 +2623,7 @@ public:
     QString account(const QByteArray& path, const QString& name, const QString& password) const
     {
         const QByteArray answer = call("POST", path, formType, form(name.toUtf8(), QUrl::toPercentEncoding(password)));
-        static const QRegularExpression payload(QStringLiteral(R"(payload: "([^"]+)")"));
+        static const QRegularExpression payload(QStringLiteral(R"re(payload: "([^"]+)")re"));
         return statusOf(answer) == "HTTP/1.1 200 OK" ? payload.match(QString::fromUtf8(answer)).captured(1) : QString();
     }
     QString signIn(const QString& name, const QString& password) const
@@ -2743,8 +2743,9 @@ TEST(CatalogueServerProgram, AccountsAndEveryLikeCallAreKeptAcrossRestartsAndKil
     ASSERT_TRUE(QFileInfo::exists(kept));
     for (const QString& file : {kept, kept + QStringLiteral("-wal"), kept + QStringLiteral("-shm")}) {
         struct stat info {};
-        if (::stat(QFile::encodeName(file).constData(), &info) == 0)
+        if (::stat(QFile::encodeName(file).constData(), &info) == 0) {
             EXPECT_EQ(info.st_mode & 0777, 0600u) << file.toStdString();
+        }
     }
 }
 
@@ -2779,6 +2780,8 @@ TEST(CatalogueServerProgram, AKeptFileItDidNotWriteOrThatHoldsMoreIsSaidAndLeftA
               okStatus);
     service.stop();
     const QString path = QDir(service.root()).filePath(QStringLiteral("accounts.sqlite"));
+    // All it wrote, in the one file.
+    ASSERT_EQ(runSql(path, "PRAGMA wal_checkpoint(TRUNCATE)"), "");
     const QByteArray written = contentsOf(path);
     ASSERT_GT(written.size(), 0);
     qsizetype images = 0;
@@ -2929,7 +2932,7 @@ TEST(CatalogueServerGuard, AWrongCurrentPasswordCountsAsAFailedSignIn)
     const QHostAddress local(QStringLiteral("127.0.0.1"));
     const QByteArray headers = "Host: " + hostOf(catalogue.baseUrl()) + "\r\n" + formType;
     const QByteArray made = wholeAnswerTo(catalogue.baseUrl(), request("POST", "/account/signup", headers, form("alice", "right")));
-    static const QRegularExpression payload(QStringLiteral(R"(payload: "([^"]+)")"));
+    static const QRegularExpression payload(QStringLiteral(R"re(payload: "([^"]+)")re"));
     const QString alice = payload.match(QString::fromUtf8(made)).captured(1);
     ASSERT_FALSE(alice.isEmpty()) << made.toStdString();
     const auto change = [&](const QByteArray& current) {

@@ -161,7 +161,9 @@ std::unique_ptr<AccountStore> AccountStore::open(const QString& path, qsizetype 
     const auto version = number("PRAGMA user_version");
     const auto tables = number("SELECT count(*) FROM sqlite_schema");
     if (!application || !version || !tables)
-        refuse(path, QStringLiteral("is not a file of this service's accounts: %1").arg(fault()));
+        refuse(path, (sqlite3_errcode(db) & 0xff) == SQLITE_CORRUPT
+                         ? QStringLiteral("is damaged: %1").arg(fault())
+                         : QStringLiteral("is not a file of this service's accounts: %1").arg(fault()));
     if (*application == 0 && *version == 0 && *tables == 0) {
         // Made just now, or left empty by a start that ended before its first transaction.
         if (!store->exec("PRAGMA journal_mode=WAL") ||

@@ -475,11 +475,13 @@ void Catalogue::keepAccounts(const QString& path, const QStringList& listed)
     const auto refuse = [&](const QString& fault) {
         throw Error(QStringLiteral("%1 %2; it is left as it is").arg(path, fault));
     };
+    QSet<QString> recorded;
     for (AccountStore::Account& kept : store_->takeAccounts()) {
         QString token = kept.listed;
         if (!kept.listed.isEmpty()) {
+            recorded.insert(kept.listed);
             // Gone from accounts.json: left on disk, known no more.
-            if (!likes_.contains(kept.listed) || keptIds_.contains(kept.listed))
+            if (!likes_.contains(kept.listed))
                 continue;
             keptIds_.insert(kept.listed, kept.id);
             if (!kept.token.isEmpty()) {
@@ -505,7 +507,7 @@ void Catalogue::keepAccounts(const QString& path, const QStringList& listed)
     }
     QStringList unrecorded;
     for (const QString& token : listed)
-        if (!keptIds_.contains(token))
+        if (!recorded.contains(token))
             unrecorded.append(token);
     if (unrecorded.isEmpty())
         return;

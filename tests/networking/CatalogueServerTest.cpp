@@ -2719,7 +2719,8 @@ TEST(CatalogueServerProgram, AccountsAndEveryLikeCallAreKeptAcrossRestartsAndKil
 
     service.stop();
     ASSERT_TRUE(service.start()) << service.output().toStdString();
-    EXPECT_EQ(calls.signIn(QStringLiteral("reader"), QStringLiteral("wonder")), made) << "the account made is gone";
+    EXPECT_EQ(calls.signIn(QStringLiteral("reader"), QStringLiteral("wonder")).toStdString(), made.toStdString())
+        << "the account made is gone";
     EXPECT_EQ(text(calls.favourites(made)), text(before));
     EXPECT_EQ(text(calls.favourites(listed)), text(before));
 
@@ -2735,7 +2736,7 @@ TEST(CatalogueServerProgram, AccountsAndEveryLikeCallAreKeptAcrossRestartsAndKil
     ASSERT_FALSE(second.isEmpty());
     service.stop(true);
     ASSERT_TRUE(service.start()) << service.output().toStdString();
-    EXPECT_EQ(calls.signIn(QStringLiteral("second"), QStringLiteral("secret")), second);
+    EXPECT_EQ(calls.signIn(QStringLiteral("second"), QStringLiteral("secret")).toStdString(), second.toStdString());
     EXPECT_EQ(text(calls.favourites(second)), "");
 
     // Owner-only, each file the service keeps there.
@@ -2888,24 +2889,24 @@ TEST(CatalogueServerProgram, AChangedPasswordEndsTheAccountsSignInsAndIsKept)
         account.favourites = calls.favourites(account.token);
 
         const QByteArray page = calls.call("GET", "/account/password", cookieOf(account.token));
-        EXPECT_EQ(statusOf(page), "HTTP/1.1 200 OK");
+        EXPECT_EQ(status(page), okStatus);
         EXPECT_TRUE(page.contains("Change your password")) << page.toStdString();
 
         const QByteArray differing = calls.call("POST", "/account/password", cookieOf(account.token) + formType,
                                                 passwordForm(account.password.toUtf8(), "new one", "new 1"));
-        EXPECT_EQ(statusOf(differing), "HTTP/1.1 400 Bad Request");
+        EXPECT_EQ(status(differing), "HTTP/1.1 400 Bad Request");
         EXPECT_TRUE(differing.contains("The new passwords differ.")) << differing.toStdString();
 
         const QByteArray changed = calls.call("POST", "/account/password", cookieOf(account.token) + formType,
                                               passwordForm(account.password.toUtf8(), "new one", "new one"));
-        EXPECT_EQ(statusOf(changed), "HTTP/1.1 200 OK");
+        EXPECT_EQ(status(changed), okStatus);
         EXPECT_TRUE(changed.contains("type: \"userResetPassword\"") && changed.contains("Sign in again") &&
                     changed.contains("href=\"signin?app=site\"") && changed.contains("id=\"close\"") &&
                     !changed.contains(account.name.toUtf8()))
             << changed.toStdString();
 
         EXPECT_EQ(text(calls.favourites(account.token)), "refused") << "the old token still signs in";
-        EXPECT_EQ(calls.signIn(account.name, account.password), "") << "the old password still signs in";
+        EXPECT_EQ(calls.signIn(account.name, account.password).toStdString(), "") << "the old password still signs in";
         account.renewed = calls.signIn(account.name, QStringLiteral("new one"));
         EXPECT_FALSE(account.renewed.isEmpty());
         EXPECT_NE(account.renewed, account.token);
@@ -2917,8 +2918,8 @@ TEST(CatalogueServerProgram, AChangedPasswordEndsTheAccountsSignInsAndIsKept)
     for (const Account& account : accounts) {
         SCOPED_TRACE(account.what);
         EXPECT_EQ(text(calls.favourites(account.token)), "refused");
-        EXPECT_EQ(calls.signIn(account.name, account.password), "");
-        EXPECT_EQ(calls.signIn(account.name, QStringLiteral("new one")), account.renewed);
+        EXPECT_EQ(calls.signIn(account.name, account.password).toStdString(), "");
+        EXPECT_EQ(calls.signIn(account.name, QStringLiteral("new one")).toStdString(), account.renewed.toStdString());
         EXPECT_EQ(text(calls.favourites(account.renewed)), text(account.favourites));
     }
 }

@@ -174,7 +174,7 @@ std::unique_ptr<AccountStore> AccountStore::open(const QString& path, qsizetype 
                                        .arg(kVersion)
                                        .toUtf8()
                                        .constData());
-            }))
+            }, Durability::synced))
             throw Error(QStringLiteral("cannot write %1: %2").arg(path, fault()));
     } else if (*application != kApplicationId) {
         refuse(path, QStringLiteral("is not a file of this service's accounts"));
@@ -242,8 +242,9 @@ std::unique_ptr<AccountStore> AccountStore::open(const QString& path, qsizetype 
             refuse(path, QStringLiteral("cannot be read: %1").arg(fault()));
     }
 
-    // A change answered is on the disk: each commit syncs the log before it returns.
-    if (!store->exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL"))
+    // Every commit is written to the log before it returns, so a killed service keeps it; the log
+    // is synced at each checkpoint, and at each commit of an account (see transaction()).
+    if (!store->exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL"))
         throw Error(QStringLiteral("cannot write %1: %2").arg(path, fault()));
     sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
     makeOwnerOnly(path);
@@ -255,14 +256,17 @@ bool AccountStore::exec(const char* sql)
     return sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
 }
 
-bool AccountStore::transaction(const std::function<bool()>& change)
+bool AccountStore::transaction(const std::function<bool()>& change, Durability durability)
 {
-    if (!exec("BEGIN IMMEDIATE"))
+    const bool synced = durability == Durability::synced;
+    if ((synced && !exec("PRAGMA synchronous=FULL")) || !exec("BEGIN IMMEDIATE"))
         return false;
-    if (change() && exec("COMMIT"))
-        return true;
-    exec("ROLLBACK");
-    return false;
+    const bool kept = change() && exec("COMMIT");
+    if (!kept)
+        exec("ROLLBACK");
+    if (synced)
+        exec("PRAGMA synchronous=NORMAL");
+    return kept;
 }
 
 std::optional<QList<qint64>> AccountStore::addListed(const QStringList& tokens)
@@ -276,7 +280,7 @@ std::optional<QList<qint64>> AccountStore::addListed(const QStringList& tokens)
             ids.append(sqlite3_last_insert_rowid(db_));
         }
         return true;
-    });
+    }, Durability::synced);
     return kept ? std::optional(ids) : std::nullopt;
 }
 
@@ -289,7 +293,7 @@ std::optional<qint64> AccountStore::addMade(const QString& token, const QString&
             return false;
         id = sqlite3_last_insert_rowid(db_);
         return true;
-    });
+    }, Durability::synced);
     return kept ? std::optional(id) : std::nullopt;
 }
 
@@ -298,7 +302,7 @@ bool AccountStore::setPassword(qint64 account, const QString& token, const QStri
     return transaction([&] {
         Statement update(db_, "UPDATE account SET token = ?, password_hash = ? WHERE id = ?");
         return update.bind(1, token).bind(2, passwordHash).bind(3, account).run() && sqlite3_changes(db_) == 1;
-    });
+    }, Durability::synced);
 }
 
 bool AccountStore::editLikes(qint64 account, const QStringList& insert, const QStringList& remove)
@@ -313,7 +317,7 @@ bool AccountStore::editLikes(qint64 account, const QStringList& insert, const QS
             if (!drop.bind(1, account).bind(2, image).run())
                 return false;
         return true;
-    });
+    }, Durability::written);
 }
 
 } // namespace velora::catalogue

@@ -14,9 +14,13 @@ namespace velora::catalogue {
 
 // What the service keeps of its accounts between runs, in one SQLite file of the catalogue
 // folder, owner-only: the accounts made by sign-up, the new token and password of every account
-// whose password was changed, and every account's likes. Each change is one transaction, on disk
-// (synced) before its call returns true; a process killed during one starts with the state
-// before or after it. accounts.json stays the list of the accounts written by hand: each of
+// whose password was changed, and every account's likes. Each change is one transaction, in the
+// file before its call returns true, so a service killed at any moment starts with the state
+// before or after it, never a broken file. An account made or a password changed is also synced
+// to the disk before the call returns: a password must not come back after a power cut. A like is
+// synced with the next of those, or the next checkpoint: a sync takes milliseconds on a busy disk,
+// more than a like may cost (one client likes at least 200 a second), and a power cut may lose
+// only the latest likes. accounts.json stays the list of the accounts written by hand: each of
 // them is found here under the token it has there ("listed").
 class AccountStore {
 public:
@@ -56,7 +60,9 @@ public:
 private:
     AccountStore(QString path, sqlite3* db);
     bool exec(const char* sql);
-    bool transaction(const std::function<bool()>& change);
+    // Written to the file before the commit returns, or synced to the disk too.
+    enum class Durability { written, synced };
+    bool transaction(const std::function<bool()>& change, Durability durability);
 
     QString path_;
     sqlite3* db_ = nullptr;

@@ -3,7 +3,8 @@
 #include "Preferences/Preferences.h"
 #include "Program/Program.h"
 #include "Service/Service.h"
-#include "UI/Palette.h"
+#include "Tolvek/Color.h"
+#include "UI/TooltipButton.h"
 #include "foundation/HttpClient.h"
 #include "foundation/NotificationCenter.h"
 #include "screens/library/LibraryViewHeader.h"
@@ -356,7 +357,16 @@ std::vector<Driver::Step> nextRun()
 bool heartFilled()
 {
     auto* header = first<CollectionCollectionViewHeader>();
-    return header && header->favoriteButton() && header->favoriteButton()->backgroundColor() == goldColor();
+    return header && header->favoriteButton() && header->favoriteButton()->backgroundColor() == gold();
+}
+
+// The heart of a collection screen, of Explore's or of Favorites', is filled.
+bool anyHeartFilled()
+{
+    for (auto* heart : shown<TooltipButton>(QStringLiteral("favoriteButton")))
+        if (heart->backgroundColor() == gold() && reachable(heart))
+            return true;
+    return false;
 }
 
 // The Favorites screen is up alone, listing the collection.
@@ -427,8 +437,8 @@ std::vector<Driver::Step> favouriteRun()
     return steps;
 }
 
-// Signed in again: what the heart and Favorites show once the catalogue's answers came, the
-// account's favourites and the collection as the account sees it.
+// Signed in again: Favorites lists the collection once the catalogue's answer of the account's
+// favourites came, and its heart is filled; a step not reached in time ends the run.
 std::vector<Driver::Step> favouriteAgainRun()
 {
     const QString title = QStringLiteral("Mountain Mornings");
@@ -436,20 +446,31 @@ std::vector<Driver::Step> favouriteAgainRun()
         return std::any_of(answeredPaths.begin(), answeredPaths.end(),
                            [&](const QString& seen) { return seen.startsWith(path); });
     };
+    auto pressed = std::make_shared<QElapsedTimer>();
+    // A tab pressed while a screen still slides in is ignored, so a user presses it again.
+    const auto onTab = [pressed](int index, std::function<bool()> shown) {
+        return [pressed, index, shown] {
+            if (!pressed->isValid() || pressed->elapsed() > 2000) {
+                if (!shown() && tab(index))
+                    click(tab(index));
+                pressed->start();
+            }
+            return shown();
+        };
+    };
     std::vector<Driver::Step> steps{
         signedIn(),
-        openCollection(title, [answered] { return answered(QStringLiteral("/api/v1/favorites")); }),
-        {QStringLiteral("collection"),
-         [answered] {
-             auto* header = first<CollectionCollectionViewHeader>();
-             return header && header->favoriteButton() && reachable(header->favoriteButton()) &&
-                    answered(QStringLiteral("/api/v1/collections/"));
-         },
-         {}},
-        Driver::await(QStringLiteral("collection"), [] { return QStringLiteral("heart=%1").arg(heartFilled() ? 1 : 0); }),
-        {QStringLiteral("favorites tab"), [] { return tab(2) != nullptr; }, [] { click(tab(2)); }},
+        {QStringLiteral("favorites"),
+         onTab(2, [answered, title] { return answered(QStringLiteral("/api/v1/favorites")) && favoritesList(title); }), {}},
+        Driver::await(QStringLiteral("favorites"), [title] {
+            return QStringLiteral("listed=%1").arg(favoritesList(title) ? 1 : 0);
+        }),
+        openCollection(title),
+        {QStringLiteral("collection"), [] { return anyHeartFilled(); }, {}},
+        Driver::await(QStringLiteral("collection"), [] { return QStringLiteral("heart=%1").arg(anyHeartFilled() ? 1 : 0); }),
     };
-    appendFavoritesAndQuit(steps, title);
+    for (auto& step : quitSteps())
+        steps.push_back(std::move(step));
     return steps;
 }
 

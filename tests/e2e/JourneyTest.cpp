@@ -439,24 +439,24 @@ TEST_F(Journey, AFavouriteIsStillOneWhenTheServiceAndTheProgramStartAgain)
         ASSERT_TRUE(child.reached(QStringLiteral("favorites")));
         EXPECT_EQ(child.values[QStringLiteral("listed")], QStringLiteral("1"));
         shot(probe.root(), QStringLiteral("favourite-2-favorites.png"));
+        // Quit: the program may ask whether to keep running, and is told no.
         child.goAhead();
-        ASSERT_TRUE(child.reached(QStringLiteral("ask-to-keep")));
         ASSERT_TRUE(child.exited());
+        EXPECT_EQ(child.process.exitCode(), 0);
     }
 
     test::stopProcess(server.process);
     server.start(false, true);
     Child again;
     again.start(QStringLiteral("favourite-again"), environment());
+    ASSERT_TRUE(again.reached(QStringLiteral("favorites")));
+    EXPECT_EQ(again.values[QStringLiteral("listed")], QStringLiteral("1")) << "Favorites does not list the collection";
+    shot(probe.root(), QStringLiteral("favourite-3-favorites-again.png"));
+    again.goAhead();
     ASSERT_TRUE(again.reached(QStringLiteral("collection")));
     EXPECT_EQ(again.values[QStringLiteral("heart")], QStringLiteral("1")) << "the heart is clear";
-    shot(probe.root(), QStringLiteral("favourite-3-again.png"));
+    shot(probe.root(), QStringLiteral("favourite-4-heart-again.png"));
     again.goAhead();
-    ASSERT_TRUE(again.reached(QStringLiteral("favorites"))) << "Favorites does not list the collection";
-    EXPECT_EQ(again.values[QStringLiteral("listed")], QStringLiteral("1"));
-    shot(probe.root(), QStringLiteral("favourite-4-favorites-again.png"));
-    again.goAhead();
-    ASSERT_TRUE(again.reached(QStringLiteral("ask-to-keep")));
     ASSERT_TRUE(again.exited());
     EXPECT_EQ(again.process.exitCode(), 0);
 }

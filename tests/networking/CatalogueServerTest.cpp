@@ -4,6 +4,7 @@
 #include "PasswordHash.h"
 #include "SampleCatalogue.h"
 #include "support/ConnectionFlood.h"
+#include "support/FileSizeLimit.h"
 #include "support/ForeignListener.h"
 #include "support/TestSupport.h"
 
@@ -192,6 +193,24 @@ TEST_F(CatalogueServerTest, LikesAreKeptPerAccountAndShownToIt)
 
     token.onNext(std::nullopt);
     EXPECT_FALSE(fetch<Image>(Velora::image("img-c")).liked());
+}
+
+// A disk that takes no more: the like is answered 500 and not made, and made once the disk has room.
+TEST_F(CatalogueServerTest, ALikeThatCannotBeKeptIsNotMade)
+{
+    token.onNext(QString(CatalogueFixture::kToken));
+    const QString log = QDir(catalogue.root()).filePath(QStringLiteral("accounts.sqlite-wal"));
+    ASSERT_TRUE(QFileInfo::exists(log));
+    {
+        const test::FileSizeLimit full(rlim_t(QFileInfo(log).size()));
+        for (const Velora& target : {Velora::like("cln-sea"), Velora::editLikes("cln-woods", {"img-c"}, {})}) {
+            const auto error = awaitError<RxVeloraProviderError>(provider.request(target));
+            ASSERT_TRUE(error);
+            EXPECT_EQ(error->statusCode(), 500);
+        }
+        EXPECT_TRUE(fetch<std::vector<Collection>>(Velora::favorites()).empty()) << "a like not kept was made";
+    }
+    EXPECT_EQ(likedStates(fetch<Collection>(Velora::like("cln-sea"))), (std::vector<std::optional<bool>>{true, true}));
 }
 
 namespace {

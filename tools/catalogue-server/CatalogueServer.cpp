@@ -884,7 +884,7 @@ void CatalogueServer::addRoutes()
         const QString account = viewer(request);
         return account.isEmpty() ? unauthorized() : QHttpServerResponse(catalogue_.favorites(account));
     });
-    // The collection as a change of its likes left it; the change is on disk before it is told.
+    // The collection as a change of its likes left it; the change is kept before it is told.
     const auto likesChanged = [this](Catalogue::Change change, const QString& id, const QString& account) {
         switch (change) {
         case Catalogue::Change::done:
@@ -1070,7 +1070,7 @@ void CatalogueServer::addAccountRoutes()
         const QString name = form->first;
         const uint user = userOf(*send.socket());
         const auto full = [name] {
-            return html(pages::signUp(name, QStringLiteral("No more accounts can be made until the service restarts.")),
+            return html(pages::signUp(name, QStringLiteral("No more accounts can be made.")),
                         Status::ServiceUnavailable);
         };
         if (!catalogue_.acceptsSignUps())

@@ -310,6 +310,48 @@ TEST_F(WebPages, ASessionSignsUpSignsInOpensTheProfileAndSignsOut)
     expectTheServicesAnswerShown();
 }
 
+// Reset password on the profile leads to a page of its own; a change there signs the account
+// out everywhere, and the page says so in the service's words, never showing the account signed in.
+TEST_F(WebPages, ResetPasswordChangesThePasswordSignsOutAndLeadsToSigningInWithTheNewOne)
+{
+    preferences->setToken(token);
+    std::optional<bool> windowClose;
+    const rx::Disposable closeShown =
+        appearance->backVisibility().subscribe(rx::AnyObserver<bool>([&](bool shown) { windowClose = shown; }));
+    show(authModel(AuthRoute::profile));
+    ASSERT_TRUE(waitUntil([&] { return pageShows("Your Velora account"); }, 20s));
+    click(QStringLiteral("reset"));
+    ASSERT_TRUE(waitUntil([&] { return pageShows("Change your password"); }, 20s));
+    EXPECT_EQ(preferences->token(), token) << "the page alone signs nobody out";
+
+    evaluate(page(), QStringLiteral("document.querySelector('input[name=current]').value = %1;"
+                                    "document.querySelector('input[name=password]').value = 'new one';"
+                                    "document.querySelector('input[name=again]').value = 'new one';"
+                                    "document.querySelector('form').submit(); true")
+                         .arg(quoted(password)));
+    ASSERT_TRUE(waitUntil([&] { return pageShows("Password changed") && !preferences->token(); }, 20s))
+        << evaluate(page(), "document.body.innerText").toString().toStdString();
+    EXPECT_TRUE(pageShows("Sign in again with your new password"));
+    for (const QString& signedIn : {QString(catalogue::sampleAccountName), QStringLiteral("Your Velora account"),
+                                    QStringLiteral("Sign out")})
+        EXPECT_FALSE(pageShows(signedIn)) << signedIn.toStdString();
+    EXPECT_EQ(router->backSteps, 0) << "the page stays";
+    EXPECT_EQ(count(0, isLogout), 0);
+    EXPECT_EQ(windowClose, false) << "the window's Close shows without a token";
+    EXPECT_TRUE(evaluate(page(), "!document.getElementById('close').hidden").toBool()) << "the page's own Close is hidden";
+
+    click(QStringLiteral("signin"));
+    ASSERT_TRUE(waitUntil([&] { return pageShows("Sign in to Velora"); }, 20s));
+    submit(catalogue::sampleAccountName, password);
+    ASSERT_TRUE(waitUntil([&] { return pageShows("Wrong name or password"); }, 20s)) << "the old password signs in";
+    submit(catalogue::sampleAccountName, QStringLiteral("new one"));
+    ASSERT_TRUE(waitUntil([&] { return preferences->token().has_value(); }, 20s));
+    EXPECT_NE(*preferences->token(), token);
+    ASSERT_TRUE(waitUntil([&] { return pageShows("Your Velora account"); }, 20s)) << "the profile did not come back";
+    EXPECT_TRUE(pageShows(catalogue::sampleAccountName));
+    closeShown.dispose();
+}
+
 TEST_F(WebPages, TheAccountCookieReachesOnlyTheAccountSiteNeverItsScriptsOrTheDisk)
 {
     OtherPortService other;

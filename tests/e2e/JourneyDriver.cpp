@@ -1,6 +1,13 @@
 #include "JourneyDriver.h"
 
+#include "Preferences/Preferences.h"
 #include "Program/Program.h"
+#include "Service/Service.h"
+#include "Tolvek/Color.h"
+#include "UI/TooltipButton.h"
+#include "foundation/HttpClient.h"
+#include "foundation/NotificationCenter.h"
+#include "screens/library/LibraryViewHeader.h"
 #include "screens/explore/CollectionCollectionViewHeader.h"
 #include "kit/CollectionView.h"
 #include "kit/TextField.h"
@@ -346,10 +353,147 @@ std::vector<Driver::Step> nextRun()
     return steps;
 }
 
+// The heart of the collection shown is filled: the collection is a favourite.
+bool heartFilled()
+{
+    auto* header = first<CollectionCollectionViewHeader>();
+    return header && header->favoriteButton() && header->favoriteButton()->backgroundColor() == gold();
+}
+
+// The heart of a collection screen, of Explore's or of Favorites', is filled.
+bool anyHeartFilled()
+{
+    for (auto* heart : shown<TooltipButton>(QStringLiteral("favoriteButton")))
+        if (heart->backgroundColor() == gold() && reachable(heart))
+            return true;
+    return false;
+}
+
+// The Favorites screen is up alone, listing the collection.
+bool favoritesList(const QString& title)
+{
+    return first<LibraryViewHeader>() && !first(QStringLiteral("explore")) && !first<CollectionCollectionViewHeader>() &&
+           textShown(title);
+}
+
+// Answers the program got from the catalogue, by the path they answered.
+QStringList answeredPaths;
+
+// Signed in as the account whose token the test gives, as a keyring would keep it between starts.
+Driver::Step signedIn()
+{
+    return {QStringLiteral("main window"), [] { return mainWindow() != nullptr; }, [] {
+                Service::shared().preferences()->setToken(qEnvironmentVariable("VELORA_E2E_TOKEN"));
+            }};
+}
+
+Driver::Step openCollection(const QString& title, std::function<bool()> also = [] { return true; })
+{
+    return {QStringLiteral("collection card"), [title, also] { return textShown(title) != nullptr && also(); },
+            [title] { click(textShown(title)); }};
+}
+
+// Favorites listing the collection, then Quit.
+void appendFavoritesAndQuit(std::vector<Driver::Step>& steps, const QString& title)
+{
+    auto pressed = std::make_shared<QElapsedTimer>();
+    steps.push_back({QStringLiteral("favorites"),
+                     [pressed, title] {
+                         if (!pressed->isValid())
+                             pressed->start();
+                         if (!first<LibraryViewHeader>() && pressed->elapsed() > 2000 && tab(2)) {
+                             click(tab(2));
+                             pressed->restart();
+                         }
+                         return favoritesList(title);
+                     },
+                     {}});
+    steps.push_back(Driver::await(QStringLiteral("favorites"), [title] {
+        return QStringLiteral("listed=%1").arg(favoritesList(title) ? 1 : 0);
+    }));
+    for (auto& step : quitSteps())
+        steps.push_back(std::move(step));
+}
+
+// Signed in, the heart on Mountain Mornings pressed, then Favorites.
+std::vector<Driver::Step> favouriteRun()
+{
+    const QString title = QStringLiteral("Mountain Mornings");
+    std::vector<Driver::Step> steps{
+        signedIn(),
+        openCollection(title),
+        {QStringLiteral("heart"),
+         [] {
+             auto* header = first<CollectionCollectionViewHeader>();
+             return header && header->favoriteButton() && header->favoriteButton()->isVisible() &&
+                    reachable(header->favoriteButton());
+         },
+         [] { click(first<CollectionCollectionViewHeader>()->favoriteButton()); }},
+        {QStringLiteral("heart filled"), heartFilled, {}},
+        Driver::await(QStringLiteral("liked"), [] { return QStringLiteral("heart=%1").arg(heartFilled() ? 1 : 0); }),
+        {QStringLiteral("favorites tab"), [] { return tab(2) != nullptr; }, [] { click(tab(2)); }},
+    };
+    appendFavoritesAndQuit(steps, title);
+    return steps;
+}
+
+// Signed in again: Favorites lists the collection once the catalogue's answer of the account's
+// favourites came, and its heart is filled; a step not reached in time ends the run.
+std::vector<Driver::Step> favouriteAgainRun()
+{
+    const QString title = QStringLiteral("Mountain Mornings");
+    const auto answered = [](const QString& path) {
+        return std::any_of(answeredPaths.begin(), answeredPaths.end(),
+                           [&](const QString& seen) { return seen.startsWith(path); });
+    };
+    auto pressed = std::make_shared<QElapsedTimer>();
+    // A tab pressed while a screen still slides in is ignored, so a user presses it again.
+    const auto onTab = [pressed](int index, std::function<bool()> shown) {
+        return [pressed, index, shown] {
+            if (!pressed->isValid() || pressed->elapsed() > 2000) {
+                if (!shown() && tab(index))
+                    click(tab(index));
+                pressed->start();
+            }
+            return shown();
+        };
+    };
+    std::vector<Driver::Step> steps{
+        signedIn(),
+        {QStringLiteral("favorites"),
+         onTab(2, [answered, title] { return answered(QStringLiteral("/api/v1/favorites")) && favoritesList(title); }), {}},
+        Driver::await(QStringLiteral("favorites"), [title] {
+            return QStringLiteral("listed=%1").arg(favoritesList(title) ? 1 : 0);
+        }),
+        openCollection(title),
+        {QStringLiteral("collection"), [] { return anyHeartFilled(); }, {}},
+        Driver::await(QStringLiteral("collection"), [] { return QStringLiteral("heart=%1").arg(anyHeartFilled() ? 1 : 0); }),
+    };
+    for (auto& step : quitSteps())
+        steps.push_back(std::move(step));
+    return steps;
+}
+
+std::vector<Driver::Step> scripted()
+{
+    if (script == QLatin1String("first"))
+        return firstRun();
+    if (script == QLatin1String("favourite"))
+        return favouriteRun();
+    if (script == QLatin1String("favourite-again"))
+        return favouriteAgainRun();
+    return nextRun();
+}
+
 void startDriver()
 {
     // Called while the application object is being built: the steps start once its loop runs.
-    auto* driver = new Driver(script == QLatin1String("first") ? firstRun() : nextRun());
+    auto* driver = new Driver(scripted());
+    static rx::Disposable answers = NotificationCenter::defaultCenter()
+                                        .notifications(HttpClient::answeredNotification)
+                                        .subscribe([](const Notification& answer) {
+                                            answeredPaths << answer.userInfo.value(QStringLiteral("url")).toUrl().path();
+                                        });
     driver->setParent(QCoreApplication::instance());
     Driver::instance = driver;
 }

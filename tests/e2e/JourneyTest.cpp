@@ -90,15 +90,18 @@ struct Home {
 struct CatalogueServer {
     CatalogueServer() : catalogue(folder.filePath(QStringLiteral("catalogue"))) {}
 
-    void start(bool generate)
+    // On a free port, or on the one it had before where `again`, as scripts/run starts it.
+    void start(bool generate, bool again = false)
     {
         process.setProcessChannelMode(QProcess::MergedChannels);
-        QStringList arguments{QStringLiteral("--root"), catalogue, QStringLiteral("--port"), QStringLiteral("0")};
+        const QString port = again ? QString::number(url.port()) : QStringLiteral("0");
+        url.clear();
+        output.clear();
+        QStringList arguments{QStringLiteral("--root"), catalogue, QStringLiteral("--port"), port};
         if (generate)
             arguments << QStringLiteral("--generate");
         process.start(QStringLiteral(VELORA_CATALOGUE_SERVER), arguments);
         static const QRegularExpression serving(QStringLiteral("serving .* at (http://\\S+)"));
-        QString output;
         ASSERT_TRUE(test::waitUntil(
             [&] {
                 output += QString::fromUtf8(process.readAll());
@@ -127,10 +130,18 @@ struct CatalogueServer {
         return result;
     }
 
+    // The sample account's token, as the generating start printed it.
+    QString token() const
+    {
+        static const QRegularExpression printed(QStringLiteral("account token: (\\S+)"));
+        return printed.match(output).captured(1);
+    }
+
     QTemporaryDir folder;
     QString catalogue;
     QProcess process;
     QUrl url;
+    QString output;
 };
 
 // The small picture the comparison is made on.
@@ -398,6 +409,53 @@ TEST_F(Journey, ANewUserFillsTheRollAndQuitsThenTheProgramComesBackOffline)
     ASSERT_TRUE(again.reached(QStringLiteral("roll")));
     EXPECT_EQ(again.values[QStringLiteral("items")], QStringLiteral("4"));
     EXPECT_FALSE(awaitPicture(pictures, lastShown).isEmpty()) << "no cached picture at the tick";
+    again.goAhead();
+    ASSERT_TRUE(again.exited());
+    EXPECT_EQ(again.process.exitCode(), 0);
+}
+
+// Signed in, a user makes a collection a favourite and quits; the service stops with the program
+// and starts with the next launch, as scripts/run does: the heart is still filled and Favorites
+// lists the collection, once the service has answered.
+TEST_F(Journey, AFavouriteIsStillOneWhenTheServiceAndTheProgramStartAgain)
+{
+    CatalogueServer server;
+    server.start(true);
+    const QString token = server.token();
+    ASSERT_FALSE(token.isEmpty()) << server.output.toStdString();
+    home.setSettings({{QStringLiteral("isFirstLaunch"), false}});
+    const auto environment = [&] {
+        QProcessEnvironment env = home.environment(server.url);
+        env.insert(QStringLiteral("VELORA_E2E_TOKEN"), token);
+        return env;
+    };
+    {
+        Child child;
+        child.start(QStringLiteral("favourite"), environment());
+        ASSERT_TRUE(child.reached(QStringLiteral("liked")));
+        EXPECT_EQ(child.values[QStringLiteral("heart")], QStringLiteral("1"));
+        shot(probe.root(), QStringLiteral("favourite-1-liked.png"));
+        child.goAhead();
+        ASSERT_TRUE(child.reached(QStringLiteral("favorites")));
+        EXPECT_EQ(child.values[QStringLiteral("listed")], QStringLiteral("1"));
+        shot(probe.root(), QStringLiteral("favourite-2-favorites.png"));
+        // Quit: the program may ask whether to keep running, and is told no.
+        child.goAhead();
+        ASSERT_TRUE(child.exited());
+        EXPECT_EQ(child.process.exitCode(), 0);
+    }
+
+    test::stopProcess(server.process);
+    server.start(false, true);
+    Child again;
+    again.start(QStringLiteral("favourite-again"), environment());
+    ASSERT_TRUE(again.reached(QStringLiteral("favorites")));
+    EXPECT_EQ(again.values[QStringLiteral("listed")], QStringLiteral("1")) << "Favorites does not list the collection";
+    shot(probe.root(), QStringLiteral("favourite-3-favorites-again.png"));
+    again.goAhead();
+    ASSERT_TRUE(again.reached(QStringLiteral("collection")));
+    EXPECT_EQ(again.values[QStringLiteral("heart")], QStringLiteral("1")) << "the heart is clear";
+    shot(probe.root(), QStringLiteral("favourite-4-heart-again.png"));
     again.goAhead();
     ASSERT_TRUE(again.exited());
     EXPECT_EQ(again.process.exitCode(), 0);

@@ -43,19 +43,38 @@ CatalogueFixture::CatalogueFixture()
 {
 }
 
-ServiceProgram::ServiceProgram(quint16 port)
+ServiceProgram::ServiceProgram(quint16 port) : port_(port)
 {
+    run(true);
+    static const QRegularExpression sample(QStringLiteral("account page sign-in: name (\\S+), password (\\S+)"));
+    const auto match = sample.match(output_);
+    sampleName_ = match.captured(1);
+    samplePassword_ = match.captured(2);
+}
+
+ServiceProgram::~ServiceProgram()
+{
+    stop();
+}
+
+bool ServiceProgram::run(bool generate)
+{
+    output_.clear();
+    baseUrl_.clear();
+    QStringList arguments{QStringLiteral("--root"), root(), QStringLiteral("--port"), QString::number(port_)};
+    if (generate)
+        arguments << QStringLiteral("--generate");
     process_.setProcessChannelMode(QProcess::MergedChannels);
-    process_.start(QStringLiteral(VELORA_CATALOGUE_SERVER),
-                   {QStringLiteral("--root"), dir_.filePath(QStringLiteral("catalogue")), QStringLiteral("--generate"),
-                    QStringLiteral("--port"), QString::number(port)});
+    process_.start(QStringLiteral(VELORA_CATALOGUE_SERVER), arguments);
     const QRegularExpression serving(QStringLiteral("serving .* at (http://127\\.0\\.0\\.1:\\d+/)"));
     waitUntil([&] {
         output_ += QString::fromUtf8(process_.readAll());
         return serving.match(output_).hasMatch() || process_.state() == QProcess::NotRunning;
     }, std::chrono::seconds(60));
+    output_ += QString::fromUtf8(process_.readAll());
     if (const auto match = serving.match(output_); match.hasMatch())
         baseUrl_ = QUrl(match.captured(1));
+    return !baseUrl_.isEmpty();
 }
 
 QString ServiceProgram::output()
@@ -64,9 +83,19 @@ QString ServiceProgram::output()
     return output_;
 }
 
-ServiceProgram::~ServiceProgram()
+bool ServiceProgram::start()
 {
-    process_.terminate();
+    return run(false);
+}
+
+void ServiceProgram::stop(bool killed)
+{
+    if (process_.state() == QProcess::NotRunning)
+        return;
+    if (killed)
+        process_.kill();
+    else
+        process_.terminate();
     if (!process_.waitForFinished(10000))
         process_.kill();
     process_.waitForFinished();

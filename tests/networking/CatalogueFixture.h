@@ -32,13 +32,28 @@ public:
     QString root() const { return dir_.filePath(QStringLiteral("catalogue")); }
     // What it printed so far.
     QString output();
+    // The generated sample account's name and password.
+    QString sampleName() const { return sampleName_; }
+    QString samplePassword() const { return samplePassword_; }
+
+    // Ends it: asked to (SIGTERM), or killed at once (SIGKILL) where `killed`.
+    void stop(bool killed = false);
+    // Starts it again over the folder as it stands; false when it did not serve, output() then
+    // holds what it said and exitCode() how it ended.
+    bool start();
     qint64 pid() const { return process_.processId(); }
+    int exitCode() const { return process_.exitCode(); }
 
 private:
+    bool run(bool generate);
+
+    quint16 port_;
     QTemporaryDir dir_;
     QProcess process_;
     QString output_;
     QUrl baseUrl_;
+    QString sampleName_;
+    QString samplePassword_;
 };
 
 } // namespace velora::test

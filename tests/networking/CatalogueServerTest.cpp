@@ -5,6 +5,7 @@
 #include "PasswordWork.h"
 #include "SampleCatalogue.h"
 #include "support/ConnectionFlood.h"
+#include "support/FileSizeLimit.h"
 #include "support/ForeignListener.h"
 #include "support/TestSupport.h"
 
@@ -44,6 +45,7 @@
 #include <netinet/in.h>
 #include <numeric>
 #include <poll.h>
+#include <sqlite3.h>
 #include <set>
 #include <csignal>
 #include <fcntl.h>
@@ -193,6 +195,24 @@ TEST_F(CatalogueServerTest, LikesAreKeptPerAccountAndShownToIt)
 
     token.onNext(std::nullopt);
     EXPECT_FALSE(fetch<Image>(Velora::image("img-c")).liked());
+}
+
+// A disk that takes no more: the like is answered 500 and not made, and made once the disk has room.
+TEST_F(CatalogueServerTest, ALikeThatCannotBeKeptIsNotMade)
+{
+    token.onNext(QString(CatalogueFixture::kToken));
+    const QString log = QDir(catalogue.root()).filePath(QStringLiteral("accounts.sqlite-wal"));
+    ASSERT_TRUE(QFileInfo::exists(log));
+    {
+        const test::FileSizeLimit full(rlim_t(QFileInfo(log).size()));
+        for (const Velora& target : {Velora::like("cln-sea"), Velora::editLikes("cln-woods", {"img-c"}, {})}) {
+            const auto error = awaitError<RxVeloraProviderError>(provider.request(target));
+            ASSERT_TRUE(error);
+            EXPECT_EQ(error->statusCode(), 500);
+        }
+        EXPECT_TRUE(fetch<std::vector<Collection>>(Velora::favorites()).empty()) << "a like not kept was made";
+    }
+    EXPECT_EQ(likedStates(fetch<Collection>(Velora::like("cln-sea"))), (std::vector<std::optional<bool>>{true, true}));
 }
 
 namespace {
@@ -2218,8 +2238,6 @@ TEST(CatalogueServerGuard, NamesDifferingInCaseInvisibleCharactersOrLookAlikeLet
 {
     CatalogueFixture fixture;
     catalogue::Catalogue accounts = catalogue::Catalogue::load(fixture.root());
-    // Whose connection signs up.
-    const uint reader = ::getuid();
     struct Row {
         const char* what;
         QString taken;
@@ -2252,10 +2270,10 @@ TEST(CatalogueServerGuard, NamesDifferingInCaseInvisibleCharactersOrLookAlikeLet
         {"Greek small nu is drawn as v", QStringLiteral("vera"), {QStringLiteral("\u03BDera"), QStringLiteral("VERA")}},
     };
     for (const Row& row : rows) {
-        const auto token = accounts.signUp(row.taken, QStringLiteral("right"), reader);
+        const auto token = accounts.signUp(row.taken, QStringLiteral("right"));
         ASSERT_TRUE(token) << row.what << ": " << row.taken.toStdString();
         for (const QString& name : row.same) {
-            EXPECT_FALSE(accounts.signUp(name, QStringLiteral("other"), reader)) << row.what << ": " << name.toStdString();
+            EXPECT_FALSE(accounts.signUp(name, QStringLiteral("other"))) << row.what << ": " << name.toStdString();
             EXPECT_EQ(accounts.signIn(name, QStringLiteral("right")).value_or(QStringLiteral("none")).toStdString(),
                       token->toStdString())
                 << row.what << ": " << name.toStdString();
@@ -2268,9 +2286,9 @@ TEST(CatalogueServerGuard, NamesDifferingInCaseInvisibleCharactersOrLookAlikeLet
                                 QStringLiteral("Aram"), QStringLiteral("Elena"), QStringLiteral("Ελενα"),
                                 QStringLiteral("张伟"), QStringLiteral("張偉"), QStringLiteral("Hugó"),
                                 QStringLiteral("Ell"), QStringLiteral("mla"), QStringLiteral("ALL"), QStringLiteral("Nera")})
-        EXPECT_TRUE(accounts.signUp(name, QStringLiteral("x"), reader)) << "another name: " << name.toStdString();
-    EXPECT_FALSE(accounts.signUp(QStringLiteral("\u200B\u2060"), QStringLiteral("x"), reader)) << "nothing visible";
-    EXPECT_FALSE(accounts.signUp(QStringLiteral("\u2800\u3164"), QStringLiteral("x"), reader)) << "only blanks";
+        EXPECT_TRUE(accounts.signUp(name, QStringLiteral("x"))) << "another name: " << name.toStdString();
+    EXPECT_FALSE(accounts.signUp(QStringLiteral("\u200B\u2060"), QStringLiteral("x"))) << "nothing visible";
+    EXPECT_FALSE(accounts.signUp(QStringLiteral("\u2800\u3164"), QStringLiteral("x"))) << "only blanks";
 }
 
 TEST(CatalogueServerGuard, StoredAccountsAreFoundByTheirNameKeys)
@@ -2285,12 +2303,11 @@ TEST(CatalogueServerGuard, StoredAccountsAreFoundByTheirNameKeys)
                                   {"token": "t-nameless"}]})");
     stored.close();
     catalogue::Catalogue accounts = catalogue::Catalogue::load(fixture.root());
-    const uint reader = ::getuid();
     const auto signIn = [&](const QString& name, const QString& password) {
         return accounts.signIn(name, password).value_or(QStringLiteral("none")).toStdString();
     };
     EXPECT_EQ(signIn(QStringLiteral("вова"), QStringLiteral("a")), "t-vova");
-    EXPECT_FALSE(accounts.signUp(QStringLiteral("Вова"), QStringLiteral("x"), reader));
+    EXPECT_FALSE(accounts.signUp(QStringLiteral("Вова"), QStringLiteral("x")));
     EXPECT_EQ(signIn(QStringLiteral("sample"), QStringLiteral("b")), "t-sample");
     EXPECT_EQ(signIn(QStringLiteral("sample"), QStringLiteral("c")), "t-digit");
     EXPECT_EQ(signIn(QStringLiteral("sample"), QStringLiteral("d")), "none");
@@ -2579,4 +2596,351 @@ TEST(SampleCatalogue, TheAccountsFileIsOwnerOnlyFromItsFirstByte)
     const QByteArray contents = written.readAll();
     EXPECT_TRUE(contents.contains(token.toUtf8()));
     EXPECT_FALSE(contents.contains(password.toUtf8())) << "the password is kept in clear";
+}
+
+namespace {
+
+// Calls to a service program, each on a connection of its own from 127.0.0.1.
+class ServiceCalls {
+public:
+    explicit ServiceCalls(const ServiceProgram& service) : service_(service) {}
+
+    QByteArray call(const QByteArray& method, const QByteArray& path, const QByteArray& headers = {},
+                    const QByteArray& body = {}) const
+    {
+        return wholeAnswerTo(service_.baseUrl(),
+                             request(method, path, "Host: " + hostOf(service_.baseUrl()) + "\r\n" + headers, body));
+    }
+    // The token a sign-in or sign-up hands the program; empty when it is refused.
+    QString account(const QByteArray& path, const QString& name, const QString& password) const
+    {
+        const QByteArray answer = call("POST", path, formType, form(name.toUtf8(), QUrl::toPercentEncoding(password)));
+        static const QRegularExpression payload(QStringLiteral(R"re(payload: "([^"]+)")re"));
+        return statusOf(answer) == "HTTP/1.1 200 OK" ? payload.match(QString::fromUtf8(answer)).captured(1) : QString();
+    }
+    QString signIn(const QString& name, const QString& password) const
+    {
+        return account("/account/signin", name, password);
+    }
+    static QByteArray bearer(const QString& token) { return "Authorization: Bearer " + token.toUtf8() + "\r\n"; }
+    std::string status(const QByteArray& method, const QByteArray& path, const QString& token,
+                       const QByteArray& body = {}) const
+    {
+        return statusOf(call(method, path, bearer(token), body)).toStdString();
+    }
+    // The account's favourites as "collection: liked images"; none when its token is refused.
+    std::optional<QStringList> favourites(const QString& token) const
+    {
+        const QByteArray answer = call("GET", "/api/v1/favorites", bearer(token));
+        if (statusOf(answer) != "HTTP/1.1 200 OK")
+            return std::nullopt;
+        QStringList liked;
+        for (const QJsonValue& collection : QJsonDocument::fromJson(answer.mid(answer.indexOf("\r\n\r\n") + 4)).array()) {
+            QStringList images;
+            for (const QJsonValue& image : collection[QStringLiteral("images")].toArray())
+                if (image[QStringLiteral("liked")].toBool())
+                    images << image[QStringLiteral("id")].toString();
+            liked << collection[QStringLiteral("segment")][QStringLiteral("id")].toString() + QStringLiteral(": ") +
+                         images.join(QLatin1Char(','));
+        }
+        return liked;
+    }
+
+private:
+    const ServiceProgram& service_;
+};
+
+// The collections of the catalogue at `root`, in order, with their images.
+std::vector<std::pair<QByteArray, QStringList>> collectionsAt(const QString& root)
+{
+    QFile file(QDir(root).filePath(QStringLiteral("catalogue.json")));
+    file.open(QIODevice::ReadOnly);
+    std::vector<std::pair<QByteArray, QStringList>> collections;
+    for (const QJsonValue& collection : QJsonDocument::fromJson(file.readAll())[QStringLiteral("collections")].toArray()) {
+        QStringList images;
+        for (const QJsonValue& image : collection[QStringLiteral("images")].toArray())
+            images << image.toString();
+        collections.emplace_back(collection[QStringLiteral("id")].toString().toUtf8(), images);
+    }
+    return collections;
+}
+
+std::string text(const std::optional<QStringList>& favourites)
+{
+    return favourites ? favourites->join(QStringLiteral("; ")).toStdString() : std::string("refused");
+}
+
+QByteArray contentsOf(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(none)");
+}
+
+} // namespace
+
+TEST(CatalogueServerProgram, AccountsAndEveryLikeCallAreKeptAcrossRestartsAndKills)
+{
+    ServiceProgram service;
+    ASSERT_FALSE(service.baseUrl().isEmpty()) << service.output().toStdString();
+    const auto collections = collectionsAt(service.root());
+    ASSERT_GE(collections.size(), 4u);
+    const ServiceCalls calls(service);
+    const QString made = calls.account("/account/signup", QStringLiteral("reader"), QStringLiteral("wonder"));
+    const QString listed = calls.signIn(service.sampleName(), service.samplePassword());
+    ASSERT_FALSE(made.isEmpty());
+    ASSERT_FALSE(listed.isEmpty()) << service.output().toStdString();
+
+    // Each like call, by an account made by sign-up and by one of accounts.json.
+    const auto path = [&](int collection, const char* rest) { return "/api/v1/collections/" + collections[collection].first + rest; };
+    const QStringList& third = collections[2].second;
+    for (const QString& token : {made, listed}) {
+        EXPECT_EQ(calls.status("PUT", path(0, "/like"), token), okStatus);
+        EXPECT_EQ(calls.status("PUT", path(1, "/like"), token), okStatus);
+        EXPECT_EQ(calls.status("DELETE", path(1, "/like"), token), okStatus);
+        EXPECT_EQ(calls.status("POST", path(2, "/likes"), token,
+                               R"({"insert": [")" + third[0].toUtf8() + R"(", ")" + third[1].toUtf8() + R"("], "delete": [")" +
+                                   third[1].toUtf8() + R"("]})"),
+                  okStatus);
+    }
+    const auto before = calls.favourites(made);
+    ASSERT_TRUE(before);
+    EXPECT_TRUE(before->contains(collections[0].first + ": " + collections[0].second.join(QLatin1Char(','))))
+        << text(before);
+    EXPECT_TRUE(before->contains(collections[2].first + ": " + third[0])) << text(before);
+    EXPECT_EQ(text(calls.favourites(listed)), text(before));
+
+    service.stop();
+    ASSERT_TRUE(service.start()) << service.output().toStdString();
+    EXPECT_EQ(calls.signIn(QStringLiteral("reader"), QStringLiteral("wonder")).toStdString(), made.toStdString())
+        << "the account made is gone";
+    EXPECT_EQ(text(calls.favourites(made)), text(before));
+    EXPECT_EQ(text(calls.favourites(listed)), text(before));
+
+    // Killed the moment the answer is in: what it told is kept.
+    EXPECT_EQ(calls.status("PUT", path(3, "/like"), made), okStatus);
+    service.stop(true);
+    ASSERT_TRUE(service.start()) << service.output().toStdString();
+    const auto liked = calls.favourites(made);
+    EXPECT_TRUE(liked && liked->contains(collections[3].first + ": " + collections[3].second.join(QLatin1Char(','))))
+        << text(liked);
+
+    const QString second = calls.account("/account/signup", QStringLiteral("second"), QStringLiteral("secret"));
+    ASSERT_FALSE(second.isEmpty());
+    service.stop(true);
+    ASSERT_TRUE(service.start()) << service.output().toStdString();
+    EXPECT_EQ(calls.signIn(QStringLiteral("second"), QStringLiteral("secret")).toStdString(), second.toStdString());
+    EXPECT_EQ(text(calls.favourites(second)), "");
+
+    // Owner-only, each file the service keeps there.
+    const QString kept = QDir(service.root()).filePath(QStringLiteral("accounts.sqlite"));
+    ASSERT_TRUE(QFileInfo::exists(kept));
+    for (const QString& file : {kept, kept + QStringLiteral("-wal"), kept + QStringLiteral("-shm")}) {
+        struct stat info {};
+        if (::stat(QFile::encodeName(file).constData(), &info) == 0) {
+            EXPECT_EQ(info.st_mode & 0777, 0600u) << file.toStdString();
+        }
+    }
+}
+
+namespace {
+
+// Runs `sql` on the SQLite file at `path`; its error, or empty.
+std::string runSql(const QString& path, const char* sql)
+{
+    sqlite3* db = nullptr;
+    std::string error;
+    if (sqlite3_open(QFile::encodeName(path).constData(), &db) != SQLITE_OK) {
+        error = sqlite3_errmsg(db);
+    } else {
+        char* message = nullptr;
+        if (sqlite3_exec(db, sql, nullptr, nullptr, &message) != SQLITE_OK)
+            error = message ? message : "failed";
+        sqlite3_free(message);
+    }
+    sqlite3_close(db);
+    return error;
+}
+
+} // namespace
+
+TEST(CatalogueServerProgram, AKeptFileItDidNotWriteOrThatHoldsMoreIsSaidAndLeftAsItIs)
+{
+    ServiceProgram service;
+    ASSERT_FALSE(service.baseUrl().isEmpty()) << service.output().toStdString();
+    const ServiceCalls calls(service);
+    const QString listed = calls.signIn(service.sampleName(), service.samplePassword());
+    ASSERT_EQ(calls.status("PUT", "/api/v1/collections/" + collectionsAt(service.root())[0].first + "/like", listed),
+              okStatus);
+    service.stop();
+    const QString path = QDir(service.root()).filePath(QStringLiteral("accounts.sqlite"));
+    // All it wrote, in the one file.
+    ASSERT_EQ(runSql(path, "PRAGMA wal_checkpoint(TRUNCATE)"), "");
+    const QByteArray written = contentsOf(path);
+    ASSERT_GT(written.size(), 0);
+    qsizetype images = 0;
+    for (const auto& collection : collectionsAt(service.root()))
+        images += collection.second.size();
+
+    struct Row {
+        const char* what;
+        std::function<void()> spoil;
+        QString said;
+    };
+    const auto writeFile = [&](const QByteArray& bytes) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(bytes);
+    };
+    const std::vector<Row> rows{
+        {"not a database", [&] { writeFile(QByteArray("no accounts here\n").repeated(300)); },
+         "accounts.sqlite is not a file of this service's accounts"},
+        {"cut short", [&] { writeFile(written.left(written.size() / 2)); }, "accounts.sqlite is damaged"},
+        {"another program's database",
+         [&] {
+             QFile::remove(path);
+             ASSERT_EQ(runSql(path, "CREATE TABLE notes (text TEXT); INSERT INTO notes VALUES ('mine')"), "");
+         },
+         "accounts.sqlite is not a file of this service's accounts"},
+        {"more likes of one account than the catalogue has images",
+         [&] {
+             const QByteArray sql = "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " +
+                                    QByteArray::number(images + 1) +
+                                    ") INSERT OR IGNORE INTO liked SELECT (SELECT min(id) FROM account), 'x' || i FROM n";
+             ASSERT_EQ(runSql(path, sql.constData()), "");
+         },
+         QStringLiteral("more than the catalogue's %1 images").arg(images)},
+        {"more accounts made by sign-up than the service keeps",
+         [&] {
+             ASSERT_EQ(runSql(path, "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 10001) "
+                                    "INSERT INTO account (token, name, password_hash) SELECT 't' || i, 'n' || i, 'h' FROM n"),
+                       "");
+         },
+         "accounts.sqlite holds 10001 accounts made by sign-up, more than the 10000 the service keeps"},
+    };
+    for (const Row& row : rows) {
+        writeFile(written);
+        QFile::remove(path + QStringLiteral("-wal"));
+        QFile::remove(path + QStringLiteral("-shm"));
+        row.spoil();
+        const QByteArray spoilt = contentsOf(path);
+        EXPECT_FALSE(service.start()) << row.what << ": served";
+        service.stop();
+        EXPECT_EQ(service.exitCode(), 1) << row.what;
+        EXPECT_TRUE(service.output().contains(row.said) && service.output().contains("it is left as it is"))
+            << row.what << ": " << service.output().toStdString();
+        EXPECT_TRUE(contentsOf(path) == spoilt) << row.what << ": the file was changed";
+    }
+
+    // As written, it serves again, with its likes.
+    writeFile(written);
+    QFile::remove(path + QStringLiteral("-wal"));
+    QFile::remove(path + QStringLiteral("-shm"));
+    ASSERT_TRUE(service.start()) << service.output().toStdString();
+    EXPECT_EQ(calls.favourites(listed).value_or(QStringList()).size(), 1);
+}
+
+namespace {
+
+QByteArray passwordForm(const QByteArray& current, const QByteArray& fresh, const QByteArray& again)
+{
+    return "current=" + QUrl::toPercentEncoding(current) + "&password=" + QUrl::toPercentEncoding(fresh) +
+           "&again=" + QUrl::toPercentEncoding(again);
+}
+
+QByteArray cookieOf(const QString& token)
+{
+    return "Cookie: velora_account=" + token.toUtf8() + "\r\n";
+}
+
+} // namespace
+
+TEST(CatalogueServerProgram, AChangedPasswordEndsTheAccountsSignInsAndIsKept)
+{
+    ServiceProgram service;
+    ASSERT_FALSE(service.baseUrl().isEmpty()) << service.output().toStdString();
+    const ServiceCalls calls(service);
+    struct Account {
+        const char* what;
+        QString name;
+        QString password;
+        QString token;
+        QString renewed;
+        std::optional<QStringList> favourites;
+    };
+    std::vector<Account> accounts{
+        {"made by sign-up", QStringLiteral("reader"), QStringLiteral("wonder"), {}, {}, {}},
+        {"of accounts.json", service.sampleName(), service.samplePassword(), {}, {}, {}},
+    };
+    const QByteArray collection = "/api/v1/collections/" + collectionsAt(service.root())[0].first + "/like";
+    accounts[0].token = calls.account("/account/signup", accounts[0].name, accounts[0].password);
+    accounts[1].token = calls.signIn(accounts[1].name, accounts[1].password);
+    for (Account& account : accounts) {
+        SCOPED_TRACE(account.what);
+        ASSERT_FALSE(account.token.isEmpty());
+        ASSERT_EQ(calls.status("PUT", collection, account.token), okStatus);
+        account.favourites = calls.favourites(account.token);
+
+        const QByteArray page = calls.call("GET", "/account/password", cookieOf(account.token));
+        EXPECT_EQ(status(page), okStatus);
+        EXPECT_TRUE(page.contains("Change your password")) << page.toStdString();
+
+        const QByteArray differing = calls.call("POST", "/account/password", cookieOf(account.token) + formType,
+                                                passwordForm(account.password.toUtf8(), "new one", "new 1"));
+        EXPECT_EQ(status(differing), "HTTP/1.1 400 Bad Request");
+        EXPECT_TRUE(differing.contains("The new passwords differ.")) << differing.toStdString();
+
+        const QByteArray changed = calls.call("POST", "/account/password", cookieOf(account.token) + formType,
+                                              passwordForm(account.password.toUtf8(), "new one", "new one"));
+        EXPECT_EQ(status(changed), okStatus);
+        EXPECT_TRUE(changed.contains("type: \"userResetPassword\"") && changed.contains("Sign in again") &&
+                    changed.contains("href=\"signin?app=site\"") && changed.contains("id=\"close\"") &&
+                    !changed.contains(account.name.toUtf8()))
+            << changed.toStdString();
+
+        EXPECT_EQ(text(calls.favourites(account.token)), "refused") << "the old token still signs in";
+        EXPECT_EQ(calls.signIn(account.name, account.password).toStdString(), "") << "the old password still signs in";
+        account.renewed = calls.signIn(account.name, QStringLiteral("new one"));
+        EXPECT_FALSE(account.renewed.isEmpty());
+        EXPECT_NE(account.renewed, account.token);
+        EXPECT_EQ(text(calls.favourites(account.renewed)), text(account.favourites)) << "the likes stay the account's";
+    }
+
+    service.stop();
+    ASSERT_TRUE(service.start()) << service.output().toStdString();
+    for (const Account& account : accounts) {
+        SCOPED_TRACE(account.what);
+        EXPECT_EQ(text(calls.favourites(account.token)), "refused");
+        EXPECT_EQ(calls.signIn(account.name, account.password).toStdString(), "");
+        EXPECT_EQ(calls.signIn(account.name, QStringLiteral("new one")).toStdString(), account.renewed.toStdString());
+        EXPECT_EQ(text(calls.favourites(account.renewed)), text(account.favourites));
+    }
+}
+
+TEST(CatalogueServerGuard, AWrongCurrentPasswordCountsAsAFailedSignIn)
+{
+    const auto scheduler = rx::TestScheduler::create();
+    const rx::TestSchedulerScope scope(scheduler);
+    CatalogueFixture catalogue;
+    const AccountForms forms(catalogue.baseUrl());
+    const QHostAddress local(QStringLiteral("127.0.0.1"));
+    const QByteArray headers = "Host: " + hostOf(catalogue.baseUrl()) + "\r\n" + formType;
+    const QByteArray made = wholeAnswerTo(catalogue.baseUrl(), request("POST", "/account/signup", headers, form("alice", "right")));
+    static const QRegularExpression payload(QStringLiteral(R"re(payload: "([^"]+)")re"));
+    const QString alice = payload.match(QString::fromUtf8(made)).captured(1);
+    ASSERT_FALSE(alice.isEmpty()) << made.toStdString();
+    const auto change = [&](const QByteArray& current) {
+        return answerHead(catalogue.baseUrl(),
+                          request("POST", "/account/password", headers + cookieOf(alice),
+                                  passwordForm(current, "new one", "new one")));
+    };
+    EXPECT_EQ(status(forms.post("/account/signin", "alice", "wrong", local)), refusedStatus);
+    EXPECT_EQ(status(change("wrong")), refusedStatus);
+    EXPECT_EQ(status(change("")), refusedStatus);
+    EXPECT_EQ(status(forms.post("/account/signin", "alice", "wrong", local)), refusedStatus) << "the fourth failure";
+    const QByteArray waiting = change("right");
+    EXPECT_EQ(status(waiting), slowedStatus) << "the right password while the wait runs";
+    EXPECT_EQ(retryAfter(waiting), "1");
+    EXPECT_EQ(status(forms.post("/account/signin", "alice", "right", local)), slowedStatus);
+    scheduler->advanceBy(std::chrono::seconds(1));
+    EXPECT_EQ(status(change("right")), okStatus);
 }

@@ -111,8 +111,36 @@ QString profile(const QString& name)
     return page(QStringLiteral("Your account"),
                 QStringLiteral("<h1>%1</h1>\n<p>Your Velora account.</p>\n").arg(name.toHtmlEscaped()) +
                     button("signout", "Sign out", "userLogout", false) +
-                    button("reset", "Reset password", "userResetPassword", true) +
+                    QStringLiteral("<button id=\"reset\" class=\"plain\" onclick=\"location.href = 'password'\">"
+                                   "Reset password</button>\n") +
                     button("close", "Close", "windowClose", true));
+}
+
+QString changePassword(const QString& name, const QString& error)
+{
+    QString html = QStringLiteral(R"(<h1>Change your password</h1>
+<p>Signed in as %1.</p>
+<form method="post" action="password">
+<input name="current" type="password" placeholder="Current password" autocomplete="current-password" maxlength="256">
+<input name="password" type="password" placeholder="New password" autocomplete="new-password" maxlength="256">
+<input name="again" type="password" placeholder="New password again" autocomplete="new-password" maxlength="256">
+)").arg(name.toHtmlEscaped());
+    if (!error.isEmpty())
+        html += QStringLiteral("<p class=\"error\">%1</p>\n").arg(error.toHtmlEscaped());
+    html += QStringLiteral("<button id=\"send\" type=\"submit\">Change password</button>\n</form>\n"
+                           "<p><a id=\"back\" href=\"account\">Back to your account</a></p>\n");
+    return page(QStringLiteral("Change password"), html);
+}
+
+QString passwordChanged()
+{
+    const QString body = QStringLiteral("{type: %1}").arg(scriptString(QStringLiteral("userResetPassword")));
+    return page(QStringLiteral("Password changed"),
+                QStringLiteral("<h1>Password changed</h1>\n<p>Your password was changed, and you are signed out "
+                               "everywhere. Sign in again with your new password.</p>\n<script>%1\npost();</script>\n"
+                               "<p><a id=\"signin\" href=\"signin?app=site\">Sign in</a></p>\n")
+                        .arg(postScript(QStringLiteral("post"), body)) +
+                    closeControl(QStringLiteral("close"), QStringLiteral("Close")));
 }
 
 QString cookie(const QByteArray& header, const QByteArray& name)

@@ -17,6 +17,11 @@ QString signUp(const QString& name = {}, const QString& error = {});
 // Hands the token of a fresh sign-in ("tokenSignin") or sign-up ("tokenSignup") to the program.
 QString signedIn(const QString& type, const QString& token, const QString& name);
 QString profile(const QString& name);
+// Where the signed-in user gives the current password and the new one twice.
+QString changePassword(const QString& name, const QString& error = {});
+// Tells the program that the account's sign-ins ended ("userResetPassword"), and the user that
+// the password was changed and to sign in again.
+QString passwordChanged();
 
 // The value of `name` in a Cookie header; empty when absent.
 QString cookie(const QByteArray& header, const QByteArray& name);

@@ -1,7 +1,6 @@
 #include "Catalogue.h"
 
 #include "PasswordHash.h"
-#include "UserShare.h"
 
 #include "Model/Category.h"
 #include "Model/Collection.h"
@@ -291,6 +290,11 @@ const QStringList& pictureKinds()
     return kinds;
 }
 
+Catalogue::Catalogue() = default;
+Catalogue::Catalogue(Catalogue&&) noexcept = default;
+Catalogue& Catalogue::operator=(Catalogue&&) noexcept = default;
+Catalogue::~Catalogue() = default;
+
 Catalogue Catalogue::load(const QString& root)
 {
     Catalogue catalogue;
@@ -348,8 +352,8 @@ Catalogue Catalogue::load(const QString& root)
         throw Error(QStringLiteral("catalogue.json: ") + error.message());
     }
 
-    catalogue.loadAccounts(QDir(root).filePath(QStringLiteral("accounts.json")));
-    catalogue.storedAccounts_ = catalogue.likes_.size();
+    const QStringList listed = catalogue.loadAccounts(QDir(root).filePath(QStringLiteral("accounts.json")));
+    catalogue.keepAccounts(QDir(root).filePath(AccountStore::fileName), listed);
     return catalogue;
 }
 
@@ -373,7 +377,7 @@ QString listed(const QStringList& items)
 
 } // namespace
 
-void Catalogue::loadAccounts(const QString& path)
+QStringList Catalogue::loadAccounts(const QString& path)
 {
     const QString clearKey = QStringLiteral("password"), hashKey = QStringLiteral("passwordHash");
     QByteArray text;
@@ -389,6 +393,7 @@ void Catalogue::loadAccounts(const QString& path)
     QList<QString> named;
     // Entries whose clear password was converted, by place: the hash, or empty for no password.
     QList<std::pair<qsizetype, QString>> converted;
+    QStringList tokens;
     for (int index = 0; index < accounts.size(); ++index) {
         if (!accounts[index].isObject())
             throw Error(QStringLiteral("accounts.json: account %1 is not an object").arg(index + 1));
@@ -406,6 +411,7 @@ void Catalogue::loadAccounts(const QString& path)
                             .arg(earlier, describeAccount(index, account)));
         }
         entryOfToken.insert(token, index);
+        tokens.append(token);
         // Written by hand or before passwords were hashed: from now on only the hash is kept.
         if (account.contains(clearKey)) {
             const QString clear = account.take(clearKey).toString();
@@ -460,6 +466,73 @@ void Catalogue::loadAccounts(const QString& path)
                                        "anything else"));
         replaceOwnerOnly(path, rewritten);
     }
+    return tokens;
+}
+
+void Catalogue::keepAccounts(const QString& path, const QStringList& listed)
+{
+    store_ = AccountStore::open(path, maxAccounts, images_.size());
+    const auto refuse = [&](const QString& fault) {
+        throw Error(QStringLiteral("%1 %2; it is left as it is").arg(path, fault));
+    };
+    QSet<QString> recorded;
+    for (AccountStore::Account& kept : store_->takeAccounts()) {
+        QString token = kept.listed;
+        if (!kept.listed.isEmpty()) {
+            recorded.insert(kept.listed);
+            // Gone from accounts.json: left on disk, known no more.
+            if (!likes_.contains(kept.listed))
+                continue;
+            keptIds_.insert(kept.listed, kept.id);
+            if (!kept.token.isEmpty()) {
+                if (likes_.contains(kept.token))
+                    refuse(QStringLiteral("gives an account a token another account has"));
+                retoken(kept.listed, kept.token, kept.passwordHash);
+                token = kept.token;
+            }
+        } else {
+            if (likes_.contains(kept.token))
+                refuse(QStringLiteral("gives an account a token another account has"));
+            token = kept.token;
+            likes_.insert(token, {});
+            accounts_.insert(token, {kept.name, kept.passwordHash});
+            indexName(accountNameKeys(kept.name), token);
+            keptIds_.insert(token, kept.id);
+        }
+        // Likes of pictures gone from the catalogue stay on disk, unused.
+        QSet<QString>& liked = likes_[token];
+        for (const QString& image : std::as_const(kept.likes))
+            if (images_.contains(image))
+                liked.insert(image);
+    }
+    QStringList unrecorded;
+    for (const QString& token : listed)
+        if (!recorded.contains(token))
+            unrecorded.append(token);
+    if (unrecorded.isEmpty())
+        return;
+    const auto ids = store_->addListed(unrecorded);
+    if (!ids)
+        throw Error(QStringLiteral("cannot write %1").arg(path));
+    for (qsizetype i = 0; i < unrecorded.size(); ++i)
+        keptIds_.insert(unrecorded[i], ids->at(i));
+}
+
+void Catalogue::retoken(const QString& from, const QString& to, const QString& passwordHash)
+{
+    likes_.insert(to, likes_.take(from));
+    keptIds_.insert(to, keptIds_.take(from));
+    const auto account = accounts_.constFind(from);
+    if (account == accounts_.cend())
+        return;
+    Account renamed = *account;
+    renamed.passwordHash = passwordHash;
+    accounts_.erase(account);
+    const AccountNameKeys keys = accountNameKeys(renamed.name);
+    tokensByFoldedName_.remove(keys.folded, from);
+    tokensByTypedName_.remove(keys.typed, from);
+    indexName(keys, to);
+    accounts_.insert(to, renamed);
 }
 
 void Catalogue::indexName(const AccountNameKeys& keys, const QString& token)
@@ -496,33 +569,40 @@ std::optional<QString> Catalogue::matchingAccount(const QList<StoredPassword>& a
     return std::nullopt;
 }
 
-bool Catalogue::acceptsSignUps(uint user) const
-{
-    if (likes_.size() >= maxAccounts)
-        return false;
-    const qsizetype own = madeBy_.value(user);
-    const int users = int(madeBy_.size()) + (own == 0 ? 1 : 0);
-    return own < userShare(maxAccounts - storedAccounts_, users);
-}
-
-bool Catalogue::maySignUp(const QString& name, const QString& password, uint user) const
+bool Catalogue::maySignUp(const QString& name, const QString& password) const
 {
     const AccountNameKeys keys = accountNameKeys(canonicalAccountName(name));
-    return !password.isEmpty() && !keys.folded.isEmpty() && tokensNamed(keys).isEmpty() && acceptsSignUps(user);
+    return !password.isEmpty() && !keys.folded.isEmpty() && tokensNamed(keys).isEmpty() && acceptsSignUps();
 }
 
-std::optional<QString> Catalogue::signUpHashed(const QString& name, const QString& passwordHash, uint user)
+Catalogue::Change Catalogue::signUpHashed(const QString& name, const QString& passwordHash, QString& token)
 {
     const QString canonical = canonicalAccountName(name);
     const AccountNameKeys keys = accountNameKeys(canonical);
-    if (passwordHash.isEmpty() || keys.folded.isEmpty() || !tokensNamed(keys).isEmpty() || !acceptsSignUps(user))
-        return std::nullopt;
-    const QString token = randomSecret(24);
-    likes_.insert(token, {});
-    accounts_.insert(token, {canonical, passwordHash});
-    indexName(keys, token);
-    ++madeBy_[user];
-    return token;
+    if (passwordHash.isEmpty() || keys.folded.isEmpty() || !tokensNamed(keys).isEmpty() || !acceptsSignUps())
+        return Change::refused;
+    const QString made = randomSecret(24);
+    const auto id = store_->addMade(made, canonical, passwordHash);
+    if (!id)
+        return Change::notKept;
+    likes_.insert(made, {});
+    accounts_.insert(made, {canonical, passwordHash});
+    indexName(keys, made);
+    keptIds_.insert(made, *id);
+    token = made;
+    return Change::done;
+}
+
+Catalogue::Change Catalogue::changePassword(QString& token, const QString& passwordHash)
+{
+    if (!accounts_.contains(token) || passwordHash.isEmpty())
+        return Change::refused;
+    const QString fresh = randomSecret(24);
+    if (!store_->setPassword(keptIds_.value(token), fresh, passwordHash))
+        return Change::notKept;
+    retoken(token, fresh, passwordHash);
+    token = fresh;
+    return Change::done;
 }
 
 QString Catalogue::accountName(const QString& token) const
@@ -683,26 +763,34 @@ QJsonObject Catalogue::search(const QString& query) const
     return {{QStringLiteral("segments"), segments}};
 }
 
-bool Catalogue::editLikes(const QString& viewer, const QString& collectionId, const QStringList& insert,
-                          const QStringList& remove)
+Catalogue::Change Catalogue::editLikes(const QString& viewer, const QString& collectionId, const QStringList& insert,
+                                      const QStringList& remove)
 {
     if (!collections_.contains(collectionId))
-        return false;
+        return Change::refused;
     const QStringList images = ids(collections_[collectionId].value(QStringLiteral("images")));
-    QSet<QString>& liked = likes_[viewer];
+    const QSet<QString>& before = likes_[viewer];
+    QSet<QString> after = before;
     for (const QString& id : insert)
         if (images.contains(id))
-            liked.insert(id);
+            after.insert(id);
     for (const QString& id : remove)
         if (images.contains(id))
-            liked.remove(id);
-    return true;
+            after.remove(id);
+    const QSet<QString> added = after - before, dropped = before - after;
+    if (added.isEmpty() && dropped.isEmpty())
+        return Change::done;
+    if (!store_->editLikes(keptIds_.value(viewer), QStringList(added.begin(), added.end()),
+                           QStringList(dropped.begin(), dropped.end())))
+        return Change::notKept;
+    likes_[viewer] = std::move(after);
+    return Change::done;
 }
 
-bool Catalogue::likeAll(const QString& viewer, const QString& collectionId, bool liked)
+Catalogue::Change Catalogue::likeAll(const QString& viewer, const QString& collectionId, bool liked)
 {
     if (!collections_.contains(collectionId))
-        return false;
+        return Change::refused;
     const QStringList images = ids(collections_[collectionId].value(QStringLiteral("images")));
     return liked ? editLikes(viewer, collectionId, images, {}) : editLikes(viewer, collectionId, {}, images);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AccountName.h"
+#include "AccountStore.h"
 #include "PasswordHash.h"
 
 #include <QHash>
@@ -10,29 +11,36 @@
 #include <QString>
 #include <QStringList>
 #include <QUrl>
+#include <memory>
 #include <optional>
 
 namespace velora::catalogue {
 
 // The catalogue directory in memory: records by id as written in catalogue.json, the accepted
-// account tokens, and the likes of each account (kept in memory only).
+// account tokens, and the likes of each account, each change to the last two kept on disk
+// (AccountStore.h) before it is made here.
 class Catalogue {
 public:
-    // Reads catalogue.json and accounts.json under `root`; throws velora::Error naming the first
-    // fault (unreadable file, broken reference, bad id, an account entry of the wrong form, one
-    // token twice), so a broken directory never half-serves and the file is left as it is.
+    // Reads catalogue.json and accounts.json under `root`, then what the service keeps of its
+    // accounts there (AccountStore.h); throws velora::Error naming the first fault (unreadable
+    // file, broken reference, bad id, an account entry of the wrong form, one token twice, a kept
+    // file this service did not write or that holds more than it keeps), so a broken directory
+    // never half-serves and the file is left as it is.
     // Passwords of accounts.json kept in clear are hashed, and the file rewritten without them;
     // every other byte of it stays as written.
     // Accounts that one name finds are kept, and named once on the console.
     static Catalogue load(const QString& root);
+    Catalogue(Catalogue&&) noexcept;
+    Catalogue& operator=(Catalogue&&) noexcept;
+    ~Catalogue();
 
     // Accounts held at most, those of accounts.json included: sign-ups beyond are refused, so
-    // memory stays bounded however long the service runs. The room left for sign-ups is divided by
-    // user (whose process made the connection) as connection places are (UserShare.h): a user
-    // holds at most its share of it, the users that made accounts counted, a newcomer too, and is
-    // refused beyond as a full store refuses. So one user's sign-ups leave others their part; but
-    // accounts are never taken back, so several users together can still fill the store.
+    // what the service holds and keeps stays bounded however long it runs.
     static constexpr qsizetype maxAccounts = 10000;
+
+    // What became of a change: made and kept on disk, refused as it stands, or not made because
+    // it could not be kept (the disk failed); nothing changes but for the first.
+    enum class Change { done, refused, notKept };
 
     // Where picture URLs point; set once the server knows its port.
     void setBaseUrl(const QUrl& base) { baseUrl_ = base; }
@@ -54,18 +62,26 @@ public:
     QList<StoredPassword> passwordsNamed(const QString& name) const;
     static std::optional<QString> matchingAccount(const QList<StoredPassword>& accounts, const QString& password);
 
-    // A new account of `user` under the canonical form of `name`, kept in memory; none when an
-    // account shares either name key, either text is empty, or the user may make no more.
-    std::optional<QString> signUp(const QString& name, const QString& password, uint user)
+    // A new account under the canonical form of `name`, its token; none when an account shares
+    // either name key, either text is empty, the store is full or the account cannot be kept.
+    std::optional<QString> signUp(const QString& name, const QString& password)
     {
-        return maySignUp(name, password, user) ? signUpHashed(name, hashPassword(password), user) : std::nullopt;
+        QString token;
+        return maySignUp(name, password) && signUpHashed(name, hashPassword(password), token) == Change::done
+                   ? std::optional(token)
+                   : std::nullopt;
     }
     // A sign-up in two steps, so that its hash may run on another thread: whether one would make an
     // account now; then the account, with the password's hash (PasswordHash.h), if still free.
-    bool maySignUp(const QString& name, const QString& password, uint user) const;
-    std::optional<QString> signUpHashed(const QString& name, const QString& passwordHash, uint user);
-    // Whether `user` may make an account: the store is not full and the user holds less than its share.
-    bool acceptsSignUps(uint user) const;
+    bool maySignUp(const QString& name, const QString& password) const;
+    Change signUpHashed(const QString& name, const QString& passwordHash, QString& token);
+    // Whether an account may be made: the store is not full.
+    bool acceptsSignUps() const { return likes_.size() < maxAccounts; }
+    // The password hash of a known account; empty for one without a password or an unknown token.
+    QString passwordHash(const QString& token) const { return accounts_.value(token).passwordHash; }
+    // Gives the account a new password hash and a new token, in `token`: the old token is known
+    // no more. Refused for an unknown token or an empty hash.
+    Change changePassword(QString& token, const QString& passwordHash);
     // The name of a known account; empty for an account without one or an unknown token.
     QString accountName(const QString& token) const;
 
@@ -80,16 +96,17 @@ public:
     QJsonArray favorites(const QString& viewer) const;
     QJsonObject search(const QString& query) const;
 
-    // Like changes for a known account; false for an unknown collection. Ids that are not
+    // Like changes for a known account, kept; refused for an unknown collection. Ids that are not
     // images of the collection are ignored; removals apply after insertions.
-    bool editLikes(const QString& viewer, const QString& collectionId, const QStringList& insert,
-                   const QStringList& remove);
-    bool likeAll(const QString& viewer, const QString& collectionId, bool liked);
+    Change editLikes(const QString& viewer, const QString& collectionId, const QStringList& insert,
+                     const QStringList& remove);
+    Change likeAll(const QString& viewer, const QString& collectionId, bool liked);
 
     // The picture file of one image and size class, if the catalogue has it.
     std::optional<QString> picturePath(const QString& imageId, const QString& kind) const;
 
 private:
+    Catalogue();
     QJsonObject imageDocument(const QString& id, const QString& viewer) const;
     QJsonObject segmentDocument(const QJsonObject& record, const QString& type, const QString& viewer) const;
     QJsonObject collectionDocument(const QJsonObject& record, const QString& viewer) const;
@@ -111,16 +128,21 @@ private:
         QString passwordHash;
     };
     // Reads the accounts; passwords found in clear are replaced by their hashes in the file.
-    void loadAccounts(const QString& path);
+    // Their tokens, in the file's order.
+    QStringList loadAccounts(const QString& path);
+    // Reads what the service keeps at `path`, making the file where there is none, and records
+    // there the accounts of `listed` (accounts.json's) it does not hold yet.
+    void keepAccounts(const QString& path, const QStringList& listed);
+    // The account of token `from` is known by `to` from now on, with this password hash.
+    void retoken(const QString& from, const QString& to, const QString& passwordHash);
     void indexName(const AccountNameKeys& keys, const QString& token);
     // The accounts whose names are one with a name of these keys.
     QSet<QString> tokensNamed(const AccountNameKeys& keys) const;
 
     QHash<QString, Account> accounts_;
-    // Those of accounts.json.
-    qsizetype storedAccounts_ = 0;
-    // Accounts made by sign-up, counted by the user whose connection made each.
-    QHash<uint, qsizetype> madeBy_;
+    // Where accounts and likes are kept, and each account's place there by token.
+    std::unique_ptr<AccountStore> store_;
+    QHash<QString, qint64> keptIds_;
     // Tokens by each name key, computed on loading. Accounts stored before names compared as they
     // do now may share a key; their passwords tell them apart.
     QMultiHash<QString, QString> tokensByFoldedName_;

@@ -53,6 +53,11 @@ QHttpServerResponse unauthorized()
     return failure(Status::Unauthorized, QStringLiteral("a valid account token is required"));
 }
 
+QHttpServerResponse notKept()
+{
+    return failure(Status::InternalServerError, QStringLiteral("the change could not be kept on disk; nothing changed"));
+}
+
 std::optional<QStringList> textList(const QJsonValue& value)
 {
     if (value.isUndefined())
@@ -931,20 +936,30 @@ void CatalogueServer::addRoutes()
         const QString account = viewer(request);
         return account.isEmpty() ? unauthorized() : QHttpServerResponse(catalogue_.favorites(account));
     });
-    auto likeAll = [this](bool liked) {
-        return [this, liked](const QString& id, const QHttpServerRequest& request) {
+    // The collection as a change of its likes left it; the change is kept before it is told.
+    const auto likesChanged = [this](Catalogue::Change change, const QString& id, const QString& account) {
+        switch (change) {
+        case Catalogue::Change::done:
+            break;
+        case Catalogue::Change::refused:
+            return failure(Status::NotFound, QStringLiteral("unknown id"));
+        case Catalogue::Change::notKept:
+            return notKept();
+        }
+        return found(catalogue_.collection(id, account));
+    };
+    auto likeAll = [this, likesChanged](bool liked) {
+        return [this, liked, likesChanged](const QString& id, const QHttpServerRequest& request) {
             const QString account = viewer(request);
             if (account.isEmpty())
                 return unauthorized();
-            if (!catalogue_.likeAll(account, id, liked))
-                return failure(Status::NotFound, QStringLiteral("unknown id"));
-            return found(catalogue_.collection(id, account));
+            return likesChanged(catalogue_.likeAll(account, id, liked), id, account);
         };
     };
     addRoute(server_, "/api/v1/collections/<arg>/like", Method::Put, likeAll(true));
     addRoute(server_, "/api/v1/collections/<arg>/like", Method::Delete, likeAll(false));
     addRoute(server_, "/api/v1/collections/<arg>/likes", Method::Post,
-                  [this](const QString& id, const QHttpServerRequest& request) {
+                  [this, likesChanged](const QString& id, const QHttpServerRequest& request) {
                       const QString account = viewer(request);
                       if (account.isEmpty())
                           return unauthorized();
@@ -957,9 +972,7 @@ void CatalogueServer::addRoutes()
                       const auto remove = textList(body.value(QStringLiteral("delete")));
                       if (!insert || !remove)
                           return failure(Status::BadRequest, QStringLiteral("insert and delete must list ids"));
-                      if (!catalogue_.editLikes(account, id, *insert, *remove))
-                          return failure(Status::NotFound, QStringLiteral("unknown id"));
-                      return found(catalogue_.collection(id, account));
+                      return likesChanged(catalogue_.editLikes(account, id, *insert, *remove), id, account);
                   });
     addAccountRoutes();
     addRoute(server_, "/actions", Method::Post, [this](const QHttpServerRequest& request, QHttpServerResponder&& responder) {
@@ -1002,6 +1015,26 @@ std::optional<std::pair<QString, QString>> credentials(const QHttpServerRequest&
     if (name.size() > 64 || password.size() > 256)
         return std::nullopt;
     return std::pair(name, password);
+}
+
+struct PasswordChange {
+    QString current, fresh, again;
+};
+
+// The fields of a posted password change; none for a body that is too large or not a form.
+std::optional<PasswordChange> passwordChange(const QHttpServerRequest& request)
+{
+    constexpr qsizetype maxFormSize = 16 * 1024;
+    if (request.body().size() > maxFormSize)
+        return std::nullopt;
+    QByteArray body = request.body();
+    body.replace('+', ' ');
+    const QUrlQuery form(QString::fromUtf8(body));
+    const auto field = [&](const char* key) { return form.queryItemValue(QLatin1String(key), QUrl::FullyDecoded); };
+    PasswordChange change{field("current"), field("password"), field("again")};
+    if (change.current.size() > 256 || change.fresh.size() > 256 || change.again.size() > 256)
+        return std::nullopt;
+    return change;
 }
 
 // A page that asks to try again once `wait` is over.
@@ -1086,12 +1119,11 @@ void CatalogueServer::addAccountRoutes()
         if (!form)
             return send(html(pages::signUp({}, QStringLiteral("Name or password too long.")), Status::BadRequest));
         const QString name = form->first;
-        const uint user = ownUser_;
         const auto full = [name] {
-            return html(pages::signUp(name, QStringLiteral("No more accounts can be made until the service restarts.")),
+            return html(pages::signUp(name, QStringLiteral("No more accounts can be made.")),
                         Status::ServiceUnavailable);
         };
-        if (!catalogue_.acceptsSignUps(user))
+        if (!catalogue_.acceptsSignUps())
             return send(full());
         const auto slowedBy = [name](std::chrono::seconds wait) {
             return slowed(pages::signUp(name, QStringLiteral("Too many sign-ups. Try again in %1 s.").arg(wait.count())),
@@ -1102,7 +1134,7 @@ void CatalogueServer::addAccountRoutes()
         const auto refused = [name] {
             return html(pages::signUp(name, QStringLiteral("Choose another name, and a password.")), Status::BadRequest);
         };
-        if (!catalogue_.maySignUp(name, form->second, user)) {
+        if (!catalogue_.maySignUp(name, form->second)) {
             // Counted whether it makes an account or not.
             signUps_.failed();
             return send(refused());
@@ -1110,26 +1142,92 @@ void CatalogueServer::addAccountRoutes()
         auto hash = std::make_shared<QString>();
         const bool queued = passwords_.run(
             [password = form->second, hash] { *hash = hashPassword(password); },
-            [this, user, name, hash, full, refused, send] {
+            [this, name, hash, full, refused, send] {
                 // Other sign-ups may have taken the room or the name meanwhile.
-                if (!catalogue_.acceptsSignUps(user))
+                if (!catalogue_.acceptsSignUps())
                     return send(full());
-                const auto token = catalogue_.signUpHashed(name, *hash, user);
-                const auto welcome = [&] {
-                    return html(pages::signedIn(QStringLiteral("tokenSignup"), *token, catalogue_.accountName(*token)));
-                };
-                send(token ? welcome() : refused());
+                QString token;
+                switch (catalogue_.signUpHashed(name, *hash, token)) {
+                case Catalogue::Change::done:
+                    return send(html(pages::signedIn(QStringLiteral("tokenSignup"), token, catalogue_.accountName(token))));
+                case Catalogue::Change::refused:
+                    return send(refused());
+                case Catalogue::Change::notKept:
+                    return send(html(pages::signUp(name, QStringLiteral("The account could not be kept. Try again later.")),
+                                     Status::InternalServerError));
+                }
             });
         if (!queued)
             return send(slowedBy(std::chrono::seconds(1)));
         signUps_.failed();
     });
     // The token arrives as a cookie, never in the address.
-    addRoute(server_, "/account/account", Method::Get, [this](const QHttpServerRequest& request) {
+    const auto signedInAccount = [this](const QHttpServerRequest& request) {
         const QString token = pages::cookie(request.value("Cookie"), pages::cookieName);
-        if (token.isEmpty() || !catalogue_.isAccount(token))
-            return html(pages::signIn());
-        return html(pages::profile(catalogue_.accountName(token)));
+        return !token.isEmpty() && catalogue_.isAccount(token) ? token : QString();
+    };
+    addRoute(server_, "/account/account", Method::Get, [this, signedInAccount](const QHttpServerRequest& request) {
+        const QString token = signedInAccount(request);
+        return token.isEmpty() ? html(pages::signIn()) : html(pages::profile(catalogue_.accountName(token)));
+    });
+    addRoute(server_, "/account/password", Method::Get, [this, signedInAccount](const QHttpServerRequest& request) {
+        const QString token = signedInAccount(request);
+        return token.isEmpty() ? html(pages::signIn()) : html(pages::changePassword(catalogue_.accountName(token)));
+    });
+    // A wrong current password counts as a failed sign-in of the user that sent it.
+    server_.route("/account/password", Method::Post,
+                  [this, signedInAccount](const QHttpServerRequest& request, QHttpServerResponder&& given) {
+        const LaterAnswer send(std::move(given), request);
+        const QString token = signedInAccount(request);
+        if (token.isEmpty())
+            return send(html(pages::signIn(), Status::Unauthorized));
+        const QString name = catalogue_.accountName(token);
+        const auto page = [name](const QString& error, Status status) {
+            return html(pages::changePassword(name, error), status);
+        };
+        const auto form = passwordChange(request);
+        if (!form)
+            return send(page(QStringLiteral("Password too long."), Status::BadRequest));
+        if (form->fresh.isEmpty())
+            return send(page(QStringLiteral("Choose a new password."), Status::BadRequest));
+        if (form->fresh != form->again)
+            return send(page(QStringLiteral("The new passwords differ."), Status::BadRequest));
+        if (const auto wait = signInFailures_.wait(); wait.count() > 0)
+            return send(slowed(pages::changePassword(name, QStringLiteral("Too many failed attempts. Try again in %1 s.")
+                                                               .arg(wait.count())),
+                               wait));
+        const auto wrong = [page] { return page(QStringLiteral("Wrong password."), Status::Unauthorized); };
+        const QString hash = catalogue_.passwordHash(token);
+        if (hash.isEmpty() || form->current.isEmpty()) {
+            signInFailures_.failed();
+            return send(wrong());
+        }
+        auto fresh = std::make_shared<QString>();
+        const bool queued = passwords_.run(
+            [hash, current = form->current, wanted = form->fresh, fresh] {
+                if (passwordMatches(hash, current))
+                    *fresh = hashPassword(wanted);
+            },
+            [this, token, fresh, page, wrong, send] {
+                signInFailures_.end(fresh->isEmpty());
+                if (fresh->isEmpty())
+                    return send(wrong());
+                QString renewed = token;
+                switch (catalogue_.changePassword(renewed, *fresh)) {
+                case Catalogue::Change::done:
+                    return send(html(pages::passwordChanged()));
+                case Catalogue::Change::refused:
+                    // Changed or ended meanwhile: this sign-in is over.
+                    return send(html(pages::signIn(), Status::Unauthorized));
+                case Catalogue::Change::notKept:
+                    return send(page(QStringLiteral("The new password could not be kept. Try again later."),
+                                     Status::InternalServerError));
+                }
+            });
+        if (!queued)
+            return send(slowed(pages::changePassword(name, QStringLiteral("Too many sign-ins at once. Try again in 1 s.")),
+                               std::chrono::seconds(1)));
+        signInFailures_.begin();
     });
 }
 

@@ -94,9 +94,9 @@ public:
 
 private:
     void addRoutes();
-    // The account site: sign-in, sign-up and the profile, whose messages the program reads. A
-    // sign-in or sign-up is answered once its password hash has run on passwords_, or at once with
-    // 429 while PasswordWork::most are there already.
+    // The account site: sign-in, sign-up, the profile and its password change, whose messages the
+    // program reads. A sign-in, sign-up or password change is answered once its password hash has
+    // run on passwords_, or at once with 429 while PasswordWork::most are there already.
     void addAccountRoutes();
     QHttpServerResponse receiveAction(const QByteArray& body);
     void keep(QByteArray line);

@@ -1,0 +1,323 @@
+#include "AccountStore.h"
+
+#include "PasswordHash.h"
+
+#include "foundation/Error.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <sqlite3.h>
+
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace velora::catalogue {
+
+namespace {
+
+// "Vlra": tells this service's file from any other SQLite file.
+constexpr int kApplicationId = 0x566c7261;
+constexpr int kVersion = 1;
+
+const char* const kSchema = R"(
+CREATE TABLE account (
+  id INTEGER PRIMARY KEY,
+  listed TEXT UNIQUE,
+  token TEXT UNIQUE,
+  name TEXT,
+  password_hash TEXT
+);
+CREATE TABLE liked (
+  account INTEGER NOT NULL,
+  image TEXT NOT NULL,
+  PRIMARY KEY (account, image)
+) WITHOUT ROWID;
+)";
+
+// A prepared statement, finalised when it goes.
+class Statement {
+public:
+    Statement(sqlite3* db, const char* sql)
+    {
+        if (sqlite3_prepare_v2(db, sql, -1, &statement_, nullptr) != SQLITE_OK)
+            statement_ = nullptr;
+    }
+    ~Statement() { sqlite3_finalize(statement_); }
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+
+    bool ok() const { return statement_ != nullptr; }
+    Statement& bind(int index, qint64 value)
+    {
+        if (statement_)
+            sqlite3_bind_int64(statement_, index, value);
+        return *this;
+    }
+    Statement& bind(int index, const QString& text)
+    {
+        if (statement_) {
+            const QByteArray utf8 = text.toUtf8();
+            sqlite3_bind_text(statement_, index, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
+        }
+        return *this;
+    }
+    // SQLITE_ROW, SQLITE_DONE or an error.
+    int step() { return statement_ ? sqlite3_step(statement_) : SQLITE_ERROR; }
+    bool run()
+    {
+        const bool done = step() == SQLITE_DONE;
+        if (statement_)
+            sqlite3_reset(statement_);
+        return done;
+    }
+    void reset()
+    {
+        sqlite3_reset(statement_);
+        sqlite3_clear_bindings(statement_);
+    }
+    int type(int column) const { return sqlite3_column_type(statement_, column); }
+    qint64 integer(int column) const { return sqlite3_column_int64(statement_, column); }
+    QString text(int column) const
+    {
+        const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(statement_, column));
+        return QString::fromUtf8(bytes, sqlite3_column_bytes(statement_, column));
+    }
+
+private:
+    sqlite3_stmt* statement_ = nullptr;
+};
+
+[[noreturn]] void refuse(const QString& path, const QString& fault)
+{
+    throw Error(QStringLiteral("%1 %2; it is left as it is").arg(path, fault));
+}
+
+// Owner-only; the journal files SQLite makes next to it take its mode.
+void makeOwnerOnly(const QString& path)
+{
+    for (const QString& file : {path, path + QStringLiteral("-wal"), path + QStringLiteral("-shm")}) {
+        struct stat info {};
+        const QByteArray name = QFile::encodeName(file);
+        if (::lstat(name.constData(), &info) == 0 && S_ISREG(info.st_mode) && (info.st_mode & 0077) != 0)
+            ::chmod(name.constData(), 0600);
+    }
+}
+
+// A new empty file, owner-only from the start, its name synced into the folder.
+void createOwnerOnly(const QString& path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
+        throw Error(QStringLiteral("cannot make %1: %2").arg(path, QString::fromLocal8Bit(strerror(errno))));
+    ::close(fd);
+    const int folder = ::open(QFile::encodeName(QFileInfo(path).absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder >= 0) {
+        ::fsync(folder);
+        ::close(folder);
+    }
+}
+
+} // namespace
+
+const QString AccountStore::fileName = QStringLiteral("accounts.sqlite");
+
+AccountStore::AccountStore(QString path, sqlite3* db) : path_(std::move(path)), db_(db) {}
+
+AccountStore::~AccountStore()
+{
+    sqlite3_close_v2(db_);
+}
+
+std::unique_ptr<AccountStore> AccountStore::open(const QString& path, qsizetype maxMade, qsizetype maxLikes)
+{
+    const QFileInfo info(path);
+    if (info.isSymLink() || (info.exists() && !info.isFile()))
+        refuse(path, QStringLiteral("is not a plain file"));
+    if (!info.exists())
+        createOwnerOnly(path);
+    makeOwnerOnly(path);
+
+    sqlite3* db = nullptr;
+    const int opened = sqlite3_open_v2(QFile::encodeName(path).constData(), &db,
+                                       SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW, nullptr);
+    std::unique_ptr<AccountStore> store(new AccountStore(path, db));
+    if (opened != SQLITE_OK)
+        refuse(path, QStringLiteral("cannot be opened: %1").arg(QString::fromUtf8(sqlite3_errstr(opened))));
+    sqlite3_extended_result_codes(db, 1);
+    // A file refused is closed without a byte written to it.
+    sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    const auto fault = [&] { return QString::fromUtf8(sqlite3_errmsg(db)); };
+
+    const auto number = [&](const char* sql) -> std::optional<qint64> {
+        Statement statement(db, sql);
+        if (statement.step() != SQLITE_ROW)
+            return std::nullopt;
+        return statement.integer(0);
+    };
+    const auto application = number("PRAGMA application_id");
+    const auto version = number("PRAGMA user_version");
+    const auto tables = number("SELECT count(*) FROM sqlite_schema");
+    if (!application || !version || !tables)
+        refuse(path, (sqlite3_errcode(db) & 0xff) == SQLITE_CORRUPT
+                         ? QStringLiteral("is damaged: %1").arg(fault())
+                         : QStringLiteral("is not a file of this service's accounts: %1").arg(fault()));
+    if (*application == 0 && *version == 0 && *tables == 0) {
+        // Made just now, or left empty by a start that ended before its first transaction.
+        if (!store->exec("PRAGMA journal_mode=WAL") ||
+            !store->transaction([&] {
+                return store->exec(kSchema) &&
+                       store->exec(QStringLiteral("PRAGMA application_id=%1; PRAGMA user_version=%2")
+                                       .arg(kApplicationId)
+                                       .arg(kVersion)
+                                       .toUtf8()
+                                       .constData());
+            }, Durability::synced))
+            throw Error(QStringLiteral("cannot write %1: %2").arg(path, fault()));
+    } else if (*application != kApplicationId) {
+        refuse(path, QStringLiteral("is not a file of this service's accounts"));
+    } else if (*version != kVersion) {
+        refuse(path, QStringLiteral("is of another version (%1) than this service writes (%2)").arg(*version).arg(kVersion));
+    }
+
+    {
+        Statement check(db, "PRAGMA quick_check");
+        QStringList problems;
+        for (int step = check.step(); step == SQLITE_ROW; step = check.step())
+            if (check.text(0) != QLatin1String("ok"))
+                problems << check.text(0);
+        if (!check.ok() || !problems.isEmpty())
+            refuse(path, QStringLiteral("is damaged: %1").arg(problems.isEmpty() ? fault() : problems.join(QStringLiteral("; "))));
+    }
+
+    const auto made = number("SELECT count(*) FROM account WHERE listed IS NULL");
+    if (!made)
+        refuse(path, QStringLiteral("is not a file of this service's accounts: %1").arg(fault()));
+    if (*made > maxMade)
+        refuse(path, QStringLiteral("holds %1 accounts made by sign-up, more than the %2 the service keeps").arg(*made).arg(maxMade));
+    {
+        Statement most(db, "SELECT account, count(*) FROM liked GROUP BY account ORDER BY count(*) DESC LIMIT 1");
+        const int step = most.step();
+        if (step != SQLITE_ROW && step != SQLITE_DONE)
+            refuse(path, QStringLiteral("is not a file of this service's accounts: %1").arg(fault()));
+        if (step == SQLITE_ROW && most.integer(1) > maxLikes)
+            refuse(path, QStringLiteral("holds %1 likes of one account, more than the catalogue's %2 images")
+                             .arg(most.integer(1))
+                             .arg(maxLikes));
+    }
+
+    QHash<qint64, qsizetype> at;
+    {
+        Statement rows(db, "SELECT id, listed, token, name, password_hash FROM account ORDER BY id");
+        int step = rows.step();
+        for (; step == SQLITE_ROW; step = rows.step()) {
+            const auto textOrNull = [&](int column) { return rows.type(column) == SQLITE_TEXT || rows.type(column) == SQLITE_NULL; };
+            Account account{rows.integer(0), rows.text(1), rows.text(2), rows.text(3), rows.text(4), {}};
+            const bool listed = rows.type(1) != SQLITE_NULL;
+            const bool whole = textOrNull(1) && textOrNull(2) && textOrNull(3) && textOrNull(4) &&
+                               (listed ? !account.listed.isEmpty() && (rows.type(2) == SQLITE_NULL) == (rows.type(4) == SQLITE_NULL)
+                                       : !account.token.isEmpty() && !account.name.isEmpty()) &&
+                               (rows.type(2) == SQLITE_NULL || !account.token.isEmpty()) &&
+                               (rows.type(4) == SQLITE_NULL || isPasswordHash(account.passwordHash));
+            if (!whole)
+                refuse(path, QStringLiteral("holds an account (%1) this service did not write").arg(account.id));
+            at.insert(account.id, store->accounts_.size());
+            store->accounts_.append(std::move(account));
+        }
+        if (step != SQLITE_DONE)
+            refuse(path, QStringLiteral("cannot be read: %1").arg(fault()));
+    }
+    {
+        Statement likes(db, "SELECT account, image FROM liked");
+        int step = likes.step();
+        for (; step == SQLITE_ROW; step = likes.step()) {
+            const auto owner = at.constFind(likes.integer(0));
+            if (owner == at.cend() || likes.type(1) != SQLITE_TEXT)
+                refuse(path, QStringLiteral("holds a like this service did not write"));
+            store->accounts_[*owner].likes.append(likes.text(1));
+        }
+        if (step != SQLITE_DONE)
+            refuse(path, QStringLiteral("cannot be read: %1").arg(fault()));
+    }
+
+    // Every commit is written to the log before it returns, so a killed service keeps it; the log
+    // is synced at each checkpoint, and at each commit of an account (see transaction()).
+    if (!store->exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL"))
+        throw Error(QStringLiteral("cannot write %1: %2").arg(path, fault()));
+    sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
+    makeOwnerOnly(path);
+    return store;
+}
+
+bool AccountStore::exec(const char* sql)
+{
+    return sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+bool AccountStore::transaction(const std::function<bool()>& change, Durability durability)
+{
+    const bool synced = durability == Durability::synced;
+    if ((synced && !exec("PRAGMA synchronous=FULL")) || !exec("BEGIN IMMEDIATE"))
+        return false;
+    const bool kept = change() && exec("COMMIT");
+    if (!kept)
+        exec("ROLLBACK");
+    if (synced)
+        exec("PRAGMA synchronous=NORMAL");
+    return kept;
+}
+
+std::optional<QList<qint64>> AccountStore::addListed(const QStringList& tokens)
+{
+    QList<qint64> ids;
+    const bool kept = transaction([&] {
+        Statement insert(db_, "INSERT INTO account (listed) VALUES (?)");
+        for (const QString& token : tokens) {
+            if (!insert.bind(1, token).run())
+                return false;
+            ids.append(sqlite3_last_insert_rowid(db_));
+        }
+        return true;
+    }, Durability::synced);
+    return kept ? std::optional(ids) : std::nullopt;
+}
+
+std::optional<qint64> AccountStore::addMade(const QString& token, const QString& name, const QString& passwordHash)
+{
+    qint64 id = 0;
+    const bool kept = transaction([&] {
+        Statement insert(db_, "INSERT INTO account (token, name, password_hash) VALUES (?, ?, ?)");
+        if (!insert.bind(1, token).bind(2, name).bind(3, passwordHash).run())
+            return false;
+        id = sqlite3_last_insert_rowid(db_);
+        return true;
+    }, Durability::synced);
+    return kept ? std::optional(id) : std::nullopt;
+}
+
+bool AccountStore::setPassword(qint64 account, const QString& token, const QString& passwordHash)
+{
+    return transaction([&] {
+        Statement update(db_, "UPDATE account SET token = ?, password_hash = ? WHERE id = ?");
+        return update.bind(1, token).bind(2, passwordHash).bind(3, account).run() && sqlite3_changes(db_) == 1;
+    }, Durability::synced);
+}
+
+bool AccountStore::editLikes(qint64 account, const QStringList& insert, const QStringList& remove)
+{
+    return transaction([&] {
+        Statement add(db_, "INSERT OR IGNORE INTO liked (account, image) VALUES (?, ?)");
+        for (const QString& image : insert)
+            if (!add.bind(1, account).bind(2, image).run())
+                return false;
+        Statement drop(db_, "DELETE FROM liked WHERE account = ? AND image = ?");
+        for (const QString& image : remove)
+            if (!drop.bind(1, account).bind(2, image).run())
+                return false;
+        return true;
+    }, Durability::written);
+}
+
+} // namespace velora::catalogue

@@ -1,0 +1,72 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <utility>
+
+struct sqlite3;
+
+namespace velora::catalogue {
+
+// What the service keeps of its accounts between runs, in one SQLite file of the catalogue
+// folder, owner-only: the accounts made by sign-up, the new token and password of every account
+// whose password was changed, and every account's likes. Each change is one transaction, in the
+// file before its call returns true, so a service killed at any moment starts with the state
+// before or after it, never a broken file. An account made or a password changed is also synced
+// to the disk before the call returns: a password must not come back after a power cut. A like is
+// synced with the next of those, or the next checkpoint: a sync takes milliseconds on a busy disk,
+// more than a like may cost (one client likes at least 200 a second), and a power cut may lose
+// only the latest likes. accounts.json stays the list of the accounts written by hand: each of
+// them is found here under the token it has there ("listed").
+class AccountStore {
+public:
+    struct Account {
+        qint64 id = 0;
+        // The token in accounts.json; empty for an account made by sign-up.
+        QString listed;
+        // The token, name and password hash the service gave it; empty where accounts.json's hold.
+        QString token;
+        QString name;
+        QString passwordHash;
+        QStringList likes;
+    };
+
+    // Opens the file, or makes it where there is none. Throws velora::Error naming the file and
+    // the fault when it is not one this service wrote, cannot be read, or holds more than the
+    // service keeps (more than `maxMade` accounts made by sign-up, or an account with more than
+    // `maxLikes` likes); the file is then left as it is.
+    static std::unique_ptr<AccountStore> open(const QString& path, qsizetype maxMade, qsizetype maxLikes);
+    ~AccountStore();
+    AccountStore(const AccountStore&) = delete;
+    AccountStore& operator=(const AccountStore&) = delete;
+
+    // The file's name, for messages.
+    static const QString fileName;
+
+    // Every account kept, as read at opening; handed over once.
+    QList<Account> takeAccounts() { return std::exchange(accounts_, {}); }
+
+    // Each change below is kept whole or not at all; false when it could not be kept.
+    // Records the accounts of accounts.json that have no record yet; their ids, in order.
+    std::optional<QList<qint64>> addListed(const QStringList& tokens);
+    std::optional<qint64> addMade(const QString& token, const QString& name, const QString& passwordHash);
+    bool setPassword(qint64 account, const QString& token, const QString& passwordHash);
+    bool editLikes(qint64 account, const QStringList& insert, const QStringList& remove);
+
+private:
+    AccountStore(QString path, sqlite3* db);
+    bool exec(const char* sql);
+    // Written to the file before the commit returns, or synced to the disk too.
+    enum class Durability { written, synced };
+    bool transaction(const std::function<bool()>& change, Durability durability);
+
+    QString path_;
+    sqlite3* db_ = nullptr;
+    QList<Account> accounts_;
+};
+
+} // namespace velora::catalogue

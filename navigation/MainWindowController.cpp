@@ -21,6 +21,8 @@
 #include "rx/qt/ControlProperty.h"
 
 #include <QBoxLayout>
+#include <QGuiApplication>
+#include <QOpenGLWidget>
 
 namespace velora {
 
@@ -50,6 +52,17 @@ protected:
         return handled;
     }
 };
+
+// The web pages draw through OpenGL, and Qt makes a shown window's native window again when the
+// first such drawing comes into it: the window vanishes and maps anew. A hidden GL view of its own,
+// there before the first show, gives the window that surface from the start. Only where windows
+// are native surfaces.
+void prepareForWebPage(QWidget& window)
+{
+    const QString platform = QGuiApplication::platformName();
+    if (platform == QLatin1String("xcb") || platform.startsWith(QLatin1String("wayland")))
+        (new QOpenGLWidget(&window))->hide();
+}
 
 bool isAccountOrDialog(const Route& route)
 {
@@ -119,9 +132,11 @@ void MainWindowController::windowDidLoad()
 {
     setupViews();
     setupBindings();
-    // The welcome page comes in once the window shows; other starts bring no page.
-    if (services_.preferences->isFirstLaunch())
+    if (services_.preferences->isFirstLaunch()) {
+        // The welcome page comes in once the window shows; other starts bring no page.
+        prepareForWebPage(*window());
         services_.router->moveNext().onNext(Route::tutorial());
+    }
 }
 
 void MainWindowController::setupViews()

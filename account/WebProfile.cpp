@@ -12,6 +12,7 @@
 #include <QDateTime>
 #include <QNetworkCookie>
 #include <QPointer>
+#include <QQuickWindow>
 #include <QWebEngineCookieStore>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
@@ -47,6 +48,15 @@ struct ContainerAccess : ServiceInjectable {};
 const bool sharesContexts = [] {
     if (!QCoreApplication::instance())
         QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    return true;
+}();
+
+// The pages draw in software. A view that draws through the GPU makes Qt make the shown window it
+// joins again (destroyed and mapped anew: the window flashes), and a window ready for one from its
+// start would load the GL driver into every run that never shows a page. The pages are light
+// enough for the processor. Set before the engine starts and before its first view.
+const bool drawsInSoftware = [] {
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
     return true;
 }();
 

@@ -262,6 +262,43 @@ TEST_F(ProgramTest, AFirstLaunchShowsTheWelcomePageInTheMainWindowAsFirstMapped)
     EXPECT_EQ(maps, 1) << "the main window was made again as the page came in";
 }
 
+// Past its first launch a start brings no page: the first comes when the user picks Tutorial (or
+// Profile) in the Velora menu. Qt makes a shown window's native window again when a view that draws
+// through the GPU first joins it, and the window would vanish and map anew under the user's eyes.
+// The page comes into the same window.
+TEST_F(ProgramTest, TheFirstPageOfARunComesIntoTheSameMainWindow)
+{
+    if (!useOpenboxScreen())
+        GTEST_SKIP() << "needs Xvfb and openbox";
+    DefaultsStore(paths::configDir() + QStringLiteral("/defaults.json")).setObject(preference_keys::isFirstLaunch, false);
+    probe->followPlacements();
+    QProcess program;
+    start(program);
+    const unsigned long window = shownMainWindow();
+    ASSERT_NE(window, 0UL) << "the main window never showed";
+
+    // The menu's title at the window's top left; its second item is Tutorial.
+    const QList<unsigned long> before = probe->children();
+    probe->click(window, QPoint(20, 10));
+    const bool menuOpen = test::waitUntil(
+        [&] {
+            const QList<unsigned long> now = probe->children();
+            return std::any_of(now.begin(), now.end(),
+                               [&](unsigned long child) { return !before.contains(child) && probe->isViewable(child); });
+        },
+        std::chrono::seconds(20));
+    ASSERT_TRUE(menuOpen) << "the Velora menu never opened";
+    probe->pressKey("Down");
+    probe->pressKey("Down");
+    probe->pressKey("Return");
+    const bool pageShown =
+        test::waitUntil([&] { return shows(probe->root(), QColor(0x00, 0x76, 0xff)); }, std::chrono::seconds(60));
+    const unsigned long after = probe->managedWindow(QStringLiteral("Velora"));
+    test::stopProcess(program);
+    ASSERT_TRUE(pageShown) << "the tutorial page never showed";
+    EXPECT_EQ(after, window) << "the main window was made again as the page came in";
+}
+
 // Under a window manager, with the main window minimised or left behind another program's window,
 // and the user working in that program: a second start brings the main window back at once, no
 // longer iconic, and the window manager makes it the active window, asked with the launch's time

@@ -312,14 +312,18 @@ void X11Probe::activate(unsigned long window)
 
 void X11Probe::click(unsigned long window)
 {
-    Display* display = d->display;
     XWindowAttributes attributes;
-    if (!XGetWindowAttributes(display, window, &attributes))
-        return;
+    if (XGetWindowAttributes(d->display, window, &attributes))
+        click(window, QPoint(attributes.width / 2, attributes.height / 2));
+}
+
+void X11Probe::click(unsigned long window, QPoint at)
+{
+    Display* display = d->display;
     int x = 0, y = 0;
     ::Window child;
-    XTranslateCoordinates(display, window, DefaultRootWindow(display), attributes.width / 2, attributes.height / 2, &x,
-                          &y, &child);
+    if (!XTranslateCoordinates(display, window, DefaultRootWindow(display), at.x(), at.y(), &x, &y, &child))
+        return;
     XTestFakeMotionEvent(display, -1, x, y, CurrentTime);
     XTestFakeButtonEvent(display, 1, True, CurrentTime);
     XTestFakeButtonEvent(display, 1, False, CurrentTime);

@@ -59,6 +59,8 @@ public:
     void activate(unsigned long window);
     // Clicks the middle of `window` through the X server's test extension, as the user does.
     void click(unsigned long window);
+    // Clicks the point `at` of `window` (in its own coordinates) the same way.
+    void click(unsigned long window, QPoint at);
     // Drags `window` by its title bar through the X server's test extension, as the user does,
     // until its frame's top-left is at `to`.
     void move(unsigned long window, QPoint to);

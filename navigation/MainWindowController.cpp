@@ -53,10 +53,10 @@ protected:
     }
 };
 
-// The web pages draw through OpenGL, and Qt makes a shown window's native window again when the
-// first such drawing comes into it: the window vanishes and maps anew. A hidden GL view of its own,
-// there before the first show, gives the window that surface from the start. Only where windows
-// are native surfaces.
+// A first launch shows the welcome page, a web view, as the window is first shown, and Qt may then
+// make the native window again while it maps: the window vanishes and maps anew. A hidden GL view of
+// its own, there before the first show, gives the window its final surface from the start. Only
+// where windows are native surfaces.
 void prepareForWebPage(QWidget& window)
 {
     const QString platform = QGuiApplication::platformName();

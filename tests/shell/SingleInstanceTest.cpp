@@ -179,6 +179,13 @@ private:
     std::vector<int> fds_;
 };
 
+// The first start, on its local socket as without a session bus; the ids it is asked to show go to `ids`.
+std::unique_ptr<SingleInstance> claimWithoutBus(const QTemporaryDir& runtime, QStringList& ids)
+{
+    const test::SavedVariable noBus("DBUS_SESSION_BUS_ADDRESS", std::nullopt);
+    return SingleInstance::claim([&ids](const QString& id) { ids << id; }, runtime.path());
+}
+
 // Without a bus, the first start's local socket gives a peer 3 s to send its line and holds 16
 // at once, the newest: silent peers of this user's own cost it no more, and a later start that
 // comes after any number of them still gets through.
@@ -188,11 +195,7 @@ TEST(SingleInstance, WithoutABusASilentPeerIsClosedAfterThreeSecondsAndSixteenAt
     auto scheduler = rx::TestScheduler::create();
     const rx::TestSchedulerScope scope(scheduler);
     QStringList ids;
-    std::unique_ptr<SingleInstance> first;
-    {
-        const test::SavedVariable noBus("DBUS_SESSION_BUS_ADDRESS", std::nullopt);
-        first = SingleInstance::claim([&](const QString& id) { ids << id; }, runtime.path());
-    }
+    const auto first = claimWithoutBus(runtime, ids);
     ASSERT_NE(first, nullptr);
     const QString socketPath = runtime.filePath(QStringLiteral("Velora.socket"));
 
@@ -224,11 +227,7 @@ TEST(SingleInstance, WithoutABusALineAlreadyReceivedIsActedOnBeforeItsPeerIsClos
     auto scheduler = rx::TestScheduler::create();
     const rx::TestSchedulerScope scope(scheduler);
     QStringList ids;
-    std::unique_ptr<SingleInstance> first;
-    {
-        const test::SavedVariable noBus("DBUS_SESSION_BUS_ADDRESS", std::nullopt);
-        first = SingleInstance::claim([&](const QString& id) { ids << id; }, runtime.path());
-    }
+    const auto first = claimWithoutBus(runtime, ids);
     ASSERT_NE(first, nullptr);
     const QString socketPath = runtime.filePath(QStringLiteral("Velora.socket"));
 

@@ -1001,17 +1001,25 @@ QHttpServerResponse html(const QString& page, Status status = Status::Ok)
     return response;
 }
 
-// The name and password of a posted form; none for a body that is too large or not a form.
-std::optional<std::pair<QString, QString>> credentials(const QHttpServerRequest& request)
+// The fields of a posted form; none for a body that is too large.
+std::optional<QUrlQuery> postedForm(const QHttpServerRequest& request)
 {
     constexpr qsizetype maxFormSize = 16 * 1024;
     if (request.body().size() > maxFormSize)
         return std::nullopt;
     QByteArray body = request.body();
     body.replace('+', ' ');
-    const QUrlQuery form(QString::fromUtf8(body));
-    const QString name = form.queryItemValue(QStringLiteral("name"), QUrl::FullyDecoded).trimmed();
-    const QString password = form.queryItemValue(QStringLiteral("password"), QUrl::FullyDecoded);
+    return QUrlQuery(QString::fromUtf8(body));
+}
+
+// The name and password of a posted form; none for a body that is too large or not a form.
+std::optional<std::pair<QString, QString>> credentials(const QHttpServerRequest& request)
+{
+    const auto form = postedForm(request);
+    if (!form)
+        return std::nullopt;
+    const QString name = form->queryItemValue(QStringLiteral("name"), QUrl::FullyDecoded).trimmed();
+    const QString password = form->queryItemValue(QStringLiteral("password"), QUrl::FullyDecoded);
     if (name.size() > 64 || password.size() > 256)
         return std::nullopt;
     return std::pair(name, password);
@@ -1024,13 +1032,10 @@ struct PasswordChange {
 // The fields of a posted password change; none for a body that is too large or not a form.
 std::optional<PasswordChange> passwordChange(const QHttpServerRequest& request)
 {
-    constexpr qsizetype maxFormSize = 16 * 1024;
-    if (request.body().size() > maxFormSize)
+    const auto form = postedForm(request);
+    if (!form)
         return std::nullopt;
-    QByteArray body = request.body();
-    body.replace('+', ' ');
-    const QUrlQuery form(QString::fromUtf8(body));
-    const auto field = [&](const char* key) { return form.queryItemValue(QLatin1String(key), QUrl::FullyDecoded); };
+    const auto field = [&](const char* key) { return form->queryItemValue(QLatin1String(key), QUrl::FullyDecoded); };
     PasswordChange change{field("current"), field("password"), field("again")};
     if (change.current.size() > 256 || change.fresh.size() > 256 || change.again.size() > 256)
         return std::nullopt;

@@ -2600,6 +2600,22 @@ TEST(SampleCatalogue, TheAccountsFileIsOwnerOnlyFromItsFirstByte)
 
 namespace {
 
+// The whole answer to `request` on a connection of its own, read until the service closes it.
+QByteArray wholeAnswerTo(const QUrl& base, const QByteArray& request)
+{
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, quint16(base.port()));
+    if (!waitUntil([&] { return socket.state() == QAbstractSocket::ConnectedState; }))
+        return {};
+    socket.write(request);
+    QByteArray answer;
+    waitUntil([&] {
+        answer += socket.readAll();
+        return socket.state() == QAbstractSocket::UnconnectedState;
+    });
+    return answer + socket.readAll();
+}
+
 // Calls to a service program, each on a connection of its own from 127.0.0.1.
 class ServiceCalls {
 public:

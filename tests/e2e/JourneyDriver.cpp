@@ -419,12 +419,21 @@ void appendFavoritesAndQuit(std::vector<Driver::Step>& steps, const QString& tit
 std::vector<Driver::Step> favouriteRun()
 {
     const QString title = QStringLiteral("Mountain Mornings");
+    auto pressed = std::make_shared<QElapsedTimer>();
     std::vector<Driver::Step> steps{
         signedIn(),
         openCollection(title),
         {QStringLiteral("heart"),
-         [] {
+         [pressed, title] {
              auto* header = first<CollectionCollectionViewHeader>();
+             // A card pressed as Explore loads again for the account signed in may be one that
+             // goes: a user presses the new one.
+             if (!pressed->isValid())
+                 pressed->start();
+             if (!header && pressed->elapsed() > 2000 && textShown(title)) {
+                 click(textShown(title));
+                 pressed->restart();
+             }
              return header && header->favoriteButton() && header->favoriteButton()->isVisible() &&
                     reachable(header->favoriteButton());
          },

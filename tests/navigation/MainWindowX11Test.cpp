@@ -25,6 +25,7 @@
 #include <QDir>
 #include <QGuiApplication>
 #include <QPixmap>
+#include <QPointer>
 #include <QScreen>
 #include <QTest>
 #include <QWindow>
@@ -193,7 +194,8 @@ TEST_F(MainWindowUnderOpenbox, TheQuestionsCloseButtonAndEscapeCancelIt)
     for (const char* way : {"the close button", "Escape"}) {
         SCOPED_TRACE(way);
         probe.close(main);
-        kit::Window* dialog = nullptr;
+        // The question's window goes once it is dismissed: held weakly.
+        QPointer<kit::Window> dialog;
         ASSERT_TRUE(test::waitUntil([&] {
             dialog = fixture.window().findChild<kit::Window*>(QStringLiteral("keepDialog"));
             return dialog && dialog->isVisible() && probe.wmState(static_cast<unsigned long>(dialog->winId())) == 1;
@@ -205,7 +207,7 @@ TEST_F(MainWindowUnderOpenbox, TheQuestionsCloseButtonAndEscapeCancelIt)
         } else {
             probe.close(question);
         }
-        EXPECT_TRUE(test::waitUntil([&] { return probe.wmState(question) != 1 && !dialog->isVisible(); }))
+        EXPECT_TRUE(test::waitUntil([&] { return probe.wmState(question) != 1 && (!dialog || !dialog->isVisible()); }))
             << "the question stays, WM_STATE " << probe.wmState(question);
         EXPECT_EQ(probe.wmState(main), 1);
         EXPECT_EQ(fixture.routes.back(), Route::explore());

@@ -51,6 +51,8 @@
 #include <fcntl.h>
 #include <sched.h>
 #include <sys/prctl.h>
+#include <linux/sockios.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -83,6 +85,34 @@ protected:
         return states;
     }
 };
+
+
+// Runs virtual time a second a turn of the event loop until `gone` holds, or `still` passed since
+// the server's end of a connection (`end`, none once gone) last moved bytes: those it handed to
+// the system and those the system sent on. The system moves them on its own clock, a window
+// opening a little well after the client stopped reading, so no fixed span of virtual time tells
+// when they stop. Whether `gone` came.
+bool goneOnceStill(rx::TestScheduler& scheduler, const std::function<QTcpSocket*()>& end,
+                   const std::function<bool()>& gone, rx::Duration still)
+{
+    std::pair<qint64, int> last{-1, -1};
+    rx::TimePoint moved = scheduler.now();
+    return waitUntil([&] {
+        if (QTcpSocket* socket = end()) {
+            int queued = -1;
+            ::ioctl(int(socket->socketDescriptor()), SIOCOUTQ, &queued);
+            if (const std::pair now{socket->bytesToWrite(), queued}; now != last) {
+                last = now;
+                moved = scheduler.now();
+            }
+        }
+        if (gone())
+            return true;
+        if (scheduler.now() - moved < still)
+            scheduler.advanceBy(std::chrono::seconds(1));
+        return false;
+    }, std::chrono::seconds(30));
+}
 
 } // namespace
 
@@ -444,17 +474,12 @@ TEST(CatalogueServerConnections, WhatAClientLeavesUnreadIsBounded)
     eager.disconnectFromHost();
     ASSERT_TRUE(waitUntil([&] { return served() == nullptr; }));
 
-    // One that never reads is reset once its answers stop moving. The server may still be handing
-    // bytes to the system as the test begins, so time runs a second a turn of the event loop; 25 s
-    // is under the 30 s that close an idle connection, and the reset that follows.
+    // One that never reads is reset 10 to 20 s after its answers stop moving, well before the 30 s
+    // that close an idle connection.
     QTcpSocket idle;
     send(idle);
-    const rx::TimePoint begun = scheduler->now();
-    EXPECT_TRUE(waitUntil([&] {
-        if (scheduler->now() - begun < std::chrono::seconds(25))
-            scheduler->advanceBy(std::chrono::seconds(1));
-        return served() == nullptr;
-    })) << "held for a client that reads nothing";
+    EXPECT_TRUE(goneOnceStill(*scheduler, served, [&] { return served() == nullptr; }, std::chrono::seconds(21)))
+        << "held for a client that reads nothing";
 }
 
 namespace {
@@ -1153,16 +1178,16 @@ TEST(CatalogueServerConnections, WithoutTheKernelsSocketDiagnosticsTheSendDeadli
     for (int i = 0; i < 2; ++i) {
         PlainConnection client(quint16(catalogue.baseUrl().port()), 2048);
         ASSERT_TRUE(client.send(pictureRequest(catalogue.baseUrl(), "original")));
-        const auto held = [&] {
+        const auto end = [&]() -> QTcpSocket* {
             const auto open = served(catalogue.server());
-            return std::any_of(open.begin(), open.end(), [&](const QTcpSocket* socket) {
+            const auto it = std::find_if(open.begin(), open.end(), [&](const QTcpSocket* socket) {
                 return socket->peerPort() == client.localPort() && socket->bytesToWrite() > 0;
             });
+            return it == open.end() ? nullptr : *it;
         };
-        ASSERT_TRUE(waitUntil(held)) << "client " << i;
-        scheduler->advanceBy(std::chrono::seconds(10));
-        scheduler->advanceBy(std::chrono::seconds(10));
-        EXPECT_TRUE(waitUntil([&] { return !held(); })) << "client " << i;
+        ASSERT_TRUE(waitUntil([&] { return end() != nullptr; })) << "client " << i;
+        EXPECT_TRUE(goneOnceStill(*scheduler, end, [&] { return end() == nullptr; }, std::chrono::seconds(21)))
+            << "client " << i;
     }
     EXPECT_EQ(console.lines().filter(QStringLiteral("socket diagnostics")).size(), 1)
         << console.lines().join('\n').toStdString();

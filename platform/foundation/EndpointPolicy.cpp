@@ -724,8 +724,10 @@ ConnectionUse mayUseConnection(const QAbstractSocket& connection, const QUrl& ur
         judged(false, url);
         return ConnectionUse::refused;
     };
+    // A connection ended before the socket asked its peer names none, as does one the client has
+    // seen end since: nothing can go over it either way.
     if (peer.isNull())
-        return refused();
+        return ConnectionUse::closed;
     if (!isAddressOfThisMachine(peer))
         return carriesCredentials ? refused() : ConnectionUse::allowed;
     const ServerSide side = serverSide(::geteuid(), connection.localAddress(), connection.localPort(), peer,

@@ -69,7 +69,7 @@ bool mayReach(const QUrl& url);
 // hands; one exact lookup of the connection, not a read of the whole tables); when it is another
 // host, only when the request carries no credentials. Refusals are said like those of
 // mayCarryCredentials; a connection whose server side no process holds any more (closed or reset
-// by it) is `closed`, and nothing is said.
+// by it), or that has ended, is `closed`, and nothing is said.
 enum class ConnectionUse { allowed, refused, closed };
 ConnectionUse mayUseConnection(const QAbstractSocket& connection, const QUrl& url, bool carriesCredentials);
 

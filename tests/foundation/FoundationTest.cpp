@@ -447,8 +447,10 @@ TEST(EndpointPolicy, CredentialsGoOverAConnectionOnlyWhileItsServerSideIsThisUse
     EXPECT_EQ(capture.lines(), QStringList{test::loopbackRefusal(service.serverPort())}) << "said once";
     EXPECT_EQ(mayUseConnection(connection, url, true), ConnectionUse::allowed) << "the kernel's tables again";
 
+    // No connection is no other user's either: nothing goes over it, and nothing more is said.
     QTcpSocket unconnected;
-    EXPECT_EQ(mayUseConnection(unconnected, url, true), ConnectionUse::refused);
+    EXPECT_EQ(mayUseConnection(unconnected, url, true), ConnectionUse::closed);
+    EXPECT_EQ(capture.lines().size(), 1);
 }
 
 // The kernel, asked of one port's listeners and of one connection, names their owners: of both
@@ -606,8 +608,8 @@ TEST(EndpointPolicy, EveryNameOfThisComputerIsJudgedByItsListener)
 }
 
 // A connection whose server side its process closed, or reset, is nobody's: the kernel finds it
-// let go, or not at all, and the check says so without a word or a refusal. One the service has
-// not yet taken from its listener's queue is the service's.
+// let go, or not at all, and the check says so without a word or a refusal, also once the client
+// has seen it end. One the service has not yet taken from its listener's queue is the service's.
 TEST(EndpointPolicy, TheKernelTellsAConnectionItsServiceClosedFromAnotherUsers)
 {
     QTcpServer service;
@@ -635,6 +637,10 @@ TEST(EndpointPolicy, TheKernelTellsAConnectionItsServiceClosedFromAnotherUsers)
         serverSide->abort();
         delete serverSide;
         EXPECT_EQ(mayUseConnection(client, url, true), ConnectionUse::closed);
+        // Seen by the client before it is checked, as when the service ends it at once: the socket
+        // then names no peer.
+        ASSERT_TRUE(test::waitUntil([&] { return client.state() == QAbstractSocket::UnconnectedState; }));
+        EXPECT_EQ(mayUseConnection(client, url, true), ConnectionUse::closed) << "seen by the client";
     }
     posted.dispose();
     EXPECT_EQ(refusals, 0);

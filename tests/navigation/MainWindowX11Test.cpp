@@ -158,6 +158,10 @@ TEST_F(MainWindowUnderOpenbox, OpenVeloraBringsTheMinimisedWindowBackAndActive)
     const auto window = static_cast<unsigned long>(fixture.window().winId());
     ASSERT_TRUE(test::waitUntil([&] { return probe.wmState(window) == 1 && probe.property("_NET_ACTIVE_WINDOW") == window; }))
         << "the main window did not show active";
+    // Asked before its window was mapped, Qt activates it once it sees the map, which would bring
+    // it back from a minimise sent sooner.
+    ASSERT_TRUE(test::waitUntil([&] { return QApplication::activeWindow() == &fixture.window(); }))
+        << "Qt never saw the main window active";
     probe.iconify(window);
     ASSERT_TRUE(test::waitUntil([&] { return probe.wmState(window) == 3; })) << "openbox did not minimise the window";
     // The user works in another program, then opens Velora from the tray a second later.

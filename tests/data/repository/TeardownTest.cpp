@@ -57,7 +57,9 @@ TEST(Teardown, OwnersDestroyedDuringALargeRefreshLeaveTheListWholeOrAbsent)
                 ASSERT_TRUE(waitUntil([&] { return tasks.completed == 1; }));
             }
             if (stage == Stage::writing) {
-                ASSERT_TRUE(waitUntil(aWriteIsRunning));
+                // This refresh's own write, holding its repository: the store may also be held by
+                // a write queued before the last stage's end, which finds its repository gone.
+                ASSERT_TRUE(waitUntil([&] { return repository.use_count() > 1 && aWriteIsRunning(); }));
             }
 
             refresh.dispose();

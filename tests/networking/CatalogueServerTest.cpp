@@ -247,9 +247,11 @@ TEST_F(CatalogueServerTest, ALikeThatCannotBeKeptIsNotMade)
 
 namespace {
 
-// One request as it stands, from `from`, on a connection of its own; the answer's head (status
-// line and headers), empty when none came.
-QByteArray answerHead(const QUrl& base, const QByteArray& request, const QHostAddress& from = QHostAddress::LocalHost)
+// One request as it stands, from `from`, on a connection of its own: what came of the answer
+// once `enough` says so of it and the socket, or the wait ended; empty when no connection was made.
+QByteArray exchange(const QUrl& base, const QByteArray& request,
+                    const std::function<bool(const QByteArray&, const QTcpSocket&)>& enough,
+                    const QHostAddress& from = QHostAddress::LocalHost)
 {
     QTcpSocket socket;
     if (!socket.bind(from))
@@ -261,8 +263,16 @@ QByteArray answerHead(const QUrl& base, const QByteArray& request, const QHostAd
     QByteArray answer;
     waitUntil([&] {
         answer += socket.readAll();
-        return answer.contains("\r\n\r\n");
+        return enough(answer, socket);
     });
+    return answer + socket.readAll();
+}
+
+// The answer's head (status line and headers), empty when none came.
+QByteArray answerHead(const QUrl& base, const QByteArray& request, const QHostAddress& from = QHostAddress::LocalHost)
+{
+    const QByteArray answer =
+        exchange(base, request, [](const QByteArray& got, const QTcpSocket&) { return got.contains("\r\n\r\n"); }, from);
     return answer.left(answer.indexOf("\r\n\r\n"));
 }
 
@@ -2628,17 +2638,9 @@ namespace {
 // The whole answer to `request` on a connection of its own, read until the service closes it.
 QByteArray wholeAnswerTo(const QUrl& base, const QByteArray& request)
 {
-    QTcpSocket socket;
-    socket.connectToHost(QHostAddress::LocalHost, quint16(base.port()));
-    if (!waitUntil([&] { return socket.state() == QAbstractSocket::ConnectedState; }))
-        return {};
-    socket.write(request);
-    QByteArray answer;
-    waitUntil([&] {
-        answer += socket.readAll();
+    return exchange(base, request, [](const QByteArray&, const QTcpSocket& socket) {
         return socket.state() == QAbstractSocket::UnconnectedState;
     });
-    return answer + socket.readAll();
 }
 
 // Calls to a service program, each on a connection of its own from 127.0.0.1.

@@ -179,41 +179,49 @@ private:
     std::vector<int> fds_;
 };
 
-// The first start, on its local socket as without a session bus; the ids it is asked to show go to `ids`.
-std::unique_ptr<SingleInstance> claimWithoutBus(const QTemporaryDir& runtime, QStringList& ids)
-{
-    const test::SavedVariable noBus("DBUS_SESSION_BUS_ADDRESS", std::nullopt);
-    return SingleInstance::claim([&ids](const QString& id) { ids << id; }, runtime.path());
-}
+// The first start, on its local socket as without a session bus, on virtual time.
+struct FirstStartWithoutBus {
+    FirstStartWithoutBus()
+    {
+        const test::SavedVariable noBus("DBUS_SESSION_BUS_ADDRESS", std::nullopt);
+        first = SingleInstance::claim([this](const QString& id) { ids << id; }, runtime.path());
+    }
+    QString socketPath() const { return runtime.filePath(QStringLiteral("Velora.socket")); }
+
+    QTemporaryDir runtime;
+    std::shared_ptr<rx::TestScheduler> scheduler = rx::TestScheduler::create();
+    const rx::TestSchedulerScope scope{scheduler};
+    // The ids it is asked to show.
+    QStringList ids;
+    std::unique_ptr<SingleInstance> first;
+};
 
 // Without a bus, the first start's local socket gives a peer 3 s to send its line and holds 16
 // at once, the newest: silent peers of this user's own cost it no more, and a later start that
 // comes after any number of them still gets through.
 TEST(SingleInstance, WithoutABusASilentPeerIsClosedAfterThreeSecondsAndSixteenAtMostAreHeld)
 {
-    QTemporaryDir runtime;
-    auto scheduler = rx::TestScheduler::create();
-    const rx::TestSchedulerScope scope(scheduler);
-    QStringList ids;
-    const auto first = claimWithoutBus(runtime, ids);
-    ASSERT_NE(first, nullptr);
-    const QString socketPath = runtime.filePath(QStringLiteral("Velora.socket"));
+    FirstStartWithoutBus start;
+    ASSERT_NE(start.first, nullptr);
+    const QString socketPath = start.socketPath();
 
     SilentPeers peers(socketPath, 40);
     ASSERT_EQ(peers.connected(), 40);
     EXPECT_TRUE(test::waitUntil([&] { return peers.open() == 16; })) << peers.open() << " of 40 held";
     for (int i = 0; i < 40; ++i)
         EXPECT_EQ(peers.closed(i), i < 24) << "peer " << i << ": the oldest go first";
-    scheduler->advanceBy(std::chrono::milliseconds(2999));
+    start.scheduler->advanceBy(std::chrono::milliseconds(2999));
     QCoreApplication::processEvents();
     EXPECT_EQ(peers.open(), 16) << "closed before their 3 s";
-    scheduler->advanceBy(std::chrono::milliseconds(1));
+    start.scheduler->advanceBy(std::chrono::milliseconds(1));
     EXPECT_TRUE(test::waitUntil([&] { return peers.open() == 0; })) << peers.open() << " held past their 3 s";
 
     SilentPeers many(socketPath, 900);
     ASSERT_EQ(many.connected(), 900);
-    EXPECT_EQ(runProbe({QStringLiteral("start"), runtime.path(), QStringLiteral("velora7_TIME42")}, withoutBus(runtime)), 0);
-    EXPECT_EQ(ids, QStringList{QStringLiteral("velora7_TIME42")});
+    EXPECT_EQ(runProbe({QStringLiteral("start"), start.runtime.path(), QStringLiteral("velora7_TIME42")},
+                       withoutBus(start.runtime)),
+              0);
+    EXPECT_EQ(start.ids, QStringList{QStringLiteral("velora7_TIME42")});
     EXPECT_LE(many.open(), 16);
 }
 
@@ -222,14 +230,10 @@ TEST(SingleInstance, WithoutABusASilentPeerIsClosedAfterThreeSecondsAndSixteenAt
 // closed (it used to be closed unread, and the launch was lost).
 TEST(SingleInstance, WithoutABusALineAlreadyReceivedIsActedOnBeforeItsPeerIsClosed)
 {
-    QTemporaryDir runtime;
-    // No peer reaches its 3 s here, however slow the machine.
-    auto scheduler = rx::TestScheduler::create();
-    const rx::TestSchedulerScope scope(scheduler);
-    QStringList ids;
-    const auto first = claimWithoutBus(runtime, ids);
-    ASSERT_NE(first, nullptr);
-    const QString socketPath = runtime.filePath(QStringLiteral("Velora.socket"));
+    // On virtual time: no peer reaches its 3 s here, however slow the machine.
+    FirstStartWithoutBus start;
+    ASSERT_NE(start.first, nullptr);
+    const QString socketPath = start.socketPath();
 
     // 16 that go, then the later start (peer 16) and 15 more: the later start is the oldest held.
     SilentPeers peers(socketPath, 32);
@@ -241,7 +245,7 @@ TEST(SingleInstance, WithoutABusALineAlreadyReceivedIsActedOnBeforeItsPeerIsClos
     peers.connectOneMore(socketPath);
     ASSERT_EQ(peers.connected(), 33);
     ASSERT_TRUE(test::waitUntil([&] { return peers.closed(16); }));
-    EXPECT_EQ(ids, QStringList{QStringLiteral("velora3_TIME99")});
+    EXPECT_EQ(start.ids, QStringList{QStringLiteral("velora3_TIME99")});
     EXPECT_FALSE(peers.closed(32));
 }
 

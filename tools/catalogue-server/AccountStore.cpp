@@ -73,11 +73,6 @@ public:
             sqlite3_reset(statement_);
         return done;
     }
-    void reset()
-    {
-        sqlite3_reset(statement_);
-        sqlite3_clear_bindings(statement_);
-    }
     int type(int column) const { return sqlite3_column_type(statement_, column); }
     qint64 integer(int column) const { return sqlite3_column_int64(statement_, column); }
     QString text(int column) const

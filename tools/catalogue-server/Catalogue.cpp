@@ -494,10 +494,7 @@ void Catalogue::keepAccounts(const QString& path, const QStringList& listed)
             if (likes_.contains(kept.token))
                 refuse(QStringLiteral("gives an account a token another account has"));
             token = kept.token;
-            likes_.insert(token, {});
-            accounts_.insert(token, {kept.name, kept.passwordHash});
-            indexName(accountNameKeys(kept.name), token);
-            keptIds_.insert(token, kept.id);
+            addAccount(token, {kept.name, kept.passwordHash}, accountNameKeys(kept.name), kept.id);
         }
         // Likes of pictures gone from the catalogue stay on disk, unused.
         QSet<QString>& liked = likes_[token];
@@ -533,6 +530,14 @@ void Catalogue::retoken(const QString& from, const QString& to, const QString& p
     tokensByTypedName_.remove(keys.typed, from);
     indexName(keys, to);
     accounts_.insert(to, renamed);
+}
+
+void Catalogue::addAccount(const QString& token, const Account& account, const AccountNameKeys& keys, qint64 keptId)
+{
+    likes_.insert(token, {});
+    accounts_.insert(token, account);
+    indexName(keys, token);
+    keptIds_.insert(token, keptId);
 }
 
 void Catalogue::indexName(const AccountNameKeys& keys, const QString& token)
@@ -585,10 +590,7 @@ Catalogue::Change Catalogue::signUpHashed(const QString& name, const QString& pa
     const auto id = store_->addMade(made, canonical, passwordHash);
     if (!id)
         return Change::notKept;
-    likes_.insert(made, {});
-    accounts_.insert(made, {canonical, passwordHash});
-    indexName(keys, made);
-    keptIds_.insert(made, *id);
+    addAccount(made, {canonical, passwordHash}, keys, *id);
     token = made;
     return Change::done;
 }

@@ -135,6 +135,8 @@ private:
     void keepAccounts(const QString& path, const QStringList& listed);
     // The account of token `from` is known by `to` from now on, with this password hash.
     void retoken(const QString& from, const QString& to, const QString& passwordHash);
+    // An account known from now on, with no likes, under `keys`, at `keptId` in the store.
+    void addAccount(const QString& token, const Account& account, const AccountNameKeys& keys, qint64 keptId);
     void indexName(const AccountNameKeys& keys, const QString& token);
     // The accounts whose names are one with a name of these keys.
     QSet<QString> tokensNamed(const AccountNameKeys& keys) const;

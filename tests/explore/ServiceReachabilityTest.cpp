@@ -175,6 +175,7 @@ struct Program {
 
 TEST(ServiceReachability, AServiceOnThisComputerCountsAsReachableWhileThisUserListensThere)
 {
+    const test::ReservedNamesAnswered otherComputers;
     using enum UnreachableReason;
     struct Case {
         const char* name;

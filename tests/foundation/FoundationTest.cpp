@@ -330,6 +330,7 @@ TEST(EndpointPolicy, TheListenerOfALoopbackPortIsReadFromTheKernelsTables)
 
 TEST(EndpointPolicy, CredentialsGoToAPlainLoopbackPortOnlyWhileThisUserListensThere)
 {
+    const test::ReservedNamesAnswered otherComputers;
     QTcpServer own;
     ASSERT_TRUE(own.listen(QHostAddress::LocalHost));
     const QUrl listened(QStringLiteral("http://127.0.0.1:%1/account").arg(own.serverPort()));
@@ -457,6 +458,7 @@ TEST(EndpointPolicy, CredentialsGoOverAConnectionOnlyWhileItsServerSideIsThisUse
 // address families, through a dual-stack listener, and another user's where the test may make one.
 TEST(EndpointPolicy, TheKernelNamesTheOwnersOfListenersAndConnections)
 {
+    const test::ReservedNamesAnswered otherComputers;
     const auto url = [](const char* host, quint16 port) { return QUrl(QStringLiteral("http://%1:%2/").arg(host).arg(port)); };
     const auto connected = [](QTcpSocket& socket, const QHostAddress& address, quint16 port) {
         socket.connectToHost(address, port);
@@ -544,6 +546,7 @@ TEST(EndpointPolicy, EveryAddressOfThisMachineIsThisMachine)
 // this user's own serves each. Names elsewhere are not judged.
 TEST(EndpointPolicy, EveryNameOfThisComputerIsJudgedByItsListener)
 {
+    const test::ReservedNamesAnswered otherComputers;
     if (!test::ForeignListener::possible())
         GTEST_SKIP() << "only root can listen as another user here";
     test::ForeignListener foreign(false, 0, QHostAddress(QHostAddress::AnyIPv4));

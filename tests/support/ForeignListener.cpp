@@ -1,5 +1,7 @@
 #include "ForeignListener.h"
 
+#include "foundation/EndpointPolicy.h"
+
 #include <QHostInfo>
 #include <QStringList>
 
@@ -271,6 +273,21 @@ QString loopbackRefusal(quint16 port)
     return QStringLiteral("No service of this user listens at http://127.0.0.1:%1: nothing is sent there, and the "
                           "service counts as offline")
         .arg(port);
+}
+
+ReservedNamesAnswered::ReservedNamesAnswered()
+{
+    setNameResolver([](const QString& name) {
+        for (const char* reserved : {".example", ".test", ".invalid"})
+            if (name.endsWith(QLatin1String(reserved)) || name == QLatin1String(reserved + 1))
+                return QList<QHostAddress>();
+        return QHostInfo::fromName(name).addresses();
+    });
+}
+
+ReservedNamesAnswered::~ReservedNamesAnswered()
+{
+    setNameResolver({});
 }
 
 } // namespace velora::test

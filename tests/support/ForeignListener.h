@@ -80,4 +80,16 @@ constexpr uid_t otherUser(int k)
 // user's, another user's or none.
 QString loopbackRefusal(quint16 port);
 
+// While it lives, the program's rules find no address for a name under the reserved domains
+// example, test and invalid, at once, as a name server that answers says; other names go to the
+// system's resolver. Tests name other computers so: where the name server does not answer, as
+// on a machine whose route leads nowhere, the rules would count such a name as this computer.
+class ReservedNamesAnswered {
+public:
+    ReservedNamesAnswered();
+    ~ReservedNamesAnswered();
+    ReservedNamesAnswered(const ReservedNamesAnswered&) = delete;
+    ReservedNamesAnswered& operator=(const ReservedNamesAnswered&) = delete;
+};
+
 } // namespace velora::test

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "Catalogue.h"
+#include "FailureThrottle.h"
+#include "PasswordWork.h"
+
+#include <QHttpServer>
+
+class QObject;
+
+namespace velora::catalogue::detail {
+
+// The account site: sign-in, sign-up, the profile and its password change, whose messages the
+// program reads. A sign-in, sign-up or password change is answered once its password hash has
+// run on passwords_, or at once with 429 while PasswordWork::most are there already.
+class AccountRoutes {
+public:
+    AccountRoutes(Catalogue& catalogue, QObject* parent) : catalogue_(catalogue), passwords_(parent) {}
+
+    void addTo(QHttpServer& server);
+
+private:
+    Catalogue& catalogue_;
+    // Failed sign-ins, whatever account or address: guesses spread over addresses or names are as
+    // slow as any.
+    FailureThrottle signInFailures_;
+    // Sign-ups, each one counted: it makes an account or tells that a name is taken.
+    FailureThrottle signUps_;
+    // The hashes of sign-ins and sign-ups, off the serving thread.
+    PasswordWork passwords_;
+};
+
+} // namespace velora::catalogue::detail

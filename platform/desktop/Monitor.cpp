@@ -1,5 +1,6 @@
 #include "desktop/Monitor.h"
 
+#include "desktop/RandrScreens.h"
 #include "desktop/Screen.h"
 #include "desktop/ScreenId.h"
 
@@ -29,6 +30,34 @@ QList<Monitor> monitors()
         result.append(monitor);
     }
     return result;
+}
+
+rx::Observable<rx::Unit> monitorChanges()
+{
+    RandrScreens* screens = RandrScreens::ofApplication();
+    return screens ? screens->changes() : rx::Observable<rx::Unit>::never();
+}
+
+QList<Monitor> randrMonitors(const QList<RandrScreen>& screens)
+{
+    QList<Monitor> monitors;
+    for (qsizetype xScreen = 0; xScreen < screens.size(); ++xScreen)
+        for (const RandrScreen::Monitor& monitor : screens[xScreen].monitors)
+            // Qt names each screen after its monitor, so the key follows as screenId() makes it.
+            monitors.append({displayNumber(screenId(screens, int(xScreen), monitor.name)), monitor.name,
+                             monitor.geometry, int(xScreen)});
+    return monitors;
+}
+
+QList<Monitor> randrMonitors(xcb_connection_t* connection)
+{
+    return randrMonitors(readRandrScreens(connection));
+}
+
+QList<Monitor> randrMonitors()
+{
+    RandrScreens* screens = RandrScreens::ofApplication();
+    return screens ? randrMonitors(screens->screens()) : QList<Monitor>();
 }
 
 } // namespace velora::desktop

@@ -31,8 +31,8 @@ Monitor monitorOf(const Screen& screen);
 // The attached screens, each where RandR shows it now where RandR knows it. RandR is read once
 // for each change it reports, so a call costs no round trip.
 QList<Monitor> monitors();
-// One element after each change of the monitors RandR reports, once monitors() tells it; never
-// off X11. On the main thread.
+// One element after each change of the monitors, as RandR or Qt tells it, once monitors() tells
+// it. On the main thread.
 rx::Observable<rx::Unit> monitorChanges();
 
 // The monitors RandR 1.5 lists on every X screen of `connection` as they are now, keyed as

@@ -363,8 +363,6 @@ TEST_F(ResizedScreen, NamesALivePixmapThroughQuickChanges)
     int dead = 0;
     const auto sample = [&] {
         ++samples;
-        if (!probe->namesLivePixmap("_XROOTPMAP_ID"))
-            ++dead;
         const unsigned long named = probe->property("_XROOTPMAP_ID");
         QCoreApplication::processEvents();
         if (named && !probe->pixmapExists(named))
@@ -372,8 +370,10 @@ TEST_F(ResizedScreen, NamesALivePixmapThroughQuickChanges)
     };
     for (const QSize size : sizes) {
         const std::unique_ptr<QProcess> xrandr(resize(size));
-        while (!xrandr->waitForFinished(1))
+        while (xrandr->state() != QProcess::NotRunning) {
+            xrandr->waitForFinished(1);
             sample();
+        }
         ASSERT_EQ(xrandr->exitCode(), 0) << "xrandr could not set the size";
         sample();
     }

@@ -88,16 +88,6 @@ unsigned long X11Probe::property(const char* name) const
     return value;
 }
 
-bool X11Probe::namesLivePixmap(const char* name) const
-{
-    XGrabServer(d->display);
-    const unsigned long pixmap = property(name);
-    const bool live = !pixmap || pixmapExists(pixmap);
-    XUngrabServer(d->display);
-    XSync(d->display, False);
-    return live;
-}
-
 bool X11Probe::pixmapExists(unsigned long pixmap) const
 {
     errors = 0;

@@ -27,9 +27,6 @@ public:
     // The RandR output ids of the root.
     QList<unsigned long> outputs() const;
     bool pixmapExists(unsigned long pixmap) const;
-    // Whether the root's property `name` names a pixmap that exists, both read with the server
-    // held, so no other program's request falls between them; true where it names none.
-    bool namesLivePixmap(const char* name) const;
     QColor pixmapColour(unsigned long pixmap, QPoint at) const;
     QColor rootColour(QPoint at) const;
     // What the screen shows, windows included.

@@ -315,8 +315,8 @@ TEST_F(ResizedScreen, IsMadeAgainAtEachNewSize)
 {
     desktop::X11RootBackend backend;
     // The server makes its output once asked to look: the monitor is keyed by it from the start.
-    ASSERT_EQ(probe->outputs().size(), 1);
     const Monitor shown = monitor();
+    ASSERT_EQ(probe->outputs().size(), 1);
     EXPECT_EQ(shown, (Monitor{QString::number(probe->outputs().front()), "default", QRect(0, 0, 1280, 960)}));
     ASSERT_TRUE(backend.setPicture(shown, file, nullptr));
 

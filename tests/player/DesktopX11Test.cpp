@@ -18,6 +18,7 @@
 #include "support/X11Probe.h"
 
 #include <QApplication>
+#include <QPointer>
 #include <QWindow>
 #include <QScreen>
 #include <QtGui/qguiapplication_platform.h>
@@ -199,4 +200,46 @@ TEST(DesktopPushOnX11, APublishedPictureReachesTheRoot)
     scheduler->advanceBy(2s);
     EXPECT_FALSE(overlay->isVisible());
     EXPECT_TRUE(settings->lastWallpaperChangeDate());
+}
+
+// The monitor under a fade changes halfway: the fade ends there, a second before its time, so
+// what shows is the desktop's own picture, fitted to the monitor as it is now.
+TEST(DesktopPushOnX11, AChangeOfTheMonitorHalfwayEndsTheFade)
+{
+    test::TemporaryXdgDirs dirs;
+    auto scheduler = rx::TestScheduler::create();
+    const rx::TestSchedulerScope scope(scheduler);
+    auto settings = UserDefaults::create(std::make_shared<DefaultsStore>(dirs.root() + "/defaults.json"),
+                                         std::make_shared<MemorySecretStore>());
+    auto player = std::make_shared<test::FakeQueuePlayer>();
+    auto backend = std::make_shared<desktop::X11RootBackend>();
+    const auto screen = desktop::Screen::main();
+    ASSERT_TRUE(screen);
+    const desktop::Monitor monitor = desktop::monitorOf(*screen);
+    const QString oldFile = test::savePicture(test::columns({{100, Qt::red}}, 100), dirs.root(), "old.png");
+    const QString newFile = test::savePicture(test::columns({{100, Qt::cyan}, {100, Qt::magenta}}, 100), dirs.root(),
+                                              "new.png");
+    ASSERT_TRUE(backend->setPicture(monitor, oldFile, nullptr));
+
+    DesktopPushService::Desktop desktop = DesktopPushService::systemDesktop();
+    desktop.backend = backend;
+    DesktopPushService service(player, nullptr, settings, desktop);
+    player->publish({DesktopEntry{QUrl::fromLocalFile(newFile), monitor.key, true}});
+    scheduler->advanceBy(1s);
+    DesktopImageWindow* overlay = nullptr;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* window = dynamic_cast<DesktopImageWindow*>(widget); window && window->isVisible())
+            overlay = window;
+    ASSERT_TRUE(overlay);
+    EXPECT_EQ(backend->currentPicture(monitor), newFile);
+    // The service drops the window once its fade ended.
+    const QPointer<QWidget> shown(overlay);
+
+    test::X11Probe probe;
+    const QRect half(monitor.geometry.topLeft(), QSize(monitor.geometry.width() / 2, monitor.geometry.height()));
+    probe.setMonitor("half", half, true);
+    ASSERT_TRUE(test::waitUntil([&] {
+        scheduler->advanceBy(0ms);
+        return !shown || !shown->isVisible();
+    })) << "the fade went on over the changed monitor";
 }

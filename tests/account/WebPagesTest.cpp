@@ -201,10 +201,13 @@ struct WebPages : ::testing::Test {
     {
         return evaluate(page(), QStringLiteral("document.body ? document.body.innerText : ''")).toString().contains(text);
     }
+    // Fills in the form as a person does, a sign-up's password twice.
     void submit(const QString& name, const QString& secret)
     {
         evaluate(page(), QStringLiteral("document.querySelector('input[name=name]').value = %1;"
                                         "document.querySelector('input[name=password]').value = %2;"
+                                        "var again = document.querySelector('input[name=again]');"
+                                        "if (again) again.value = %2;"
                                         "document.querySelector('form').submit(); true")
                              .arg(quoted(name), quoted(secret)));
     }

@@ -1765,9 +1765,12 @@ QByteArray request(const QByteArray& method, const QByteArray& path, const QByte
            QByteArray::number(body.size()) + "\r\n\r\n" + body;
 }
 
-QByteArray form(const QByteArray& name, const QByteArray& password)
+// A sign-in or sign-up form; `password` and `again` as sent, percent-encoded already. A sign-up
+// gives the password twice; a sign-in has no second field and ignores it.
+QByteArray form(const QByteArray& name, const QByteArray& password, const std::optional<QByteArray>& again = {})
 {
-    return "name=" + QUrl::toPercentEncoding(QString::fromUtf8(name)) + "&password=" + password;
+    return "name=" + QUrl::toPercentEncoding(QString::fromUtf8(name)) + "&password=" + password + "&again=" +
+           again.value_or(password);
 }
 
 const QByteArray formType = "Content-Type: application/x-www-form-urlencoded\r\n";
@@ -2986,4 +2989,218 @@ TEST(CatalogueServerGuard, AWrongCurrentPasswordCountsAsAFailedSignIn)
     EXPECT_EQ(status(forms.post("/account/signin", "alice", "right", local)), slowedStatus);
     scheduler->advanceBy(std::chrono::seconds(1));
     EXPECT_EQ(status(change("right")), okStatus);
+}
+
+namespace {
+
+// The text a page gives as the form's fault; empty when it gives none.
+std::string errorOf(const QByteArray& page)
+{
+    static const QRegularExpression error(QStringLiteral("<p class=\"error\">([^<]*)</p>"));
+    return error.match(QString::fromUtf8(page)).captured(1).toStdString();
+}
+
+// The token a page hands the program; empty when it hands none.
+QString payloadOf(const QByteArray& page)
+{
+    static const QRegularExpression payload(QStringLiteral(R"re(payload: "([^"]+)")re"));
+    return payload.match(QString::fromUtf8(page)).captured(1);
+}
+
+// The form fields of a page, each as "name type autocomplete", "autofocus" added where it has it.
+std::vector<std::string> fieldsOf(const QByteArray& page)
+{
+    static const QRegularExpression input(QStringLiteral("<input ([^>]*)>"));
+    static const QRegularExpression attribute(QStringLiteral(R"re(([a-z-]+)(?:="([^"]*)")?)re"));
+    std::vector<std::string> fields;
+    for (const auto& tag : input.globalMatch(QString::fromUtf8(page))) {
+        QHash<QString, QString> attributes;
+        for (const auto& pair : attribute.globalMatch(tag.captured(1)))
+            attributes.insert(pair.captured(1), pair.captured(2));
+        QString field = attributes.value(QStringLiteral("name")) + QLatin1Char(' ') +
+                        attributes.value(QStringLiteral("type"), QStringLiteral("text")) + QLatin1Char(' ') +
+                        attributes.value(QStringLiteral("autocomplete"));
+        if (attributes.contains(QStringLiteral("autofocus")))
+            field += QStringLiteral(" autofocus");
+        fields.push_back(field.toStdString());
+    }
+    return fields;
+}
+
+} // namespace
+
+TEST(CatalogueServerProgram, SignUpAsksForTheNewPasswordTwiceAndBothPagesOpenAtTheName)
+{
+    ServiceProgram service;
+    ASSERT_FALSE(service.baseUrl().isEmpty()) << service.output().toStdString();
+    const ServiceCalls calls(service);
+    const QByteArray signUp = calls.call("GET", "/account/signup?app=site");
+    EXPECT_EQ(fieldsOf(signUp), (std::vector<std::string>{"name text username autofocus", "password password new-password",
+                                                            "again password new-password"}));
+    const QByteArray signIn = calls.call("GET", "/account/signin?app=site");
+    EXPECT_EQ(fieldsOf(signIn),
+              (std::vector<std::string>{"name text username autofocus", "password password current-password"}));
+}
+
+TEST(CatalogueServerProgram, SignUpSaysWhichFaultStopsIt)
+{
+    ServiceProgram service;
+    ASSERT_FALSE(service.baseUrl().isEmpty()) << service.output().toStdString();
+    const ServiceCalls calls(service);
+    const QByteArray taken = service.sampleName().toUtf8();
+    struct Row {
+        const char* what;
+        QByteArray name;
+        QByteArray password;
+        QByteArray again;
+        std::string words;
+    };
+    const std::string takenWords = "That name is taken. Choose another.", nameWords = "Choose a name with visible characters.";
+    const std::vector<Row> rows{
+        {"a name taken", taken, "secret", "secret", takenWords},
+        {"a name taken, in capitals", taken.toUpper(), "secret", "secret", takenWords},
+        {"no name", "", "secret", "secret", nameWords},
+        {"a name of nothing visible", "\u200B\u2800", "secret", "secret", nameWords},
+        {"no password", "newcomer", "", "", "Choose a password."},
+        {"passwords that differ", "newcomer", "secret", "secrets", "The passwords differ."},
+        {"the second password left out", "newcomer", "secret", "", "The passwords differ."},
+        {"a password of bytes that are not UTF-8", "newcomer", "%FFab%FF", "%FFab%FF",
+         "The password is not UTF-8 text. Type it again."},
+    };
+    for (const Row& row : rows) {
+        const QByteArray page = calls.call("POST", "/account/signup", formType, form(row.name, row.password, row.again));
+        EXPECT_EQ(status(page), "HTTP/1.1 400 Bad Request") << row.what;
+        EXPECT_EQ(errorOf(page), row.words) << row.what;
+        EXPECT_TRUE(page.contains("Create your account")) << row.what;
+    }
+    EXPECT_EQ(calls.signIn(QStringLiteral("newcomer"), QStringLiteral("secret")).toStdString(), "")
+        << "a sign-up refused made an account";
+    const QByteArray made = calls.call("POST", "/account/signup", formType, form("newcomer", "secret", "secret"));
+    EXPECT_EQ(status(made), okStatus);
+    EXPECT_TRUE(made.contains("<h1>Welcome, newcomer</h1>")) << made.toStdString();
+    EXPECT_EQ(calls.signIn(QStringLiteral("newcomer"), QStringLiteral("secret")).toStdString(), payloadOf(made).toStdString());
+}
+
+TEST(CatalogueServerProgram, PasswordsCompareAsTheirTextNeverAfterALossyStep)
+{
+    ServiceProgram service;
+    ASSERT_FALSE(service.baseUrl().isEmpty()) << service.output().toStdString();
+    const ServiceCalls calls(service);
+    // Replacement characters, sent as UTF-8: what bytes that are not UTF-8 would become if decoded
+    // leniently.
+    const QByteArray replaced = "%EF%BF%BDab%EF%BF%BD";
+    const QByteArray made = calls.call("POST", "/account/signup", formType, form("mallory", replaced));
+    ASSERT_EQ(status(made), okStatus) << made.toStdString();
+    const QString token = payloadOf(made);
+    // Unicode forms are not merged either: "café" composed and decomposed are two passwords.
+    ASSERT_EQ(status(calls.call("POST", "/account/signup", formType, form("claire", "caf%C3%A9"))), okStatus);
+
+    const std::string notText = "The password is not UTF-8 text. Type it again.";
+    struct Row {
+        const char* what;
+        QByteArray name;
+        QByteArray password;
+        std::string status;
+        std::string words;
+    };
+    const std::vector<Row> signIns{
+        {"the password as made", "mallory", replaced, okStatus, ""},
+        {"bytes that are not UTF-8", "mallory", "%FEab%FE", "HTTP/1.1 400 Bad Request", notText},
+        {"others", "mallory", "%FFab%FF", "HTTP/1.1 400 Bad Request", notText},
+        {"a sequence cut short", "mallory", "%E2%82ab%E2%82", "HTTP/1.1 400 Bad Request", notText},
+        {"a byte order mark before it", "mallory", "%EF%BB%BF" + replaced, refusedStatus, "Wrong name or password."},
+        {"composed as made", "claire", "caf%C3%A9", okStatus, ""},
+        {"decomposed", "claire", "cafe%CC%81", refusedStatus, "Wrong name or password."},
+    };
+    for (const Row& row : signIns) {
+        const QByteArray page = calls.call("POST", "/account/signin", formType, form(row.name, row.password));
+        EXPECT_EQ(status(page), row.status) << row.what;
+        EXPECT_EQ(errorOf(page), row.words) << row.what;
+    }
+
+    const QByteArray changed = calls.call("POST", "/account/password", cookieOf(token) + formType,
+                                          "current=" + replaced + "&password=%FFab%FF&again=%FFab%FF");
+    EXPECT_EQ(status(changed), "HTTP/1.1 400 Bad Request");
+    EXPECT_EQ(errorOf(changed), notText);
+    EXPECT_EQ(calls.signIn(QStringLiteral("mallory"), QString::fromUtf8("\uFFFDab\uFFFD")).toStdString(), token.toStdString())
+        << "the password changed";
+}
+
+namespace {
+
+// Requests sent one after another, each on a connection of its own as soon as it is made, before
+// any answer is read; their whole answers, read until the service closes each. None when a
+// connection could not be made.
+std::vector<QByteArray> sentTogether(const QUrl& base, const std::vector<QByteArray>& requests)
+{
+    std::vector<std::unique_ptr<QTcpSocket>> sockets;
+    for (const QByteArray& request : requests) {
+        sockets.push_back(std::make_unique<QTcpSocket>());
+        QTcpSocket& socket = *sockets.back();
+        socket.connectToHost(QHostAddress::LocalHost, quint16(base.port()));
+        if (!socket.waitForConnected(10000))
+            return {};
+        socket.write(request);
+        socket.waitForBytesWritten(10000);
+    }
+    std::vector<QByteArray> answers(requests.size());
+    waitUntil([&] {
+        bool closed = true;
+        for (std::size_t i = 0; i < sockets.size(); ++i) {
+            answers[i] += sockets[i]->readAll();
+            closed = closed && sockets[i]->state() == QAbstractSocket::UnconnectedState;
+        }
+        return closed;
+    }, std::chrono::seconds(30));
+    return answers;
+}
+
+} // namespace
+
+TEST(CatalogueServerProgram, ASignInCheckedWhileItsPasswordChangesIsAnsweredWithATokenThatHolds)
+{
+    ServiceProgram service;
+    ASSERT_FALSE(service.baseUrl().isEmpty()) << service.output().toStdString();
+    // racer's password costs what the service's own do; checking holder's holds one of the
+    // service's two hashing threads five times as long. A sign-in of racer that comes behind a
+    // change of its password and holder's sign-in waits for the thread the change's hashes hold:
+    // it is checked against the password it found, and answered once the change is made.
+    service.stop();
+    {
+        QFile accounts(QDir(service.root()).filePath(QStringLiteral("accounts.json")));
+        ASSERT_TRUE(accounts.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        const auto account = [](const char* name, const QByteArray& password, int iterations) {
+            return QJsonObject{{QStringLiteral("token"), QStringLiteral("t-") + QLatin1String(name)},
+                               {QStringLiteral("name"), QLatin1String(name)},
+                               {QStringLiteral("passwordHash"), passwordHashOf(password, iterations)}};
+        };
+        accounts.write(QJsonDocument(QJsonObject{{QStringLiteral("accounts"),
+                                                  QJsonArray{account("racer", "same", 10000),
+                                                             account("holder", "slow", 50000)}}})
+                           .toJson());
+    }
+    ASSERT_TRUE(service.start()) << service.output().toStdString();
+    const ServiceCalls calls(service);
+    const QByteArray headers = "Host: " + hostOf(service.baseUrl()) + "\r\n" + formType;
+    QString token = QStringLiteral("t-racer");
+    // The password changes to itself, so the sign-in's password stays the account's: whenever it
+    // is answered, the token it gives holds then, and the page names the account.
+    for (int attempt = 1; attempt <= 12; ++attempt) {
+        SCOPED_TRACE(attempt);
+        const std::vector<QByteArray> answers = sentTogether(
+            service.baseUrl(), {request("POST", "/account/password", headers + cookieOf(token), passwordForm("same", "same", "same")),
+                                request("POST", "/account/signin", headers, form("holder", "slow")),
+                                request("POST", "/account/signin", headers, form("racer", "same"))});
+        ASSERT_EQ(answers.size(), 3u);
+        ASSERT_TRUE(answers[0].contains("Password changed")) << answers[0].toStdString();
+        ASSERT_EQ(status(answers[1]), okStatus) << answers[1].toStdString();
+        ASSERT_EQ(status(answers[2]), okStatus) << answers[2].toStdString();
+        const QByteArray heading = answers[2].mid(answers[2].indexOf("<h1>"), answers[2].indexOf("</h1>") - answers[2].indexOf("<h1>") + 5);
+        ASSERT_EQ(heading.toStdString(), "<h1>Welcome, racer</h1>");
+        const QString given = payloadOf(answers[2]);
+        const QString before = token;
+        token = calls.signIn(QStringLiteral("racer"), QStringLiteral("same"));
+        ASSERT_FALSE(token.isEmpty());
+        ASSERT_TRUE(given == before || given == token) << "a token of no sign-in: " << given.toStdString();
+    }
 }

@@ -5,7 +5,8 @@
 #include "LaterAnswer.h"
 #include "PasswordHash.h"
 
-#include <QUrlQuery>
+#include <QHash>
+#include <QStringDecoder>
 #include <chrono>
 #include <memory>
 #include <optional>
@@ -27,46 +28,84 @@ QHttpServerResponse html(const QString& page, Status status = Status::Ok)
     return response;
 }
 
-// The fields of a posted form; none for a body that is too large.
-std::optional<QUrlQuery> postedForm(const QHttpServerRequest& request)
+// A posted form's fields as sent, each percent-decoded to its bytes; the first of a name given twice.
+class PostedForm {
+public:
+    // None for a body that is too large.
+    static std::optional<PostedForm> of(const QHttpServerRequest& request)
+    {
+        constexpr qsizetype maxFormSize = 16 * 1024;
+        if (request.body().size() > maxFormSize)
+            return std::nullopt;
+        PostedForm form;
+        for (QByteArray pair : request.body().split('&')) {
+            pair.replace('+', ' ');
+            const qsizetype equals = pair.indexOf('=');
+            const QByteArray key = QByteArray::fromPercentEncoding(equals < 0 ? pair : pair.left(equals));
+            if (!form.fields_.contains(key))
+                form.fields_.insert(key, equals < 0 ? QByteArray() : QByteArray::fromPercentEncoding(pair.mid(equals + 1)));
+        }
+        return form;
+    }
+
+    // A field read as UTF-8, any bytes that are not read as U+FFFD: names compare by their keys
+    // (AccountName.h), which merge far more.
+    QString text(const QByteArray& key) const { return QString::fromUtf8(fields_.value(key)); }
+    // A field that must be UTF-8 as sent, a byte order mark at its start included; none where it is
+    // not, so that no two passwords become one.
+    std::optional<QString> exactText(const QByteArray& key) const
+    {
+        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+        QString text = decoder(fields_.value(key));
+        return decoder.hasError() ? std::nullopt : std::optional(text);
+    }
+
+private:
+    QHash<QByteArray, QByteArray> fields_;
+};
+
+constexpr qsizetype maxNameSize = 64, maxPasswordSize = 256;
+
+bool tooLong(const std::optional<QString>& password)
 {
-    constexpr qsizetype maxFormSize = 16 * 1024;
-    if (request.body().size() > maxFormSize)
-        return std::nullopt;
-    QByteArray body = request.body();
-    body.replace('+', ' ');
-    return QUrlQuery(QString::fromUtf8(body));
+    return password && password->size() > maxPasswordSize;
 }
 
-// The name and password of a posted form; none for a body that is too large or not a form.
-std::optional<std::pair<QString, QString>> credentials(const QHttpServerRequest& request)
+// The name and password of a posted sign-in or sign-up, and a sign-up's second password; a
+// password is none where it is not UTF-8. None for a body, a name or a password that is too large.
+struct Credentials {
+    QString name;
+    std::optional<QString> password, again;
+};
+
+std::optional<Credentials> credentials(const QHttpServerRequest& request)
 {
-    const auto form = postedForm(request);
+    const auto form = PostedForm::of(request);
     if (!form)
         return std::nullopt;
-    const QString name = form->queryItemValue(QStringLiteral("name"), QUrl::FullyDecoded).trimmed();
-    const QString password = form->queryItemValue(QStringLiteral("password"), QUrl::FullyDecoded);
-    if (name.size() > 64 || password.size() > 256)
+    Credentials given{form->text("name").trimmed(), form->exactText("password"), form->exactText("again")};
+    if (given.name.size() > maxNameSize || tooLong(given.password) || tooLong(given.again))
         return std::nullopt;
-    return std::pair(name, password);
+    return given;
 }
 
 struct PasswordChange {
-    QString current, fresh, again;
+    std::optional<QString> current, fresh, again;
 };
 
 // The fields of a posted password change; none for a body that is too large or not a form.
 std::optional<PasswordChange> passwordChange(const QHttpServerRequest& request)
 {
-    const auto form = postedForm(request);
+    const auto form = PostedForm::of(request);
     if (!form)
         return std::nullopt;
-    const auto field = [&](const char* key) { return form->queryItemValue(QLatin1String(key), QUrl::FullyDecoded); };
-    PasswordChange change{field("current"), field("password"), field("again")};
-    if (change.current.size() > 256 || change.fresh.size() > 256 || change.again.size() > 256)
+    PasswordChange change{form->exactText("current"), form->exactText("password"), form->exactText("again")};
+    if (tooLong(change.current) || tooLong(change.fresh) || tooLong(change.again))
         return std::nullopt;
     return change;
 }
+
+const QString notText = QStringLiteral("The password is not UTF-8 text. Type it again.");
 
 // A page that asks to try again once `wait` is over.
 QHttpServerResponse slowed(const QString& page, std::chrono::seconds wait)
@@ -74,6 +113,17 @@ QHttpServerResponse slowed(const QString& page, std::chrono::seconds wait)
     auto response = html(page, Status::TooManyRequests);
     response.setHeader("Retry-After", QByteArray::number(qint64(wait.count())));
     return response;
+}
+
+QHttpServerResponse wrongSignIn(const QString& name)
+{
+    return html(account_pages::signIn(name, QStringLiteral("Wrong name or password.")), Status::Unauthorized);
+}
+
+QHttpServerResponse tooManySignIns(const QString& name)
+{
+    return slowed(account_pages::signIn(name, QStringLiteral("Too many sign-ins at once. Try again in 1 s.")),
+                  std::chrono::seconds(1));
 }
 
 } // namespace
@@ -88,33 +138,22 @@ void AccountRoutes::addTo(QHttpServer& server)
         const auto form = credentials(request);
         if (!form)
             return send(html(pages::signIn({}, QStringLiteral("Name or password too long.")), Status::BadRequest));
+        const QString name = form->name;
+        // No account's password can be such bytes, and telling so tells nothing of any account.
+        if (!form->password)
+            return send(html(pages::signIn(name, notText), Status::BadRequest));
         // While a wait runs the password is not even checked, so guesses gain nothing.
         if (const auto wait = signInFailures_.wait(); wait.count() > 0)
-            return send(slowed(pages::signIn(form->first, QStringLiteral("Too many failed attempts. Try again in %1 s.")
-                                                              .arg(wait.count())),
+            return send(slowed(pages::signIn(name, QStringLiteral("Too many failed attempts. Try again in %1 s.")
+                                                        .arg(wait.count())),
                                wait));
-        const QString name = form->first;
-        const auto refused = [name] {
-            return html(pages::signIn(name, QStringLiteral("Wrong name or password.")), Status::Unauthorized);
-        };
         const QList<Catalogue::StoredPassword> accounts = catalogue_.passwordsNamed(name);
-        if (accounts.isEmpty() || form->second.isEmpty()) {
+        if (accounts.isEmpty() || form->password->isEmpty()) {
             signInFailures_.failed();
-            return send(refused());
+            return send(wrongSignIn(name));
         }
-        auto token = std::make_shared<std::optional<QString>>();
-        const bool queued = passwords_.run(
-            [accounts, password = form->second, token] { *token = Catalogue::matchingAccount(accounts, password); },
-            [this, token, refused, send] {
-                signInFailures_.end(!*token);
-                const auto welcome = [&] {
-                    return html(pages::signedIn(QStringLiteral("tokenSignin"), **token, catalogue_.accountName(**token)));
-                };
-                send(*token ? welcome() : refused());
-            });
-        if (!queued)
-            return send(slowed(pages::signIn(name, QStringLiteral("Too many sign-ins at once. Try again in 1 s.")),
-                               std::chrono::seconds(1)));
+        if (!checkSignIn(name, *form->password, {}, accounts, send))
+            return send(tooManySignIns(name));
         signInFailures_.begin();
     });
     server.route("/account/signup", Method::Post, [this](const QHttpServerRequest& request, QHttpServerResponder&& given) {
@@ -122,7 +161,18 @@ void AccountRoutes::addTo(QHttpServer& server)
         const auto form = credentials(request);
         if (!form)
             return send(html(pages::signUp({}, QStringLiteral("Name or password too long.")), Status::BadRequest));
-        const QString name = form->first;
+        const QString name = form->name;
+        const auto fault = [name](const QString& words) { return html(pages::signUp(name, words), Status::BadRequest); };
+        // A form wrong in itself is answered at once, whatever the wait, and not counted: it makes
+        // nothing and tells nothing of the accounts.
+        if (!Catalogue::nameAllowed(name))
+            return send(fault(QStringLiteral("Choose a name with visible characters.")));
+        if (!form->password || !form->again)
+            return send(fault(notText));
+        if (form->password->isEmpty())
+            return send(fault(QStringLiteral("Choose a password.")));
+        if (*form->password != *form->again)
+            return send(fault(QStringLiteral("The passwords differ.")));
         const auto full = [name] {
             return html(pages::signUp(name, QStringLiteral("No more accounts can be made.")),
                         Status::ServiceUnavailable);
@@ -135,18 +185,16 @@ void AccountRoutes::addTo(QHttpServer& server)
         };
         if (const auto wait = signUps_.wait(); wait.count() > 0)
             return send(slowedBy(wait));
-        const auto refused = [name] {
-            return html(pages::signUp(name, QStringLiteral("Choose another name, and a password.")), Status::BadRequest);
-        };
-        if (!catalogue_.maySignUp(name, form->second)) {
+        const auto taken = [fault] { return fault(QStringLiteral("That name is taken. Choose another.")); };
+        if (catalogue_.nameTaken(name)) {
             // Counted whether it makes an account or not.
             signUps_.failed();
-            return send(refused());
+            return send(taken());
         }
         auto hash = std::make_shared<QString>();
         const bool queued = passwords_.run(
-            [password = form->second, hash] { *hash = hashPassword(password); },
-            [this, name, hash, full, refused, send] {
+            [password = *form->password, hash] { *hash = hashPassword(password); },
+            [this, name, hash, full, taken, send] {
                 // Other sign-ups may have taken the room or the name meanwhile.
                 if (!catalogue_.acceptsSignUps())
                     return send(full());
@@ -155,7 +203,7 @@ void AccountRoutes::addTo(QHttpServer& server)
                 case Catalogue::Change::done:
                     return send(html(pages::signedIn(QStringLiteral("tokenSignup"), token, catalogue_.accountName(token))));
                 case Catalogue::Change::refused:
-                    return send(refused());
+                    return send(taken());
                 case Catalogue::Change::notKept:
                     return send(html(pages::signUp(name, QStringLiteral("The account could not be kept. Try again later.")),
                                      Status::InternalServerError));
@@ -192,9 +240,11 @@ void AccountRoutes::addTo(QHttpServer& server)
         const auto form = passwordChange(request);
         if (!form)
             return send(page(QStringLiteral("Password too long."), Status::BadRequest));
-        if (form->fresh.isEmpty())
+        if (!form->current || !form->fresh || !form->again)
+            return send(page(notText, Status::BadRequest));
+        if (form->fresh->isEmpty())
             return send(page(QStringLiteral("Choose a new password."), Status::BadRequest));
-        if (form->fresh != form->again)
+        if (*form->fresh != *form->again)
             return send(page(QStringLiteral("The new passwords differ."), Status::BadRequest));
         if (const auto wait = signInFailures_.wait(); wait.count() > 0)
             return send(slowed(pages::changePassword(name, QStringLiteral("Too many failed attempts. Try again in %1 s.")
@@ -202,13 +252,13 @@ void AccountRoutes::addTo(QHttpServer& server)
                                wait));
         const auto wrong = [page] { return page(QStringLiteral("Wrong password."), Status::Unauthorized); };
         const QString hash = catalogue_.passwordHash(token);
-        if (hash.isEmpty() || form->current.isEmpty()) {
+        if (hash.isEmpty() || form->current->isEmpty()) {
             signInFailures_.failed();
             return send(wrong());
         }
         auto fresh = std::make_shared<QString>();
         const bool queued = passwords_.run(
-            [hash, current = form->current, wanted = form->fresh, fresh] {
+            [hash, current = *form->current, wanted = *form->fresh, fresh] {
                 if (passwordMatches(hash, current))
                     *fresh = hashPassword(wanted);
             },
@@ -233,6 +283,35 @@ void AccountRoutes::addTo(QHttpServer& server)
                                std::chrono::seconds(1)));
         signInFailures_.begin();
     });
+}
+
+bool AccountRoutes::checkSignIn(const QString& name, const QString& password, const QList<Catalogue::StoredPassword>& checked,
+                                const QList<Catalogue::StoredPassword>& accounts, const LaterAnswer& send)
+{
+    auto token = std::make_shared<std::optional<QString>>();
+    return passwords_.run(
+        [accounts, password, token] { *token = Catalogue::matchingAccount(accounts, password); },
+        [this, name, password, checked = checked + accounts, token, send] {
+            if (*token && catalogue_.isAccount(**token)) {
+                signInFailures_.end(false);
+                return send(html(account_pages::signedIn(QStringLiteral("tokenSignin"), **token,
+                                                         catalogue_.accountName(**token))));
+            }
+            // A password changed meanwhile gave its account a new token and hash: the sign-in is
+            // answered as the account is now, never with a token that has ended.
+            QList<Catalogue::StoredPassword> changed;
+            for (const Catalogue::StoredPassword& account : catalogue_.passwordsNamed(name))
+                if (!checked.contains(account))
+                    changed.append(account);
+            if (!changed.isEmpty()) {
+                if (checkSignIn(name, password, checked, changed, send))
+                    return;
+                signInFailures_.end(false);
+                return send(tooManySignIns(name));
+            }
+            signInFailures_.end(true);
+            send(wrongSignIn(name));
+        });
 }
 
 } // namespace velora::catalogue::detail

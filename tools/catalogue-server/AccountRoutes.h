@@ -2,6 +2,7 @@
 
 #include "Catalogue.h"
 #include "FailureThrottle.h"
+#include "LaterAnswer.h"
 #include "PasswordWork.h"
 
 #include <QHttpServer>
@@ -20,6 +21,11 @@ public:
     void addTo(QHttpServer& server);
 
 private:
+    // Checks a sign-in's password against the accounts of its name not checked yet, then answers;
+    // false, with nothing queued, while PasswordWork::most are there already.
+    bool checkSignIn(const QString& name, const QString& password, const QList<Catalogue::StoredPassword>& checked,
+                     const QList<Catalogue::StoredPassword>& accounts, const LaterAnswer& send);
+
     Catalogue& catalogue_;
     // Failed sign-ins, whatever account or address: guesses spread over addresses or names are as
     // slow as any.

@@ -5,6 +5,8 @@
 #include <QDir>
 #include <QImage>
 #include <QRegularExpression>
+#include <csignal>
+#include <sys/prctl.h>
 
 namespace velora::test {
 
@@ -45,6 +47,8 @@ CatalogueFixture::CatalogueFixture()
 
 ServiceProgram::ServiceProgram(quint16 port) : port_(port)
 {
+    // A test that dies, as by a signal, leaves no service behind.
+    process_.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
     run(true);
     static const QRegularExpression sample(QStringLiteral("account page sign-in: name (\\S+), password (\\S+)"));
     const auto match = sample.match(output_);

@@ -47,7 +47,9 @@
 #include <poll.h>
 #include <sqlite3.h>
 #include <set>
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <fcntl.h>
 #include <sched.h>
 #include <sys/prctl.h>
@@ -1568,9 +1570,10 @@ TEST(CatalogueServerProgram, GeneratesAndServesOnLoopback)
 namespace {
 
 // What a client of another user got from 127.0.0.1:`port` after sending `request`: the bytes it read
-// before the service closed the connection (refused, reset or ended), or -1 when it stayed open
-// 10 s. The client is a forked child that becomes `uid` or, with `mapped`, uid 0 of a user
-// namespace of its own whose 0 is `uid` to the system, as a user's subordinate ids are mapped.
+// before the service closed the connection (refused, reset or ended), -1 when it stayed open
+// 10 s, or -3 when the child could not become that user. The client is a forked child that becomes
+// `uid` or, with `mapped`, uid 0 of a user namespace of its own whose 0 is `uid` to the system, as a
+// user's subordinate ids are mapped.
 qint64 foreignClientGot(quint16 port, const QByteArray& request, uid_t uid, bool mapped)
 {
     int report[2];
@@ -1586,7 +1589,9 @@ qint64 foreignClientGot(quint16 port, const QByteArray& request, uid_t uid, bool
         // System calls only, in the child of a threaded process.
         ::prctl(PR_SET_PDEATHSIG, SIGKILL);
         char step = 0;
-        const bool became = mapped ? ::unshare(CLONE_NEWUSER) == 0 && ::write(report[1], "u", 1) == 1 &&
+        // The step is said either way, so that the parent never takes the result for it.
+        const bool unshared = mapped && ::unshare(CLONE_NEWUSER) == 0;
+        const bool became = mapped ? ::write(report[1], unshared ? "u" : "n", 1) == 1 && unshared &&
                                          ::read(go[0], &step, 1) == 1 && ::setuid(0) == 0
                                    : becomeForeignUser(uid);
         qint64 got = -3;
@@ -1614,13 +1619,16 @@ qint64 foreignClientGot(quint16 port, const QByteArray& request, uid_t uid, bool
     ::close(report[1]);
     ::close(go[0]);
     if (mapped) {
+        // Only a child that waits is told to go: a write to a child gone would end this process.
         char step = 0;
         QFile map(QStringLiteral("/proc/%1/uid_map").arg(child));
-        if (::read(report[0], &step, 1) != 1 || !map.open(QIODevice::WriteOnly) ||
-            map.write(QByteArray("0 ") + QByteArray::number(uid) + " 1\n") < 0)
-            ::kill(child, SIGKILL);
-        map.close();
-        (void)!::write(go[1], "g", 1);
+        if (::read(report[0], &step, 1) == 1 && step == 'u') {
+            if (map.open(QIODevice::WriteOnly) && map.write(QByteArray("0 ") + QByteArray::number(uid) + " 1\n") >= 0 &&
+                map.flush())
+                (void)!::write(go[1], "g", 1);
+            else
+                ::kill(child, SIGKILL);
+        }
     }
     qint64 got = -2;
     if (::read(report[0], &got, sizeof got) != sizeof got)
@@ -1629,6 +1637,19 @@ qint64 foreignClientGot(quint16 port, const QByteArray& request, uid_t uid, bool
     ::close(report[0]);
     ::close(go[1]);
     return got;
+}
+
+// Why a child of this process can have no user namespace of its own, or nothing when it can: a
+// chroot, or a container's system-call filter, refuses one even to root.
+std::string whyNoUserNamespace()
+{
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(::unshare(CLONE_NEWUSER) == 0 ? 0 : errno);
+    int status = 0;
+    if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status))
+        return "no child could try";
+    return WEXITSTATUS(status) == 0 ? std::string() : std::strerror(WEXITSTATUS(status));
 }
 
 } // namespace
@@ -1652,12 +1673,22 @@ TEST(CatalogueServerProgram, AnotherUsersConnectionIsClosedUnreadAndSaidOnce)
         // Root inside its namespace, as the service's user is outside.
         {"uid 0 of a user namespace, 100000 to the system", 100000, true},
     };
-    for (const Row& row : rows)
+    const std::string noNamespace = whyNoUserNamespace();
+    std::string leftOut;
+    for (const Row& row : rows) {
+        if (row.mapped && !noNamespace.empty()) {
+            leftOut = row.what;
+            continue;
+        }
         for (int i = 0; i < 3; ++i)
             EXPECT_EQ(foreignClientGot(port, request, row.uid, row.mapped), 0) << row.what << ", connection " << i;
+    }
     // This user is answered, and the other users' connections were told of once.
     EXPECT_TRUE(servesANormalRequest(service.baseUrl()));
     EXPECT_EQ(service.output().count(QStringLiteral("closed unread")), 1) << qPrintable(service.output());
+    if (!leftOut.empty())
+        GTEST_SKIP() << "row \"" << leftOut << "\" not tried: no user namespace can be made here (" << noNamespace
+                     << "), as in a chroot or a container";
 }
 
 namespace {

@@ -18,6 +18,8 @@ public:
     AccountRoutes(Catalogue& catalogue, QObject* parent) : catalogue_(catalogue), passwords_(parent) {}
 
     void addTo(QHttpServer& server);
+    // Answers that wait for a hash.
+    bool answersPending() const { return passwords_.pending() > 0; }
 
 private:
     Catalogue& catalogue_;

@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -183,7 +184,7 @@ std::unique_ptr<AccountStore> AccountStore::open(const QString& path, qsizetype 
     const auto version = number("PRAGMA user_version");
     const auto tables = number("SELECT count(*) FROM sqlite_schema");
     if (!application || !version || !tables)
-        refuse(path, locked() ? fault()
+        refuse(path, locked() ? QStringLiteral("cannot be used: %1").arg(fault())
                      : (sqlite3_errcode(db) & 0xff) == SQLITE_CORRUPT
                          ? QStringLiteral("is damaged: %1").arg(fault())
                          : QStringLiteral("is not a file of this service's accounts: %1").arg(fault()));
@@ -268,7 +269,7 @@ std::unique_ptr<AccountStore> AccountStore::open(const QString& path, qsizetype 
     // A file another program keeps locked would fail every change: said now, not at the first.
     if (!store->exec("BEGIN IMMEDIATE")) {
         if (locked())
-            refuse(path, fault());
+            refuse(path, QStringLiteral("cannot be used: %1").arg(fault()));
         throw Error(QStringLiteral("cannot write %1: %2").arg(path, fault()));
     }
     store->exec("ROLLBACK");
@@ -292,13 +293,20 @@ QString AccountStore::fault() const
 {
     const int code = sqlite3_errcode(db_);
     if ((code & 0xff) == SQLITE_BUSY)
-        return QStringLiteral("another program holds it locked (waited %1 s)").arg(busyWaitMs / 1000);
+        return QStringLiteral("another program holds the file locked (waited %1 s)").arg(busyWaitMs / 1000);
     QString text = QString::fromUtf8(sqlite3_errmsg(db_));
     // "disk I/O error" says nothing of a full disk or a file-size limit; the system's error does.
     const int primary = code & 0xff;
     const bool system = primary == SQLITE_IOERR || primary == SQLITE_FULL || primary == SQLITE_CANTOPEN;
-    if (const int error = sqlite3_system_errno(db_); system && error != 0)
+    if (const int error = sqlite3_system_errno(db_); system && error != 0) {
         text += QStringLiteral(" (%1)").arg(QString::fromLocal8Bit(strerror(error)));
+    } else if (system && (code == SQLITE_IOERR_WRITE || primary == SQLITE_FULL)) {
+        // SQLite keeps no error of a failed write by the time it answers; a limit is what it may be.
+        rlimit limit{};
+        if (::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
+            text += QStringLiteral(" (the disk is full, or a file reached the file-size limit of %1 bytes)")
+                        .arg(quint64(limit.rlim_cur));
+    }
     return text;
 }
 

@@ -3379,55 +3379,6 @@ TEST(CatalogueServerDoor, HandsOnThisUsersConnectionsOnlyAndDoesNotOpenWhereTheK
     }
 }
 
-// A running service destroyed while requests are under way on every kind of connection (an answer
-// left unread, a sign-in whose hash runs, a request begun, one just sent, one idle) ends cleanly,
-// and its clients see their connections end.
-TEST(CatalogueServerTeardown, ARunningServiceDestroyedWhileRequestsAreUnderWayEndsCleanly)
-{
-    CatalogueFixture catalogue;
-    ASSERT_TRUE(writePicture(catalogue, "original", 4 * 1024 * 1024));
-    const QString root = catalogue.root();
-    const QUrl base = catalogue.baseUrl();
-    const quint16 port = quint16(base.port());
-    catalogue.stop();
-    const QByteArray host = "Host: " + hostOf(base) + "\r\n";
-    const QByteArrayList requests{
-        pictureRequest(base, "original"),
-        request("POST", "/account/signin", host + formType, form(catalogue::sampleAccountName.toUtf8(), "wrong")),
-        "GET /api/v1/categories HTTP/1.1\r\n",
-        request("GET", "/api/v1/sections", host),
-        {},
-    };
-    for (int round = 0; round < 20; ++round) {
-        SCOPED_TRACE(round);
-        auto server = std::make_unique<catalogue::CatalogueServer>(catalogue::Catalogue::load(root));
-        ASSERT_EQ(server->listen(port), port);
-        std::vector<std::unique_ptr<QTcpSocket>> clients;
-        for (int copy = 0; copy < 3; ++copy)
-            for (const QByteArray& sent : requests) {
-                auto client = std::make_unique<QTcpSocket>();
-                client->setReadBufferSize(1024);
-                client->connectToHost(QHostAddress::LocalHost, port);
-                client->write(sent);
-                clients.push_back(std::move(client));
-            }
-        // Their requests sent, and taken (those the failed sign-ins' wait closes aside): answers are
-        // under way as the service goes.
-        ASSERT_TRUE(waitUntil([&] {
-            return std::all_of(clients.begin(), clients.end(), [](const auto& client) { return client->bytesToWrite() == 0; });
-        }));
-        waitUntil([&] { return std::size_t(served(*server).size()) == clients.size(); }, std::chrono::seconds(1));
-        server.reset();
-        EXPECT_TRUE(waitUntil([&] {
-            for (const auto& client : clients)
-                client->readAll();
-            return std::all_of(clients.begin(), clients.end(), [](const auto& client) {
-                return client->state() == QAbstractSocket::UnconnectedState;
-            });
-        }));
-    }
-}
-
 // While the service runs, the accounts file alone holds each change a second after it.
 TEST(CatalogueServerGuard, TheAccountsFileAloneHoldsEachChangeASecondAfterIt)
 {

@@ -1,5 +1,7 @@
 #include "SocketOwner.h"
 
+#include "Error.h"
+
 #include <QAbstractSocket>
 #include <QFile>
 #include <QtEndian>
@@ -178,17 +180,28 @@ std::optional<std::vector<KernelSocket>> givenSockets()
     return sockets(tables.tcp, tables.tcp6);
 }
 
-QByteArray readKernelTable(const char* path)
+std::optional<QByteArray> readKernelTable(const char* path)
 {
     QFile file{QString::fromLatin1(path)};
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    return file.readAll();
 }
 
 // Every TCP socket of the machine, from its text tables: slow with many sockets, so only where
-// the diagnostics interface cannot answer.
+// the diagnostics interface cannot answer. None where the IPv4 table cannot be read; a kernel
+// without IPv6 has no IPv6 table.
+std::optional<std::vector<KernelSocket>> readableTableSockets()
+{
+    const std::optional<QByteArray> tcp = readKernelTable("/proc/net/tcp");
+    if (!tcp)
+        return std::nullopt;
+    return sockets(*tcp, readKernelTable("/proc/net/tcp6").value_or(QByteArray()));
+}
+
 std::vector<KernelSocket> tableSockets()
 {
-    return sockets(readKernelTable("/proc/net/tcp"), readKernelTable("/proc/net/tcp6"));
+    return readableTableSockets().value_or(std::vector<KernelSocket>());
 }
 
 // The kernel's socket-diagnostics interface (netlink): it filters in the kernel, so a question
@@ -467,11 +480,11 @@ public:
         return diagnostics::socketAt(local, localPort, remote, remotePort, matches, found, false, &*kept);
     }
 
-    std::vector<KernelSocket> tables() const override
+    std::optional<std::vector<KernelSocket>> tables() const override
     {
         if (std::optional<std::vector<KernelSocket>> given = givenSockets())
-            return *given;
-        return tableSockets();
+            return given;
+        return readableTableSockets();
     }
 };
 
@@ -512,20 +525,52 @@ std::optional<AcceptedEnds> AcceptedEnds::ofDescriptor(int descriptor)
     return of(local, peer);
 }
 
-std::optional<uint> clientSideOwner(const AcceptedEnds& accepted, const SocketLookup& lookup)
+ClientSideLookup::ClientSideLookup(const QHostAddress& address, quint16 port, uint owner, const SocketLookup& lookup)
+    : lookup_(lookup)
+{
+    const auto isListener = [&](const KernelSocket& socket) {
+        return socket.state == listening && socket.localPort == port && sameAddress(socket.local, address) &&
+               socket.owner == owner;
+    };
+    // With no connection of these numbers the interface answers with the port's listener.
+    const QHostAddress anywhere(address.protocol() == QAbstractSocket::IPv6Protocol ? QHostAddress::AnyIPv6
+                                                                                     : QHostAddress::AnyIPv4);
+    std::optional<KernelSocket> found;
+    const Answer asked = lookup_.socketAt(address, port, anywhere, 0, isListener, found);
+    if (asked == Answer::done) {
+        diagnostics_ = true;
+        return;
+    }
+    const std::optional<std::vector<KernelSocket>> tables = lookup_.tables();
+    if (tables && std::any_of(tables->begin(), tables->end(), isListener))
+        return;
+    const QString diagnostics = asked == Answer::notFound
+                                    ? QStringLiteral("the kernel's socket diagnostics (netlink) list no TCP socket")
+                                    : QStringLiteral("the kernel's socket diagnostics (netlink) cannot be asked");
+    const QString read = tables ? QStringLiteral("/proc/net/tcp does not list this service's own socket")
+                                : QStringLiteral("/proc/net/tcp cannot be read");
+    throw Error(QStringLiteral("cannot tell which user made a connection: %1, and %2").arg(diagnostics, read));
+}
+
+std::optional<uint> ClientSideLookup::ownerOf(const AcceptedEnds& accepted) const
 {
     const auto isClientSide = [&](const KernelSocket& socket) { return isClientSideOf(socket, accepted); };
-    std::optional<KernelSocket> found;
-    switch (lookup.socketAt(accepted.peer, accepted.peerPort, accepted.local, accepted.localPort, isClientSide, found)) {
-    case Answer::done:
-        return ownerIfHeld(*found);
-    case Answer::notFound:
-        // Not the tables: a flood of clients that leave at once would have each accept read them.
-        return std::nullopt;
-    case Answer::unavailable:
-        break;
+    if (diagnostics_) {
+        std::optional<KernelSocket> found;
+        switch (lookup_.socketAt(accepted.peer, accepted.peerPort, accepted.local, accepted.localPort, isClientSide,
+                                 found)) {
+        case Answer::done:
+            return ownerIfHeld(*found);
+        case Answer::notFound:
+            return std::nullopt;
+        case Answer::unavailable:
+            break;
+        }
     }
-    for (const KernelSocket& socket : lookup.tables())
+    const std::optional<std::vector<KernelSocket>> tables = lookup_.tables();
+    if (!tables)
+        return std::nullopt;
+    for (const KernelSocket& socket : *tables)
         if (isClientSide(socket))
             return ownerIfHeld(socket);
     return std::nullopt;

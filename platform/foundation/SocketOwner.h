@@ -68,8 +68,9 @@ public:
     virtual Answer socketAt(const QHostAddress& local, quint16 localPort, const QHostAddress& remote,
                             quint16 remotePort, const std::function<bool(const KernelSocket&)>& matches,
                             std::optional<KernelSocket>& found) const = 0;
-    // Every TCP socket of the machine, from its text tables: slow with many sockets.
-    virtual std::vector<KernelSocket> tables() const = 0;
+    // Every TCP socket of the machine, from its text tables: slow with many sockets. None where
+    // they cannot be read.
+    virtual std::optional<std::vector<KernelSocket>> tables() const = 0;
 };
 
 // The kernel, or the tables a test gave (setSocketTablesSource), which stand for a kernel without
@@ -77,12 +78,27 @@ public:
 // of its own, kept for it.
 const SocketLookup& kernelSockets();
 
-// The user that made the client side of `accepted`, a TCP connection this process accepted from
-// this machine: the kernel lists both ends of such a connection, each with its maker. None where it
-// lists no client side, or one no process holds, as when the client has closed it or is elsewhere.
-// One exact lookup; the tables are read only where the interface cannot answer, not where it finds
-// nothing, so that a flood of clients that leave at once does not have each accept read them.
-std::optional<uint> clientSideOwner(const AcceptedEnds& accepted, const SocketLookup& lookup = kernelSockets());
+// Who made the connections a listener of this process accepts: the kernel lists both ends of a
+// connection on this machine, each with its maker. Its socket-diagnostics interface is asked where
+// it lists TCP sockets, its tables where it does not: an interface without its TCP part answers
+// "not found" for every socket, which must not be taken for a client side that is gone. Which of
+// the two is found once, by looking for the listener itself.
+class ClientSideLookup {
+public:
+    // Throws velora::Error naming what could not be read where neither lists the listener at
+    // `address`:`port` as `owner`'s.
+    ClientSideLookup(const QHostAddress& address, quint16 port, uint owner, const SocketLookup& lookup = kernelSockets());
+
+    // The user that made the client side of `accepted`. None where the kernel lists no client
+    // side, or one no process holds, as when the client has closed it. One exact lookup where the
+    // interface answers; the tables are read only where it cannot, not where it finds nothing, so
+    // that a flood of clients that leave at once does not have each accept read them.
+    std::optional<uint> ownerOf(const AcceptedEnds& accepted) const;
+
+private:
+    const SocketLookup& lookup_;
+    bool diagnostics_ = false;
+};
 
 // The bytes the process at the client side of `accepted` has read from the connection so far, as
 // the kernel counts them (those received less those still waiting in its buffer): it moves with

@@ -2,6 +2,8 @@
 #include "CatalogueFixture.h"
 #include "NetworkingSupport.h"
 #include "PasswordHash.h"
+#include "AccountStore.h"
+#include "Doorkeeper.h"
 #include "PasswordWork.h"
 #include "SampleCatalogue.h"
 #include "support/ConnectionFlood.h"
@@ -43,6 +45,7 @@
 #include <iostream>
 #include <limits>
 #include <netinet/in.h>
+#include <mutex>
 #include <numeric>
 #include <poll.h>
 #include <sqlite3.h>
@@ -373,6 +376,8 @@ TEST(CatalogueServerConnections, RequestsLeaveNoTimerBehindAndCloseWhenAsked)
     const auto scheduler = rx::TestScheduler::create();
     const rx::TestSchedulerScope scope(scheduler);
     CatalogueFixture catalogue;
+    // The accounts file's checkpoint, due a second after its opening recorded the accounts.
+    scheduler->advanceBy(std::chrono::milliseconds(catalogue::AccountStore::checkpointDelayMs));
     const QByteArray host = catalogue.baseUrl().authority().toLatin1();
     const auto served = [&] { return catalogue.server().findChildren<QTcpSocket*>().size(); };
 
@@ -1291,6 +1296,7 @@ TEST(CatalogueServerConnections, AnIdleKeepAliveConnectionWakesTheServiceOnlyAtI
     const auto scheduler = rx::TestScheduler::create();
     const rx::TestSchedulerScope scope(scheduler);
     CatalogueFixture catalogue;
+    scheduler->advanceBy(std::chrono::milliseconds(catalogue::AccountStore::checkpointDelayMs));
     const auto idle = idleAfterOneRequest(catalogue.baseUrl(), 1);
     ASSERT_TRUE(servesANormalRequest(catalogue.baseUrl()));
     const std::size_t before = scheduler->runCount();
@@ -3233,5 +3239,407 @@ TEST(CatalogueServerProgram, ASignInCheckedWhileItsPasswordChangesIsAnsweredWith
         token = calls.signIn(QStringLiteral("racer"), QStringLiteral("same"));
         ASSERT_FALSE(token.isEmpty());
         ASSERT_TRUE(given == before || given == token) << "a token of no sign-in: " << given.toStdString();
+    }
+}
+
+namespace {
+
+// What the SQLite file at `path` holds read alone, as a copy of it without the files beside it is:
+// the names of its accounts and the number of its likes, or what SQLite said.
+std::string heldAlone(const QString& path)
+{
+    QTemporaryDir dir;
+    const QString copy = dir.filePath(QStringLiteral("copy.sqlite"));
+    if (!QFile::copy(path, copy))
+        return "no file";
+    sqlite3* db = nullptr;
+    std::string held;
+    sqlite3_stmt* names = nullptr;
+    sqlite3_stmt* likes = nullptr;
+    if (sqlite3_open(QFile::encodeName(copy).constData(), &db) != SQLITE_OK ||
+        sqlite3_prepare_v2(db, "SELECT coalesce(group_concat(name, ','), '') FROM (SELECT name FROM account WHERE name "
+                               "IS NOT NULL ORDER BY id)", -1, &names, nullptr) != SQLITE_OK ||
+        sqlite3_prepare_v2(db, "SELECT count(*) FROM liked", -1, &likes, nullptr) != SQLITE_OK ||
+        sqlite3_step(names) != SQLITE_ROW || sqlite3_step(likes) != SQLITE_ROW) {
+        held = sqlite3_errmsg(db);
+    } else {
+        held = "accounts " + std::string(reinterpret_cast<const char*>(sqlite3_column_text(names, 0))) + ", likes " +
+               std::to_string(sqlite3_column_int(likes, 0));
+    }
+    sqlite3_finalize(names);
+    sqlite3_finalize(likes);
+    sqlite3_close(db);
+    return held;
+}
+
+QByteArray likePath(const QByteArray& collection)
+{
+    return "/api/v1/collections/" + collection + "/like";
+}
+
+} // namespace
+
+// Each stop signal ends the service by itself, status 0, with connections open (one idle, one
+// with a request begun), and the accounts file alone holds all it was told.
+TEST(CatalogueServerProgram, StopSignalsEndItWithItsAccountsFileWholeAlone)
+{
+    ServiceProgram service;
+    ASSERT_FALSE(service.baseUrl().isEmpty()) << service.output().toStdString();
+    const ServiceCalls calls(service);
+    const auto collections = collectionsAt(service.root());
+    const QString path = QDir(service.root()).filePath(QStringLiteral("accounts.sqlite"));
+    QStringList names;
+    qsizetype likes = 0;
+    const std::pair<const char*, int> stops[] = {{"SIGTERM", SIGTERM}, {"SIGINT", SIGINT}, {"SIGHUP", SIGHUP}};
+    for (std::size_t i = 0; i < std::size(stops); ++i) {
+        const auto& [name, signal] = stops[i];
+        SCOPED_TRACE(name);
+        if (i > 0) {
+            ASSERT_TRUE(service.start()) << service.output().toStdString();
+        }
+        const QString account = QStringLiteral("reader%1").arg(i);
+        const QString token = calls.account("/account/signup", account, QStringLiteral("secret words"));
+        ASSERT_FALSE(token.isEmpty()) << service.output().toStdString();
+        ASSERT_EQ(calls.status("PUT", likePath(collections[i].first), token), okStatus);
+        names << account;
+        likes += collections[i].second.size();
+        QTcpSocket idle;
+        QTcpSocket begun;
+        for (QTcpSocket* client : {&idle, &begun})
+            client->connectToHost(QHostAddress::LocalHost, quint16(service.baseUrl().port()));
+        ASSERT_TRUE(waitUntil([&] {
+            return idle.state() == QAbstractSocket::ConnectedState && begun.state() == QAbstractSocket::ConnectedState;
+        }));
+        begun.write("GET /api/v1/categories HTTP/1.1\r\n");
+        ASSERT_TRUE(begun.waitForBytesWritten(5000));
+
+        ASSERT_TRUE(service.endWith(signal)) << "still running";
+        EXPECT_EQ(service.exitStatus(), QProcess::NormalExit) << service.output().toStdString();
+        EXPECT_EQ(service.exitCode(), 0) << service.output().toStdString();
+        EXPECT_EQ(heldAlone(path), "accounts " + names.join(QLatin1Char(',')).toStdString() + ", likes " +
+                                       std::to_string(likes));
+    }
+}
+
+// A file-size limit is a full disk: each change is answered 500 and not made, the cause said once,
+// and the service serves on.
+TEST(CatalogueServerProgram, UnderAFileSizeLimitEveryChangeIsAnsweredAndNoneMade)
+{
+    ServiceProgram service;
+    ASSERT_FALSE(service.baseUrl().isEmpty()) << service.output().toStdString();
+    const ServiceCalls calls(service);
+    const auto collections = collectionsAt(service.root());
+    const QString listed = calls.signIn(service.sampleName(), service.samplePassword());
+    ASSERT_EQ(calls.status("PUT", likePath(collections[0].first), listed), okStatus);
+    const auto before = calls.favourites(listed);
+    // Killed, its log left as it was: every change appends past the limit, which leaves room for
+    // the log's index that SQLite makes anew at start.
+    service.stop(true);
+    const QString path = QDir(service.root()).filePath(QStringLiteral("accounts.sqlite"));
+    constexpr quint64 limit = 32 * 1024;
+    ASSERT_GT(quint64(QFileInfo(path + QStringLiteral("-wal")).size()), limit);
+    service.setFileSizeLimit(limit);
+    ASSERT_TRUE(service.start()) << service.output().toStdString();
+
+    const std::string notKept = "HTTP/1.1 500 Internal Server Error";
+    const QByteArray edit = R"({"insert": [")" + collections[2].second[0].toUtf8() + R"("]})";
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(calls.status("PUT", likePath(collections[1].first), listed), notKept);
+        EXPECT_EQ(calls.status("DELETE", likePath(collections[0].first), listed), notKept);
+        EXPECT_EQ(calls.status("POST", "/api/v1/collections/" + collections[2].first + "/likes", listed, edit), notKept);
+        EXPECT_EQ(statusOf(calls.call("POST", "/account/signup", formType, form("limited", "secret words"))).toStdString(),
+                  notKept);
+    }
+    EXPECT_TRUE(servesANormalRequest(service.baseUrl())) << service.output().toStdString();
+    EXPECT_EQ(text(calls.favourites(listed)), text(before));
+    EXPECT_TRUE(calls.signIn(QStringLiteral("limited"), QStringLiteral("secret words")).isEmpty());
+    const QString output = service.output();
+    EXPECT_EQ(output.count(QStringLiteral("cannot keep a change in ") + path), 1) << output.toStdString();
+    EXPECT_TRUE(output.contains(QStringLiteral("file-size limit of %1 bytes").arg(limit))) << output.toStdString();
+}
+
+// A kept file another user owns, or others may write, is not used: said naming it, and left as it is.
+TEST(CatalogueServerProgram, AKeptFileOfAnotherUserOrWritableByOthersIsNotUsed)
+{
+    ServiceProgram service;
+    ASSERT_FALSE(service.baseUrl().isEmpty()) << service.output().toStdString();
+    const ServiceCalls calls(service);
+    const QString listed = calls.signIn(service.sampleName(), service.samplePassword());
+    ASSERT_EQ(calls.status("PUT", likePath(collectionsAt(service.root())[0].first), listed), okStatus);
+    service.stop();
+    const QString path = QDir(service.root()).filePath(QStringLiteral("accounts.sqlite"));
+    const QByteArray name = QFile::encodeName(path);
+    const uid_t user = ::geteuid();
+    struct Row {
+        const char* what;
+        QString file;
+        bool needsRoot;
+        std::function<void(const QByteArray&)> spoil;
+        QString said;
+    };
+    const std::vector<Row> rows{
+        {"the file writable by others", path, false, [](const QByteArray& file) { ::chmod(file.constData(), 0666); },
+         path + QStringLiteral(" can be written by other users (mode 666)")},
+        {"its log writable by its group", path + QStringLiteral("-wal"), false,
+         [](const QByteArray& file) {
+             ::close(::open(file.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600));
+             ::chmod(file.constData(), 0620);
+         },
+         path + QStringLiteral("-wal can be written by other users (mode 620)")},
+        {"the file owned by another user", path, true,
+         [](const QByteArray& file) { (void)!::chown(file.constData(), otherUser(1), otherUser(1)); },
+         path + QStringLiteral(" is owned by user %1, not by user %2 this service runs as").arg(otherUser(1)).arg(user)},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        if (row.needsRoot && user != 0) {
+            std::cout << "[ skipped  ] " << row.what << ": only root can give a file to another user\n";
+            continue;
+        }
+        const QByteArray file = QFile::encodeName(row.file);
+        row.spoil(file);
+        struct stat spoilt {};
+        ASSERT_EQ(::stat(file.constData(), &spoilt), 0);
+        const QByteArray contents = contentsOf(path);
+        EXPECT_FALSE(service.start()) << "served";
+        service.stop();
+        EXPECT_EQ(service.exitCode(), 1);
+        EXPECT_TRUE(service.output().contains(row.said + QStringLiteral("; it is left as it is")))
+            << service.output().toStdString();
+        struct stat after {};
+        ASSERT_EQ(::stat(file.constData(), &after), 0);
+        EXPECT_EQ(after.st_mode, spoilt.st_mode);
+        EXPECT_EQ(after.st_uid, spoilt.st_uid);
+        EXPECT_TRUE(contentsOf(path) == contents) << "the file was changed";
+        (void)!::chown(file.constData(), user, ::getegid());
+        ::chmod(file.constData(), 0600);
+        if (row.file.endsWith(QStringLiteral("-wal")))
+            QFile::remove(row.file);
+    }
+    ASSERT_TRUE(service.start()) << service.output().toStdString();
+    EXPECT_EQ(calls.favourites(listed).value_or(QStringList()).size(), 1);
+}
+
+// A file another program holds locked is waited for, then the change answers 500 and the console
+// says so once; at start, such a lock ends the start, said so, the file left as it is.
+TEST(CatalogueServerProgram, AFileAnotherProgramHoldsLockedIsWaitedForAndSaid)
+{
+    ServiceProgram service;
+    ASSERT_FALSE(service.baseUrl().isEmpty()) << service.output().toStdString();
+    const ServiceCalls calls(service);
+    const auto collections = collectionsAt(service.root());
+    const QString listed = calls.signIn(service.sampleName(), service.samplePassword());
+    const QString path = QDir(service.root()).filePath(QStringLiteral("accounts.sqlite"));
+    // Another program's write lock, taken here: nothing in this process opens the file meanwhile,
+    // which would let go of the locks SQLite holds for it.
+    struct Lock {
+        explicit Lock(const QString& path)
+        {
+            sqlite3_open(QFile::encodeName(path).constData(), &db);
+            held = sqlite3_exec(db, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr) == SQLITE_OK;
+        }
+        ~Lock()
+        {
+            sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+            sqlite3_close(db);
+        }
+        sqlite3* db = nullptr;
+        bool held = false;
+    };
+    const QString said = QStringLiteral("another program holds the file locked");
+    {
+        const Lock lock(path);
+        ASSERT_TRUE(lock.held);
+        for (int i = 0; i < 2; ++i)
+            EXPECT_EQ(calls.status("PUT", likePath(collections[0].first), listed), "HTTP/1.1 500 Internal Server Error") << i;
+    }
+    EXPECT_EQ(calls.status("PUT", likePath(collections[0].first), listed), okStatus);
+    EXPECT_EQ(service.output().count(QStringLiteral("cannot keep a change in %1: %2").arg(path, said)), 1)
+        << service.output().toStdString();
+    service.stop();
+
+    const QByteArray contents = contentsOf(path);
+    {
+        const Lock lock(path);
+        ASSERT_TRUE(lock.held);
+        EXPECT_FALSE(service.start()) << "served";
+        service.stop();
+        EXPECT_EQ(service.exitCode(), 1);
+        EXPECT_TRUE(service.output().contains(path + QStringLiteral(" cannot be used: ") + said))
+            << service.output().toStdString();
+    }
+    EXPECT_TRUE(contentsOf(path) == contents) << "the file was changed";
+    ASSERT_TRUE(service.start()) << service.output().toStdString();
+    EXPECT_EQ(calls.favourites(listed).value_or(QStringList()).size(), 1);
+}
+
+namespace {
+
+// A kernel as the door may find it: its socket diagnostics list TCP sockets, answer "not found"
+// for every one (no TCP part), or cannot be asked; its tables can be read or not.
+class StandInKernel final : public SocketLookup {
+public:
+    enum class Diagnostics { list, listNoTcp, refuse };
+
+    StandInKernel(Diagnostics diagnostics, bool tables) : diagnostics_(diagnostics), tables_(tables) {}
+
+    void add(const KernelSocket& socket)
+    {
+        std::lock_guard lock(mutex_);
+        sockets_.push_back(socket);
+    }
+    int tableReads() const { return tableReads_; }
+
+    Answer socketAt(const QHostAddress&, quint16, const QHostAddress&, quint16,
+                    const std::function<bool(const KernelSocket&)>& matches,
+                    std::optional<KernelSocket>& found) const override
+    {
+        if (diagnostics_ == Diagnostics::refuse)
+            return Answer::unavailable;
+        if (diagnostics_ == Diagnostics::listNoTcp)
+            return Answer::notFound;
+        std::lock_guard lock(mutex_);
+        for (const KernelSocket& socket : sockets_)
+            if (matches(socket)) {
+                found = socket;
+                return Answer::done;
+            }
+        return Answer::notFound;
+    }
+    std::optional<std::vector<KernelSocket>> tables() const override
+    {
+        ++tableReads_;
+        if (!tables_)
+            return std::nullopt;
+        std::lock_guard lock(mutex_);
+        return sockets_;
+    }
+
+private:
+    const Diagnostics diagnostics_;
+    const bool tables_;
+    mutable std::mutex mutex_;
+    std::vector<KernelSocket> sockets_;
+    mutable std::atomic<int> tableReads_{0};
+};
+
+// A listening TCP socket on 127.0.0.1, as the service's.
+struct Listening {
+    Listening()
+    {
+        descriptor = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof address;
+        if (::bind(descriptor, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 && ::listen(descriptor, 16) == 0 &&
+            ::getsockname(descriptor, reinterpret_cast<sockaddr*>(&address), &size) == 0)
+            port = ntohs(address.sin_port);
+    }
+    ~Listening() { ::close(descriptor); }
+    int descriptor = -1;
+    quint16 port = 0;
+};
+
+} // namespace
+
+// The door's decision, on a kernel that tells each case: a connection made by this user is handed
+// on, any other reset unread; where the kernel cannot tell at all, the door does not open.
+TEST(CatalogueServerDoor, HandsOnThisUsersConnectionsOnlyAndDoesNotOpenWhereTheKernelCannotTell)
+{
+    using Diagnostics = StandInKernel::Diagnostics;
+    const uint user = ::geteuid();
+    struct Row {
+        const char* what;
+        Diagnostics diagnostics;
+        bool tables;
+        // The client side the kernel lists: its maker, and whether a process holds it; none for no listing.
+        std::optional<uint> maker;
+        bool held;
+        // Handed on, reset, or the door not opened (nullopt).
+        std::optional<bool> handedOn;
+        bool tablesRead;
+    };
+    const Row rows[] = {
+        {"this user", Diagnostics::list, true, user, true, true, false},
+        {"another user", Diagnostics::list, true, user + 1, true, false, false},
+        {"a subordinate id of this user's range", Diagnostics::list, true, 100000, true, false, false},
+        {"a client side no process holds", Diagnostics::list, true, user, false, false, false},
+        {"a client side not listed, closed as it was made", Diagnostics::list, true, std::nullopt, true, false, false},
+        {"diagnostics without TCP (ENOENT): this user, from the tables", Diagnostics::listNoTcp, true, user, true, true, true},
+        {"diagnostics without TCP (ENOENT): another user, from the tables", Diagnostics::listNoTcp, true, user + 1, true,
+         false, true},
+        {"netlink refused: this user, from the tables", Diagnostics::refuse, true, user, true, true, true},
+        {"diagnostics without TCP and tables refused", Diagnostics::listNoTcp, false, user, true, std::nullopt, true},
+        {"netlink and tables refused", Diagnostics::refuse, false, user, true, std::nullopt, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        const Listening listening;
+        ASSERT_NE(listening.port, 0);
+        const QHostAddress loopback(QHostAddress::LocalHost);
+        StandInKernel kernel(row.diagnostics, row.tables);
+        kernel.add({loopback, listening.port, QHostAddress(QHostAddress::AnyIPv4), 0, 10, user, true, std::nullopt});
+        // Handed on: closed at once, which the client reads as the end; reset: the client reads the reset.
+        std::atomic<bool> handed{false};
+        std::unique_ptr<catalogue::detail::Doorkeeper> door;
+        try {
+            door = std::make_unique<catalogue::detail::Doorkeeper>(
+                listening.descriptor, user, 4, [&](int descriptor) {
+                    handed = true;
+                    ::close(descriptor);
+                }, kernel);
+        } catch (const Error& error) {
+            EXPECT_FALSE(row.handedOn.has_value()) << error.what();
+            const QString said = error.message();
+            EXPECT_TRUE(said.contains(QStringLiteral("cannot tell which user made a connection")) &&
+                        said.contains(QStringLiteral("socket diagnostics")) &&
+                        said.contains(QStringLiteral("/proc/net/tcp cannot be read")))
+                << error.what();
+            continue;
+        }
+        ASSERT_TRUE(row.handedOn.has_value()) << "the door opened";
+        const int tableReadsAtOpening = kernel.tableReads();
+
+        const int client = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in from{};
+        from.sin_family = AF_INET;
+        from.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof from;
+        ASSERT_EQ(::bind(client, reinterpret_cast<sockaddr*>(&from), sizeof from), 0);
+        ASSERT_EQ(::getsockname(client, reinterpret_cast<sockaddr*>(&from), &size), 0);
+        if (row.maker)
+            kernel.add({loopback, ntohs(from.sin_port), loopback, listening.port, 1, *row.maker, row.held, std::nullopt});
+        sockaddr_in to = from;
+        to.sin_port = htons(listening.port);
+        ASSERT_EQ(::connect(client, reinterpret_cast<sockaddr*>(&to), sizeof to), 0);
+        const timeval wait{10, 0};
+        ::setsockopt(client, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+        char byte = 0;
+        const ssize_t got = ::recv(client, &byte, 1, 0);
+        const int error = errno;
+        ::close(client);
+        door.reset();
+        EXPECT_EQ(handed, *row.handedOn);
+        EXPECT_EQ(got < 0 ? error : 0, *row.handedOn ? 0 : ECONNRESET);
+        EXPECT_EQ(kernel.tableReads() > tableReadsAtOpening, row.tablesRead && row.handedOn.has_value());
+    }
+}
+
+// While the service runs, the accounts file alone holds each change a second after it.
+TEST(CatalogueServerGuard, TheAccountsFileAloneHoldsEachChangeASecondAfterIt)
+{
+    const auto scheduler = rx::TestScheduler::create();
+    const rx::TestSchedulerScope scope(scheduler);
+    CatalogueFixture catalogue;
+    const QString path = QDir(catalogue.root()).filePath(catalogue::AccountStore::fileName);
+    const QByteArray headers = "Host: " + hostOf(catalogue.baseUrl()) + "\r\nAuthorization: Bearer " +
+                               CatalogueFixture::kToken + "\r\n";
+    for (const auto& [collection, likes] : {std::pair("cln-sea", 2), {"cln-woods", 3}}) {
+        SCOPED_TRACE(collection);
+        ASSERT_EQ(statusOf(answerHead(catalogue.baseUrl(), request("PUT", likePath(collection), headers))), "HTTP/1.1 200 OK");
+        scheduler->advanceBy(std::chrono::milliseconds(catalogue::AccountStore::checkpointDelayMs));
+        EXPECT_EQ(heldAlone(path), "accounts , likes " + std::to_string(likes));
     }
 }

@@ -19,6 +19,8 @@ public:
     AccountRoutes(Catalogue& catalogue, QObject* parent) : catalogue_(catalogue), passwords_(parent) {}
 
     void addTo(QHttpServer& server);
+    // Answers that wait for a hash.
+    bool answersPending() const { return passwords_.pending() > 0; }
 
 private:
     // Checks a sign-in's password against the accounts of its name not checked yet, then answers;

@@ -39,11 +39,21 @@ quint16 CatalogueServer::listen(quint16 port)
         return 0;
     }
     server_.bind(tcp);
+    connections_ = tcp;
     tcp->openDoor();
     const quint16 bound = tcp->serverPort();
     baseUrl_ = QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(bound));
     catalogue_.setBaseUrl(baseUrl_);
     return bound;
+}
+
+void CatalogueServer::stop(std::function<void()> stopped)
+{
+    if (!connections_) {
+        stopped();
+        return;
+    }
+    connections_->stop([this] { return accountRoutes_.answersPending(); }, stopGrace, std::move(stopped));
 }
 
 void CatalogueServer::addRoutes()

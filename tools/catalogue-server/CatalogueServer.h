@@ -9,8 +9,14 @@
 #include <QJsonObject>
 #include <QList>
 #include <QObject>
+#include <chrono>
+#include <functional>
 
 namespace velora::catalogue {
+
+namespace detail {
+class Connections;
+}
 
 // Serves one catalogue over the documented protocol on the loopback interface only, to requests
 // that name it by a loopback address (see RequestGuard.h).
@@ -20,8 +26,16 @@ public:
     explicit CatalogueServer(Catalogue catalogue, QObject* parent = nullptr);
 
     // Listens on 127.0.0.1; port 0 picks a free one. Returns the port, or 0 when it is taken.
+    // Throws velora::Error where connections cannot be taken as the door below says (no way to
+    // tell which user made them).
     quint16 listen(quint16 port);
     QUrl baseUrl() const { return baseUrl_; }
+
+    // Takes no connection more and no further request; what was asked is answered (a hash under way
+    // included) and each connection closed once its answers are sent, those still open stopGrace
+    // later reset. `stopped` follows on this object's thread once none is left.
+    static constexpr std::chrono::seconds stopGrace{3};
+    void stop(std::function<void()> stopped);
 
     // The service answers the user it runs as only: the kernel names the user whose process made
     // the client side of each connection, and a connection of anyone else (another id, a
@@ -53,6 +67,7 @@ private:
 
     // A child, so that its connections are found among this object's children.
     QHttpServer server_{this};
+    detail::Connections* connections_ = nullptr;
     Catalogue catalogue_;
     QUrl baseUrl_;
     // Each kept event's compact JSON text, and what they count together.

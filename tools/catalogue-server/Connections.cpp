@@ -29,6 +29,7 @@ Connections::~Connections()
     doorkeeper_.reset();
     check_.dispose();
     trim_.dispose();
+    stopCheck_.dispose();
 }
 
 void Connections::openDoor()
@@ -38,10 +39,53 @@ void Connections::openDoor()
         int(socketDescriptor()), uint(::geteuid()), limit_, [this](int descriptor) {
             auto handed = std::make_shared<HandedDescriptor>(descriptor);
             QMetaObject::invokeMethod(this, [this, handed] {
+                // A connection the door took as it closed is reset, never served.
+                if (!doorkeeper_)
+                    return;
                 doorkeeper_->taken();
                 admit(handed->take());
             }, Qt::QueuedConnection);
         });
+}
+
+void Connections::stop(std::function<bool()> answersPending, rx::Duration grace, std::function<void()> stopped)
+{
+    doorkeeper_.reset();
+    close();
+    answersPending_ = std::move(answersPending);
+    stopped_ = std::move(stopped);
+    stopDue_ = scheduler_->now() + grace;
+    for (auto it = connections_.begin(); it != connections_.end(); ++it)
+        disconnect(it.key(), &QIODevice::readyRead, http_, nullptr);
+    closeForStop();
+}
+
+void Connections::closeForStop()
+{
+    stopCheck_.dispose();
+    if (!stopped_)
+        return;
+    const bool late = scheduler_->now() >= stopDue_;
+    if (late || !answersPending_()) {
+        // A socket closes once what it holds is written; one whose client reads nothing stays.
+        const QList<QTcpSocket*> open = connections_.keys();
+        for (QTcpSocket* socket : open) {
+            if (late)
+                reset(socket);
+            else if (socket->state() == QAbstractSocket::ConnectedState)
+                socket->disconnectFromHost();
+        }
+    }
+    if (connections_.isEmpty()) {
+        std::exchange(stopped_, {})();
+        return;
+    }
+    // Answers, hashes and closes have no one signal in common: looked at again shortly.
+    stopCheck_ = scheduler_->scheduleAfter(std::min<rx::Duration>(std::chrono::milliseconds(50), stopDue_ - scheduler_->now()),
+                                           [this] {
+                                               stopCheck_ = rx::Disposable();
+                                               closeForStop();
+                                           });
 }
 
 void Connections::admit(int descriptor)
@@ -79,8 +123,7 @@ void Connections::admit(int descriptor)
 void Connections::incomingConnection(qintptr descriptor)
 {
     pauseAccepting();
-    const std::optional<AcceptedEnds> ends = AcceptedEnds::ofDescriptor(int(descriptor));
-    if (ends && clientSideOwner(*ends) == uint(::geteuid()))
+    if (doorkeeper_ && doorkeeper_->admits(int(descriptor)))
         admit(int(descriptor));
     else
         resetDescriptor(int(descriptor));

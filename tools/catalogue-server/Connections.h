@@ -9,6 +9,7 @@
 #include <QHash>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -27,8 +28,14 @@ public:
     Connections(QObject* http, QObject* parent);
     ~Connections() override;
 
-    // Once listening and bound to the HTTP server.
+    // Once listening and bound to the HTTP server. Throws velora::Error where the door cannot be
+    // opened (Doorkeeper.h).
     void openDoor();
+
+    // Closes the door and hands the HTTP server no further request; once `answersPending` no
+    // longer holds, each connection is closed as soon as its answers are sent, and those still
+    // open `grace` after the stop began are reset. `stopped` follows once none is left.
+    void stop(std::function<bool()> answersPending, rx::Duration grace, std::function<void()> stopped);
 
 protected:
     // Should the listener ever accept on its own, the same rule holds.
@@ -162,6 +169,9 @@ private:
     // deadline later is dropped, as is one whose answer has not moved for sendTimeout.
     void closeExpired();
 
+    // While stopping: closes what may be closed, and ends the stop once nothing is left.
+    void closeForStop();
+
     QObject* http_;
     const int limit_;
     rx::SchedulerPtr scheduler_;
@@ -173,6 +183,11 @@ private:
     bool pausedOverBudget_ = false;
     bool toldNoDiagnostics_ = false;
     bool heldMuch_ = false;
+    // While stopping: whether answers are still to come, and what follows once every connection is gone.
+    std::function<bool()> answersPending_;
+    std::function<void()> stopped_;
+    rx::Disposable stopCheck_;
+    rx::TimePoint stopDue_;
     rx::Disposable check_;
     rx::TimePoint checkAt_;
     rx::Disposable trim_;

@@ -3,10 +3,12 @@
 #include "HandedDescriptor.h"
 
 #include "foundation/Console.h"
+#include "foundation/Error.h"
 
 #include <QString>
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 
 #include <poll.h>
 #include <sys/eventfd.h>
@@ -16,16 +18,33 @@ namespace velora::catalogue::detail {
 
 Doorkeeper::Doorkeeper(int listening, uint owner, int inFlight, std::function<void(int)> admit,
                        const SocketLookup& lookup)
-    : listening_(listening), owner_(owner), inFlight_(inFlight), admit_(std::move(admit)), lookup_(lookup),
-      stop_(::eventfd(0, EFD_CLOEXEC))
+    : listening_(listening), owner_(owner), inFlight_(inFlight), admit_(std::move(admit)), local_(boundTo(listening)),
+      clientSides_(lookupFor(local_, owner, lookup)), stop_(::eventfd(0, EFD_CLOEXEC))
 {
-    socklen_t size = sizeof local_;
-    ::getsockname(listening_, reinterpret_cast<sockaddr*>(&local_), &size);
+    if (stop_ < 0)
+        throw Error(QStringLiteral("cannot make the event that stops the threads accepting connections: %1")
+                        .arg(QString::fromLocal8Bit(strerror(errno))));
     // As many as the processors, so that a flood of another user's processes on each of them
     // does not leave the queue to fill: two at least, eight at most.
     const unsigned count = std::clamp(std::thread::hardware_concurrency(), 2U, 8U);
     for (unsigned i = 0; i < count; ++i)
         threads_.emplace_back([this] { run(); });
+}
+
+sockaddr_storage Doorkeeper::boundTo(int listening)
+{
+    sockaddr_storage local{};
+    socklen_t size = sizeof local;
+    ::getsockname(listening, reinterpret_cast<sockaddr*>(&local), &size);
+    return local;
+}
+
+ClientSideLookup Doorkeeper::lookupFor(const sockaddr_storage& local, uint owner, const SocketLookup& lookup)
+{
+    const std::optional<AcceptedEnds> ends = AcceptedEnds::of(local, local);
+    if (!ends)
+        throw Error(QStringLiteral("the listening socket is not a TCP socket"));
+    return ClientSideLookup(ends->local, ends->localPort, owner, lookup);
 }
 
 Doorkeeper::~Doorkeeper()
@@ -66,7 +85,7 @@ bool Doorkeeper::acceptAll()
             return errno == EAGAIN || errno == EWOULDBLOCK;
         }
         const std::optional<AcceptedEnds> ends = AcceptedEnds::of(local_, peer);
-        const std::optional<uint> owner = ends ? clientSideOwner(*ends, lookup_) : std::nullopt;
+        const std::optional<uint> owner = ends ? clientSides_.ownerOf(*ends) : std::nullopt;
         if (owner != owner_) {
             if (owner && !toldOthers_.exchange(true)) {
                 console(QStringLiteral("a connection of user %1 was closed unread: this service answers user %2 "
@@ -77,13 +96,29 @@ bool Doorkeeper::acceptAll()
             resetDescriptor(descriptor);
             continue;
         }
-        if (handed_.load() >= inFlight_) {
+        if (!reserve()) {
             resetDescriptor(descriptor);
             continue;
         }
-        ++handed_;
         admit_(descriptor);
     }
+}
+
+bool Doorkeeper::reserve()
+{
+    // The threads take places at once: the count is read and raised as one step.
+    int handed = handed_.load();
+    do {
+        if (handed >= inFlight_)
+            return false;
+    } while (!handed_.compare_exchange_weak(handed, handed + 1));
+    return true;
+}
+
+bool Doorkeeper::admits(int descriptor) const
+{
+    const std::optional<AcceptedEnds> ends = AcceptedEnds::ofDescriptor(descriptor);
+    return ends && clientSides_.ownerOf(*ends) == owner_;
 }
 
 } // namespace velora::catalogue::detail

@@ -15,7 +15,9 @@ namespace velora::catalogue::detail {
 // how long serving takes never leaves the system's queue full: each wake takes all that waits.
 // A connection whose client side `lookup` (the kernel's, but for tests) names as made by `owner`
 // is handed on to `admit` (on this thread; at most `inFlight` not yet taken, more being a runaway
-// of the user's own, reset); any other is reset unread.
+// of the user's own, reset); any other is reset unread. Throws velora::Error, starting no thread,
+// where the kernel cannot tell who made a connection (ClientSideLookup) or the threads could not
+// be stopped.
 class Doorkeeper {
 public:
     Doorkeeper(int listening, uint owner, int inFlight, std::function<void(int)> admit,
@@ -27,8 +29,15 @@ public:
     // A handed connection was taken, or dropped.
     void taken() { --handed_; }
 
+    // Whether the connection at `descriptor` is one `admit` would be handed.
+    bool admits(int descriptor) const;
+
 private:
+    static sockaddr_storage boundTo(int listening);
+    static ClientSideLookup lookupFor(const sockaddr_storage& local, uint owner, const SocketLookup& lookup);
     void run();
+    // One more handed, unless inFlight are already.
+    bool reserve();
 
     // Whether the queue was emptied.
     bool acceptAll();
@@ -37,9 +46,9 @@ private:
     const uint owner_;
     const int inFlight_;
     const std::function<void(int)> admit_;
-    const SocketLookup& lookup_;
+    const sockaddr_storage local_;
+    const ClientSideLookup clientSides_;
     const int stop_;
-    sockaddr_storage local_{};
     std::atomic<int> handed_{0};
     std::atomic<bool> toldOthers_{false};
     std::vector<std::thread> threads_;

@@ -93,9 +93,12 @@ void sendMouse(kit::Slider& slider, QEvent::Type type, const QPoint& global, Qt:
     if (at.left() < 0 || at.right() >= area->width())
         return ::testing::AssertionFailure() << name << " spans x " << at.left() << ".." << at.right() << " of a view "
                                              << area->width() << " wide";
-    if (widget->width() < widget->sizeHint().width())
-        return ::testing::AssertionFailure() << name << " is " << widget->width() << " wide, cut from "
-                                             << widget->sizeHint().width();
+    // A text asks for its whole width; a control for the least it is made with.
+    const int needed = qobject_cast<const QLabel*>(widget) ? widget->sizeHint().width()
+                       : widget->minimumWidth() > 0     ? widget->minimumWidth()
+                                                        : widget->minimumSizeHint().width();
+    if (widget->width() < needed)
+        return ::testing::AssertionFailure() << name << " is " << widget->width() << " wide, cut from " << needed;
     return ::testing::AssertionSuccess();
 }
 

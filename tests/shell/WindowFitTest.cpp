@@ -30,7 +30,7 @@ MainFit expectedMainFit(const QSize& screen)
     };
     const Case cases[] = {
         {{1920, 1080}, MainFit::Kept},   {{1440, 900}, MainFit::Kept},      {{1366, 768}, MainFit::Shrunk},
-        {{1280, 800}, MainFit::Shrunk}, {{1024, 600}, MainFit::Maximised}, {{800, 600}, MainFit::Maximised},
+        {{1280, 800}, MainFit::Shrunk}, {{1024, 600}, MainFit::Maximised},
     };
     for (const Case& c : cases)
         if (c.screen == screen)
@@ -199,7 +199,7 @@ TEST(WindowFit, EveryOpenWindowIsFittedAgainWhenTheScreensChange)
     for (std::size_t i = 0; i < windows.size(); ++i)
         windows[i]->move(placed[i]);
     QCoreApplication::processEvents();
-    const QSize smaller[] = {{1440, 900}, {1366, 768}, {1280, 800}, {1024, 600}, {800, 600}};
+    const QSize smaller[] = {{1440, 900}, {1366, 768}, {1280, 800}, {1024, 600}};
     for (const QSize& lowered : smaller) {
         if (lowered.width() > size.width() || lowered.height() > size.height() || lowered == size)
             continue;

@@ -454,5 +454,90 @@ TEST_F(ProgramTest, ASecondStartBringsTheMainWindowBackOnAMonitorThatIsLeft)
     test::stopProcess(tray);
 }
 
+// The tray's panel is open when the screen's resolution changes, as `xrandr -s` does, the tray
+// left where it was (trayer stays put): on a narrower screen that still shows the icon, the panel
+// hangs under it again pushed back inside; on a wider one, under it again; on one that leaves the
+// icon off screen, it closes. It is never left outside the screen.
+TEST_F(ProgramTest, AnOpenPanelFollowsItsIconWhenTheResolutionChanges)
+{
+    screen = test::XvfbDisplay::nested(QStringLiteral("1280x960"));
+    if (!screen || !test::Openbox::isInstalled() || QStandardPaths::findExecutable(QStringLiteral("trayer")).isEmpty())
+        GTEST_SKIP() << "needs Xephyr, openbox and trayer (scripts/setup installs them)";
+    ASSERT_TRUE(useDisplay(*screen)) << "Xephyr did not start";
+    ASSERT_TRUE(test::waitUntil([&] {
+        probe = std::make_unique<test::X11Probe>(screen->name().toLatin1());
+        return probe->isOpen();
+    })) << "Xephyr does not answer";
+    manager = std::make_unique<test::Openbox>(screen->name(), [this] { return probe->property("_NET_SUPPORTING_WM_CHECK") != 0; });
+    ASSERT_TRUE(manager->isRunning()) << "openbox never took over";
+    // A small tray along the top, its left edge at x 960.
+    QProcess tray;
+    tray.setProcessEnvironment(environment);
+    tray.start(QStringLiteral("trayer"), {QStringLiteral("--edge"), QStringLiteral("top"), QStringLiteral("--align"),
+                                          QStringLiteral("right"), QStringLiteral("--widthtype"), QStringLiteral("pixel"),
+                                          QStringLiteral("--width"), QStringLiteral("40"), QStringLiteral("--margin"),
+                                          QStringLiteral("280"), QStringLiteral("--height"), QStringLiteral("24")});
+    ASSERT_TRUE(tray.waitForStarted() && test::waitUntil([&] { return probe->systemTrayOwner() != 0; }))
+        << "trayer did not start";
+    DefaultsStore defaults(paths::configDir() + QStringLiteral("/defaults.json"));
+    defaults.setObject(preference_keys::isFirstLaunch, false);
+
+    QProcess program;
+    start(program, {QStringLiteral("--login-item")});
+    unsigned long icon = 0;
+    ASSERT_TRUE(test::waitUntil([&] { return (icon = probe->embeddedIcon()) != 0; }, std::chrono::seconds(60)))
+        << "the tray item never showed";
+    // The panel is the program's one untitled window the window manager shows.
+    const auto panel = [&]() -> unsigned long {
+        QList<unsigned long> pending = probe->children();
+        while (!pending.isEmpty()) {
+            const unsigned long window = pending.takeFirst();
+            if (probe->wmState(window) == 1 && probe->isViewable(window) && probe->title(window).isEmpty())
+                return window;
+            pending += probe->children(window);
+        }
+        return 0;
+    };
+    probe->click(icon);
+    unsigned long shown = 0;
+    ASSERT_TRUE(test::waitUntil([&] { return (shown = panel()) != 0; }, std::chrono::seconds(20))) << "the panel did not open";
+    const QRect under = probe->frame(icon);
+    ASSERT_GE(under.left(), 960);
+    // Under the icon's left edge, pushed back inside the screen at its right.
+    const auto placed = [&](const QSize& size) {
+        const QRect at = probe->frame(shown);
+        return QRect(at.left(), at.top(), at.width(), at.height()) ==
+               QRect(std::min(under.left(), size.width() - at.width()), under.bottom() + 1, at.width(), at.height());
+    };
+    const auto where = [&] {
+        const QRect at = probe->frame(shown);
+        return "the panel is at " + std::to_string(at.x()) + "," + std::to_string(at.y()) + ", " +
+               std::to_string(at.width()) + " wide, shown " + std::to_string(probe->isViewable(shown)) + "; the icon at " +
+               std::to_string(under.x()) + "," + std::to_string(under.y());
+    };
+    ASSERT_TRUE(test::waitUntil([&] { return placed({1280, 960}); })) << where();
+
+    const struct {
+        QSize size;
+        bool open;
+    } cases[] = {{{1024, 768}, true}, {{1280, 960}, true}, {{800, 600}, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.size.width()) + "x" + std::to_string(c.size.height()));
+        QProcess xrandr;
+        xrandr.setProcessEnvironment(environment);
+        xrandr.start(QStringLiteral("xrandr"),
+                     {QStringLiteral("-s"), QStringLiteral("%1x%2").arg(c.size.width()).arg(c.size.height())});
+        ASSERT_TRUE(xrandr.waitForFinished() && xrandr.exitCode() == 0) << "xrandr could not set the size";
+        ASSERT_EQ(probe->frame(icon), under) << "the tray moved its icon";
+        if (c.open) {
+            EXPECT_TRUE(test::waitUntil([&] { return placed(c.size); })) << where();
+        } else {
+            EXPECT_TRUE(test::waitUntil([&] { return !probe->isViewable(shown); })) << where();
+        }
+    }
+    test::stopProcess(program);
+    test::stopProcess(tray);
+}
+
 } // namespace
 } // namespace velora

@@ -18,6 +18,8 @@ var types = ['Node', 'Element', 'CharacterData', 'DocumentType', 'Document', 'Do
 var owners = ['HTMLIFrameElement', 'HTMLFrameElement', 'HTMLObjectElement', 'HTMLEmbedElement'];
 var guarded = new WeakSet();
 var xhtml = 'http://www.w3.org/1999/xhtml';
+// A script the policy refuses: it tells whether a document already routes its scripts through it.
+var probe = '/* velora: trusted types probe */';
 // A window's frames by index, up to the first missing: the page may replace its length.
 function sweep(win) {
     for (var i = 0; ; i++) {
@@ -62,11 +64,14 @@ function guard(win) {
         win.trustedTypes.createPolicy('default', {__proto__: null,
             createHTML: function (value) { return value; },
             createScriptURL: function (value) { return value; },
-            createScript: function (value, type, sink) { return sink === 'Location href' ? null : value; }});
+            createScript: function (value, type, sink) { return sink === 'Location href' || value === probe ? null : value; }});
     } catch (e) {}
     enforce();
     function enforce() {
         try {
+            // Every document's guard reaches every window: the first to switch the rule on is enough,
+            // as each meta more is heard by every guard of the window.
+            try { doc.createElementNS(xhtml, 'script').text = probe; } catch (e) { return; }
             var meta = doc.createElementNS(xhtml, 'meta');
             meta.setAttribute('http-equiv', 'Content-Security-Policy');
             meta.setAttribute('content', "require-trusted-types-for 'script'");

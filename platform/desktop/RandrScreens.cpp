@@ -1,4 +1,5 @@
 #include "desktop/RandrScreens.h"
+#include "XcbReply.h"
 
 #include <QGuiApplication>
 #include <QPointer>
@@ -15,15 +16,6 @@
 namespace velora::desktop {
 
 namespace {
-
-template <class Reply>
-using ReplyPointer = std::unique_ptr<Reply, decltype(&std::free)>;
-
-template <class Reply>
-ReplyPointer<Reply> owned(Reply* reply)
-{
-    return ReplyPointer<Reply>(reply, &std::free);
-}
 
 // The RandR minor version the server speaks (of major 1); -1 without RandR.
 int randrMinor(xcb_connection_t* connection)
@@ -66,7 +58,7 @@ QList<RandrScreen> readScreens(xcb_connection_t* connection, int minor, AtomName
         xcb_randr_get_output_info_cookie_t info;
     };
     QList<QList<Pending>> outputs(roots.size());
-    std::vector<ReplyPointer<xcb_randr_get_monitors_reply_t>> monitorReplies;
+    std::vector<XcbReply<xcb_randr_get_monitors_reply_t>> monitorReplies;
     for (qsizetype i = 0; i < roots.size(); ++i) {
         RandrScreen& screen = screens.emplace_back();
         if (const auto geometry = owned(xcb_get_geometry_reply(connection, geometries[i], nullptr)))

@@ -1,4 +1,5 @@
 #include "ScreenId.h"
+#include "XcbReply.h"
 
 #include <QGuiApplication>
 #include <QHash>
@@ -16,15 +17,6 @@
 namespace velora::desktop {
 
 namespace {
-
-template <class Reply>
-using ReplyPointer = std::unique_ptr<Reply, decltype(&std::free)>;
-
-template <class Reply>
-ReplyPointer<Reply> owned(Reply* reply)
-{
-    return ReplyPointer<Reply>(reply, &std::free);
-}
 
 xcb_connection_t* displayConnection()
 {

@@ -3,8 +3,16 @@
 #include "support/XvfbDisplay.h"
 
 #include <QProcess>
+#include <QSet>
 #include <QTemporaryDir>
+#include <QThread>
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <latch>
+#include <memory>
+#include <vector>
 
 using namespace velora;
 
@@ -44,4 +52,37 @@ TEST(ScreensOfTwoXScreens, EachMonitorHasItsOwnKeyAndItsOwnRootIsPainted)
     EXPECT_EQ(second.rootColour({400, 300}), QColor(0, 0, 255));
     EXPECT_NE(first.property("_XROOTPMAP_ID"), 0u);
     EXPECT_NE(second.property("_XROOTPMAP_ID"), 0u);
+}
+
+// Test programs run side by side each start servers of their own: two started at the same moment
+// must not both take the display one of them got, or one program's windows land on the other's.
+TEST(ScreensOfTwoXScreens, ServersStartedAtTheSameMomentEachGetADisplayOfTheirOwn)
+{
+    constexpr int servers = 4;
+    std::latch start(servers);
+    std::latch checked(servers);
+    std::array<QString, servers> names;
+    std::array<int, servers> widths{};
+    // Threads of Qt's own: a server's QProcess needs its thread's event loop.
+    std::vector<std::unique_ptr<QThread>> threads;
+    for (int i = 0; i < servers; ++i)
+        threads.emplace_back(QThread::create([&, i] {
+            start.arrive_and_wait();
+            const test::XvfbDisplay display({QStringLiteral("%1x480x24").arg(640 + 16 * i)});
+            names[i] = display.name();
+            const test::X11Probe probe(display.name().toLatin1());
+            if (probe.isOpen())
+                widths[i] = probe.root().width();
+            // Every server lives until each has been asked which it is.
+            checked.arrive_and_wait();
+        }));
+    for (const auto& thread : threads)
+        thread->start();
+    for (const auto& thread : threads)
+        thread->wait();
+    if (std::any_of(names.begin(), names.end(), [](const QString& name) { return name.isEmpty(); }))
+        GTEST_SKIP() << "Xvfb could not start";
+    for (int i = 0; i < servers; ++i)
+        EXPECT_EQ(widths[i], 640 + 16 * i) << names[i].toStdString() << " is another test's server";
+    EXPECT_EQ(QSet<QString>(names.begin(), names.end()).size(), servers);
 }

@@ -46,6 +46,9 @@ struct X11Probe::Data {
 X11Probe::X11Probe(const QByteArray& display) : d(new Data)
 {
     d->display = XOpenDisplay(display.isEmpty() ? nullptr : display.constData());
+    // Windows of the program under test come and go between two requests of the probe; Xlib's
+    // own handler would end the test there, leaving its servers behind.
+    XSetErrorHandler(countErrors);
 }
 
 bool X11Probe::isOpen() const

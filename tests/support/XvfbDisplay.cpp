@@ -6,6 +6,15 @@
 #include <QFile>
 #include <QStandardPaths>
 
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/prctl.h>
+#include <unistd.h>
+
 namespace velora::test {
 
 namespace {
@@ -21,6 +30,16 @@ QStringList xvfbArguments(const QStringList& screens)
     for (qsizetype i = 0; i < screens.size(); ++i)
         arguments << QStringLiteral("-screen") << QString::number(i) << screens[i];
     return arguments;
+}
+// Whether a live server holds display `number`; a lock a killed server left behind does not count,
+// the next server takes it over.
+bool lockHolderLives(int number)
+{
+    QFile lock(QStringLiteral("/tmp/.X%1-lock").arg(number));
+    if (!lock.open(QIODevice::ReadOnly))
+        return false;
+    const pid_t holder = lock.readAll().trimmed().toInt();
+    return holder > 0 && (::kill(holder, 0) == 0 || errno == EPERM);
 }
 } // namespace
 
@@ -40,15 +59,37 @@ XvfbDisplay::XvfbDisplay(const QString& program, const QStringList& arguments)
     if (server.isEmpty())
         return;
     for (int number = 68; number < 100 && name_.isEmpty(); ++number) {
-        if (QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(number)))
+        if (lockHolderLives(number))
             continue;
+        // A server started by another test at the same moment may hold this number and its
+        // socket: ours is the one only once it says, through -displayfd, that it listens there.
+        int ready[2];
+        if (::pipe2(ready, O_CLOEXEC) != 0)
+            return;
+        const int writeEnd = ready[1];
         auto process = std::make_unique<QProcess>();
         process->setStandardOutputFile(QProcess::nullDevice());
         process->setStandardErrorFile(QProcess::nullDevice());
-        process->start(server, QStringList{QStringLiteral(":%1").arg(number)} + arguments);
-        const QString socket = QStringLiteral("/tmp/.X11-unix/X%1").arg(number);
-        waitUntil([&] { return QFile::exists(socket) || process->state() == QProcess::NotRunning; });
-        if (process->state() == QProcess::Running && QFile::exists(socket)) {
+        process->setChildProcessModifier([writeEnd] {
+            ::fcntl(writeEnd, F_SETFD, 0);
+            // A test that dies takes its server with it, not left holding the runner's pipes.
+            ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        });
+        process->start(server, QStringList{QStringLiteral(":%1").arg(number), QStringLiteral("-displayfd"),
+                                           QString::number(writeEnd)} +
+                                   arguments);
+        ::close(writeEnd);
+        const bool listening = waitUntil(
+            [&] {
+                pollfd readable{ready[0], POLLIN, 0};
+                return ::poll(&readable, 1, 0) > 0 || process->state() == QProcess::NotRunning;
+            },
+            std::chrono::seconds(30));
+        char said[16] = {};
+        const bool ours = listening && process->state() == QProcess::Running &&
+                          ::read(ready[0], said, sizeof said - 1) > 0 && std::atoi(said) == number;
+        ::close(ready[0]);
+        if (ours) {
             name_ = QStringLiteral(":%1").arg(number);
             server_ = std::move(process);
         } else {

@@ -1209,6 +1209,43 @@ TEST_F(WebPages, APageThatDidNotLoadShowsTheProgramsNoticeNeverTheEnginesPage)
     }
 }
 
+// Asks the page for its title and gives up at once, leaving the frame of the wait to whatever its
+// caller calls next. Whether an answer came.
+[[gnu::noinline]] bool answeredAtOnce(QWebEnginePage& page)
+{
+    return evaluate(page, QStringLiteral("document.title"), 0ms).isValid();
+}
+
+// Runs `work` with a stretch of zeros on the stack where the frames of the calls just ended were,
+// and counts the bytes of it that changed meanwhile: `work` itself runs below it.
+[[gnu::noinline]] int stackBytesChangedBy(const std::function<void()>& work)
+{
+    volatile unsigned char stretch[16 * 1024];
+    for (volatile unsigned char& byte : stretch)
+        byte = 0;
+    work();
+    return int(std::count_if(std::begin(stretch), std::end(stretch), [](unsigned char byte) { return byte != 0; }));
+}
+
+// A script's answer that comes after the wait for it ended (a page still loading, a busy
+// machine), here only as its page goes, lands nowhere in what the wait left behind.
+TEST_F(WebPages, AnAnswerThatComesAfterItsWaitEndedIsDropped)
+{
+    show(authModel(AuthRoute::signIn));
+    ASSERT_TRUE(waitUntil([&] { return pageShows("Sign in to Velora"); }, 20s));
+    // The page's renderer answers nothing more: every later answer comes as the page goes.
+    page().runJavaScript(QStringLiteral("for (;;) {}"));
+    ASSERT_FALSE(answeredAtOnce(page()));
+    EXPECT_EQ(stackBytesChangedBy([&] {
+        window.reset();
+        controller.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }), 0) << "the answer was written into the stack its wait had left";
+
+    show(authModel(AuthRoute::signIn));
+    EXPECT_TRUE(waitUntil([&] { return pageShows("Sign in to Velora"); }, 20s));
+}
+
 TEST_F(WebPages, TheIndicatorRunsUntilTheFirstPageEndsWhateverTheModelSays)
 {
     // The web engine takes seconds to start; a held answer stands for that time here.

@@ -397,8 +397,8 @@ QByteArray accountPageRequest(const QUrl& site, const std::function<QByteArray()
     rx::Disposable binding = WebProfile::bindAccountToken(*profile, token.asObservable(), site.resolved(QUrl("account")));
     QByteArray received;
     {
-        QWebEnginePage page(profile);
         bool ended = false;
+        QWebEnginePage page(profile);
         QObject::connect(&page, &QWebEnginePage::loadFinished, [&] { ended = true; });
         page.load(site.resolved(QUrl("account/account")));
         waitUntil([&] { return (received += heads()).contains("\r\n\r\n") || ended; }, 20s);
@@ -955,9 +955,13 @@ location = 'javascript:"&lt;script>parent.handed(window)&lt;/script>"';
     profile->scripts()->insert(WebProfile::withoutWebRtc());
     const auto load = [&](QWebEnginePage& page, const QString& path) {
         bool loaded = false;
-        QObject::connect(&page, &QWebEnginePage::loadFinished, [&](bool) { loaded = true; });
+        // The page ends later loads too: heard only while this one is waited for.
+        const QMetaObject::Connection heard =
+            QObject::connect(&page, &QWebEnginePage::loadFinished, [&](bool) { loaded = true; });
         page.load(own.url(path));
-        return waitUntil([&] { return loaded; }, 20s);
+        const bool ended = waitUntil([&] { return loaded; }, 20s);
+        QObject::disconnect(heard);
+        return ended;
     };
     for (const WebRtcWay& way : webRtcWays) {
         SCOPED_TRACE(way.name);
@@ -1282,8 +1286,8 @@ TEST_F(WebPages, TheSignInAndSignUpPagesShowACancelThatClosesThem)
     }
 
     // In a browser no program hears the page: no Cancel that does nothing.
-    QWebEnginePage browser(profile);
     bool loaded = false;
+    QWebEnginePage browser(profile);
     QObject::connect(&browser, &QWebEnginePage::loadFinished, [&](bool) { loaded = true; });
     browser.load(QUrl(loginPath + "/signin?app=site"));
     ASSERT_TRUE(waitUntil([&] { return loaded; }, 20s));

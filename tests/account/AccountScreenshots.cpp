@@ -27,6 +27,7 @@
 #include "support/FakeRouter.h"
 #include "support/FakeTrackerService.h"
 #include "support/TestSupport.h"
+#include "support/WebPageInput.h"
 
 #include <QApplication>
 #include <QDir>
@@ -41,6 +42,7 @@
 
 using namespace velora;
 using namespace std::chrono_literals;
+using velora::test::evaluate;
 using velora::test::waitUntil;
 
 namespace {
@@ -77,14 +79,7 @@ struct Screens : ::testing::Test {
     }
     bool shows(QWebEnginePage& page, const QString& text)
     {
-        QString body;
-        bool done = false;
-        page.runJavaScript("document.body ? document.body.innerText : ''", [&](const QVariant& v) {
-            body = v.toString();
-            done = true;
-        });
-        waitUntil([&] { return done; });
-        return body.contains(text);
+        return evaluate(page, QStringLiteral("document.body ? document.body.innerText : ''")).toString().contains(text);
     }
 
     test::TemporaryXdgDirs dirs;

@@ -397,8 +397,8 @@ QByteArray accountPageRequest(const QUrl& site, const std::function<QByteArray()
     rx::Disposable binding = WebProfile::bindAccountToken(*profile, token.asObservable(), site.resolved(QUrl("account")));
     QByteArray received;
     {
-        QWebEnginePage page(profile);
         bool ended = false;
+        QWebEnginePage page(profile);
         QObject::connect(&page, &QWebEnginePage::loadFinished, [&] { ended = true; });
         page.load(site.resolved(QUrl("account/account")));
         waitUntil([&] { return (received += heads()).contains("\r\n\r\n") || ended; }, 20s);
@@ -955,9 +955,13 @@ location = 'javascript:"&lt;script>parent.handed(window)&lt;/script>"';
     profile->scripts()->insert(WebProfile::withoutWebRtc());
     const auto load = [&](QWebEnginePage& page, const QString& path) {
         bool loaded = false;
-        QObject::connect(&page, &QWebEnginePage::loadFinished, [&](bool) { loaded = true; });
+        // The page ends later loads too: heard only while this one is waited for.
+        const QMetaObject::Connection heard =
+            QObject::connect(&page, &QWebEnginePage::loadFinished, [&](bool) { loaded = true; });
         page.load(own.url(path));
-        return waitUntil([&] { return loaded; }, 20s);
+        const bool ended = waitUntil([&] { return loaded; }, 20s);
+        QObject::disconnect(heard);
+        return ended;
     };
     for (const WebRtcWay& way : webRtcWays) {
         SCOPED_TRACE(way.name);
@@ -1209,6 +1213,43 @@ TEST_F(WebPages, APageThatDidNotLoadShowsTheProgramsNoticeNeverTheEnginesPage)
     }
 }
 
+// Asks the page for its title and gives up at once, leaving the frame of the wait to whatever its
+// caller calls next. Whether an answer came.
+[[gnu::noinline]] bool answeredAtOnce(QWebEnginePage& page)
+{
+    return evaluate(page, QStringLiteral("document.title"), 0ms).isValid();
+}
+
+// Runs `work` with a stretch of zeros on the stack where the frames of the calls just ended were,
+// and counts the bytes of it that changed meanwhile: `work` itself runs below it.
+[[gnu::noinline]] int stackBytesChangedBy(const std::function<void()>& work)
+{
+    volatile unsigned char stretch[16 * 1024];
+    for (volatile unsigned char& byte : stretch)
+        byte = 0;
+    work();
+    return int(std::count_if(std::begin(stretch), std::end(stretch), [](unsigned char byte) { return byte != 0; }));
+}
+
+// A script's answer that comes after the wait for it ended (a page still loading, a busy
+// machine), here only as its page goes, lands nowhere in what the wait left behind.
+TEST_F(WebPages, AnAnswerThatComesAfterItsWaitEndedIsDropped)
+{
+    show(authModel(AuthRoute::signIn));
+    ASSERT_TRUE(waitUntil([&] { return pageShows("Sign in to Velora"); }, 20s));
+    // The page's renderer answers nothing more: every later answer comes as the page goes.
+    page().runJavaScript(QStringLiteral("for (;;) {}"));
+    ASSERT_FALSE(answeredAtOnce(page()));
+    EXPECT_EQ(stackBytesChangedBy([&] {
+        window.reset();
+        controller.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }), 0) << "the answer was written into the stack its wait had left";
+
+    show(authModel(AuthRoute::signIn));
+    EXPECT_TRUE(waitUntil([&] { return pageShows("Sign in to Velora"); }, 20s));
+}
+
 TEST_F(WebPages, TheIndicatorRunsUntilTheFirstPageEndsWhateverTheModelSays)
 {
     // The web engine takes seconds to start; a held answer stands for that time here.
@@ -1245,8 +1286,8 @@ TEST_F(WebPages, TheSignInAndSignUpPagesShowACancelThatClosesThem)
     }
 
     // In a browser no program hears the page: no Cancel that does nothing.
-    QWebEnginePage browser(profile);
     bool loaded = false;
+    QWebEnginePage browser(profile);
     QObject::connect(&browser, &QWebEnginePage::loadFinished, [&](bool) { loaded = true; });
     browser.load(QUrl(loginPath + "/signin?app=site"));
     ASSERT_TRUE(waitUntil([&] { return loaded; }, 20s));

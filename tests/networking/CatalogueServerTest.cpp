@@ -3627,6 +3627,44 @@ TEST(CatalogueServerDoor, HandsOnThisUsersConnectionsOnlyAndDoesNotOpenWhereTheK
     }
 }
 
+// Where the event that stops its accepting threads cannot be made, the door does not open: nothing
+// could wake its threads to end, and its closing would wait for them for ever.
+TEST(CatalogueServerDoor, DoesNotOpenWithoutTheEventThatStopsIt)
+{
+    const Listening listening;
+    ASSERT_NE(listening.port, 0);
+    const uint user = ::geteuid();
+    StandInKernel kernel(StandInKernel::Diagnostics::list, true);
+    kernel.add({QHostAddress(QHostAddress::LocalHost), listening.port, QHostAddress(QHostAddress::AnyIPv4), 0, 10, user,
+                true, std::nullopt});
+    rlimit before{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &before), 0);
+    // The limit at the lowest free descriptor: no further one can be made.
+    const int lowestFree = ::fcntl(listening.descriptor, F_DUPFD_CLOEXEC, 0);
+    ASSERT_GE(lowestFree, 0);
+    ::close(lowestFree);
+    rlimit none = before;
+    none.rlim_cur = rlim_t(lowestFree);
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &none), 0);
+    std::unique_ptr<catalogue::detail::Doorkeeper> door;
+    QString said;
+    try {
+        door = std::make_unique<catalogue::detail::Doorkeeper>(listening.descriptor, user, 4, [](int descriptor) {
+            ::close(descriptor);
+        }, kernel);
+    } catch (const Error& error) {
+        said = error.message();
+    }
+    ::setrlimit(RLIMIT_NOFILE, &before);
+    if (door) {
+        // Its threads could not be stopped: left running rather than waited for.
+        static_cast<void>(door.release());
+        FAIL() << "the door opened without the event that stops it";
+    }
+    EXPECT_TRUE(said.contains(QStringLiteral("cannot make the event that stops the threads accepting connections")))
+        << said.toStdString();
+}
+
 // While the service runs, the accounts file alone holds each change a second after it.
 TEST(CatalogueServerGuard, TheAccountsFileAloneHoldsEachChangeASecondAfterIt)
 {

@@ -6,20 +6,23 @@
 #include <QWebEnginePage>
 #include <QWebEngineView>
 #include <QWindow>
+#include <chrono>
+#include <memory>
+#include <optional>
 
 namespace velora::test {
 
-// Runs `script` in the page's own world and waits for its result.
-inline QVariant evaluate(QWebEnginePage& page, const QString& script)
+// Runs `script` in the page's own world and waits for its result, at most `within`: an invalid
+// value where none came by then.
+inline QVariant evaluate(QWebEnginePage& page, const QString& script,
+                         std::chrono::milliseconds within = std::chrono::seconds(10))
 {
-    QVariant result;
-    bool done = false;
-    page.runJavaScript(script, [&](const QVariant& value) {
-        result = value;
-        done = true;
-    });
-    waitUntil([&] { return done; });
-    return result;
+    // The answer may come after the wait ends, or only as the page goes (which answers every
+    // script still pending): it lands in what the callback holds, never in this frame.
+    const auto answer = std::make_shared<std::optional<QVariant>>();
+    page.runJavaScript(script, [answer](const QVariant& value) { *answer = value; });
+    waitUntil([&] { return answer->has_value(); }, within);
+    return answer->value_or(QVariant());
 }
 
 // A press of the mouse, as a person makes it, in the middle of the element `id` of the page that

@@ -454,5 +454,85 @@ TEST_F(ProgramTest, ASecondStartBringsTheMainWindowBackOnAMonitorThatIsLeft)
     test::stopProcess(tray);
 }
 
+// The tray's panel is open when the screen's resolution changes, as `xrandr -s` does. Whether
+// the tray stays where it was or the window manager brings it back onto a smaller screen, the
+// panel hangs under its icon again, pushed back inside the screen; it is never left outside it,
+// and where the icon is left on no monitor it closes.
+TEST_F(ProgramTest, AnOpenPanelFollowsItsIconWhenTheResolutionChanges)
+{
+    screen = test::XvfbDisplay::nested(QStringLiteral("1280x960"));
+    if (!screen || !test::Openbox::isInstalled() || QStandardPaths::findExecutable(QStringLiteral("trayer")).isEmpty())
+        GTEST_SKIP() << "needs Xephyr, openbox and trayer (scripts/setup installs them)";
+    ASSERT_TRUE(useDisplay(*screen)) << "Xephyr did not start";
+    ASSERT_TRUE(test::waitUntil([&] {
+        probe = std::make_unique<test::X11Probe>(screen->name().toLatin1());
+        return probe->isOpen();
+    })) << "Xephyr does not answer";
+    manager = std::make_unique<test::Openbox>(screen->name(), [this] { return probe->property("_NET_SUPPORTING_WM_CHECK") != 0; });
+    ASSERT_TRUE(manager->isRunning()) << "openbox never took over";
+    // A small tray along the top, its left edge at x 960.
+    QProcess tray;
+    tray.setProcessEnvironment(environment);
+    tray.start(QStringLiteral("trayer"), {QStringLiteral("--edge"), QStringLiteral("top"), QStringLiteral("--align"),
+                                          QStringLiteral("right"), QStringLiteral("--widthtype"), QStringLiteral("pixel"),
+                                          QStringLiteral("--width"), QStringLiteral("40"), QStringLiteral("--margin"),
+                                          QStringLiteral("280"), QStringLiteral("--height"), QStringLiteral("24")});
+    ASSERT_TRUE(tray.waitForStarted() && test::waitUntil([&] { return probe->systemTrayOwner() != 0; }))
+        << "trayer did not start";
+    DefaultsStore defaults(paths::configDir() + QStringLiteral("/defaults.json"));
+    defaults.setObject(preference_keys::isFirstLaunch, false);
+
+    QProcess program;
+    start(program, {QStringLiteral("--login-item")});
+    unsigned long icon = 0;
+    ASSERT_TRUE(test::waitUntil([&] { return (icon = probe->embeddedIcon()) != 0; }, std::chrono::seconds(60)))
+        << "the tray item never showed";
+    // The panel is the program's one untitled window the window manager shows.
+    const auto panel = [&]() -> unsigned long {
+        QList<unsigned long> pending = probe->children();
+        while (!pending.isEmpty()) {
+            const unsigned long window = pending.takeFirst();
+            if (probe->wmState(window) == 1 && probe->isViewable(window) && probe->title(window).isEmpty())
+                return window;
+            pending += probe->children(window);
+        }
+        return 0;
+    };
+    probe->click(icon);
+    unsigned long shown = 0;
+    ASSERT_TRUE(test::waitUntil([&] { return (shown = panel()) != 0; }, std::chrono::seconds(20))) << "the panel did not open";
+    ASSERT_GE(probe->frame(icon).left(), 960);
+    // Under the icon's left edge, pushed back inside the screen at its right; closed where the
+    // icon is off the screen.
+    const auto placed = [&](const QSize& size) {
+        const QRect under = probe->frame(icon);
+        const QRect at = probe->frame(shown);
+        if (!QRect(QPoint(0, 0), size).contains(under.center()))
+            return !probe->isViewable(shown);
+        return probe->isViewable(shown) &&
+               at == QRect(std::min(under.left(), size.width() - at.width()), under.bottom() + 1, at.width(), at.height());
+    };
+    const auto where = [&] {
+        const QRect at = probe->frame(shown);
+        const QRect under = probe->frame(icon);
+        return "the panel is at " + std::to_string(at.x()) + "," + std::to_string(at.y()) + ", " +
+               std::to_string(at.width()) + "x" + std::to_string(at.height()) + ", shown " +
+               std::to_string(probe->isViewable(shown)) + "; the icon at " + std::to_string(under.x()) + "," +
+               std::to_string(under.y());
+    };
+    ASSERT_TRUE(test::waitUntil([&] { return placed({1280, 960}); })) << where();
+
+    for (const QSize size : {QSize(1024, 768), QSize(1280, 960), QSize(800, 600), QSize(1280, 960)}) {
+        SCOPED_TRACE(std::to_string(size.width()) + "x" + std::to_string(size.height()));
+        QProcess xrandr;
+        xrandr.setProcessEnvironment(environment);
+        xrandr.start(QStringLiteral("xrandr"), {QStringLiteral("-s"), QStringLiteral("%1x%2").arg(size.width()).arg(size.height())});
+        ASSERT_TRUE(xrandr.waitForFinished() && xrandr.exitCode() == 0) << "xrandr could not set the size";
+        EXPECT_TRUE(test::waitUntil([&] { return placed(size); })) << where();
+    }
+    test::stopProcess(program);
+    test::stopProcess(tray);
+}
+
 } // namespace
 } // namespace velora

@@ -454,10 +454,9 @@ TEST_F(ProgramTest, ASecondStartBringsTheMainWindowBackOnAMonitorThatIsLeft)
     test::stopProcess(tray);
 }
 
-// The tray's panel is open when the screen's resolution changes, as `xrandr -s` does. Whether
-// the tray stays where it was or the window manager brings it back onto a smaller screen, the
-// panel hangs under its icon again, pushed back inside the screen; it is never left outside it,
-// and where the icon is left on no monitor it closes.
+// The tray's panel is open when the screen's resolution changes, as `xrandr -s` does, and the
+// tray moves its icon to keep it as far from the screen's right edge: smaller or grown back, the
+// panel hangs under the icon again, pushed back inside the screen, never left outside it.
 TEST_F(ProgramTest, AnOpenPanelFollowsItsIconWhenTheResolutionChanges)
 {
     screen = test::XvfbDisplay::nested(QStringLiteral("1280x960"));
@@ -470,7 +469,7 @@ TEST_F(ProgramTest, AnOpenPanelFollowsItsIconWhenTheResolutionChanges)
     })) << "Xephyr does not answer";
     manager = std::make_unique<test::Openbox>(screen->name(), [this] { return probe->property("_NET_SUPPORTING_WM_CHECK") != 0; });
     ASSERT_TRUE(manager->isRunning()) << "openbox never took over";
-    // A small tray along the top, its left edge at x 960.
+    // A small tray along the top, 280 from the right edge: its left edge at x 960.
     QProcess tray;
     tray.setProcessEnvironment(environment);
     tray.start(QStringLiteral("trayer"), {QStringLiteral("--edge"), QStringLiteral("top"), QStringLiteral("--align"),
@@ -524,10 +523,16 @@ TEST_F(ProgramTest, AnOpenPanelFollowsItsIconWhenTheResolutionChanges)
 
     for (const QSize size : {QSize(1024, 768), QSize(1280, 960), QSize(800, 600), QSize(1280, 960)}) {
         SCOPED_TRACE(std::to_string(size.width()) + "x" + std::to_string(size.height()));
+        const QRect before = probe->frame(icon);
         QProcess xrandr;
         xrandr.setProcessEnvironment(environment);
-        xrandr.start(QStringLiteral("xrandr"), {QStringLiteral("-s"), QStringLiteral("%1x%2").arg(size.width()).arg(size.height())});
+        xrandr.start(QStringLiteral("xrandr"),
+                     {QStringLiteral("-s"), QStringLiteral("%1x%2").arg(size.width()).arg(size.height())});
         ASSERT_TRUE(xrandr.waitForFinished() && xrandr.exitCode() == 0) << "xrandr could not set the size";
+        // The tray keeps its margin from the screen's right edge: the panel is judged once the
+        // icon has moved.
+        ASSERT_TRUE(test::waitUntil([&] { return probe->frame(icon) != before; }))
+            << "the tray left its icon where it was";
         EXPECT_TRUE(test::waitUntil([&] { return placed(size); })) << where();
     }
     test::stopProcess(program);

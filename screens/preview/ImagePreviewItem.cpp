@@ -71,6 +71,8 @@ ImagePreviewItem::ImagePreviewItem(const Image& image, const Collection& collect
     , queueing_(services.queueService()->exists(collection.id(), image.id()), false)
     , paperState_(services.queuePlayer()->paperState(collection.id(), image.id()), PaperState::notInRoll)
     , favoriteAvailable_(rx::Observable<bool>::deferred([reachability = services.reachability()] {
+                             if (!reachability)
+                                 return rx::Observable<bool>::just(true);
                              return reachability->changes().startWith(reachability->isReachable());
                          }).distinctUntilChanged(),
                          true)

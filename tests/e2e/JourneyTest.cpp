@@ -39,7 +39,12 @@ void shot(const QImage& image, const QString& name)
     if (folder.isEmpty())
         return;
     QDir().mkpath(folder);
-    image.save(folder + QLatin1Char('/') + name);
+    // As a person would take it, where asked: the X server's own root window.
+    if (qEnvironmentVariableIsSet("VELORA_E2E_IMPORT"))
+        QProcess::execute(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"),
+                                                      folder + QLatin1Char('/') + name});
+    else
+        image.save(folder + QLatin1Char('/') + name);
 }
 
 // A home of its own: HOME, the XDG folders and a private runtime folder, and the settings file

@@ -276,7 +276,7 @@ TEST(MainWindowController, AKeyringLeftLockedAtStartSaysTheRunIsSignedOutAndHowT
 // refused after a newer sign-in ends nothing.
 TEST(MainWindowController, ARefusedTokenEndsTheSignInWithANoticeOnlyWhileItIsTheOneHeld)
 {
-    Shown shown;
+    Shown shown(false, std::make_shared<test::FakeSecretStore>());
     shown.preferences->setToken(QStringLiteral("new"));
     shown.settle();
     shown.preferences->endSignIn(QStringLiteral("old"), SignInLoss::endedElsewhereChangeLost);

@@ -502,6 +502,12 @@ QString noticeSaid()
     return QString::fromLatin1(QUrl::toPercentEncoding(said.join(QLatin1Char(' '))));
 }
 
+// Favorites, listing or, signed out, its introduction.
+bool favoritesShown()
+{
+    return first<LibraryViewHeader>() != nullptr || first(QStringLiteral("introView")) != nullptr;
+}
+
 bool signedInNow()
 {
     return Service::shared().preferences()->token().has_value();
@@ -520,7 +526,9 @@ bool anyLiked()
 
 QString endedValues()
 {
-    return QStringLiteral("notice=%1 token=%2 liked=%3").arg(noticeSaid()).arg(signedInNow() ? 1 : 0).arg(anyLiked() ? 1 : 0);
+    // One arg() call: the percent-encoded notice holds "%2C" and the like.
+    return QStringLiteral("notice=%1 token=%2 liked=%3")
+        .arg(noticeSaid(), QString::number(signedInNow() ? 1 : 0), QString::number(anyLiked() ? 1 : 0));
 }
 
 // Goes on once `done` holds, or after `bound` whatever it says, so that the test sees what is shown.
@@ -634,11 +642,11 @@ std::vector<Driver::Step> endedAtStartRun()
         {QStringLiteral("favorites"),
          [pressed] {
              if (!pressed->isValid() || pressed->elapsed() > 2000) {
-                 if (!first<LibraryViewHeader>() && tab(2))
+                 if (!favoritesShown() && tab(2))
                      click(tab(2));
                  pressed->start();
              }
-             return first<LibraryViewHeader>() != nullptr;
+             return favoritesShown();
          },
          {}},
         Driver::await(QStringLiteral("favorites"),

@@ -4,6 +4,9 @@
 #include "Menu/MenuPanel.h"
 #include "Menu/MenuStatusItem.h"
 #include "Menu/PanelPlacement.h"
+#include "desktop/Monitor.h"
+#include "desktop/Screen.h"
+#include "desktop/X11ScreenChanges.h"
 #include "foundation/Console.h"
 #include "foundation/NotificationCenter.h"
 #include "kit/Application.h"
@@ -30,16 +33,30 @@ constexpr auto fadeStep = 20ms;
 constexpr double holdToClose = 0.35;
 // How long after a pop-up closes the focus it gave back may still be on its way.
 constexpr auto popupGrace = 250ms;
+// How often an open panel looks where its icon is: a tray host moves its icons without a word.
+constexpr auto iconCheck = 250ms;
+// How long an open panel whose icon is on no monitor waits for the host to bring it back.
+constexpr auto lostIconGrace = 1s;
 
+// The primary first. Qt may not have seen a mode changed in place yet: each screen is where
+// RandR shows it now, less the margins of its free area that Qt knows (the desktop's panels).
 std::vector<PlacementScreen> placementScreens()
 {
+    const QList<desktop::Monitor> monitors = desktop::monitors();
     std::vector<PlacementScreen> screens;
-    QScreen* primary = QGuiApplication::primaryScreen();
-    if (primary)
-        screens.push_back({primary->geometry(), primary->availableGeometry()});
-    for (QScreen* screen : QGuiApplication::screens())
-        if (screen != primary)
-            screens.push_back({screen->geometry(), screen->availableGeometry()});
+    for (const desktop::Screen& screen : desktop::Screen::screens()) {
+        QScreen* qscreen = screen.qscreen();
+        if (!qscreen)
+            continue;
+        QRect geometry = qscreen->geometry();
+        const QRect available = qscreen->availableGeometry();
+        const QMargins margins(available.left() - geometry.left(), available.top() - geometry.top(),
+                               geometry.right() - available.right(), geometry.bottom() - available.bottom());
+        for (const desktop::Monitor& monitor : monitors)
+            if (monitor.key == screen.displayNumber() && monitor.geometry.isValid())
+                geometry = QRect(monitor.geometry.topLeft(), monitor.geometry.size() / qscreen->devicePixelRatio());
+        screens.push_back({geometry, geometry.marginsRemoved(margins)});
+    }
     return screens;
 }
 
@@ -78,6 +95,8 @@ MenuController::~MenuController()
 {
     bag_ = rx::DisposeBag();
     popupGrace_.dispose();
+    iconCheck_.dispose();
+    lostIcon_.dispose();
     timer_.dispose();
     fade_.dispose();
     panel_->setDelegate(nullptr);
@@ -87,6 +106,21 @@ MenuController::~MenuController()
 void MenuController::setup()
 {
     qApp->installEventFilter(this);
+    const auto follow = [this](QScreen* screen) {
+        connect(screen, &QScreen::geometryChanged, this, [this] { placeAgain(); });
+        connect(screen, &QScreen::availableGeometryChanged, this, [this] { placeAgain(); });
+    };
+    for (QScreen* screen : QGuiApplication::screens())
+        follow(screen);
+    connect(qApp, &QGuiApplication::screenAdded, this, [this, follow](QScreen* screen) {
+        follow(screen);
+        placeAgain();
+    });
+    // Qt tells of a removal while the screen is still listed.
+    connect(qApp, &QGuiApplication::screenRemoved, this, [this] {
+        QMetaObject::invokeMethod(this, [this] { placeAgain(); }, Qt::QueuedConnection);
+    });
+    connect(qApp, &QGuiApplication::primaryScreenChanged, this, [this] { placeAgain(); });
     std::weak_ptr<MenuController> weak = weak_from_this();
     NotificationCenter::defaultCenter()
         .notifications(accessibilityPressNotification)
@@ -130,27 +164,93 @@ void MenuController::close()
     panel_->close();
 }
 
+std::optional<QRect> MenuController::anchor() const
+{
+    std::optional<QRect> anchor = statusItem_->geometry();
+    // Hosts that do not know where the click was send the origin.
+    if (!anchor && !lastEventPoint_.isNull())
+        anchor = QRect(lastEventPoint_, QSize(1, 1));
+    return anchor;
+}
+
 void MenuController::openPanel()
 {
     isOpening_ = true;
     isOpen_ = true;
     fade_.setDisposable({});
     statusItem_->highlight(true);
-    std::optional<QRect> anchor = statusItem_->geometry();
-    // Hosts that do not know where the click was send the origin.
-    if (!anchor && !lastEventPoint_.isNull())
-        anchor = QRect(lastEventPoint_, QSize(1, 1));
+    placedAnchor_ = anchor();
     panel_->setAlphaValue(1.0);
-    panel_->setFrame(panelFrame(anchor, panel_->size(), placementScreens()));
+    panel_->setFrame(panelFrame(placedAnchor_, panel_->size(), placementScreens()));
+    followIcon();
     panel_->makeKeyAndOrderFront();
     isOpening_ = false;
     if (isOpen_)
         panel_->makeKeyAndOrderFront();
 }
 
+void MenuController::followIcon()
+{
+    if (!screenChanges_) {
+        screenChanges_ = std::make_unique<desktop::X11ScreenChanges>();
+        std::weak_ptr<MenuController> weak = weak_from_this();
+        screenChanges_->changes()
+            .subscribe([weak](const rx::Unit&) {
+                if (auto self = weak.lock())
+                    self->placeAgain();
+            })
+            .disposed(bag_);
+    }
+    std::weak_ptr<MenuController> weak = weak_from_this();
+    iconCheck_.setDisposable(rx::schedulePeriodic(rx::Schedulers::main(), iconCheck, iconCheck, [weak] {
+        auto self = weak.lock();
+        if (self && self->anchor() != self->placedAnchor_)
+            self->placeAgain();
+    }));
+}
+
+void MenuController::placeAgain()
+{
+    if (!isOpen_)
+        return;
+    placedAnchor_ = anchor();
+    const std::vector<PlacementScreen> screens = placementScreens();
+    const std::optional<QRect> inside =
+        placedAnchor_ ? panelFrameInside(*placedAnchor_, panel_->size(), screens) : std::nullopt;
+    if (inside || !placedAnchor_) {
+        waitingForIcon_ = false;
+        lostIcon_.setDisposable({});
+        const QRect frame = inside ? *inside : panelFrame(std::nullopt, panel_->size(), screens);
+        if (panel_->frame() != frame)
+            panel_->setFrame(frame);
+        return;
+    }
+    // The host may still be moving its icon onto a monitor: the panel waits inside one, then
+    // closes unless the icon has come back.
+    panel_->setFrame(panelFrame(placedAnchor_, panel_->size(), screens));
+    if (waitingForIcon_)
+        return;
+    waitingForIcon_ = true;
+    std::weak_ptr<MenuController> weak = weak_from_this();
+    lostIcon_.setDisposable(rx::Schedulers::main()->scheduleAfter(lostIconGrace, [weak] {
+        auto self = weak.lock();
+        if (!self || !self->waitingForIcon_)
+            return;
+        self->waitingForIcon_ = false;
+        const std::optional<QRect> anchor = self->anchor();
+        if (anchor && !panelFrameInside(*anchor, self->panel_->size(), placementScreens()))
+            self->close();
+        else
+            self->placeAgain();
+    }));
+}
+
 void MenuController::closePanel()
 {
     isOpen_ = false;
+    iconCheck_.setDisposable({});
+    waitingForIcon_ = false;
+    lostIcon_.setDisposable({});
     const double from = panel_->alphaValue();
     const auto scheduler = rx::Schedulers::main();
     const auto start = scheduler->now();

@@ -7,13 +7,18 @@
 #include "rx/SerialDisposable.h"
 
 #include <QObject>
+#include <QRect>
 #include <memory>
+#include <optional>
 
 namespace velora {
 
 namespace kit {
 class Menu;
 class ViewController;
+}
+namespace desktop {
+class X11ScreenChanges;
 }
 class MenuBackgroundView;
 class MenuPanel;
@@ -25,6 +30,9 @@ class MenuStatusItem;
 // fades out over 0.3 s and closes when it stops being the key window. Timers and the fade run
 // on the main scheduler; while one runs it keeps the controller alive. A right-click on the item
 // offers "Quit Velora", which ends the program whatever the main window's quit command does.
+// An open panel follows its icon: it is placed again under it, inside the monitor that holds
+// it, whenever the screens or the icon's place change; where the icon stays on no monitor, or
+// the panel fits none, it closes.
 class MenuController final : public QObject, public kit::WindowDelegate, public std::enable_shared_from_this<MenuController> {
     Q_OBJECT
 public:
@@ -59,6 +67,9 @@ private:
     void setup();
     void openPanel();
     void closePanel();
+    std::optional<QRect> anchor() const;
+    void followIcon();
+    void placeAgain();
     void showFrame(int index);
     void tick();
 
@@ -71,6 +82,9 @@ private:
     MenuBackgroundView* backgroundView_;
     std::optional<double> lastMouseDownTime_;
     QPoint lastEventPoint_;
+    std::optional<QRect> placedAnchor_;
+    std::unique_ptr<desktop::X11ScreenChanges> screenChanges_;
+    bool waitingForIcon_ = false;
     int frameIndex_ = 0;
     QImage shownFrame_;
     bool missingFrameReported_ = false;
@@ -79,6 +93,8 @@ private:
     bool isOpening_ = false;
     bool popupJustClosed_ = false;
     rx::SerialDisposable popupGrace_;
+    rx::SerialDisposable iconCheck_;
+    rx::SerialDisposable lostIcon_;
     rx::SerialDisposable timer_;
     rx::SerialDisposable fade_;
     rx::DisposeBag bag_;

@@ -6,15 +6,6 @@ namespace velora {
 
 namespace {
 
-const PlacementScreen* screenOf(const QRect& anchor, const std::vector<PlacementScreen>& screens)
-{
-    const QPoint centre = anchor.center();
-    for (const auto& screen : screens)
-        if (screen.geometry.contains(centre))
-            return &screen;
-    return screens.empty() ? nullptr : &screens.front();
-}
-
 QRect keptInside(QRect frame, const QRect& area)
 {
     if (area.isEmpty())
@@ -22,6 +13,23 @@ QRect keptInside(QRect frame, const QRect& area)
     frame.moveLeft(std::max(area.left(), std::min(frame.left(), area.right() + 1 - frame.width())));
     frame.moveTop(std::max(area.top(), std::min(frame.top(), area.bottom() + 1 - frame.height())));
     return frame;
+}
+
+const PlacementScreen* screenHolding(const QRect& anchor, const std::vector<PlacementScreen>& screens)
+{
+    const QPoint centre = anchor.center();
+    for (const auto& screen : screens)
+        if (screen.geometry.contains(centre))
+            return &screen;
+    return nullptr;
+}
+
+QRect underOrAbove(const QRect& anchor, const QSize& size, const PlacementScreen* screen)
+{
+    QRect frame(QPoint(anchor.left(), anchor.top() + anchor.height()), size);
+    if (screen && anchor.center().y() > screen->geometry.center().y())
+        frame.moveBottom(anchor.top() - 1);
+    return screen ? keptInside(frame, screen->available) : frame;
 }
 
 } // namespace
@@ -34,11 +42,16 @@ QRect panelFrame(const std::optional<QRect>& anchor, const QSize& size, const st
         const QRect& area = screens.front().available;
         return keptInside(QRect(QPoint(area.right() + 1 - size.width(), area.top()), size), area);
     }
-    const PlacementScreen* screen = screenOf(*anchor, screens);
-    QRect frame(QPoint(anchor->left(), anchor->top() + anchor->height()), size);
-    if (screen && anchor->center().y() > screen->geometry.center().y())
-        frame.moveBottom(anchor->top() - 1);
-    return screen ? keptInside(frame, screen->available) : frame;
+    const PlacementScreen* screen = screenHolding(*anchor, screens);
+    return underOrAbove(*anchor, size, screen ? screen : (screens.empty() ? nullptr : &screens.front()));
+}
+
+std::optional<QRect> panelFrameInside(const QRect& anchor, const QSize& size, const std::vector<PlacementScreen>& screens)
+{
+    const PlacementScreen* screen = screenHolding(anchor, screens);
+    if (!screen || size.width() > screen->available.width() || size.height() > screen->available.height())
+        return std::nullopt;
+    return underOrAbove(anchor, size, screen);
 }
 
 } // namespace velora

@@ -6,10 +6,12 @@
 #include "Service/ServiceInjectable.h"
 #include "foundation/ConsoleLatch.h"
 #include "foundation/EndpointPolicy.h"
+#include "foundation/Fatal.h"
 #include "foundation/Paths.h"
 
 #include <QApplication>
 #include <QDateTime>
+#include <QFile>
 #include <QNetworkCookie>
 #include <QPointer>
 #include <QQuickWindow>
@@ -112,144 +114,6 @@ private:
     ConsoleLatch named_;
 };
 
-// WebRTC sends to STUN and TURN servers and to a peer's candidates at any port of this computer,
-// over TCP too, and passes no interceptor; no switch or setting of the engine's takes it away. The
-// pages use none: its interfaces are gone from every frame before anything of the page runs there.
-// A blank frame a page has just made, or one it sends to a document of its own making, gets the
-// script only a moment later, so each window also strips every same-origin frame of the page as a
-// node is put into its document (by any method or setter: the legacy insertion event is heard
-// before the method returns, though after the scripts put in with the node have run), as the
-// parser adds nodes (before its next script runs), as a page reads a frame's window or document
-// from its element and as a frame loads. The page may replace any of its own built-ins, so the
-// guard calls only those it took before the page's first script. Objects and embeds are taken out
-// as they are put in: the pages need none.
-QWebEngineScript withoutWebRtc()
-{
-    QWebEngineScript script;
-    script.setName(QStringLiteral("velora-no-webrtc"));
-    script.setSourceCode(QStringLiteral(R"JS((function () {
-'use strict';
-var apply = Reflect.apply, describe = Object.getOwnPropertyDescriptor, define = Object.defineProperty;
-var isOwn = Object.prototype.hasOwnProperty, has = WeakSet.prototype.has, add = WeakSet.prototype.add;
-var listen = EventTarget.prototype.addEventListener, targetOf = describe(Event.prototype, 'target').get;
-var Observer = MutationObserver, observe = Observer.prototype.observe;
-var viewOf = describe(Document.prototype, 'defaultView').get, matches = Element.prototype.matches;
-var queryElement = Element.prototype.querySelectorAll, queryDocument = Document.prototype.querySelectorAll;
-var countOf = describe(NodeList.prototype, 'length').get, item = NodeList.prototype.item;
-var detach = Element.prototype.remove;
-var names = ['RTCPeerConnection', 'webkitRTCPeerConnection', 'RTCSessionDescription', 'RTCIceCandidate',
-    'RTCDataChannel', 'RTCRtpSender', 'RTCRtpReceiver', 'RTCRtpTransceiver', 'RTCDtlsTransport', 'RTCIceTransport',
-    'RTCSctpTransport', 'RTCCertificate', 'RTCDTMFSender', 'RTCEncodedAudioFrame', 'RTCEncodedVideoFrame'];
-var inserting = ['appendChild', 'insertBefore', 'replaceChild', 'append', 'prepend', 'before', 'after', 'replaceWith',
-    'replaceChildren', 'insertAdjacentElement', 'insertAdjacentHTML', 'write', 'writeln', 'execCommand', 'insertNode',
-    'surroundContents'];
-var types = ['Node', 'Element', 'CharacterData', 'DocumentType', 'Document', 'DocumentFragment', 'ShadowRoot', 'Range'];
-var owners = ['HTMLIFrameElement', 'HTMLFrameElement', 'HTMLObjectElement', 'HTMLEmbedElement'];
-var guarded = new WeakSet();
-// A window's frames by index, up to the first missing: the page may replace its length.
-function sweep(win) {
-    for (var i = 0; ; i++) {
-        var child;
-        try { child = win[i]; } catch (e) { return; }
-        if (!child) return;
-        guard(child);
-        sweep(child);
-    }
-}
-function sweepAll() {
-    // A window's methods insert nodes into any document of the page.
-    guard(window.top);
-    sweep(window.top);
-}
-function guardOf(value) {
-    var win = value;
-    try { win = apply(viewOf, value, []); } catch (e) {}
-    if (win) guard(win);
-    return value;
-}
-function strip(node) {
-    try { if (apply(matches, node, ['object, embed'])) { apply(detach, node, []); return; } } catch (e) {}
-    var found;
-    try { found = apply(queryElement, node, ['object, embed']); } catch (e) {
-        try { found = apply(queryDocument, node, ['object, embed']); } catch (e2) { return; }
-    }
-    for (var i = apply(countOf, found, []) - 1; i >= 0; i--) apply(detach, apply(item, found, [i]), []);
-}
-function guard(win) {
-    // Once for each document: a frame keeps its window from one document to the next.
-    var doc;
-    try { doc = win.document; } catch (e) { return; }
-    if (!doc || apply(has, guarded, [doc])) return;
-    apply(add, guarded, [doc]);
-    for (var n = 0; n < names.length; n++) try { delete win[names[n]]; } catch (e) {}
-    function after(owner, name) {
-        if (!owner || !apply(isOwn, owner, [name])) return;
-        var original = owner[name];
-        if (typeof original !== 'function') return;
-        owner[name] = function () { try { return apply(original, this, arguments); } finally { sweepAll(); } };
-    }
-    function reading(owner, name) {
-        var d = owner && describe(owner, name);
-        if (!d) return;
-        if (!d.get) { var call = d.value; owner[name] = function () { return guardOf(apply(call, this, arguments)); }; return; }
-        define(owner, name, {__proto__: null, configurable: true, enumerable: d.enumerable,
-            get: function () { return guardOf(apply(d.get, this, [])); }, set: d.set});
-    }
-    function writing(owner, name) {
-        var d = owner && describe(owner, name);
-        if (!d || !d.set) return;
-        define(owner, name, {__proto__: null, configurable: true, enumerable: d.enumerable, get: d.get,
-            set: function (value) { try { apply(d.set, this, [value]); } finally { sweepAll(); } }});
-    }
-    for (var t = 0; t < types.length; t++) {
-        var type = win[types[t]];
-        for (var m = 0; m < inserting.length; m++) after(type && type.prototype, inserting[m]);
-    }
-    // A document opened again has lost its listeners and its window's.
-    var open = win.Document.prototype.open;
-    win.Document.prototype.open = function () {
-        try { return apply(open, this, arguments); } finally { listenTo(guardOf(this)); sweepAll(); }
-    };
-    writing(win.Element.prototype, 'innerHTML');
-    writing(win.Element.prototype, 'outerHTML');
-    writing(win.ShadowRoot.prototype, 'innerHTML');
-    for (var o = 0; o < owners.length; o++) {
-        var p = win[owners[o]] && win[owners[o]].prototype;
-        reading(p, 'contentWindow');
-        reading(p, 'contentDocument');
-        reading(p, 'getSVGDocument');
-    }
-    listenTo(doc);
-    // The parser's nodes: its next script runs only after these are heard.
-    try {
-        apply(observe, new Observer(function () { strip(doc); sweepAll(); }),
-              [doc, {__proto__: null, childList: true, subtree: true}]);
-    } catch (e) {}
-    strip(doc);
-    sweepAll();
-}
-function inserted(event) {
-    strip(apply(targetOf, event, []));
-    sweepAll();
-}
-function listenTo(doc) {
-    try {
-        // Any node put into the document, by any method or setter, before the method returns:
-        // the first listener on the window's capture is the first to hear it.
-        apply(listen, apply(viewOf, doc, []), ['DOMNodeInserted', inserted, true]);
-        // A frame that loaded a document of the page's own making (a frame's load passes the
-        // document, not the window).
-        apply(listen, doc, ['load', sweepAll, true]);
-    } catch (e) {}
-}
-guard(window);
-})();)JS"));
-    script.setWorldId(QWebEngineScript::MainWorld);
-    script.setInjectionPoint(QWebEngineScript::DocumentCreation);
-    script.setRunsOnSubFrames(true);
-    return script;
-}
-
 } // namespace
 
 QByteArray WebProfile::withDisabledFeatures(const QByteArray& flags, const QByteArrayList& features)
@@ -279,6 +143,26 @@ QByteArray WebProfile::withDisabledFeatures(const QByteArray& flags, const QByte
             disabled << feature;
     switches.insert(merged < 0 ? switches.size() : merged, "--disable-features=" + disabled.join(','));
     return switches.join(' ');
+}
+
+// WebRTC sends to STUN and TURN servers and to a peer's candidates at any port of this computer,
+// over TCP too, and passes no interceptor; no switch or setting of the engine's takes it away. The
+// pages use none: its interfaces are gone from every frame before anything of the page runs there.
+// The engine readies a frame's blank or page-made document, and runs the script in it, only a
+// moment later, so the script also strips every same-origin frame of a window as its documents
+// change, and refuses javascript: URLs, whose documents run their own scripts first.
+QWebEngineScript WebProfile::withoutWebRtc()
+{
+    QFile source(QStringLiteral(":/account/NoWebRtc.js"));
+    if (!source.open(QIODevice::ReadOnly))
+        fatal(QStringLiteral("The web pages' guard is missing from the program's resources"));
+    QWebEngineScript script;
+    script.setName(QStringLiteral("velora-no-webrtc"));
+    script.setSourceCode(QString::fromUtf8(source.readAll()));
+    script.setWorldId(QWebEngineScript::MainWorld);
+    script.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    script.setRunsOnSubFrames(true);
+    return script;
 }
 
 QWebEngineProfile* WebProfile::make(const QString& name, const QString& storagePath, QObject* parent)

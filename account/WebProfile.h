@@ -6,6 +6,7 @@
 #include <QByteArrayList>
 #include <QString>
 #include <QUrl>
+#include <QWebEngineScript>
 #include <optional>
 
 class QWebEngineProfile;
@@ -28,6 +29,9 @@ public:
     static void release(QWebEngineProfile* profile);
     // A profile set up like the program's, with its storage under `storagePath`.
     static QWebEngineProfile* make(const QString& name, const QString& storagePath, QObject* parent = nullptr);
+
+    // The script that takes WebRTC from every window of the profile's pages (from a resource).
+    static QWebEngineScript withoutWebRtc();
 
     // The engine's switches `flags` (as QTWEBENGINE_CHROMIUM_FLAGS holds them) with `features`
     // added to those it leaves off.

@@ -21,8 +21,11 @@
 #include "rx/qt/ControlProperty.h"
 
 #include <QBoxLayout>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QOpenGLWidget>
+
+#include <algorithm>
 
 namespace velora {
 
@@ -30,6 +33,8 @@ namespace {
 
 const QColor tabColor(0x4A, 0x4A, 0x67);
 constexpr int searchFieldWidth = 220;
+// The least a narrow window leaves the search field: its glass and a short word.
+constexpr int narrowSearchFieldWidth = 120;
 constexpr int signInNoticeInset = 24;
 
 // Escape travels the responder route as the cancel command.
@@ -51,6 +56,43 @@ protected:
         }
         return handled;
     }
+};
+
+// Keeps the tabs in the middle of the toolbar: the sides beside them (the activity indicator's
+// and the search field's) are equally wide, as wide as the search field is designed, less in a
+// window too narrow for that, so that the tabs and the field never overlap.
+class ToolbarSides final : public QObject {
+public:
+    ToolbarSides(QWidget* toolbar, QWidget* tabs, QWidget* leading, QWidget* trailing)
+        : QObject(toolbar), toolbar_(toolbar), tabs_(tabs), leading_(leading), trailing_(trailing)
+    {
+        toolbar->installEventFilter(this);
+        fit();
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == toolbar_ && event->type() == QEvent::Resize)
+            fit();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    void fit()
+    {
+        const QMargins margins = toolbar_->layout()->contentsMargins();
+        const int spacing = toolbar_->layout()->spacing();
+        const int free = toolbar_->width() - margins.left() - margins.right() - tabs_->minimumWidth() - 4 * spacing;
+        const int side = std::clamp(free / 2, narrowSearchFieldWidth, searchFieldWidth);
+        leading_->setFixedWidth(side);
+        trailing_->setFixedWidth(side);
+    }
+
+    QWidget* toolbar_;
+    QWidget* tabs_;
+    QWidget* leading_;
+    QWidget* trailing_;
 };
 
 // A first launch shows the welcome page, a web view, as the window is first shown, and Qt may then
@@ -101,7 +143,6 @@ void MainWindowController::loadWindow()
     bar->setContentsMargins(16, 8, 16, 8);
     // As wide as the search field, so the tabs sit in the middle of the window.
     auto* leading = new QWidget(toolbar_);
-    leading->setFixedWidth(searchFieldWidth);
     auto* leadingLayout = new QHBoxLayout(leading);
     leadingLayout->setContentsMargins(0, 0, 0, 0);
     activityIndicator_ = new kit::ProgressIndicator(leading);
@@ -117,7 +158,6 @@ void MainWindowController::loadWindow()
     searchField_ = new kit::SearchField(toolbar_);
     searchField_->setObjectName(QStringLiteral("searchField"));
     searchField_->setPlaceholderString(kit::localized(QStringLiteral("Search")));
-    searchField_->setFixedWidth(searchFieldWidth);
     bar->addWidget(searchField_);
     static_cast<QBoxLayout*>(window->layout())->insertWidget(0, toolbar_);
 
@@ -143,6 +183,7 @@ void MainWindowController::setupViews()
 {
     segmentedControl_->setParent(segmentedControlContainer_);
     segmentedControlContainer_->setMinimumSize(segmentedControl_->sizeHint());
+    new ToolbarSides(toolbar_, segmentedControlContainer_, activityIndicator_->parentWidget(), searchField_);
     kit::EdgePins::pin(*segmentedControl_);
 
     // Laid over the pages, the modal ones too: a sign-in happens on those.

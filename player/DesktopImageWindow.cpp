@@ -76,6 +76,16 @@ public:
         animation::add(*fadeLayer_, fadeKey, animation);
     }
 
+    void finishFade()
+    {
+        if (next_.isNull())
+            return;
+        image_ = next_;
+        next_ = QImage();
+        update();
+        animation::remove(*fadeLayer_, fadeKey);
+    }
+
 protected:
     void paintEvent(QPaintEvent*) override
     {
@@ -126,6 +136,11 @@ void DesktopImageWindow::fade(const QImage& to, animation::Seconds duration, con
                               std::function<void()> completion)
 {
     content_->fade(to, duration, timing, std::move(completion));
+}
+
+void DesktopImageWindow::finishFade()
+{
+    content_->finishFade();
 }
 
 QImage DesktopImageWindow::grabContents(const QSize& size) const

@@ -22,6 +22,7 @@ public:
     void orderFront() override;
     void fade(const QImage& to, animation::Seconds duration, const animation::TimingFunction& timing,
               std::function<void()> completion) override;
+    void finishFade() override;
     void close() override { kit::Window::close(); }
 
     // What the window shows now, scaled to `size`: for checks of the fade.

@@ -148,9 +148,49 @@ public:
                     self->handleIfNeedWorkspaceUpdate();
             })
             .disposed(disposeBag_);
+        desktop_.monitorChanges
+            .subscribe([weak](rx::Unit) {
+                if (auto self = weak.lock())
+                    self->monitorsChanged();
+            })
+            .disposed(disposeBag_);
     }
 
 private:
+    // A fade under way over `monitor`, as the monitor was when its pictures were decoded. Once the
+    // set is made, the desktop shows the picture the fade ends on.
+    struct Fade {
+        Monitor monitor;
+        std::shared_ptr<DesktopOverlay> overlay;
+        bool set = false;
+        bool endOnSet = false;
+    };
+
+    static bool isShown(const Monitor& monitor, const QList<Monitor>& monitors)
+    {
+        return std::any_of(monitors.begin(), monitors.end(), [&](const Monitor& now) {
+            return now.key == monitor.key && now.geometry == monitor.geometry;
+        });
+    }
+
+    // A fade drawn for a monitor that has moved or changed size ends, at once or once its set is
+    // made, so the desktop's picture fitted to the monitor shows instead of a stale one.
+    void monitorsChanged()
+    {
+        const QList<Monitor> now = desktop_.monitors();
+        for (const std::shared_ptr<Fade>& fade : QList(fades_))
+            if (!isShown(fade->monitor, now))
+                endFade(*fade);
+    }
+
+    static void endFade(Fade& fade)
+    {
+        if (fade.set)
+            fade.overlay->finishFade();
+        else
+            fade.endOnSet = true;
+    }
+
     void desktopsArrived(const QList<DesktopEntry>& entries)
     {
         const QList<Monitor> monitors = desktop_.monitors();
@@ -452,23 +492,36 @@ private:
             auto self = weak.lock();
             if (!self)
                 return;
-            std::shared_ptr<DesktopOverlay> overlay = self->desktop_.overlays(from, monitor);
-            overlay->orderFront();
-            self->callSystemDesktopSet(monitor, picture, shouldContinue, prepared);
+            auto fade = std::make_shared<Fade>();
+            fade->monitor = monitor;
+            fade->overlay = self->desktop_.overlays(from, monitor);
+            fade->overlay->orderFront();
+            self->callSystemDesktopSet(monitor, picture, shouldContinue, prepared, [fade] {
+                fade->set = true;
+                if (fade->endOnSet)
+                    fade->overlay->finishFade();
+            });
             if (!shouldContinue()) {
-                overlay->close();
+                fade->overlay->close();
                 completion(true);
                 return;
             }
-            self->overlays_.append(overlay);
+            self->fades_.append(fade);
+            // The monitors changed while the pictures were decoded.
+            if (!isShown(monitor, self->desktop_.monitors()))
+                fade->endOnSet = true;
             const animation::TimingFunction timing(0.25, 1.0, 0.0, 1.0);
-            overlay->fade(to, fadeDuration, timing, [weak, raw = overlay.get(), completion] {
-                raw->close();
+            fade->overlay->fade(to, fadeDuration, timing, [weak, kept = std::weak_ptr<Fade>(fade), completion] {
+                // None where the fade ends as the service drops it.
+                const auto fade = kept.lock();
+                if (!fade)
+                    return;
+                fade->overlay->close();
                 completion(false);
                 // Dropped from a later turn: the fade's own completion is still on the stack.
-                rx::Schedulers::mainAsync()->schedule([weak, raw] {
+                rx::Schedulers::mainAsync()->schedule([weak, raw = fade.get()] {
                     if (auto self = weak.lock())
-                        self->overlays_.removeIf([raw](const auto& kept) { return kept.get() == raw; });
+                        self->fades_.removeIf([raw](const auto& kept) { return kept.get() == raw; });
                 });
             });
         });
@@ -478,9 +531,10 @@ private:
 
     // Sets the picture 0.2 seconds from now unless overtaken by then, and records a set the
     // desktop confirmed; a refused one is forgotten, so that the next request tries again.
-    // Without a set made ready by a fade, the decode queue prepares one meanwhile.
+    // Without a set made ready by a fade, the decode queue prepares one meanwhile. `settled`
+    // runs once the set is made or given up.
     void callSystemDesktopSet(const Monitor& monitor, const QUrl& picture, ShouldContinue shouldContinue,
-                              std::shared_ptr<PreparedSet> prepared = nullptr)
+                              std::shared_ptr<PreparedSet> prepared = nullptr, std::function<void()> settled = {})
     {
         milestone("set-delay");
         if (!prepared) {
@@ -492,21 +546,29 @@ private:
             });
         }
         rx::Schedulers::main()->scheduleAfter(setDelay, [weak = weak_from_this(), monitor, picture, shouldContinue,
-                                                         prepared] {
+                                                         prepared, settled] {
             auto self = weak.lock();
-            if (!self || !shouldContinue())
+            if (!self)
                 return;
-            const QString file = picture.toLocalFile();
-            const auto ready = prepared ? prepared->take() : desktop::DesktopBackend::Prepared();
-            const bool set = ready ? ready() : self->desktop_.backend->setPicture(monitor, file, nullptr);
-            if (!set) {
-                self->restore(monitor.key, picture, std::nullopt);
-                return;
-            }
-            milestone("set");
-            self->setDesktopPictureWithDisplay(monitor, file);
-            self->preferences_->setLastWallpaperChangeDate(Date::now());
+            if (shouldContinue())
+                self->setNow(monitor, picture, prepared);
+            if (settled)
+                settled();
         });
+    }
+
+    void setNow(const Monitor& monitor, const QUrl& picture, const std::shared_ptr<PreparedSet>& prepared)
+    {
+        const QString file = picture.toLocalFile();
+        const auto ready = prepared ? prepared->take() : desktop::DesktopBackend::Prepared();
+        const bool set = ready ? ready() : desktop_.backend->setPicture(monitor, file, nullptr);
+        if (!set) {
+            restore(monitor.key, picture, std::nullopt);
+            return;
+        }
+        milestone("set");
+        setDesktopPictureWithDisplay(monitor, file);
+        preferences_->setLastWallpaperChangeDate(Date::now());
     }
 
     // A desktop that keeps a picture per workspace sees the file anew; a failed touch changes nothing.
@@ -529,7 +591,7 @@ private:
     // Per screen: a workspace re-apply is decoding or fading, and an update came meanwhile.
     QSet<QString> reapplying_;
     QSet<QString> pendingAfterReapply_;
-    QList<std::shared_ptr<DesktopOverlay>> overlays_; // main thread
+    QList<std::shared_ptr<Fade>> fades_; // main thread
     // Decoding ahead of the player's tick: the screens last seen, the waiting pictures' image
     // ids, and the pictures decoded for the coming change, by file and size.
     QList<Monitor> knownMonitors_;
@@ -545,6 +607,7 @@ DesktopPushService::Desktop DesktopPushService::systemDesktop()
     Desktop desktop;
     desktop.backend = desktop::makeDesktopBackend();
     desktop.monitors = &desktop::monitors;
+    desktop.monitorChanges = desktop::monitorChanges();
     if (desktop::overlaysAllowed())
         desktop.overlays = [](const QImage& image, const Monitor& monitor) -> std::unique_ptr<DesktopOverlay> {
             std::optional<desktop::Screen> screen;

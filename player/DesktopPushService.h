@@ -3,6 +3,8 @@
 #include "ApplicationService/ApplicationService.h"
 #include "desktop/Monitor.h"
 #include "foundation/Error.h"
+#include "rx/Observable.h"
+#include "rx/Unit.h"
 
 #include <QImage>
 #include <QUrl>
@@ -40,11 +42,14 @@ public:
     // Makes the overlay that carries a fade: the old picture over `monitor`, not yet shown.
     using OverlayFactory = std::function<std::unique_ptr<DesktopOverlay>(const QImage&, const desktop::Monitor&)>;
     // Where pictures go. Without an overlay factory (a Wayland session, where an overlay could
-    // cover the user's windows) every change is set directly, without a fade.
+    // cover the user's windows) every change is set directly, without a fade. A change of the
+    // monitors (on the main thread, once `monitors` tells it) ends each fade over a monitor that
+    // moved or changed size: the desktop fits its picture to the monitor as it is now.
     struct Desktop {
         std::shared_ptr<desktop::DesktopBackend> backend;
         std::function<QList<desktop::Monitor>()> monitors;
         OverlayFactory overlays;
+        rx::Observable<rx::Unit> monitorChanges = rx::Observable<rx::Unit>::never();
     };
     // The session's backend, its attached monitors and, on X11, overlay windows.
     static Desktop systemDesktop();

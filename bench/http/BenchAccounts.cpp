@@ -11,6 +11,8 @@
 
 #include "Smoke.h"
 
+#include "rx/qt/MainScheduler.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -175,6 +177,8 @@ bool inProcess(const QString& root, int count)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    // The accounts file is checkpointed on the main scheduler, as in the service.
+    velora::rx::installMainSchedulers();
     const int count = velora::bench::smoke() ? 4 : 2000;
     QTemporaryDir overHttpRoot, inProcessRoot;
     const bool http = overHttp(overHttpRoot.filePath(QStringLiteral("catalogue")), count);

@@ -1,12 +1,18 @@
 #pragma once
 
+#include "rx/Observable.h"
+#include "rx/Unit.h"
+
 #include <QList>
 #include <QRect>
 #include <QString>
 
+struct xcb_connection_t;
+
 namespace velora::desktop {
 
 class Screen;
+struct RandrScreen;
 
 // A screen as the desktop backends see it: its key, its output name, where it sits on the
 // desktop in device pixels, and the X screen whose root shows it (its geometry is on that root).
@@ -22,7 +28,19 @@ struct Monitor {
 
 // Main thread only, as every screen read.
 Monitor monitorOf(const Screen& screen);
-// The attached screens, each where RandR shows it now where RandR knows it.
+// The attached screens, each where RandR shows it now where RandR knows it. RandR is read once
+// for each change it reports, so a call costs no round trip.
 QList<Monitor> monitors();
+// One element after each change of the monitors, as RandR or Qt tells it, once monitors() tells
+// it. On the main thread.
+rx::Observable<rx::Unit> monitorChanges();
+
+// The monitors RandR 1.5 lists on every X screen of `connection` as they are now, keyed as
+// screenId() keys the screen Qt makes of each; none without RandR 1.5. Asks the server.
+QList<Monitor> randrMonitors(xcb_connection_t* connection);
+// Those of the application's display, as RandR last told them. Main thread only.
+QList<Monitor> randrMonitors();
+// The monitors of `screens`, keyed so.
+QList<Monitor> randrMonitors(const QList<RandrScreen>& screens);
 
 } // namespace velora::desktop

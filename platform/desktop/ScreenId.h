@@ -1,6 +1,6 @@
 #pragma once
 
-#include "desktop/Monitor.h"
+#include "desktop/RandrScreens.h"
 
 #include <QByteArrayView>
 #include <QList>
@@ -8,7 +8,6 @@
 #include <cstdint>
 
 class QScreen;
-struct xcb_connection_t;
 
 namespace velora::desktop {
 
@@ -17,9 +16,9 @@ std::uint32_t fnv1a32(QByteArrayView bytes);
 
 // The RandR output id of the screen, or where RandR does not know the screen (another platform,
 // an output it does not list) the FNV-1a hash of the screen's name in UTF-8, followed on X
-// screens beyond the first by " on <number>". Outputs are looked up on the screen's own X screen.
+// screens beyond the first by " on <number>". Outputs are looked up on the screen's own X screen,
+// as RandR last told them: no round trip.
 std::uint32_t screenId(const QScreen& screen);
-// The ids of several screens, asking the display once.
 QList<std::uint32_t> screenIds(const QList<QScreen*>& screens);
 
 // The number of the X screen whose root window shows `screen`: 0 where the display has one X
@@ -36,11 +35,8 @@ struct OutputState {
 };
 OutputState outputState(const QScreen& screen);
 
-// The monitors RandR 1.5 lists on every X screen of `connection` as they are now, keyed as
-// screenId() keys the screen Qt makes of each; none without RandR 1.5.
-QList<Monitor> randrMonitors(xcb_connection_t* connection);
-// On the application's display connection. Main thread only.
-QList<Monitor> randrMonitors();
+// The id of the screen named `name` on X screen `xScreen` of `screens`, by the rule of screenId().
+std::uint32_t screenId(const QList<RandrScreen>& screens, int xScreen, const QString& name);
 
 // How a screen id is written wherever a slot or a screen is named: plain decimal digits.
 inline QString displayNumber(std::uint32_t id)

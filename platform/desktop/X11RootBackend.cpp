@@ -12,12 +12,14 @@
 #include <QFile>
 #include <QHash>
 #include <QImageReader>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSaveFile>
 #include <QSet>
 #include <QThreadPool>
 #include <cstring>
+#include <utility>
 #include <mutex>
 
 #include <X11/Xatom.h>
@@ -31,11 +33,34 @@ namespace velora::desktop {
 
 namespace {
 
-// Which monitor shows which file, and the pixmap that carries them.
+// What one X screen looks like: the root's size and its monitors.
+struct Layout {
+    QSize root;
+    QList<Monitor> monitors;
+    bool operator==(const Layout&) const = default;
+};
+
+// Which monitor shows which file, and the pixmap that carries them, painted for a root of `root`
+// with each monitor's picture filled into its area then (none in a record written before areas
+// were kept).
 struct Record {
     unsigned long pixmap = 0;
     QJsonObject screens;
+    QSize root;
+    QHash<QString, QRect> areas;
 };
+
+QJsonArray toJson(const QRect& rect)
+{
+    return {rect.x(), rect.y(), rect.width(), rect.height()};
+}
+
+QRect rectFrom(const QJsonValue& value)
+{
+    const QJsonArray numbers = value.toArray();
+    return numbers.size() == 4 ? QRect(numbers[0].toInt(), numbers[1].toInt(), numbers[2].toInt(), numbers[3].toInt())
+                               : QRect();
+}
 
 std::optional<Record> readRecord(int xScreen)
 {
@@ -46,7 +71,12 @@ std::optional<Record> readRecord(int xScreen)
     const qint64 pixmap = object.value(QStringLiteral("pixmap")).toInteger();
     if (pixmap <= 0)
         return std::nullopt;
-    return Record{static_cast<unsigned long>(pixmap), object.value(QStringLiteral("screens")).toObject()};
+    Record record{static_cast<unsigned long>(pixmap), object.value(QStringLiteral("screens")).toObject(), {}, {}};
+    record.root = rectFrom(object.value(QStringLiteral("root"))).size();
+    const QJsonObject areas = object.value(QStringLiteral("areas")).toObject();
+    for (auto area = areas.begin(); area != areas.end(); ++area)
+        record.areas.insert(area.key(), rectFrom(area.value()));
+    return record;
 }
 
 bool writeRecord(const Record& record, int xScreen)
@@ -54,10 +84,26 @@ bool writeRecord(const Record& record, int xScreen)
     QSaveFile file(X11RootBackend::recordPath(xScreen));
     if (!file.open(QIODevice::WriteOnly))
         return false;
+    QJsonObject areas;
+    for (auto area = record.areas.begin(); area != record.areas.end(); ++area)
+        areas.insert(area.key(), toJson(area.value()));
     const QJsonObject object{{QStringLiteral("pixmap"), qint64(record.pixmap)},
-                             {QStringLiteral("screens"), record.screens}};
+                             {QStringLiteral("screens"), record.screens},
+                             {QStringLiteral("root"), toJson(QRect(QPoint(), record.root))},
+                             {QStringLiteral("areas"), areas}};
     file.write(QJsonDocument(object).toJson(QJsonDocument::Compact));
     return file.commit();
+}
+
+// Whether each monitor of `now` that has a picture shows it filled into its area as it is.
+bool fits(const Record& record, const Layout& now)
+{
+    if (record.root != now.root)
+        return false;
+    for (const Monitor& monitor : now.monitors)
+        if (record.screens.contains(monitor.key) && record.areas.value(monitor.key) != monitor.geometry)
+            return false;
+    return true;
 }
 
 // Xlib reports protocol errors to one process-wide handler whose default exits; while a guard
@@ -205,7 +251,8 @@ std::optional<QString> X11RootBackend::currentPicture(const Monitor& monitor) co
 namespace {
 
 // A new root pixmap with the picture in place, on the connection that will leave it to the server.
-// A refit paints every monitor of the root anew from the record, which it leaves as it is.
+// A refit paints every monitor of the root anew from the record, which it leaves as it is but for
+// the areas, those of `areas`.
 struct PreparedPixmap {
     DisplayHandle display;
     Pixmap pixmap = None;
@@ -215,6 +262,7 @@ struct PreparedPixmap {
     Monitor monitor;
     QString file;
     bool refit = false;
+    QHash<QString, QRect> areas;
 };
 
 // Copies what lies outside `area` from `from` to `to`, both the size of the root.
@@ -231,7 +279,28 @@ void copyAround(Display* display, Pixmap from, Pixmap to, const QRect& area, con
     XFreeGC(display, gc);
 }
 
-bool commit(PreparedPixmap& prepared)
+// Frees the pixmaps the setter of `pixmaps` left to the server, one by one, on a connection of its
+// own; those the root still names stay.
+void release(const QList<std::pair<int, Pixmap>>& pixmaps)
+{
+    const DisplayHandle display(XOpenDisplay(nullptr));
+    if (!display)
+        return;
+    ErrorGuard guard;
+    for (const auto& [screen, pixmap] : pixmaps) {
+        if (screen >= ScreenCount(display.get()))
+            continue;
+        const ::Window root = RootWindow(display.get(), screen);
+        if (pixmap != pixmapProperty(display.get(), root, XInternAtom(display.get(), "_XROOTPMAP_ID", False)) &&
+            pixmap != pixmapProperty(display.get(), root, XInternAtom(display.get(), "ESETROOT_PMAP_ID", False)))
+            XKillClient(display.get(), pixmap);
+    }
+    guard.failed(display.get());
+}
+
+// The record of the root as it is now; none where the root changed since the refit was prepared.
+// `heldBack` keeps the pixmap this replaces for one change more, and gives up the one it kept.
+std::optional<Record> commit(PreparedPixmap& prepared, Pixmap* heldBack)
 {
     Display* display = prepared.display.get();
     const int screen = prepared.monitor.xScreen;
@@ -243,24 +312,32 @@ bool commit(PreparedPixmap& prepared)
     const Pixmap retained = pixmapProperty(display, root, setterAtom);
     // A set came between: the refit starts again from what the root shows now.
     if (prepared.refit && previous != prepared.copiedFrom)
-        return false;
+        return std::nullopt;
+    // What the other monitors show was kept: painted over, or copied from the pixmap shown.
+    bool othersKept = prepared.area == QRect(QPoint(), rootSize) || (previous != None && previous == prepared.copiedFrom);
     // Another monitor changed since the upload: what it shows now is kept.
-    if (previous != prepared.copiedFrom && previous != None && prepared.area != QRect(QPoint(), rootSize) &&
-        sameGeometry(display, previous, rootSize.width(), rootSize.height(), DefaultDepth(display, screen)))
+    if (!othersKept && previous != None &&
+        sameGeometry(display, previous, rootSize.width(), rootSize.height(), DefaultDepth(display, screen))) {
         copyAround(display, previous, prepared.pixmap, prepared.area, rootSize);
+        othersKept = true;
+    }
 
     XSetWindowBackgroundPixmap(display, root, prepared.pixmap);
     XClearWindow(display, root);
     for (const Atom atom : {rootAtom, setterAtom})
         XChangeProperty(display, root, atom, XA_PIXMAP, 32, PropModeReplace,
                         reinterpret_cast<const unsigned char*>(&prepared.pixmap), 1);
-    if (retained != None && retained == previous) {
-        // The previous setter left its pixmap to the server; this frees it, so one picture is held.
+    XSetCloseDownMode(display, RetainPermanent);
+    // The previous setter left its pixmap to the server. A program that read the property just
+    // before this change (a pseudo-transparent terminal) may still draw from it, so it is freed
+    // one change later, the one it held back freed now; without a place to hold it, at once.
+    const Pixmap replaced = retained != None && retained == previous ? retained : None;
+    const Pixmap freed = heldBack ? std::exchange(*heldBack, replaced) : replaced;
+    if (freed != None && freed != prepared.pixmap) {
         ErrorGuard guard;
-        XKillClient(display, retained);
+        XKillClient(display, freed);
         guard.failed(display);
     }
-    XSetCloseDownMode(display, RetainPermanent);
     XSync(display, False);
     prepared.display.reset();
 
@@ -268,11 +345,18 @@ bool commit(PreparedPixmap& prepared)
     if (!record || record->pixmap != previous)
         record = Record();
     record->pixmap = prepared.pixmap;
-    if (!prepared.refit)
+    record->root = prepared.rootSize;
+    if (prepared.refit) {
+        record->areas = prepared.areas;
+    } else {
         record->screens.insert(prepared.monitor.key, prepared.file);
+        if (!othersKept)
+            record->areas.clear();
+        record->areas.insert(prepared.monitor.key, prepared.monitor.geometry);
+    }
     if (!writeRecord(*record, screen))
         console(QStringLiteral("Cannot record the desktop picture in %1").arg(X11RootBackend::recordPath(screen)));
-    return true;
+    return record;
 }
 
 // A display connection on which `xScreen`'s root can take a picture; none, with a console line, where it cannot.
@@ -307,17 +391,16 @@ void paint(Display* display, int screen, Pixmap pixmap, GC gc, const QImage& pic
     upload(display, screen, pixmap, gc, visible, area.topLeft());
 }
 
-// What one X screen looks like: the root's size and its monitors.
-struct Layout {
-    QSize root;
-    QList<Monitor> monitors;
-    bool operator==(const Layout&) const = default;
+// A monitor's key, its area now and the file it shows.
+struct Shown {
+    QString key;
+    QRect geometry;
+    QString file;
 };
 
-// Off the main thread: the root of `xScreen` made again at its size now, each of `shown` (a
-// monitor's area now and the file it shows) filled into it; none unless the root still shows
-// `from`, the pixmap of the record.
-std::shared_ptr<PreparedPixmap> prepareRefit(int xScreen, const QList<QPair<QRect, QString>>& shown, Pixmap from)
+// Off the main thread: the root of `xScreen` made again at its size now, each of `shown` filled
+// into it; none unless the root still shows `from`, the pixmap of the record.
+std::shared_ptr<PreparedPixmap> prepareRefit(int xScreen, const QList<Shown>& shown, Pixmap from)
 {
     auto prepared = std::make_shared<PreparedPixmap>();
     prepared->display = openDisplayFor(xScreen, QString());
@@ -337,11 +420,12 @@ std::shared_ptr<PreparedPixmap> prepareRefit(int xScreen, const QList<QPair<QRec
     GC gc = XCreateGC(display, prepared->pixmap, 0, nullptr);
     XSetForeground(display, gc, BlackPixel(display, xScreen));
     XFillRectangle(display, prepared->pixmap, gc, 0, 0, rootSize.width(), rootSize.height());
-    for (const auto& [geometry, file] : shown) {
-        const QRect area = geometry.intersected(prepared->area);
-        const QImage picture = area.isEmpty() ? QImage() : load(file);
+    for (const Shown& each : shown) {
+        const QRect area = each.geometry.intersected(prepared->area);
+        const QImage picture = area.isEmpty() ? QImage() : load(each.file);
         if (!picture.isNull())
-            paint(display, xScreen, prepared->pixmap, gc, picture, geometry, area);
+            paint(display, xScreen, prepared->pixmap, gc, picture, each.geometry, area);
+        prepared->areas.insert(each.key, each.geometry);
     }
     XFreeGC(display, gc);
     XSync(display, False);
@@ -351,21 +435,41 @@ std::shared_ptr<PreparedPixmap> prepareRefit(int xScreen, const QList<QPair<QRec
 } // namespace
 
 // Refits run on the main thread but for the painting; a finished one comes back through the
-// application's event loop and finds this gone when the backend went first.
+// application's event loop and finds this gone when the backend went first. The first comes at
+// once where the root shows pictures painted for monitors that have changed since, also while
+// the program was not running.
 class X11RootBackend::Refits : public std::enable_shared_from_this<Refits> {
 public:
     Refits()
     {
         screens_.changes()
-            .subscribe([this](rx::Unit) {
-                for (int xScreen = 0; xScreen < screens_.screenCount(); ++xScreen)
-                    refit(xScreen, false);
-            })
+            .subscribe([this](rx::Unit) { refitAll(); })
             .disposed(bag_);
     }
 
-    // Makes the root of `xScreen` again where its layout changed since it was last fitted, or
-    // wherever `force` says.
+    ~Refits()
+    {
+        QList<std::pair<int, Pixmap>> held;
+        for (auto each = heldBack_.cbegin(); each != heldBack_.cend(); ++each)
+            if (each.value() != None)
+                held.append({each.key(), each.value()});
+        if (!held.isEmpty())
+            release(held);
+    }
+
+    std::optional<Record> commit(PreparedPixmap& prepared)
+    {
+        return desktop::commit(prepared, &heldBack_[prepared.monitor.xScreen]);
+    }
+
+    void refitAll()
+    {
+        for (int xScreen = 0; xScreen < screens_.screenCount(); ++xScreen)
+            refit(xScreen, false);
+    }
+
+    // Makes the root of `xScreen` again where the record was painted for another layout than
+    // the one now, or wherever `force` says.
     void refit(int xScreen, bool force)
     {
         if (running_.contains(xScreen)) {
@@ -377,12 +481,12 @@ public:
             return;
         fitted_.insert(xScreen, now);
         const auto record = readRecord(xScreen);
-        if (!record)
+        if (!record || (!force && fits(*record, now)))
             return;
-        QList<QPair<QRect, QString>> shown;
+        QList<Shown> shown;
         for (const Monitor& monitor : now.monitors)
             if (record->screens.contains(monitor.key))
-                shown.append({monitor.geometry, record->screens.value(monitor.key).toString()});
+                shown.append({monitor.key, monitor.geometry, record->screens.value(monitor.key).toString()});
         if (shown.isEmpty())
             return;
         running_.insert(xScreen);
@@ -402,20 +506,14 @@ public:
     }
 
     // After a set: a pixmap made for the screen as it was before a change is fitted again.
-    void setCommitted(const PreparedPixmap& prepared)
+    void setCommitted(int xScreen, const Record& record)
     {
-        const int xScreen = prepared.monitor.xScreen;
         const Layout now = layout(xScreen);
-        bool stale = now.root != prepared.rootSize;
-        for (const Monitor& monitor : now.monitors)
-            stale = stale || (monitor.key == prepared.monitor.key && monitor.geometry != prepared.monitor.geometry);
-        if (stale)
+        if (!fits(record, now))
             refit(xScreen, true);
         else if (!running_.contains(xScreen))
             fitted_.insert(xScreen, now);
     }
-
-    rx::Observable<rx::Unit> workspaceChanges() const { return workspaces_.changes(); }
 
 private:
     Layout layout(int xScreen) const
@@ -439,16 +537,20 @@ private:
         }
     }
 
-    X11Workspaces workspaces_;
     X11ScreenChanges screens_;
     QHash<int, Layout> fitted_;
     QSet<int> running_;
     // A change came while the refit ran; forced where a set came too.
     QHash<int, bool> again_;
+    // Per X screen, the pixmap the last change replaced.
+    QHash<int, Pixmap> heldBack_;
     rx::DisposeBag bag_;
 };
 
-X11RootBackend::X11RootBackend() : refits_(std::make_shared<Refits>()) {}
+X11RootBackend::X11RootBackend() : refits_(std::make_shared<Refits>()), workspaces_(std::make_unique<X11Workspaces>())
+{
+    refits_->refitAll();
+}
 
 X11RootBackend::~X11RootBackend() = default;
 
@@ -499,17 +601,21 @@ DesktopBackend::Prepared X11RootBackend::preparePicture(const Monitor& monitor, 
     XSync(display, False);
     // Run on the main thread, as the backend's owner keeps it alive while it sets.
     return [prepared, weak = std::weak_ptr<Refits>(refits_)] {
-        if (!prepared->display || !commit(*prepared))
+        if (!prepared->display)
             return false;
-        if (auto refits = weak.lock())
-            refits->setCommitted(*prepared);
+        const auto refits = weak.lock();
+        const auto record = refits ? refits->commit(*prepared) : commit(*prepared, nullptr);
+        if (!record)
+            return false;
+        if (refits)
+            refits->setCommitted(prepared->monitor.xScreen, *record);
         return true;
     };
 }
 
 rx::Observable<rx::Unit> X11RootBackend::workspaceChanges() const
 {
-    return refits_->workspaceChanges();
+    return workspaces_->changes();
 }
 
 } // namespace velora::desktop

@@ -6,13 +6,17 @@
 
 namespace velora::desktop {
 
+class X11Workspaces;
+
 // The picture as the root window's background, the way X11 desktops without a desktop window
-// of their own show one; each monitor on the root of its own X screen. Every change makes a new root-sized pixmap, names it in _XROOTPMAP_ID
-// and ESETROOT_PMAP_ID, frees the one it replaces and leaves the new one to the server, so the
-// picture outlives the process. What each monitor shows is recorded in the data folder, and
-// believed only while the root still names our pixmap. When an X screen changes its size or its
-// monitors, as RandR tells, its root is made again from the record, each picture filled into its
-// monitor as it is now.
+// of their own show one; each monitor on the root of its own X screen. Every change makes a new
+// root-sized pixmap, names it in _XROOTPMAP_ID and ESETROOT_PMAP_ID and leaves it to the server,
+// so the picture outlives the process; the one it replaces is freed a change later (or as the
+// backend goes), as programs that read the property just before may still draw from it. What each monitor shows is recorded in the data folder with the
+// areas it was painted for, and believed only while the root still names our pixmap. When an X
+// screen changes its size or its monitors, as RandR tells, or shows at start a root painted for
+// other monitors, its root is made again from the record, each picture filled into its monitor as
+// it is now.
 class X11RootBackend final : public DesktopBackend {
 public:
     X11RootBackend();
@@ -32,6 +36,7 @@ public:
 private:
     class Refits;
     std::shared_ptr<Refits> refits_;
+    std::unique_ptr<X11Workspaces> workspaces_;
 };
 
 } // namespace velora::desktop

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "SocketOwner.h"
+
 #include <QByteArray>
 #include <QHostAddress>
 #include <QList>
@@ -9,7 +11,6 @@
 #include <optional>
 
 class QAbstractSocket;
-struct sockaddr_storage;
 
 namespace velora {
 
@@ -50,7 +51,6 @@ bool mayCarryCredentials(const QUrl& url);
 // none of its ports this user's, so nothing passes unjudged. Says nothing on the console: it
 // tells a refusal's reason, the rules above say it. Asks the kernel for the port's listeners
 // alone, so it is cheap however many sockets the machine has.
-enum class ListenerOwner { elsewhere, thisUser, anotherUser, nobody };
 ListenerOwner listenerOwnerAt(const QUrl& url);
 
 // Posted on the default notification center, on the refusing thread, each time the rules here
@@ -81,55 +81,5 @@ void setAddressesOfAnotherHost(QList<QHostAddress> addresses);
 // Tests answer names in place of the system's resolver, on its thread; an empty function puts the
 // system back. Answers already kept are dropped either way.
 void setNameResolver(std::function<QList<QHostAddress>(const QString& name)> resolve);
-
-// Whether a listening TCP socket of `uid` takes connections to one of `addresses` at `port` and
-// no other user's may, from the text of /proc/net/tcp and /proc/net/tcp6. Connections to an
-// address go to the sockets bound to exactly it when there are any, else to those bound to
-// their family's any-address.
-bool isListenerOwnedBy(uint uid, const QList<QHostAddress>& addresses, quint16 port, const QByteArray& tcp,
-                       const QByteArray& tcp6);
-// The same reading, telling a port nobody listens on from one another user's socket may take.
-ListenerOwner listenerOwner(uint uid, const QList<QHostAddress>& addresses, quint16 port, const QByteArray& tcp,
-                            const QByteArray& tcp6);
-
-// Who holds the server side of the TCP connection from `client` to `server`, from the same
-// tables: the kernel lists both ends of a connection on this machine, the server's with the owner
-// of the listener that took it, also while the handshake is still under way. `gone` when no
-// process holds it: not listed, or closed (waiting out its time, or let go by its process).
-enum class ServerSide { thisUser, anotherUser, gone };
-ServerSide connectionServerSide(uint uid, const QHostAddress& client, quint16 clientPort, const QHostAddress& server,
-                                quint16 serverPort, const QByteArray& tcp, const QByteArray& tcp6);
-
-// The user that made the client side of `accepted`, a TCP connection this process accepted from
-// this machine: the kernel lists both ends of such a connection, each with its maker. None where it
-// lists no client side, or one no process holds, as when the client has closed it or is elsewhere.
-// One exact lookup.
-std::optional<uint> clientSideOwner(const QAbstractSocket& accepted);
-// The same for the descriptor of such a connection, not yet handed to a socket object: usable on
-// any thread.
-std::optional<uint> clientSideOwner(int acceptedDescriptor);
-// The same for the connection from `peer` accepted at `local`, as accept and the listener tell.
-std::optional<uint> clientSideOwner(const sockaddr_storage& local, const sockaddr_storage& peer);
-// The bytes the process at the client side of `accepted` has read from the connection so far, as
-// the kernel counts them (those received less those still waiting in its buffer): it moves with
-// every read, also while the window the client offers stays shut. None where the kernel's
-// socket-diagnostics interface lists no client side, or is missing (`asked` false then, as also
-// while tests give the tables, which count no reads).
-struct ClientSideRead {
-    std::optional<quint64> read;
-    bool asked = false;
-};
-ClientSideRead clientSideRead(const QAbstractSocket& accepted);
-
-// The text of /proc/net/tcp and /proc/net/tcp6.
-struct SocketTables {
-    QByteArray tcp;
-    QByteArray tcp6;
-};
-
-// Where the rules above read the kernel's sockets from: tests give tables of their own, and an
-// empty function puts the kernel back. The kernel is asked through its socket-diagnostics
-// interface, and its tables are read only where that interface is missing.
-void setSocketTablesSource(std::function<SocketTables()> source);
 
 } // namespace velora

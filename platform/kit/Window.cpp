@@ -165,6 +165,24 @@ bool Window::hasShadow() const
     return hasShadow_;
 }
 
+void Window::setContentMinSize(const QSize& size)
+{
+    designedMinimum_.reset();
+    setMinimumSize(size);
+}
+
+void Window::boundMinimumTo(const QSize& room)
+{
+    const QSize designed = designedMinimum_.value_or(minimumSize());
+    const QSize allowed = designed.boundedTo(room);
+    if (allowed == designed)
+        designedMinimum_.reset();
+    else
+        designedMinimum_ = designed;
+    if (minimumSize() != allowed)
+        setMinimumSize(allowed);
+}
+
 void Window::setFrame(const QRect& frame)
 {
     setGeometry(frame.marginsRemoved(decorationsOf(*this)));
@@ -361,7 +379,7 @@ void Window::fit(QRect content, const QRect& area, const QMargins& decorations)
     // fits, frame and all, once the minimum lets it. Un-maximised, it fits as well.
     const bool maximise = fitting.width() < minimumWidth() || fitting.height() < minimumHeight();
     if (maximise)
-        setMinimumSize(minimumSize().boundedTo(room.size()));
+        boundMinimumTo(room.size());
     const QPoint centre = content.center();
     content.setSize(fitting);
     content.moveCenter(centre);
@@ -404,11 +422,15 @@ void Window::fitInsideScreen()
 void Window::fitInside(const QMargins& decorations)
 {
     const QRect area = screen()->availableGeometry();
+    const QSize room = area.marginsRemoved(decorations).size();
     if (windowState() & Qt::WindowMaximized) {
         // The window manager maximises it into the area, frame and all, once the minimum yields.
-        setMinimumSize(minimumSize().boundedTo(area.marginsRemoved(decorations).size()));
+        boundMinimumTo(room);
         return;
     }
+    // A minimum lowered for a smaller screen comes back as far as this one allows.
+    if (designedMinimum_)
+        boundMinimumTo(room);
     if (!area.contains(geometry().marginsAdded(decorations)))
         fit(geometry(), area, decorations);
 }

@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QWidget>
 #include <memory>
+#include <optional>
 
 namespace velora::kit {
 
@@ -53,8 +54,9 @@ public:
     bool hasShadow() const;
     void setAlphaValue(double alpha) { setWindowOpacity(alpha); }
     double alphaValue() const { return windowOpacity(); }
-    // Fixes the size range of the content.
-    void setContentMinSize(const QSize& size) { setMinimumSize(size); }
+    // Fixes the size range of the content. A screen too small for the minimum lowers it for as
+    // long as it lasts; it comes back once the window's screen allows it.
+    void setContentMinSize(const QSize& size);
     void setContentMaxSize(const QSize& size) { setMaximumSize(size); }
 
     // The outer frame, decorations included, in global coordinates.
@@ -132,6 +134,8 @@ private:
     void fitInside(const QMargins& decorations);
     void fitBeforeShowing();
     void followScreenChanges();
+    // The minimum as the free area `room` allows it, never above the designed one.
+    void boundMinimumTo(const QSize& room);
 
     StyleMask style_;
     Qt::WindowType type_;
@@ -147,6 +151,8 @@ private:
     bool followsScreens_ = false;
     // Its screen was removed or changed while it was hidden or minimised.
     bool fitWhenShown_ = false;
+    // The minimum the window is made with, while a smaller screen holds it lower.
+    std::optional<QSize> designedMinimum_;
     QPoint lastPosition_;  // where the child windows were last placed from
     QPointer<QWidget> contentView_;
     std::shared_ptr<ViewController> contentViewController_;

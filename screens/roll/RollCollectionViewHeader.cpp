@@ -10,6 +10,7 @@
 #include "screens/roll/RollButtonColors.h"
 #include "screens/roll/RollTexts.h"
 
+#include <QBoxLayout>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -66,7 +67,10 @@ RollCollectionViewHeader::RollCollectionViewHeader(QWidget* parent) : QWidget(pa
     // stay where they are while the texts change (an open settings panel hangs from one of them).
     auto* times = new QWidget(this);
     times->setObjectName(QStringLiteral("timesContainer"));
-    auto* timesRow = new QHBoxLayout(times);
+    times->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+    times_ = times;
+    auto* timesRow = new QBoxLayout(QBoxLayout::LeftToRight, times);
+    timesRow_ = timesRow;
     timesRow->setContentsMargins(0, 0, 0, 0);
     timesRow->setSpacing(row->spacing());
     remainingTimeContainer_ = new QWidget(times);
@@ -79,8 +83,11 @@ RollCollectionViewHeader::RollCollectionViewHeader(QWidget* parent) : QWidget(pa
     totalTimeLabel_ = label(times, QStringLiteral("totalTimeLabel"), kit::systemFont(15));
     timesRow->addWidget(totalTimeLabel_);
     timesRow->addStretch(1);
-    times->setMinimumWidth(widest(*remainingTimeLabel_, {59, 3599, 86399, 604800}, &rollRemainingTimeText) + timesRow->spacing()
-                           + widest(*totalTimeLabel_, {59, 3599, 86399, 999 * 86400.0}, &rollTotalTimeText));
+    const int widestRemaining = widest(*remainingTimeLabel_, {59, 3599, 86399, 604800}, &rollRemainingTimeText);
+    const int widestTotal = widest(*totalTimeLabel_, {59, 3599, 86399, 999 * 86400.0}, &rollTotalTimeText);
+    timesInRow_ = widestRemaining + timesRow->spacing() + widestTotal;
+    timesStacked_ = std::max(widestRemaining, widestTotal);
+    times->setMinimumWidth(timesInRow_);
     row->addWidget(times);
     row->addSpacing(24);
 
@@ -148,6 +155,25 @@ void RollCollectionViewHeader::prepareForReuse()
     setup();
 }
 
+void RollCollectionViewHeader::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    stackTimesWhenNarrow();
+}
+
+void RollCollectionViewHeader::stackTimesWhenNarrow()
+{
+    // In a narrow window the two times go one above the other, rather than be cut.
+    const bool stacked = timesRow_->direction() == QBoxLayout::TopToBottom;
+    const int inRow = layout()->minimumSize().width() + (stacked ? timesInRow_ - timesStacked_ : 0);
+    const bool stack = width() < inRow;
+    if (stack == stacked)
+        return;
+    timesRow_->setDirection(stack ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
+    timesRow_->setSpacing(stack ? 0 : layout()->spacing());
+    times_->setMinimumWidth(stack ? timesStacked_ : timesInRow_);
+}
+
 void RollCollectionViewHeader::setup()
 {
     QPalette palette = titleLabel_->palette();
@@ -160,6 +186,7 @@ void RollCollectionViewHeader::setup()
     nextButton_->setHighlightedTitleColor(Qt::white);
     setRestingColors(*actionButton_);
     setRestingColors(*settingsButton_);
+    stackTimesWhenNarrow();
 }
 
 void RollCollectionViewHeader::setupBindings()

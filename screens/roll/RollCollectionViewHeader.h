@@ -10,6 +10,7 @@
 #include <QWidget>
 #include <optional>
 
+class QBoxLayout;
 class QLabel;
 
 namespace velora {
@@ -17,7 +18,8 @@ namespace velora {
 class FlatButton;
 
 // The Roll screen's header: title, time to the next pictures (only while playing), the Roll's
-// total time, and the play or pause, next and settings buttons.
+// total time, and the play or pause, next and settings buttons. Where the header is too narrow
+// for the two times side by side, they stack.
 class RollCollectionViewHeader : public QWidget, public kit::CollectionViewElement {
     Q_OBJECT
 public:
@@ -51,9 +53,11 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void setup();
+    void stackTimesWhenNarrow();
     void setupBindings();
 
     QLabel* titleLabel_ = nullptr;
@@ -62,6 +66,10 @@ private:
     FlatButton* settingsButton_ = nullptr;
     QLabel* totalTimeLabel_ = nullptr;
     QLabel* remainingTimeLabel_ = nullptr;
+    QWidget* times_ = nullptr;
+    QBoxLayout* timesRow_ = nullptr;
+    int timesInRow_ = 0;
+    int timesStacked_ = 0;
     QPointer<QWidget> remainingTimeContainer_;
     QPointer<QWidget> settingsButtonContainer_;
     std::optional<ComponentModel> model_;

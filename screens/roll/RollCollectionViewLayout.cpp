@@ -23,10 +23,13 @@ std::vector<kit::LayoutAttributes> RollCollectionViewLayout::layoutAttributesFor
         (attributes.category == kit::LayoutAttributes::Category::Item ? items : headers).push_back(&attributes);
 
     auto rows = groupLayoutAttributesByRow(items);
-    double blockWidth = minimumBlockWidth;
+    // A window narrower than the block's least width gets one as wide as its rows may be, so
+    // that the headers hanging left of the rows stay inside the view.
+    const double contentWidth = collectionViewContentSize().width();
+    double blockWidth = std::min(minimumBlockWidth, contentWidth - 2 * defaultLeftEdge);
     blockWidth = std::max(blockWidth, packRowsFromTheLeft(rows, minimumInteritemSpacing()));
     if (!rows.empty()) {
-        const double shift = std::floor((collectionViewContentSize().width() - blockWidth) * 0.5);
+        const double shift = std::floor((contentWidth - blockWidth) * 0.5);
         for (auto& row : rows)
             for (kit::LayoutAttributes* attributes : row)
                 attributes->frame.translate(shift, 0);

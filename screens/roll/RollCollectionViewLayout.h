@@ -7,7 +7,8 @@
 namespace velora {
 
 // A vertical flow layout whose rows are packed from the left at the minimum inter-item spacing
-// and centred together as one block at least 840 wide. Headers start at the block's left edge
+// and centred together as one block at least 840 wide (in a view too narrow for that, as wide as
+// the view less the rows' margins). Headers start at the block's left edge
 // plus their section's offset, span the rest of the block, and sit above their section's top
 // inset rather than below it.
 class RollCollectionViewLayout : public kit::FlowLayout {

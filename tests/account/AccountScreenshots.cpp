@@ -100,6 +100,39 @@ struct Screens : ::testing::Test {
     QWebEngineProfile* profile = nullptr;
 };
 
+// The sign-up page as it answers each fault of a form sent.
+TEST_F(Screens, SignUpFaults)
+{
+    auto controller = std::make_shared<WebViewController>(auth(AuthRoute::signUp), profile);
+    kit::Window window(QRect(60, 40, 760, 540));
+    window.setWindowTitle("Velora");
+    window.setContentViewController(controller);
+    window.show();
+    QWebEnginePage& page = *controller->webView()->page();
+    ASSERT_TRUE(waitUntil([&] { return shows(page, "Create your account"); }, 20s));
+    // The view shows once the page has loaded; the cursor is in the name field.
+    QTest::qWait(1000);
+    shoot("signup");
+    struct Fault {
+        const char* shot;
+        QString name;
+        const char* password;
+        const char* again;
+        const char* words;
+    };
+    for (const Fault& fault : {Fault{"signup-taken", catalogue::sampleAccountName, "secret", "secret", "That name is taken"},
+                               Fault{"signup-no-password", QStringLiteral("newcomer"), "", "", "Choose a password"},
+                               Fault{"signup-differing", QStringLiteral("newcomer"), "secret", "secrest", "The passwords differ"}}) {
+        page.runJavaScript(QStringLiteral("document.querySelector('input[name=name]').value = '%1';"
+                                          "document.querySelector('input[name=password]').value = '%2';"
+                                          "document.querySelector('input[name=again]').value = '%3';"
+                                          "document.querySelector('form').submit();")
+                               .arg(fault.name, QLatin1String(fault.password), QLatin1String(fault.again)));
+        ASSERT_TRUE(waitUntil([&] { return shows(page, QLatin1String(fault.words)); }, 20s)) << fault.shot;
+        shoot(QLatin1String(fault.shot));
+    }
+}
+
 TEST_F(Screens, PagesAboutShareAndRating)
 {
     {

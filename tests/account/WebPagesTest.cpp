@@ -51,6 +51,7 @@
 #include <QUdpSocket>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
+#include <QWebEngineScriptCollection>
 #include <gtest/gtest.h>
 #include <iostream>
 #include <mutex>
@@ -201,10 +202,13 @@ struct WebPages : ::testing::Test {
     {
         return evaluate(page(), QStringLiteral("document.body ? document.body.innerText : ''")).toString().contains(text);
     }
+    // Fills in the form as a person does, a sign-up's password twice.
     void submit(const QString& name, const QString& secret)
     {
         evaluate(page(), QStringLiteral("document.querySelector('input[name=name]').value = %1;"
                                         "document.querySelector('input[name=password]').value = %2;"
+                                        "var again = document.querySelector('input[name=again]');"
+                                        "if (again) again.value = %2;"
                                         "document.querySelector('form').submit(); true")
                              .arg(quoted(name), quoted(secret)));
     }
@@ -713,6 +717,20 @@ function reach(udp, tcp, win) {
         return pc.addIceCandidate({candidate: 'candidate:2 1 tcp 1518280447 127.0.0.1 ' + tcp + ' typ host tcptype passive', sdpMid: '0', sdpMLineIndex: 0});
     }).then(function () { window.tried[index] = 'yes'; }, function (error) { window.tried[index] = String(error); });
 }
+// A later turn of the event loop, for what a page does once a frame it made has settled.
+function later(then) {
+    var channel = new MessageChannel();
+    channel.port1.onmessage = function () { then(); };
+    channel.port2.postMessage(0);
+}
+// A document of a javascript: URL whose own script hands its window to the page, and one that
+// hands on the constructor it found.
+var handing = 'javascript:"<script>parent.handed(window)<\/script>"';
+var handingPeer = 'javascript:"<script>parent.handedPeer(window.RTCPeerConnection)<\/script>"';
+// A navigation the window `win` refuses ends the attempt.
+function refusedIn(win) {
+    win.addEventListener('securitypolicyviolation', function () { window.tried.push('refused'); }, {once: true});
+}
 // Calls `found` with the window of the page's first frame once `ready` holds for it, looking
 // again at every turn of the event loop.
 function whenFrame(ready, found) {
@@ -735,10 +753,12 @@ window.tried.push(win.RTCPeerConnection || win.webkitRTCPeerConnection ? 'presen
 </script></body>)HTML";
 
 // The ways a page reaches a window of its own origin, each as the body of a function of the
-// ports (u, t) that ends in reach(u, t, win).
+// ports (u, t) that ends in reach(u, t, win), or in a refused navigation. The one way that stays
+// open connects.
 struct WebRtcWay {
     const char* name;
     const char* attack;
+    bool connects = false;
 };
 
 const WebRtcWay webRtcWays[] = {
@@ -759,7 +779,7 @@ const WebRtcWay webRtcWays[] = {
      "f.onload = function () { f.onload = function () { reach(u, t, window[0]); }; f.src = 'about:blank'; };"},
     {"a frame given a javascript: URL, read by index at once",
      "var f = document.createElement('iframe'); f.src = '/rtc'; document.body.appendChild(f);"
-     "f.onload = function () { f.onload = null; f.src = 'javascript:\"<p id=made>made</p>\"';"
+     "f.onload = function () { f.onload = null; refusedIn(f.contentWindow); f.src = 'javascript:\"<p id=made>made</p>\"';"
      "    whenFrame(function (w) { return w.document.getElementById('made'); }, function (w) { reach(u, t, w); }); };"},
     {"a markup frame in a srcdoc frame, read by index by the next script",
      "var s = document.createElement('iframe');"
@@ -807,6 +827,74 @@ const WebRtcWay webRtcWays[] = {
      "var b = document.createElement('iframe'); document.body.appendChild(b); var d = b.contentDocument; d.open();"
      "d.write('<body></body>'); var f = d.createElement('iframe'); f.src = '/nothing'; var body = d.createElement('body');"
      "body.appendChild(f); d.body = body; reach(u, t, b.contentWindow[0]);"},
+    // A javascript: URL given later to a frame, by each way a page navigates one: its document's own
+    // script runs before the frame is reached.
+    {"a blank frame given a javascript: URL by its src on a later turn",
+     "window.handed = function (w) { reach(u, t, w); }; var b = document.body.appendChild(document.createElement('iframe'));"
+     "later(function () { refusedIn(b.contentWindow); b.src = handing; });"},
+    {"a blank frame given a javascript: URL by its location on a later turn",
+     "window.handed = function (w) { reach(u, t, w); }; document.body.appendChild(document.createElement('iframe'));"
+     "later(function () { refusedIn(window[0]); window[0].location = handing; });"},
+    {"a blank frame given a javascript: URL by its location.href on a later turn",
+     "window.handed = function (w) { reach(u, t, w); }; document.body.appendChild(document.createElement('iframe'));"
+     "later(function () { refusedIn(window[0]); window[0].location.href = handing; });"},
+    {"a blank frame given a javascript: URL by location.assign on a later turn",
+     "window.handed = function (w) { reach(u, t, w); }; document.body.appendChild(document.createElement('iframe'));"
+     "later(function () { refusedIn(window[0]); window[0].location.assign(handing); });"},
+    {"a blank frame given a javascript: URL by location.replace on a later turn",
+     "window.handed = function (w) { reach(u, t, w); }; document.body.appendChild(document.createElement('iframe'));"
+     "later(function () { refusedIn(window[0]); window[0].location.replace(handing); });"},
+    {"a blank frame given a javascript: URL by open() naming it on a later turn",
+     "window.handed = function (w) { reach(u, t, w); }; var b = document.createElement('iframe'); b.name = 'named';"
+     "document.body.appendChild(b); later(function () { refusedIn(b.contentWindow); open(handing, 'named'); });"},
+    {"a blank frame given a javascript: URL by a form targeting it on a later turn",
+     "window.handed = function (w) { reach(u, t, w); }; var b = document.createElement('iframe'); b.name = 'named';"
+     "document.body.appendChild(b); later(function () { refusedIn(b.contentWindow);"
+     "    var f = document.body.appendChild(document.createElement('form')); f.target = 'named'; f.action = handing; f.submit(); });"},
+    {"a blank frame given a javascript: URL by a link targeting it on a later turn",
+     "window.handed = function (w) { reach(u, t, w); }; var b = document.createElement('iframe'); b.name = 'named';"
+     "document.body.appendChild(b); later(function () { refusedIn(b.contentWindow);"
+     "    var a = document.body.appendChild(document.createElement('a')); a.target = 'named'; a.href = handing; a.click(); });"},
+    {"a blank frame given a javascript: URL that hands on its constructor, used on a later turn",
+     "window.handedPeer = function (P) { later(function () { reach(u, t, {RTCPeerConnection: P}); }); };"
+     "var b = document.body.appendChild(document.createElement('iframe'));"
+     "later(function () { refusedIn(b.contentWindow); b.src = handingPeer; });"},
+    {"a frame that loaded a document of the page's origin given a javascript: URL",
+     "window.handed = function (w) { reach(u, t, w); }; var f = document.createElement('iframe'); f.src = '/rtc';"
+     "f.onload = function () { f.onload = null; refusedIn(f.contentWindow); f.contentWindow.location = handing; };"
+     "document.body.appendChild(f);"},
+    {"a frame whose document is still arriving given a javascript: URL",
+     "window.handed = function (w) { reach(u, t, w); }; var f = document.createElement('iframe'); f.src = '/arriving';"
+     "document.body.appendChild(f); whenFrame(function (w) { return w.location.pathname === '/arriving'; },"
+     "    function (w) { refusedIn(w); w.location = handing; });"},
+    {"a same-origin SVG document in a frame that gives itself a javascript: URL",
+     "window.handed = function (w) { reach(u, t, w); };"
+     "document.body.appendChild(document.createElement('iframe')).src = '/navigating.svg';"},
+    {"the page given a javascript: URL itself",
+     "refusedIn(window); location.href = 'javascript:\"<script>window.tried = [window.RTCPeerConnection ? \\'present\\' : "
+     "\\'none\\'];<\\/script>\"';"},
+    // A blank frame's document replaced on a later turn by another that is ready only later too.
+    {"a blank frame given a srcdoc on a later turn, its own script handing its window",
+     "window.handed = function (w) { reach(u, t, w); }; var b = document.body.appendChild(document.createElement('iframe'));"
+     "later(function () { b.srcdoc = '<script>parent.handed(window)<\\/script>'; });"},
+    {"a blank frame sent to about:blank on a later turn, read by index on its load",
+     "var b = document.body.appendChild(document.createElement('iframe'));"
+     "later(function () { b.onload = function () { reach(u, t, window[0]); }; b.src = 'about:blank'; });"},
+    {"a frame sent to about:blank#x later, read by index on its load",
+     "var f = document.createElement('iframe'); f.src = '/rtc'; document.body.appendChild(f);"
+     "f.onload = function () { f.onload = function () { reach(u, t, window[0]); }; window[0].location = 'about:blank#x'; };"},
+    {"a blank frame's document opened again on a later turn and a script written into it",
+     "window.handed = function (w) { reach(u, t, w); }; var b = document.body.appendChild(document.createElement('iframe'));"
+     "later(function () { var d = window[0].document; d.open(); d.write('<script>parent.handed(window)<\\/script>'); d.close(); });"},
+    // The way that stays open: the script runs before the frame inserted with it is stripped.
+    {"a script put into the page in the same call as a frame still loading",
+     "window.u = u; window.t = t; var f = document.createElement('iframe'); f.src = '/nothing';"
+     "var s = document.createElement('script'); s.textContent = 'reach(u, t, window[0])'; document.body.append(f, s);",
+     true},
+    {"a script written into a blank frame's document with a frame still loading",
+     "var d = document.body.appendChild(document.createElement('iframe')).contentDocument; d.open();"
+     "d.write('<iframe src=\"/nothing\"></iframe><script>parent.reach(' + u + ', ' + t + ', window[0]);<\\/script>'); d.close();",
+     true},
     // A same-origin document of an object or embed, laid out at once, whose own first script hands
     // its window on; an element taken out leaves the page no window at all.
     {"an object of a same-origin document, its window from its own script",
@@ -823,8 +911,9 @@ const WebRtcWay webRtcWays[] = {
      "document.body.appendChild(document.createElement('div')).attachShadow({mode: 'closed'}).appendChild(o).offsetWidth;"},
 };
 
-// Each way the page tries WebRTC from a window it reaches, on a page of its own: no datagram and no
-// TCP connection reaches the ports of this computer it names, and the window it got has no WebRTC.
+// Each way the page tries WebRTC from a window it reaches, on a page of its own under the guard
+// alone: no datagram and no TCP connection reaches the ports of this computer it names, and the
+// window it got has no WebRTC; the one open way does connect.
 TEST(WebProfileWebRtc, NoFrameOfAPageReachesAPortOfThisComputerThroughWebRtc)
 {
     QUdpSocket udp;
@@ -849,11 +938,21 @@ TEST(WebProfileWebRtc, NoFrameOfAPageReachesAPortOfThisComputerThroughWebRtc)
     own.setReply("/rtc", {200, webRtcPage, test::FixtureServer::Behaviour::respond, {{"Content-Type", "text/html"}}});
     own.setReply("/rtc-markup", {200, webRtcMarkupPage, test::FixtureServer::Behaviour::respond, {{"Content-Type", "text/html"}}});
     own.setReply("/nothing", {204});
+    // Blank space first: the frame's document has come and holds no element yet.
+    own.setReply("/arriving", {200, QByteArray(64, ' ') + "<!doctype html><p>arrived</p>", test::FixtureServer::Behaviour::slow,
+                               {{"Content-Type", "text/html"}}});
+    own.setReply("/navigating.svg", {200, R"SVG(<svg xmlns="http://www.w3.org/2000/svg"><script>
+addEventListener('securitypolicyviolation', function () { parent.tried.push('refused'); }, {once: true});
+location = 'javascript:"&lt;script>parent.handed(window)&lt;/script>"';
+</script></svg>)SVG", test::FixtureServer::Behaviour::respond, {{"Content-Type", "image/svg+xml"}}});
     own.setReply("/handing", {200, "<!doctype html><script>parent.handed(window);</script>",
                               test::FixtureServer::Behaviour::respond, {{"Content-Type", "text/html"}}});
 
+    // The guard alone.
     test::TemporaryXdgDirs dirs;
-    QWebEngineProfile* profile = WebProfile::make(QStringLiteral("rtc"), dirs.root() + QStringLiteral("/web"));
+    auto* profile = new QWebEngineProfile(QStringLiteral("rtc"));
+    profile->setPersistentStoragePath(dirs.root() + QStringLiteral("/web"));
+    profile->scripts()->insert(WebProfile::withoutWebRtc());
     const auto load = [&](QWebEnginePage& page, const QString& path) {
         bool loaded = false;
         QObject::connect(&page, &QWebEnginePage::loadFinished, [&](bool) { loaded = true; });
@@ -887,7 +986,15 @@ TEST(WebProfileWebRtc, NoFrameOfAPageReachesAPortOfThisComputerThroughWebRtc)
         }
         std::cout << "  " << way.name << ": " << datagrams << " datagrams, " << connections << " TCP connections; "
                   << tried.join(' ').toStdString() << '\n';
-        EXPECT_EQ(tried.join(' ').toStdString(), "none") << "the window it reached has WebRTC";
+        if (way.connects) {
+            EXPECT_GT(datagrams + connections, 0) << "the way the README names as open no longer connects";
+            continue;
+        }
+        // A window without WebRTC, or a navigation refused.
+        const bool reachedNone = !tried.isEmpty() && std::all_of(tried.begin(), tried.end(), [](const QString& outcome) {
+            return outcome == QLatin1String("none") || outcome == QLatin1String("refused");
+        });
+        EXPECT_TRUE(reachedNone) << "the window it reached has WebRTC: " << tried.join(' ').toStdString();
         EXPECT_EQ(datagrams, 0);
         EXPECT_EQ(connections, 0);
     }

@@ -7,6 +7,7 @@
 #include "support/X11Probe.h"
 #include "support/XvfbDisplay.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QProcess>
 #include <unistd.h>
@@ -72,10 +73,15 @@ TEST_F(X11Root, EachChangeIsANewRetainedPixmapWithTheMonitorFilled)
     const unsigned long next = probe.property("_XROOTPMAP_ID");
     EXPECT_NE(next, pixmap);
     EXPECT_EQ(probe.property("ESETROOT_PMAP_ID"), next);
-    EXPECT_FALSE(probe.pixmapExists(pixmap));
     EXPECT_EQ(probe.pixmapColour(next, {300, 10}), cyan);
     EXPECT_EQ(probe.pixmapColour(next, {900, 10}), magenta);
     EXPECT_EQ(backend.currentPicture(wholeScreen), second);
+    // A program that read the property just before the change may still draw from the pixmap
+    // it named: that one goes with the next change, so two pictures are held at most.
+    EXPECT_TRUE(probe.pixmapExists(pixmap)) << "the replaced pixmap was freed as it was replaced";
+    ASSERT_TRUE(backend.setPicture(wholeScreen, first, nullptr));
+    EXPECT_FALSE(probe.pixmapExists(pixmap));
+    EXPECT_TRUE(probe.pixmapExists(next));
 }
 
 TEST_F(X11Root, AChangeOnOneMonitorKeepsWhatTheOthersShow)
@@ -186,41 +192,46 @@ TEST_F(X11Root, ThePictureOutlivesTheProcessThatSetIt)
 // it is fitted again too.
 TEST_F(X11Root, TheRootIsMadeAgainWhenTheMonitorsChange)
 {
-    // The monitor the server makes for its output is keyed by the output, as the screen Qt makes of it.
+    // The screen the test runs on, whatever its size.
     const QList<Monitor> automatic = desktop::randrMonitors();
     ASSERT_EQ(automatic.size(), 1);
-    EXPECT_EQ(automatic.front(), (Monitor{QString::number(probe.outputs().front()), "screen", QRect(0, 0, 1280, 800)}));
+    const QSize size = automatic.front().geometry.size();
+    const int w = size.width();
+    const int h = size.height();
+    // The monitor the server makes for its output is keyed by the output, as the screen Qt makes of it.
+    EXPECT_EQ(automatic.front(), (Monitor{QString::number(probe.outputs().front()), "screen", QRect(QPoint(), size)}));
 
     const auto sideBySide = [&] {
         probe.atOnce([&] {
-            probe.setMonitor("left", {0, 0, 640, 800}, true);
-            probe.setMonitor("right", {640, 0, 640, 800}, false);
+            probe.setMonitor("left", {0, 0, w / 2, h}, true);
+            probe.setMonitor("right", {w / 2, 0, w - w / 2, h}, false);
         });
     };
     sideBySide();
+    ASSERT_TRUE(test::waitUntil([&] { return randrMonitor("left") && randrMonitor("right"); }));
     const auto left = randrMonitor("left");
     const auto right = randrMonitor("right");
-    ASSERT_TRUE(left && right);
     const QString first = picture(fourColumns(), "first.png");
     const QString second = picture(twoColumns(), "second.png");
     ASSERT_TRUE(backend.setPicture(*left, first, nullptr));
     ASSERT_TRUE(backend.setPicture(*right, second, nullptr));
     const unsigned long set = probe.property("_XROOTPMAP_ID");
-    // Into 640x800 each picture is cut to its middle: red then blue, cyan then magenta.
-    EXPECT_EQ(probe.pixmapColour(set, {100, 400}), red);
-    EXPECT_EQ(probe.pixmapColour(set, {700, 400}), cyan);
+    // Into a half as tall as the screen each picture is cut to its middle: red then blue, cyan
+    // then magenta.
+    EXPECT_EQ(probe.pixmapColour(set, {w / 8, h / 2}), red);
+    EXPECT_EQ(probe.pixmapColour(set, {w / 2 + w / 8, h / 2}), cyan);
 
-    // One above the other: both pictures fill 1280x400, uncut across.
+    // One above the other: both pictures fill a half as wide as the screen, uncut across.
     probe.atOnce([&] {
-        probe.setMonitor("left", {0, 0, 1280, 400}, true);
-        probe.setMonitor("right", {0, 400, 1280, 400}, false);
+        probe.setMonitor("left", {0, 0, w, h / 2}, true);
+        probe.setMonitor("right", {0, h / 2, w, h - h / 2}, false);
     });
     ASSERT_TRUE(test::waitUntil([&] { return probe.property("_XROOTPMAP_ID") != set; })) << "the root was not made again";
     const unsigned long refitted = probe.property("_XROOTPMAP_ID");
-    EXPECT_FALSE(probe.pixmapExists(set));
-    for (const auto& [at, colour] : {std::pair{QPoint(100, 200), green}, {QPoint(1200, 200), yellow},
-                                     {QPoint(600, 600), cyan}, {QPoint(700, 600), magenta}})
+    for (const auto& [at, colour] : {std::pair{QPoint(w / 16, h / 4), green}, {QPoint(w - w / 16, h / 4), yellow},
+                                     {QPoint(w / 2 - w / 40, h * 3 / 4), cyan}, {QPoint(w / 2 + w / 40, h * 3 / 4), magenta}})
         EXPECT_EQ(probe.pixmapColour(refitted, at), colour) << at.x() << "," << at.y();
+    ASSERT_TRUE(test::waitUntil([&] { return randrMonitor("left")->geometry.width() == w; }));
     EXPECT_EQ(backend.currentPicture(*randrMonitor("left")), first);
     EXPECT_EQ(backend.currentPicture(*randrMonitor("right")), second);
 
@@ -234,52 +245,142 @@ TEST_F(X11Root, TheRootIsMadeAgainWhenTheMonitorsChange)
     ASSERT_TRUE(test::waitUntil([&] { return probe.property("_XROOTPMAP_ID") != stale; }))
         << "the set made for the monitors as they were was not fitted again";
     const unsigned long after = probe.property("_XROOTPMAP_ID");
-    for (const auto& [at, colour] : {std::pair{QPoint(100, 700), blue}, {QPoint(500, 700), yellow},
-                                     {QPoint(700, 700), cyan}, {QPoint(1200, 700), magenta}})
+    for (const auto& [at, colour] : {std::pair{QPoint(w / 8, h * 7 / 8), blue}, {QPoint(w * 3 / 8, h * 7 / 8), yellow},
+                                     {QPoint(w / 2 + w / 8, h * 7 / 8), cyan}, {QPoint(w - w / 8, h * 7 / 8), magenta}})
         EXPECT_EQ(probe.pixmapColour(after, at), colour) << at.x() << "," << at.y();
     EXPECT_EQ(backend.currentPicture(*randrMonitor("left")), third);
 }
 
-// The screen's resolution changed, down and back up, as `xrandr -s` does: each time the root is
-// made again at the new size, the picture filled into it; never a smaller one tiled.
-TEST(X11RootOfAResizedScreen, IsMadeAgainAtEachNewSize)
-{
-    const auto nested = test::XvfbDisplay::nested(QStringLiteral("1280x960"));
-    if (!nested)
-        GTEST_SKIP() << "needs Xephyr (scripts/setup installs xserver-xephyr)";
-    ASSERT_FALSE(nested->name().isEmpty()) << "Xephyr did not start";
-    std::unique_ptr<test::X11Probe> probe;
-    ASSERT_TRUE(test::waitUntil([&] {
-        probe = std::make_unique<test::X11Probe>(nested->name().toLatin1());
-        return probe->isOpen();
-    })) << "Xephyr does not answer";
-    test::TemporaryXdgDirs dirs;
-    const test::SavedVariable display("DISPLAY", nested->name());
-    desktop::X11RootBackend backend;
-    // The server makes its output once asked to look: the monitor is keyed by it from the start.
-    const QList<Monitor> monitors = desktop::X11ScreenChanges().monitors();
-    ASSERT_EQ(monitors.size(), 1);
-    ASSERT_EQ(probe->outputs().size(), 1);
-    const Monitor monitor = monitors.front();
-    EXPECT_EQ(monitor, (Monitor{QString::number(probe->outputs().front()), "default", QRect(0, 0, 1280, 960)}));
-    const QString file = test::savePicture(fourColumns(), dirs.root(), "picture.png");
-    ASSERT_TRUE(backend.setPicture(monitor, file, nullptr));
+namespace {
 
-    for (const QSize size : {QSize(1024, 768), QSize(1280, 960)}) {
-        SCOPED_TRACE(QStringLiteral("%1x%2").arg(size.width()).arg(size.height()).toStdString());
-        const unsigned long before = probe->property("_XROOTPMAP_ID");
-        QProcess xrandr;
-        xrandr.start(QStringLiteral("xrandr"), {QStringLiteral("-s"), QStringLiteral("%1x%2").arg(size.width()).arg(size.height())});
-        ASSERT_TRUE(xrandr.waitForFinished() && xrandr.exitCode() == 0) << "xrandr could not set the size";
-        ASSERT_TRUE(test::waitUntil([&] { return probe->property("_XROOTPMAP_ID") != before; }))
-            << "the root was not made again";
+// A Xephyr of its own at 1280x960, named by $DISPLAY while the test runs, whose resolution
+// `xrandr -s` changes as a real screen's; and a picture to show on it.
+struct ResizedScreen : ::testing::Test {
+    std::unique_ptr<test::XvfbDisplay> nested = test::XvfbDisplay::nested(QStringLiteral("1280x960"));
+    std::unique_ptr<test::X11Probe> probe;
+    std::unique_ptr<test::SavedVariable> display;
+    test::TemporaryXdgDirs dirs;
+    QString file;
+
+    void SetUp() override
+    {
+        if (!nested)
+            GTEST_SKIP() << "needs Xephyr (scripts/setup installs xserver-xephyr)";
+        ASSERT_FALSE(nested->name().isEmpty()) << "Xephyr did not start";
+        ASSERT_TRUE(test::waitUntil([&] {
+            probe = std::make_unique<test::X11Probe>(nested->name().toLatin1());
+            return probe->isOpen();
+        })) << "Xephyr does not answer";
+        display = std::make_unique<test::SavedVariable>("DISPLAY", nested->name());
+        file = test::savePicture(fourColumns(), dirs.root(), "picture.png");
+    }
+
+    // The screen's one monitor, as the program keys it.
+    Monitor monitor() const
+    {
+        const QList<Monitor> monitors = desktop::X11ScreenChanges().monitors();
+        return monitors.size() == 1 ? monitors.front() : Monitor();
+    }
+
+    static QProcess* resize(QSize size)
+    {
+        auto* xrandr = new QProcess;
+        xrandr->start(QStringLiteral("xrandr"), {QStringLiteral("-s"), QStringLiteral("%1x%2").arg(size.width()).arg(size.height())});
+        return xrandr;
+    }
+
+    static bool resized(QSize size)
+    {
+        const std::unique_ptr<QProcess> xrandr(resize(size));
+        return xrandr->waitForFinished() && xrandr->exitCode() == 0;
+    }
+
+    // 400x200 into 4:3 keeps the middle half: red on the left half, blue on the right, top to bottom.
+    void expectFitted(QSize size) const
+    {
         const QImage shown = probe->background();
         EXPECT_EQ(shown.size(), size);
-        // 400x200 into 4:3 keeps the middle half: red on the left half, blue on the right, top to bottom.
         const int width = size.width();
         for (const auto& [at, colour] : {std::pair{QPoint(10, 10), red}, {QPoint(width / 2 - 10, size.height() - 10), red},
                                          {QPoint(width / 2 + 10, 10), blue}, {QPoint(width - 10, size.height() - 10), blue}})
             EXPECT_EQ(shown.pixelColor(at), colour) << at.x() << "," << at.y();
-        EXPECT_EQ(backend.currentPicture(Monitor{monitor.key, monitor.name, QRect(QPoint(), size)}), file);
     }
+};
+
+} // namespace
+
+// The screen's resolution changed, down and back up, as `xrandr -s` does: each time the root is
+// made again at the new size, the picture filled into it; never a smaller one tiled.
+TEST_F(ResizedScreen, IsMadeAgainAtEachNewSize)
+{
+    desktop::X11RootBackend backend;
+    // The server makes its output once asked to look: the monitor is keyed by it from the start.
+    const Monitor shown = monitor();
+    ASSERT_EQ(probe->outputs().size(), 1);
+    EXPECT_EQ(shown, (Monitor{QString::number(probe->outputs().front()), "default", QRect(0, 0, 1280, 960)}));
+    ASSERT_TRUE(backend.setPicture(shown, file, nullptr));
+
+    for (const QSize size : {QSize(1024, 768), QSize(1280, 960)}) {
+        SCOPED_TRACE(QStringLiteral("%1x%2").arg(size.width()).arg(size.height()).toStdString());
+        const unsigned long before = probe->property("_XROOTPMAP_ID");
+        ASSERT_TRUE(resized(size)) << "xrandr could not set the size";
+        ASSERT_TRUE(test::waitUntil([&] { return probe->property("_XROOTPMAP_ID") != before; }))
+            << "the root was not made again";
+        expectFitted(size);
+        EXPECT_EQ(backend.currentPicture(Monitor{shown.key, shown.name, QRect(QPoint(), size)}), file);
+    }
+}
+
+// The resolution changed while no backend ran: the next one fits the root to it as it starts,
+// from the record, without a picture set.
+TEST_F(ResizedScreen, IsFittedAtStartAfterAChangeMadeWhileStopped)
+{
+    const Monitor shown = monitor();
+    {
+        desktop::X11RootBackend backend;
+        ASSERT_TRUE(backend.setPicture(shown, file, nullptr));
+    }
+    const unsigned long before = probe->property("_XROOTPMAP_ID");
+    ASSERT_TRUE(resized({1024, 768})) << "xrandr could not set the size";
+
+    desktop::X11RootBackend backend;
+    ASSERT_TRUE(test::waitUntil([&] { return probe->property("_XROOTPMAP_ID") != before; }))
+        << "the root painted for 1280x960 was not fitted to 1024x768 at start";
+    expectFitted({1024, 768});
+    EXPECT_EQ(backend.currentPicture(Monitor{shown.key, shown.name, QRect(0, 0, 1024, 768)}), file);
+}
+
+// Ten resolutions within a second, each faster than a refit, sampled as a pseudo-transparent
+// terminal reads the root: the property read, the program runs on, then the pixmap it named is
+// drawn from. It still exists every time, and the last size ends fitted.
+TEST_F(ResizedScreen, NamesALivePixmapThroughQuickChanges)
+{
+    desktop::X11RootBackend backend;
+    ASSERT_TRUE(backend.setPicture(monitor(), file, nullptr));
+    const QList<QSize> sizes{{1024, 768}, {800, 600}, {1280, 960}, {1024, 768}, {1280, 960},
+                             {800, 600},  {1024, 768}, {800, 600}, {1280, 960}, {1024, 768}};
+    int samples = 0;
+    int dead = 0;
+    const auto sample = [&] {
+        ++samples;
+        const unsigned long named = probe->property("_XROOTPMAP_ID");
+        QCoreApplication::processEvents();
+        if (named && !probe->pixmapExists(named))
+            ++dead;
+    };
+    for (const QSize size : sizes) {
+        const std::unique_ptr<QProcess> xrandr(resize(size));
+        while (xrandr->state() != QProcess::NotRunning) {
+            xrandr->waitForFinished(1);
+            sample();
+        }
+        ASSERT_EQ(xrandr->exitCode(), 0) << "xrandr could not set the size";
+        sample();
+    }
+    ASSERT_TRUE(test::waitUntil([&] {
+        sample();
+        return probe->background().size() == QSize(1024, 768) && probe->background().pixelColor(10, 10) == red;
+    })) << "the root was not fitted to the last size";
+    expectFitted({1024, 768});
+    EXPECT_EQ(dead, 0) << "of " << samples << " samples";
 }

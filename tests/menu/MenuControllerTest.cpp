@@ -14,7 +14,9 @@
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QPainter>
+#include <QScreen>
 #include <QWidget>
 #include <gtest/gtest.h>
 
@@ -77,6 +79,29 @@ TEST(MenuController, AClickOpensUnderTheIconAndASecondFadesItOut)
     f.scheduler->advanceBy(100ms);
     EXPECT_FALSE(f.controller->panel()->isVisible());
     EXPECT_FALSE(f.item->highlighted);
+}
+
+// The tray moves the icon of an open panel, as hosts do when the screen changes: the panel hangs
+// under it again. An icon moved off every screen gets a moment to come back, the panel kept
+// inside a screen meanwhile; then the panel closes.
+TEST(MenuController, AnOpenPanelFollowsItsIconAndClosesWhenTheIconStaysOffEveryScreen)
+{
+    PanelFixture f;
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    f.down(1.0);
+    ASSERT_EQ(f.controller->panel()->frame().topLeft(), QPoint(300, 24));
+    f.item->geometry = QRect(400, 0, 24, 24);
+    f.scheduler->advanceBy(300ms);
+    EXPECT_EQ(f.controller->panel()->frame().topLeft(), QPoint(400, 24)) << "the panel stayed where the icon was";
+
+    f.item->geometry = QRect(screen.right() + 200, 0, 24, 24);
+    f.scheduler->advanceBy(300ms);
+    EXPECT_TRUE(f.controller->isOpen());
+    EXPECT_TRUE(screen.contains(f.controller->panel()->frame())) << "left outside the screen";
+    f.scheduler->advanceBy(1s);
+    EXPECT_FALSE(f.controller->isOpen()) << "still open with its icon off every screen";
+    f.scheduler->advanceBy(1s);
+    EXPECT_FALSE(f.controller->panel()->isVisible());
 }
 
 TEST(MenuController, AReleaseCloseOnlyAfterAHoldOfMoreThanTheLimit)

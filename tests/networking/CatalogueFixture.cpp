@@ -5,6 +5,11 @@
 #include <QDir>
 #include <QImage>
 #include <QRegularExpression>
+#include <csignal>
+#include <sys/prctl.h>
+
+#include <csignal>
+#include <sys/resource.h>
 
 namespace velora::test {
 
@@ -45,6 +50,8 @@ CatalogueFixture::CatalogueFixture()
 
 ServiceProgram::ServiceProgram(quint16 port) : port_(port)
 {
+    // A test that dies, as by a signal, leaves no service behind.
+    process_.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
     run(true);
     static const QRegularExpression sample(QStringLiteral("account page sign-in: name (\\S+), password (\\S+)"));
     const auto match = sample.match(output_);
@@ -65,6 +72,12 @@ bool ServiceProgram::run(bool generate)
     if (generate)
         arguments << QStringLiteral("--generate");
     process_.setProcessChannelMode(QProcess::MergedChannels);
+    process_.setChildProcessModifier([limit = fileSizeLimit_] {
+        if (limit == 0)
+            return;
+        const rlimit bytes{rlim_t(limit), rlim_t(limit)};
+        ::setrlimit(RLIMIT_FSIZE, &bytes);
+    });
     process_.start(QStringLiteral(VELORA_CATALOGUE_SERVER), arguments);
     const QRegularExpression serving(QStringLiteral("serving .* at (http://127\\.0\\.0\\.1:\\d+/)"));
     waitUntil([&] {
@@ -86,6 +99,16 @@ QString ServiceProgram::output()
 bool ServiceProgram::start()
 {
     return run(false);
+}
+
+bool ServiceProgram::endWith(int signal)
+{
+    if (process_.state() == QProcess::NotRunning)
+        return true;
+    ::kill(pid_t(process_.processId()), signal);
+    const bool ended = process_.waitForFinished(20000);
+    output_ += QString::fromUtf8(process_.readAll());
+    return ended;
 }
 
 void ServiceProgram::stop(bool killed)

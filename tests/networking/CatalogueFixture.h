@@ -38,11 +38,16 @@ public:
 
     // Ends it: asked to (SIGTERM), or killed at once (SIGKILL) where `killed`.
     void stop(bool killed = false);
+    // Sends it `signal` and waits, at most 20 s, for it to end; whether it ended.
+    bool endWith(int signal);
+    // The file-size limit of its later starts, in bytes; 0 for none.
+    void setFileSizeLimit(quint64 bytes) { fileSizeLimit_ = bytes; }
     // Starts it again over the folder as it stands; false when it did not serve, output() then
     // holds what it said and exitCode() how it ended.
     bool start();
     qint64 pid() const { return process_.processId(); }
     int exitCode() const { return process_.exitCode(); }
+    QProcess::ExitStatus exitStatus() const { return process_.exitStatus(); }
 
 private:
     bool run(bool generate);
@@ -54,6 +59,7 @@ private:
     QUrl baseUrl_;
     QString sampleName_;
     QString samplePassword_;
+    quint64 fileSizeLimit_ = 0;
 };
 
 } // namespace velora::test

@@ -2,6 +2,8 @@
 #include "CatalogueFixture.h"
 #include "NetworkingSupport.h"
 #include "PasswordHash.h"
+#include "AccountStore.h"
+#include "Doorkeeper.h"
 #include "PasswordWork.h"
 #include "SampleCatalogue.h"
 #include "support/ConnectionFlood.h"
@@ -43,11 +45,14 @@
 #include <iostream>
 #include <limits>
 #include <netinet/in.h>
+#include <mutex>
 #include <numeric>
 #include <poll.h>
 #include <sqlite3.h>
 #include <set>
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <fcntl.h>
 #include <sched.h>
 #include <sys/prctl.h>
@@ -371,6 +376,8 @@ TEST(CatalogueServerConnections, RequestsLeaveNoTimerBehindAndCloseWhenAsked)
     const auto scheduler = rx::TestScheduler::create();
     const rx::TestSchedulerScope scope(scheduler);
     CatalogueFixture catalogue;
+    // The accounts file's checkpoint, due a second after its opening recorded the accounts.
+    scheduler->advanceBy(std::chrono::milliseconds(catalogue::AccountStore::checkpointDelayMs));
     const QByteArray host = catalogue.baseUrl().authority().toLatin1();
     const auto served = [&] { return catalogue.server().findChildren<QTcpSocket*>().size(); };
 
@@ -1289,6 +1296,7 @@ TEST(CatalogueServerConnections, AnIdleKeepAliveConnectionWakesTheServiceOnlyAtI
     const auto scheduler = rx::TestScheduler::create();
     const rx::TestSchedulerScope scope(scheduler);
     CatalogueFixture catalogue;
+    scheduler->advanceBy(std::chrono::milliseconds(catalogue::AccountStore::checkpointDelayMs));
     const auto idle = idleAfterOneRequest(catalogue.baseUrl(), 1);
     ASSERT_TRUE(servesANormalRequest(catalogue.baseUrl()));
     const std::size_t before = scheduler->runCount();
@@ -1568,9 +1576,10 @@ TEST(CatalogueServerProgram, GeneratesAndServesOnLoopback)
 namespace {
 
 // What a client of another user got from 127.0.0.1:`port` after sending `request`: the bytes it read
-// before the service closed the connection (refused, reset or ended), or -1 when it stayed open
-// 10 s. The client is a forked child that becomes `uid` or, with `mapped`, uid 0 of a user
-// namespace of its own whose 0 is `uid` to the system, as a user's subordinate ids are mapped.
+// before the service closed the connection (refused, reset or ended), -1 when it stayed open
+// 10 s, or -3 when the child could not become that user. The client is a forked child that becomes
+// `uid` or, with `mapped`, uid 0 of a user namespace of its own whose 0 is `uid` to the system, as a
+// user's subordinate ids are mapped.
 qint64 foreignClientGot(quint16 port, const QByteArray& request, uid_t uid, bool mapped)
 {
     int report[2];
@@ -1586,7 +1595,9 @@ qint64 foreignClientGot(quint16 port, const QByteArray& request, uid_t uid, bool
         // System calls only, in the child of a threaded process.
         ::prctl(PR_SET_PDEATHSIG, SIGKILL);
         char step = 0;
-        const bool became = mapped ? ::unshare(CLONE_NEWUSER) == 0 && ::write(report[1], "u", 1) == 1 &&
+        // The step is said either way, so that the parent never takes the result for it.
+        const bool unshared = mapped && ::unshare(CLONE_NEWUSER) == 0;
+        const bool became = mapped ? ::write(report[1], unshared ? "u" : "n", 1) == 1 && unshared &&
                                          ::read(go[0], &step, 1) == 1 && ::setuid(0) == 0
                                    : becomeForeignUser(uid);
         qint64 got = -3;
@@ -1614,13 +1625,16 @@ qint64 foreignClientGot(quint16 port, const QByteArray& request, uid_t uid, bool
     ::close(report[1]);
     ::close(go[0]);
     if (mapped) {
+        // Only a child that waits is told to go: a write to a child gone would end this process.
         char step = 0;
         QFile map(QStringLiteral("/proc/%1/uid_map").arg(child));
-        if (::read(report[0], &step, 1) != 1 || !map.open(QIODevice::WriteOnly) ||
-            map.write(QByteArray("0 ") + QByteArray::number(uid) + " 1\n") < 0)
-            ::kill(child, SIGKILL);
-        map.close();
-        (void)!::write(go[1], "g", 1);
+        if (::read(report[0], &step, 1) == 1 && step == 'u') {
+            if (map.open(QIODevice::WriteOnly) && map.write(QByteArray("0 ") + QByteArray::number(uid) + " 1\n") >= 0 &&
+                map.flush())
+                (void)!::write(go[1], "g", 1);
+            else
+                ::kill(child, SIGKILL);
+        }
     }
     qint64 got = -2;
     if (::read(report[0], &got, sizeof got) != sizeof got)
@@ -1629,6 +1643,19 @@ qint64 foreignClientGot(quint16 port, const QByteArray& request, uid_t uid, bool
     ::close(report[0]);
     ::close(go[1]);
     return got;
+}
+
+// Why a child of this process can have no user namespace of its own, or nothing when it can: a
+// chroot, or a container's system-call filter, refuses one even to root.
+std::string whyNoUserNamespace()
+{
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(::unshare(CLONE_NEWUSER) == 0 ? 0 : errno);
+    int status = 0;
+    if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status))
+        return "no child could try";
+    return WEXITSTATUS(status) == 0 ? std::string() : std::strerror(WEXITSTATUS(status));
 }
 
 } // namespace
@@ -1652,12 +1679,22 @@ TEST(CatalogueServerProgram, AnotherUsersConnectionIsClosedUnreadAndSaidOnce)
         // Root inside its namespace, as the service's user is outside.
         {"uid 0 of a user namespace, 100000 to the system", 100000, true},
     };
-    for (const Row& row : rows)
+    const std::string noNamespace = whyNoUserNamespace();
+    std::string leftOut;
+    for (const Row& row : rows) {
+        if (row.mapped && !noNamespace.empty()) {
+            leftOut = row.what;
+            continue;
+        }
         for (int i = 0; i < 3; ++i)
             EXPECT_EQ(foreignClientGot(port, request, row.uid, row.mapped), 0) << row.what << ", connection " << i;
+    }
     // This user is answered, and the other users' connections were told of once.
     EXPECT_TRUE(servesANormalRequest(service.baseUrl()));
     EXPECT_EQ(service.output().count(QStringLiteral("closed unread")), 1) << qPrintable(service.output());
+    if (!leftOut.empty())
+        GTEST_SKIP() << "row \"" << leftOut << "\" not tried: no user namespace can be made here (" << noNamespace
+                     << "), as in a chroot or a container";
 }
 
 namespace {
@@ -1765,9 +1802,12 @@ QByteArray request(const QByteArray& method, const QByteArray& path, const QByte
            QByteArray::number(body.size()) + "\r\n\r\n" + body;
 }
 
-QByteArray form(const QByteArray& name, const QByteArray& password)
+// A sign-in or sign-up form; `password` and `again` as sent, percent-encoded already. A sign-up
+// gives the password twice; a sign-in has no second field and ignores it.
+QByteArray form(const QByteArray& name, const QByteArray& password, const std::optional<QByteArray>& again = {})
 {
-    return "name=" + QUrl::toPercentEncoding(QString::fromUtf8(name)) + "&password=" + password;
+    return "name=" + QUrl::toPercentEncoding(QString::fromUtf8(name)) + "&password=" + password + "&again=" +
+           again.value_or(password);
 }
 
 const QByteArray formType = "Content-Type: application/x-www-form-urlencoded\r\n";
@@ -2986,4 +3026,620 @@ TEST(CatalogueServerGuard, AWrongCurrentPasswordCountsAsAFailedSignIn)
     EXPECT_EQ(status(forms.post("/account/signin", "alice", "right", local)), slowedStatus);
     scheduler->advanceBy(std::chrono::seconds(1));
     EXPECT_EQ(status(change("right")), okStatus);
+}
+
+namespace {
+
+// The text a page gives as the form's fault; empty when it gives none.
+std::string errorOf(const QByteArray& page)
+{
+    static const QRegularExpression error(QStringLiteral("<p class=\"error\">([^<]*)</p>"));
+    return error.match(QString::fromUtf8(page)).captured(1).toStdString();
+}
+
+// The token a page hands the program; empty when it hands none.
+QString payloadOf(const QByteArray& page)
+{
+    static const QRegularExpression payload(QStringLiteral(R"re(payload: "([^"]+)")re"));
+    return payload.match(QString::fromUtf8(page)).captured(1);
+}
+
+// The form fields of a page, each as "name type autocomplete", "autofocus" added where it has it.
+std::vector<std::string> fieldsOf(const QByteArray& page)
+{
+    static const QRegularExpression input(QStringLiteral("<input ([^>]*)>"));
+    static const QRegularExpression attribute(QStringLiteral(R"re(([a-z-]+)(?:="([^"]*)")?)re"));
+    std::vector<std::string> fields;
+    for (const auto& tag : input.globalMatch(QString::fromUtf8(page))) {
+        QHash<QString, QString> attributes;
+        for (const auto& pair : attribute.globalMatch(tag.captured(1)))
+            attributes.insert(pair.captured(1), pair.captured(2));
+        QString field = attributes.value(QStringLiteral("name")) + QLatin1Char(' ') +
+                        attributes.value(QStringLiteral("type"), QStringLiteral("text")) + QLatin1Char(' ') +
+                        attributes.value(QStringLiteral("autocomplete"));
+        if (attributes.contains(QStringLiteral("autofocus")))
+            field += QStringLiteral(" autofocus");
+        fields.push_back(field.toStdString());
+    }
+    return fields;
+}
+
+} // namespace
+
+TEST(CatalogueServerProgram, SignUpAsksForTheNewPasswordTwiceAndBothPagesOpenAtTheName)
+{
+    ServiceProgram service;
+    ASSERT_FALSE(service.baseUrl().isEmpty()) << service.output().toStdString();
+    const ServiceCalls calls(service);
+    const QByteArray signUp = calls.call("GET", "/account/signup?app=site");
+    EXPECT_EQ(fieldsOf(signUp), (std::vector<std::string>{"name text username autofocus", "password password new-password",
+                                                            "again password new-password"}));
+    const QByteArray signIn = calls.call("GET", "/account/signin?app=site");
+    EXPECT_EQ(fieldsOf(signIn),
+              (std::vector<std::string>{"name text username autofocus", "password password current-password"}));
+}
+
+TEST(CatalogueServerProgram, SignUpSaysWhichFaultStopsIt)
+{
+    ServiceProgram service;
+    ASSERT_FALSE(service.baseUrl().isEmpty()) << service.output().toStdString();
+    const ServiceCalls calls(service);
+    const QByteArray taken = service.sampleName().toUtf8();
+    struct Row {
+        const char* what;
+        QByteArray name;
+        QByteArray password;
+        QByteArray again;
+        std::string words;
+    };
+    const std::string takenWords = "That name is taken. Choose another.", nameWords = "Choose a name with visible characters.";
+    const std::vector<Row> rows{
+        {"a name taken", taken, "secret", "secret", takenWords},
+        {"a name taken, in capitals", taken.toUpper(), "secret", "secret", takenWords},
+        {"no name", "", "secret", "secret", nameWords},
+        {"a name of nothing visible", "\u200B\u2800", "secret", "secret", nameWords},
+        {"no password", "newcomer", "", "", "Choose a password."},
+        {"passwords that differ", "newcomer", "secret", "secrets", "The passwords differ."},
+        {"the second password left out", "newcomer", "secret", "", "The passwords differ."},
+        {"a password of bytes that are not UTF-8", "newcomer", "%FFab%FF", "%FFab%FF",
+         "The password is not UTF-8 text. Type it again."},
+    };
+    for (const Row& row : rows) {
+        const QByteArray page = calls.call("POST", "/account/signup", formType, form(row.name, row.password, row.again));
+        EXPECT_EQ(status(page), "HTTP/1.1 400 Bad Request") << row.what;
+        EXPECT_EQ(errorOf(page), row.words) << row.what;
+        EXPECT_TRUE(page.contains("Create your account")) << row.what;
+    }
+    EXPECT_EQ(calls.signIn(QStringLiteral("newcomer"), QStringLiteral("secret")).toStdString(), "")
+        << "a sign-up refused made an account";
+    const QByteArray made = calls.call("POST", "/account/signup", formType, form("newcomer", "secret", "secret"));
+    EXPECT_EQ(status(made), okStatus);
+    EXPECT_TRUE(made.contains("<h1>Welcome, newcomer</h1>")) << made.toStdString();
+    EXPECT_EQ(calls.signIn(QStringLiteral("newcomer"), QStringLiteral("secret")).toStdString(), payloadOf(made).toStdString());
+}
+
+TEST(CatalogueServerProgram, PasswordsCompareAsTheirTextNeverAfterALossyStep)
+{
+    ServiceProgram service;
+    ASSERT_FALSE(service.baseUrl().isEmpty()) << service.output().toStdString();
+    const ServiceCalls calls(service);
+    // Replacement characters, sent as UTF-8: what bytes that are not UTF-8 would become if decoded
+    // leniently.
+    const QByteArray replaced = "%EF%BF%BDab%EF%BF%BD";
+    const QByteArray made = calls.call("POST", "/account/signup", formType, form("mallory", replaced));
+    ASSERT_EQ(status(made), okStatus) << made.toStdString();
+    const QString token = payloadOf(made);
+    // Unicode forms are not merged either: "café" composed and decomposed are two passwords.
+    ASSERT_EQ(status(calls.call("POST", "/account/signup", formType, form("claire", "caf%C3%A9"))), okStatus);
+
+    const std::string notText = "The password is not UTF-8 text. Type it again.";
+    struct Row {
+        const char* what;
+        QByteArray name;
+        QByteArray password;
+        std::string status;
+        std::string words;
+    };
+    const std::vector<Row> signIns{
+        {"the password as made", "mallory", replaced, okStatus, ""},
+        {"bytes that are not UTF-8", "mallory", "%FEab%FE", "HTTP/1.1 400 Bad Request", notText},
+        {"others", "mallory", "%FFab%FF", "HTTP/1.1 400 Bad Request", notText},
+        {"a sequence cut short", "mallory", "%E2%82ab%E2%82", "HTTP/1.1 400 Bad Request", notText},
+        {"a byte order mark before it", "mallory", "%EF%BB%BF" + replaced, refusedStatus, "Wrong name or password."},
+        {"composed as made", "claire", "caf%C3%A9", okStatus, ""},
+        {"decomposed", "claire", "cafe%CC%81", refusedStatus, "Wrong name or password."},
+    };
+    for (const Row& row : signIns) {
+        const QByteArray page = calls.call("POST", "/account/signin", formType, form(row.name, row.password));
+        EXPECT_EQ(status(page), row.status) << row.what;
+        EXPECT_EQ(errorOf(page), row.words) << row.what;
+    }
+
+    const QByteArray changed = calls.call("POST", "/account/password", cookieOf(token) + formType,
+                                          "current=" + replaced + "&password=%FFab%FF&again=%FFab%FF");
+    EXPECT_EQ(status(changed), "HTTP/1.1 400 Bad Request");
+    EXPECT_EQ(errorOf(changed), notText);
+    EXPECT_EQ(calls.signIn(QStringLiteral("mallory"), QString::fromUtf8("\uFFFDab\uFFFD")).toStdString(), token.toStdString())
+        << "the password changed";
+}
+
+namespace {
+
+// Requests sent one after another, each on a connection of its own as soon as it is made, before
+// any answer is read; their whole answers, read until the service closes each. None when a
+// connection could not be made.
+std::vector<QByteArray> sentTogether(const QUrl& base, const std::vector<QByteArray>& requests)
+{
+    std::vector<std::unique_ptr<QTcpSocket>> sockets;
+    for (const QByteArray& request : requests) {
+        sockets.push_back(std::make_unique<QTcpSocket>());
+        QTcpSocket& socket = *sockets.back();
+        socket.connectToHost(QHostAddress::LocalHost, quint16(base.port()));
+        if (!socket.waitForConnected(10000))
+            return {};
+        socket.write(request);
+        socket.waitForBytesWritten(10000);
+    }
+    std::vector<QByteArray> answers(requests.size());
+    waitUntil([&] {
+        bool closed = true;
+        for (std::size_t i = 0; i < sockets.size(); ++i) {
+            answers[i] += sockets[i]->readAll();
+            closed = closed && sockets[i]->state() == QAbstractSocket::UnconnectedState;
+        }
+        return closed;
+    }, std::chrono::seconds(30));
+    return answers;
+}
+
+} // namespace
+
+TEST(CatalogueServerProgram, ASignInCheckedWhileItsPasswordChangesIsAnsweredWithATokenThatHolds)
+{
+    ServiceProgram service;
+    ASSERT_FALSE(service.baseUrl().isEmpty()) << service.output().toStdString();
+    // racer's password costs what the service's own do; checking holder's holds one of the
+    // service's two hashing threads five times as long. A sign-in of racer that comes behind a
+    // change of its password and holder's sign-in waits for the thread the change's hashes hold:
+    // it is checked against the password it found, and answered once the change is made.
+    service.stop();
+    {
+        QFile accounts(QDir(service.root()).filePath(QStringLiteral("accounts.json")));
+        ASSERT_TRUE(accounts.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        const auto account = [](const char* name, const QByteArray& password, int iterations) {
+            return QJsonObject{{QStringLiteral("token"), QStringLiteral("t-") + QLatin1String(name)},
+                               {QStringLiteral("name"), QLatin1String(name)},
+                               {QStringLiteral("passwordHash"), passwordHashOf(password, iterations)}};
+        };
+        accounts.write(QJsonDocument(QJsonObject{{QStringLiteral("accounts"),
+                                                  QJsonArray{account("racer", "same", 10000),
+                                                             account("holder", "slow", 50000)}}})
+                           .toJson());
+    }
+    ASSERT_TRUE(service.start()) << service.output().toStdString();
+    const ServiceCalls calls(service);
+    const QByteArray headers = "Host: " + hostOf(service.baseUrl()) + "\r\n" + formType;
+    QString token = QStringLiteral("t-racer");
+    // The password changes to itself, so the sign-in's password stays the account's: whenever it
+    // is answered, the token it gives holds then, and the page names the account.
+    for (int attempt = 1; attempt <= 12; ++attempt) {
+        SCOPED_TRACE(attempt);
+        const std::vector<QByteArray> answers = sentTogether(
+            service.baseUrl(), {request("POST", "/account/password", headers + cookieOf(token), passwordForm("same", "same", "same")),
+                                request("POST", "/account/signin", headers, form("holder", "slow")),
+                                request("POST", "/account/signin", headers, form("racer", "same"))});
+        ASSERT_EQ(answers.size(), 3u);
+        ASSERT_TRUE(answers[0].contains("Password changed")) << answers[0].toStdString();
+        ASSERT_EQ(status(answers[1]), okStatus) << answers[1].toStdString();
+        ASSERT_EQ(status(answers[2]), okStatus) << answers[2].toStdString();
+        const QByteArray heading = answers[2].mid(answers[2].indexOf("<h1>"), answers[2].indexOf("</h1>") - answers[2].indexOf("<h1>") + 5);
+        ASSERT_EQ(heading.toStdString(), "<h1>Welcome, racer</h1>");
+        const QString given = payloadOf(answers[2]);
+        const QString before = token;
+        token = calls.signIn(QStringLiteral("racer"), QStringLiteral("same"));
+        ASSERT_FALSE(token.isEmpty());
+        ASSERT_TRUE(given == before || given == token) << "a token of no sign-in: " << given.toStdString();
+    }
+}
+
+namespace {
+
+// What the SQLite file at `path` holds read alone, as a copy of it without the files beside it is:
+// the names of its accounts and the number of its likes, or what SQLite said.
+std::string heldAlone(const QString& path)
+{
+    QTemporaryDir dir;
+    const QString copy = dir.filePath(QStringLiteral("copy.sqlite"));
+    if (!QFile::copy(path, copy))
+        return "no file";
+    sqlite3* db = nullptr;
+    std::string held;
+    sqlite3_stmt* names = nullptr;
+    sqlite3_stmt* likes = nullptr;
+    if (sqlite3_open(QFile::encodeName(copy).constData(), &db) != SQLITE_OK ||
+        sqlite3_prepare_v2(db, "SELECT coalesce(group_concat(name, ','), '') FROM (SELECT name FROM account WHERE name "
+                               "IS NOT NULL ORDER BY id)", -1, &names, nullptr) != SQLITE_OK ||
+        sqlite3_prepare_v2(db, "SELECT count(*) FROM liked", -1, &likes, nullptr) != SQLITE_OK ||
+        sqlite3_step(names) != SQLITE_ROW || sqlite3_step(likes) != SQLITE_ROW) {
+        held = sqlite3_errmsg(db);
+    } else {
+        held = "accounts " + std::string(reinterpret_cast<const char*>(sqlite3_column_text(names, 0))) + ", likes " +
+               std::to_string(sqlite3_column_int(likes, 0));
+    }
+    sqlite3_finalize(names);
+    sqlite3_finalize(likes);
+    sqlite3_close(db);
+    return held;
+}
+
+QByteArray likePath(const QByteArray& collection)
+{
+    return "/api/v1/collections/" + collection + "/like";
+}
+
+} // namespace
+
+// Each stop signal ends the service by itself, status 0, with connections open (one idle, one
+// with a request begun), and the accounts file alone holds all it was told.
+TEST(CatalogueServerProgram, StopSignalsEndItWithItsAccountsFileWholeAlone)
+{
+    ServiceProgram service;
+    ASSERT_FALSE(service.baseUrl().isEmpty()) << service.output().toStdString();
+    const ServiceCalls calls(service);
+    const auto collections = collectionsAt(service.root());
+    const QString path = QDir(service.root()).filePath(QStringLiteral("accounts.sqlite"));
+    QStringList names;
+    qsizetype likes = 0;
+    const std::pair<const char*, int> stops[] = {{"SIGTERM", SIGTERM}, {"SIGINT", SIGINT}, {"SIGHUP", SIGHUP}};
+    for (std::size_t i = 0; i < std::size(stops); ++i) {
+        const auto& [name, signal] = stops[i];
+        SCOPED_TRACE(name);
+        if (i > 0) {
+            ASSERT_TRUE(service.start()) << service.output().toStdString();
+        }
+        const QString account = QStringLiteral("reader%1").arg(i);
+        const QString token = calls.account("/account/signup", account, QStringLiteral("secret words"));
+        ASSERT_FALSE(token.isEmpty()) << service.output().toStdString();
+        ASSERT_EQ(calls.status("PUT", likePath(collections[i].first), token), okStatus);
+        names << account;
+        likes += collections[i].second.size();
+        QTcpSocket idle;
+        QTcpSocket begun;
+        for (QTcpSocket* client : {&idle, &begun})
+            client->connectToHost(QHostAddress::LocalHost, quint16(service.baseUrl().port()));
+        ASSERT_TRUE(waitUntil([&] {
+            return idle.state() == QAbstractSocket::ConnectedState && begun.state() == QAbstractSocket::ConnectedState;
+        }));
+        begun.write("GET /api/v1/categories HTTP/1.1\r\n");
+        ASSERT_TRUE(begun.waitForBytesWritten(5000));
+
+        ASSERT_TRUE(service.endWith(signal)) << "still running";
+        EXPECT_EQ(service.exitStatus(), QProcess::NormalExit) << service.output().toStdString();
+        EXPECT_EQ(service.exitCode(), 0) << service.output().toStdString();
+        EXPECT_EQ(heldAlone(path), "accounts " + names.join(QLatin1Char(',')).toStdString() + ", likes " +
+                                       std::to_string(likes));
+    }
+}
+
+// A file-size limit is a full disk: each change is answered 500 and not made, the cause said once,
+// and the service serves on.
+TEST(CatalogueServerProgram, UnderAFileSizeLimitEveryChangeIsAnsweredAndNoneMade)
+{
+    ServiceProgram service;
+    ASSERT_FALSE(service.baseUrl().isEmpty()) << service.output().toStdString();
+    const ServiceCalls calls(service);
+    const auto collections = collectionsAt(service.root());
+    const QString listed = calls.signIn(service.sampleName(), service.samplePassword());
+    ASSERT_EQ(calls.status("PUT", likePath(collections[0].first), listed), okStatus);
+    const auto before = calls.favourites(listed);
+    // Killed, its log left as it was: every change appends past the limit, which leaves room for
+    // the log's index that SQLite makes anew at start.
+    service.stop(true);
+    const QString path = QDir(service.root()).filePath(QStringLiteral("accounts.sqlite"));
+    constexpr quint64 limit = 32 * 1024;
+    ASSERT_GT(quint64(QFileInfo(path + QStringLiteral("-wal")).size()), limit);
+    service.setFileSizeLimit(limit);
+    ASSERT_TRUE(service.start()) << service.output().toStdString();
+
+    const std::string notKept = "HTTP/1.1 500 Internal Server Error";
+    const QByteArray edit = R"({"insert": [")" + collections[2].second[0].toUtf8() + R"("]})";
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(calls.status("PUT", likePath(collections[1].first), listed), notKept);
+        EXPECT_EQ(calls.status("DELETE", likePath(collections[0].first), listed), notKept);
+        EXPECT_EQ(calls.status("POST", "/api/v1/collections/" + collections[2].first + "/likes", listed, edit), notKept);
+        EXPECT_EQ(statusOf(calls.call("POST", "/account/signup", formType, form("limited", "secret words"))).toStdString(),
+                  notKept);
+    }
+    EXPECT_TRUE(servesANormalRequest(service.baseUrl())) << service.output().toStdString();
+    EXPECT_EQ(text(calls.favourites(listed)), text(before));
+    EXPECT_TRUE(calls.signIn(QStringLiteral("limited"), QStringLiteral("secret words")).isEmpty());
+    const QString output = service.output();
+    EXPECT_EQ(output.count(QStringLiteral("cannot keep a change in ") + path), 1) << output.toStdString();
+    EXPECT_TRUE(output.contains(QStringLiteral("file-size limit of %1 bytes").arg(limit))) << output.toStdString();
+}
+
+// A kept file another user owns, or others may write, is not used: said naming it, and left as it is.
+TEST(CatalogueServerProgram, AKeptFileOfAnotherUserOrWritableByOthersIsNotUsed)
+{
+    ServiceProgram service;
+    ASSERT_FALSE(service.baseUrl().isEmpty()) << service.output().toStdString();
+    const ServiceCalls calls(service);
+    const QString listed = calls.signIn(service.sampleName(), service.samplePassword());
+    ASSERT_EQ(calls.status("PUT", likePath(collectionsAt(service.root())[0].first), listed), okStatus);
+    service.stop();
+    const QString path = QDir(service.root()).filePath(QStringLiteral("accounts.sqlite"));
+    const QByteArray name = QFile::encodeName(path);
+    const uid_t user = ::geteuid();
+    struct Row {
+        const char* what;
+        QString file;
+        bool needsRoot;
+        std::function<void(const QByteArray&)> spoil;
+        QString said;
+    };
+    const std::vector<Row> rows{
+        {"the file writable by others", path, false, [](const QByteArray& file) { ::chmod(file.constData(), 0666); },
+         path + QStringLiteral(" can be written by other users (mode 666)")},
+        {"its log writable by its group", path + QStringLiteral("-wal"), false,
+         [](const QByteArray& file) {
+             ::close(::open(file.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600));
+             ::chmod(file.constData(), 0620);
+         },
+         path + QStringLiteral("-wal can be written by other users (mode 620)")},
+        {"the file owned by another user", path, true,
+         [](const QByteArray& file) { (void)!::chown(file.constData(), otherUser(1), otherUser(1)); },
+         path + QStringLiteral(" is owned by user %1, not by user %2 this service runs as").arg(otherUser(1)).arg(user)},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        if (row.needsRoot && user != 0) {
+            std::cout << "[ skipped  ] " << row.what << ": only root can give a file to another user\n";
+            continue;
+        }
+        const QByteArray file = QFile::encodeName(row.file);
+        row.spoil(file);
+        struct stat spoilt {};
+        ASSERT_EQ(::stat(file.constData(), &spoilt), 0);
+        const QByteArray contents = contentsOf(path);
+        EXPECT_FALSE(service.start()) << "served";
+        service.stop();
+        EXPECT_EQ(service.exitCode(), 1);
+        EXPECT_TRUE(service.output().contains(row.said + QStringLiteral("; it is left as it is")))
+            << service.output().toStdString();
+        struct stat after {};
+        ASSERT_EQ(::stat(file.constData(), &after), 0);
+        EXPECT_EQ(after.st_mode, spoilt.st_mode);
+        EXPECT_EQ(after.st_uid, spoilt.st_uid);
+        EXPECT_TRUE(contentsOf(path) == contents) << "the file was changed";
+        (void)!::chown(file.constData(), user, ::getegid());
+        ::chmod(file.constData(), 0600);
+        if (row.file.endsWith(QStringLiteral("-wal")))
+            QFile::remove(row.file);
+    }
+    ASSERT_TRUE(service.start()) << service.output().toStdString();
+    EXPECT_EQ(calls.favourites(listed).value_or(QStringList()).size(), 1);
+}
+
+// A file another program holds locked is waited for, then the change answers 500 and the console
+// says so once; at start, such a lock ends the start, said so, the file left as it is.
+TEST(CatalogueServerProgram, AFileAnotherProgramHoldsLockedIsWaitedForAndSaid)
+{
+    ServiceProgram service;
+    ASSERT_FALSE(service.baseUrl().isEmpty()) << service.output().toStdString();
+    const ServiceCalls calls(service);
+    const auto collections = collectionsAt(service.root());
+    const QString listed = calls.signIn(service.sampleName(), service.samplePassword());
+    const QString path = QDir(service.root()).filePath(QStringLiteral("accounts.sqlite"));
+    // Another program's write lock, taken here: nothing in this process opens the file meanwhile,
+    // which would let go of the locks SQLite holds for it.
+    struct Lock {
+        explicit Lock(const QString& path)
+        {
+            sqlite3_open(QFile::encodeName(path).constData(), &db);
+            held = sqlite3_exec(db, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr) == SQLITE_OK;
+        }
+        ~Lock()
+        {
+            sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+            sqlite3_close(db);
+        }
+        sqlite3* db = nullptr;
+        bool held = false;
+    };
+    const QString said = QStringLiteral("another program holds the file locked");
+    {
+        const Lock lock(path);
+        ASSERT_TRUE(lock.held);
+        for (int i = 0; i < 2; ++i)
+            EXPECT_EQ(calls.status("PUT", likePath(collections[0].first), listed), "HTTP/1.1 500 Internal Server Error") << i;
+    }
+    EXPECT_EQ(calls.status("PUT", likePath(collections[0].first), listed), okStatus);
+    EXPECT_EQ(service.output().count(QStringLiteral("cannot keep a change in %1: %2").arg(path, said)), 1)
+        << service.output().toStdString();
+    service.stop();
+
+    const QByteArray contents = contentsOf(path);
+    {
+        const Lock lock(path);
+        ASSERT_TRUE(lock.held);
+        EXPECT_FALSE(service.start()) << "served";
+        service.stop();
+        EXPECT_EQ(service.exitCode(), 1);
+        EXPECT_TRUE(service.output().contains(path + QStringLiteral(" cannot be used: ") + said))
+            << service.output().toStdString();
+    }
+    EXPECT_TRUE(contentsOf(path) == contents) << "the file was changed";
+    ASSERT_TRUE(service.start()) << service.output().toStdString();
+    EXPECT_EQ(calls.favourites(listed).value_or(QStringList()).size(), 1);
+}
+
+namespace {
+
+// A kernel as the door may find it: its socket diagnostics list TCP sockets, answer "not found"
+// for every one (no TCP part), or cannot be asked; its tables can be read or not.
+class StandInKernel final : public SocketLookup {
+public:
+    enum class Diagnostics { list, listNoTcp, refuse };
+
+    StandInKernel(Diagnostics diagnostics, bool tables) : diagnostics_(diagnostics), tables_(tables) {}
+
+    void add(const KernelSocket& socket)
+    {
+        std::lock_guard lock(mutex_);
+        sockets_.push_back(socket);
+    }
+    int tableReads() const { return tableReads_; }
+
+    Answer socketAt(const QHostAddress&, quint16, const QHostAddress&, quint16,
+                    const std::function<bool(const KernelSocket&)>& matches,
+                    std::optional<KernelSocket>& found) const override
+    {
+        if (diagnostics_ == Diagnostics::refuse)
+            return Answer::unavailable;
+        if (diagnostics_ == Diagnostics::listNoTcp)
+            return Answer::notFound;
+        std::lock_guard lock(mutex_);
+        for (const KernelSocket& socket : sockets_)
+            if (matches(socket)) {
+                found = socket;
+                return Answer::done;
+            }
+        return Answer::notFound;
+    }
+    std::optional<std::vector<KernelSocket>> tables() const override
+    {
+        ++tableReads_;
+        if (!tables_)
+            return std::nullopt;
+        std::lock_guard lock(mutex_);
+        return sockets_;
+    }
+
+private:
+    const Diagnostics diagnostics_;
+    const bool tables_;
+    mutable std::mutex mutex_;
+    std::vector<KernelSocket> sockets_;
+    mutable std::atomic<int> tableReads_{0};
+};
+
+// A listening TCP socket on 127.0.0.1, as the service's.
+struct Listening {
+    Listening()
+    {
+        descriptor = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof address;
+        if (::bind(descriptor, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 && ::listen(descriptor, 16) == 0 &&
+            ::getsockname(descriptor, reinterpret_cast<sockaddr*>(&address), &size) == 0)
+            port = ntohs(address.sin_port);
+    }
+    ~Listening() { ::close(descriptor); }
+    int descriptor = -1;
+    quint16 port = 0;
+};
+
+} // namespace
+
+// The door's decision, on a kernel that tells each case: a connection made by this user is handed
+// on, any other reset unread; where the kernel cannot tell at all, the door does not open.
+TEST(CatalogueServerDoor, HandsOnThisUsersConnectionsOnlyAndDoesNotOpenWhereTheKernelCannotTell)
+{
+    using Diagnostics = StandInKernel::Diagnostics;
+    const uint user = ::geteuid();
+    struct Row {
+        const char* what;
+        Diagnostics diagnostics;
+        bool tables;
+        // The client side the kernel lists: its maker, and whether a process holds it; none for no listing.
+        std::optional<uint> maker;
+        bool held;
+        // Handed on, reset, or the door not opened (nullopt).
+        std::optional<bool> handedOn;
+        bool tablesRead;
+    };
+    const Row rows[] = {
+        {"this user", Diagnostics::list, true, user, true, true, false},
+        {"another user", Diagnostics::list, true, user + 1, true, false, false},
+        {"a subordinate id of this user's range", Diagnostics::list, true, 100000, true, false, false},
+        {"a client side no process holds", Diagnostics::list, true, user, false, false, false},
+        {"a client side not listed, closed as it was made", Diagnostics::list, true, std::nullopt, true, false, false},
+        {"diagnostics without TCP (ENOENT): this user, from the tables", Diagnostics::listNoTcp, true, user, true, true, true},
+        {"diagnostics without TCP (ENOENT): another user, from the tables", Diagnostics::listNoTcp, true, user + 1, true,
+         false, true},
+        {"netlink refused: this user, from the tables", Diagnostics::refuse, true, user, true, true, true},
+        {"diagnostics without TCP and tables refused", Diagnostics::listNoTcp, false, user, true, std::nullopt, true},
+        {"netlink and tables refused", Diagnostics::refuse, false, user, true, std::nullopt, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        const Listening listening;
+        ASSERT_NE(listening.port, 0);
+        const QHostAddress loopback(QHostAddress::LocalHost);
+        StandInKernel kernel(row.diagnostics, row.tables);
+        kernel.add({loopback, listening.port, QHostAddress(QHostAddress::AnyIPv4), 0, 10, user, true, std::nullopt});
+        // Handed on: closed at once, which the client reads as the end; reset: the client reads the reset.
+        std::atomic<bool> handed{false};
+        std::unique_ptr<catalogue::detail::Doorkeeper> door;
+        try {
+            door = std::make_unique<catalogue::detail::Doorkeeper>(
+                listening.descriptor, user, 4, [&](int descriptor) {
+                    handed = true;
+                    ::close(descriptor);
+                }, kernel);
+        } catch (const Error& error) {
+            EXPECT_FALSE(row.handedOn.has_value()) << error.what();
+            const QString said = error.message();
+            EXPECT_TRUE(said.contains(QStringLiteral("cannot tell which user made a connection")) &&
+                        said.contains(QStringLiteral("socket diagnostics")) &&
+                        said.contains(QStringLiteral("/proc/net/tcp cannot be read")))
+                << error.what();
+            continue;
+        }
+        ASSERT_TRUE(row.handedOn.has_value()) << "the door opened";
+        const int tableReadsAtOpening = kernel.tableReads();
+
+        const int client = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in from{};
+        from.sin_family = AF_INET;
+        from.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof from;
+        ASSERT_EQ(::bind(client, reinterpret_cast<sockaddr*>(&from), sizeof from), 0);
+        ASSERT_EQ(::getsockname(client, reinterpret_cast<sockaddr*>(&from), &size), 0);
+        if (row.maker)
+            kernel.add({loopback, ntohs(from.sin_port), loopback, listening.port, 1, *row.maker, row.held, std::nullopt});
+        sockaddr_in to = from;
+        to.sin_port = htons(listening.port);
+        ASSERT_EQ(::connect(client, reinterpret_cast<sockaddr*>(&to), sizeof to), 0);
+        const timeval wait{10, 0};
+        ::setsockopt(client, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+        char byte = 0;
+        const ssize_t got = ::recv(client, &byte, 1, 0);
+        const int error = errno;
+        ::close(client);
+        door.reset();
+        EXPECT_EQ(handed, *row.handedOn);
+        EXPECT_EQ(got < 0 ? error : 0, *row.handedOn ? 0 : ECONNRESET);
+        EXPECT_EQ(kernel.tableReads() > tableReadsAtOpening, row.tablesRead && row.handedOn.has_value());
+    }
+}
+
+// While the service runs, the accounts file alone holds each change a second after it.
+TEST(CatalogueServerGuard, TheAccountsFileAloneHoldsEachChangeASecondAfterIt)
+{
+    const auto scheduler = rx::TestScheduler::create();
+    const rx::TestSchedulerScope scope(scheduler);
+    CatalogueFixture catalogue;
+    const QString path = QDir(catalogue.root()).filePath(catalogue::AccountStore::fileName);
+    const QByteArray headers = "Host: " + hostOf(catalogue.baseUrl()) + "\r\nAuthorization: Bearer " +
+                               CatalogueFixture::kToken + "\r\n";
+    for (const auto& [collection, likes] : {std::pair("cln-sea", 2), {"cln-woods", 3}}) {
+        SCOPED_TRACE(collection);
+        ASSERT_EQ(statusOf(answerHead(catalogue.baseUrl(), request("PUT", likePath(collection), headers))), "HTTP/1.1 200 OK");
+        scheduler->advanceBy(std::chrono::milliseconds(catalogue::AccountStore::checkpointDelayMs));
+        EXPECT_EQ(heldAlone(path), "accounts , likes " + std::to_string(likes));
+    }
 }

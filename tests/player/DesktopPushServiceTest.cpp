@@ -5,6 +5,7 @@
 #include "kit/Notifications.h"
 #include "player/DesktopPushService.h"
 #include "player/FullScreenDetectorNotifications.h"
+#include "rx/PublishSubject.h"
 #include "rx/Schedulers.h"
 #include "rx/TestScheduler.h"
 #include "data/DataFixture.h"
@@ -50,13 +51,14 @@ protected:
     std::shared_ptr<test::FakeDesktopBackend> backend = std::make_shared<test::FakeDesktopBackend>();
     std::shared_ptr<test::FakeQueuePlayer> player = std::make_shared<test::FakeQueuePlayer>();
     QList<Monitor> monitors{{"1", "one", QRect(0, 0, 32, 20)}, {"2", "two", QRect(32, 0, 32, 20)}};
+    rx::PublishSubject<rx::Unit> monitorChanges;
     QStringList& log = backend->log;
     std::shared_ptr<test::FakeCachory> cachory = std::make_shared<test::FakeCachory>();
     std::unique_ptr<DesktopPushService> service;
 
     void start(bool overlays = true)
     {
-        DesktopPushService::Desktop desktop{backend, [this] { return monitors; }, {}};
+        DesktopPushService::Desktop desktop{backend, [this] { return monitors; }, {}, monitorChanges.asObservable()};
         if (overlays)
             desktop.overlays = [this](const QImage& image, const Monitor& monitor) {
                 return std::make_unique<test::FakeDesktopOverlay>(log, monitor.key, image);
@@ -117,6 +119,46 @@ TEST_F(DesktopPush, AChangeFadesFromWhatTheDesktopShowsAndSetsAfterAFifthOfASeco
     publish("1", picture(green));
     advance(3s);
     EXPECT_TRUE(takeLog().empty());
+}
+
+// The monitors change during a fade: one over a monitor that moved or changed size ends once its
+// picture is set, so the desktop's picture fitted to the monitor as it is shows at once; one over
+// a monitor that stayed goes on.
+TEST_F(DesktopPush, AFadeEndsWhenItsMonitorChanges)
+{
+    showOnDesktop("1", red);
+    showOnDesktop("2", red);
+    start();
+    const auto changeMonitor = [&](int index, const QRect& geometry) {
+        monitors[index].geometry = geometry;
+        monitorChanges.onNext(rx::Unit());
+        advance(0ms);
+    };
+
+    // Halfway: the fade ends there and then.
+    publish("1", picture(green));
+    advance(1s);
+    EXPECT_EQ(takeLog(), toStd({"show 1 " + red, "fade 1 " + green, "set 1 " + name(green), "all 1 " + name(green)}));
+    changeMonitor(0, {0, 0, 40, 30});
+    EXPECT_EQ(takeLog(), toStd({"end 1", "close 1"}));
+    advance(3s);
+    EXPECT_TRUE(takeLog().empty());
+
+    // Before the set: the fade ends with it.
+    publish("2", picture(blue));
+    advance(100ms);
+    changeMonitor(1, {40, 0, 40, 30});
+    EXPECT_EQ(takeLog(), toStd({"show 2 " + red, "fade 2 " + blue}));
+    advance(100ms);
+    EXPECT_EQ(takeLog(), toStd({"set 2 " + name(blue), "all 2 " + name(blue), "end 2", "close 2"}));
+
+    // Another monitor changed: the fade goes on.
+    publish("1", picture(blue));
+    advance(1s);
+    changeMonitor(1, {40, 0, 32, 20});
+    advance(1s);
+    EXPECT_EQ(takeLog(), toStd({"show 1 " + green, "fade 1 " + blue, "set 1 " + name(blue), "all 1 " + name(blue),
+                                "close 1"}));
 }
 
 TEST_F(DesktopPush, EntriesAndFirstPicturesWithoutAFade)

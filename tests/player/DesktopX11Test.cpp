@@ -18,6 +18,7 @@
 #include "support/X11Probe.h"
 
 #include <QApplication>
+#include <QPointer>
 #include <QWindow>
 #include <QScreen>
 #include <QtGui/qguiapplication_platform.h>
@@ -158,34 +159,54 @@ TEST(FullScreenDetector, PostsOnTransitionsOfTheActiveWindowOnly)
     XDestroyWindow(display, full);
 }
 
-// The real service, X11 root backend and overlay window: a picture the player publishes ends
-// up on the root, faded in over the one shown before.
-TEST(DesktopPushOnX11, APublishedPictureReachesTheRoot)
-{
-    test::TemporaryXdgDirs dirs;
-    auto scheduler = rx::TestScheduler::create();
-    const rx::TestSchedulerScope scope(scheduler);
-    auto settings = UserDefaults::create(std::make_shared<DefaultsStore>(dirs.root() + "/defaults.json"),
-                                         std::make_shared<MemorySecretStore>());
-    auto player = std::make_shared<test::FakeQueuePlayer>();
-    auto backend = std::make_shared<desktop::X11RootBackend>();
-    const auto screen = desktop::Screen::main();
-    ASSERT_TRUE(screen);
-    const desktop::Monitor monitor = desktop::monitorOf(*screen);
-    const QString oldFile = test::savePicture(test::columns({{100, Qt::red}}, 100), dirs.root(), "old.png");
-    const QString newFile = test::savePicture(test::columns({{100, Qt::cyan}, {100, Qt::magenta}}, 100), dirs.root(),
-                                              "new picture.png");
-    ASSERT_TRUE(backend->setPicture(monitor, oldFile, nullptr));
+// The real service, X11 root backend and overlay window, the root showing a red picture.
+class DesktopPushOnX11 : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const auto screen = desktop::Screen::main();
+        ASSERT_TRUE(screen);
+        monitor = desktop::monitorOf(*screen);
+        ASSERT_TRUE(backend->setPicture(monitor, test::savePicture(test::columns({{100, Qt::red}}, 100), dirs.root(), "old.png"),
+                                        nullptr));
+        DesktopPushService::Desktop desktop = DesktopPushService::systemDesktop();
+        desktop.backend = backend;
+        service = std::make_unique<DesktopPushService>(player, nullptr, settings, desktop);
+    }
 
-    DesktopPushService::Desktop desktop = DesktopPushService::systemDesktop();
-    desktop.backend = backend;
-    DesktopPushService service(player, nullptr, settings, desktop);
-    player->publish({DesktopEntry{QUrl::fromLocalFile(newFile), monitor.key, true}});
+    // The player publishes a picture of two columns, cyan and magenta, saved as `name`.
+    void publishOverARedRoot(const QString& name)
+    {
+        newFile = test::savePicture(test::columns({{100, Qt::cyan}, {100, Qt::magenta}}, 100), dirs.root(), name);
+        player->publish({DesktopEntry{QUrl::fromLocalFile(newFile), monitor.key, true}});
+    }
+
+    static DesktopImageWindow* fadingOverlay()
+    {
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (auto* window = dynamic_cast<DesktopImageWindow*>(widget); window && window->isVisible())
+                return window;
+        return nullptr;
+    }
+
+    test::TemporaryXdgDirs dirs;
+    std::shared_ptr<rx::TestScheduler> scheduler = rx::TestScheduler::create();
+    const rx::TestSchedulerScope scope{scheduler};
+    std::shared_ptr<UserDefaults> settings = UserDefaults::create(
+        std::make_shared<DefaultsStore>(dirs.root() + "/defaults.json"), std::make_shared<MemorySecretStore>());
+    std::shared_ptr<test::FakeQueuePlayer> player = std::make_shared<test::FakeQueuePlayer>();
+    std::shared_ptr<desktop::X11RootBackend> backend = std::make_shared<desktop::X11RootBackend>();
+    desktop::Monitor monitor;
+    QString newFile;
+    std::unique_ptr<DesktopPushService> service;
+};
+
+// A picture the player publishes ends up on the root, faded in over the one shown before.
+TEST_F(DesktopPushOnX11, APublishedPictureReachesTheRoot)
+{
+    publishOverARedRoot("new picture.png");
     scheduler->advanceBy(0ms);
-    DesktopImageWindow* overlay = nullptr;
-    for (QWidget* widget : QApplication::topLevelWidgets())
-        if (auto* window = dynamic_cast<DesktopImageWindow*>(widget); window && window->isVisible())
-            overlay = window;
+    DesktopImageWindow* overlay = fadingOverlay();
     ASSERT_TRUE(overlay);
     EXPECT_EQ(overlay->grabContents({4, 4}).pixelColor(2, 2), QColor(Qt::red));
 
@@ -199,4 +220,25 @@ TEST(DesktopPushOnX11, APublishedPictureReachesTheRoot)
     scheduler->advanceBy(2s);
     EXPECT_FALSE(overlay->isVisible());
     EXPECT_TRUE(settings->lastWallpaperChangeDate());
+}
+
+// The monitor under a fade changes halfway: the fade ends there, a second before its time, so
+// what shows is the desktop's own picture, fitted to the monitor as it is now.
+TEST_F(DesktopPushOnX11, AChangeOfTheMonitorHalfwayEndsTheFade)
+{
+    publishOverARedRoot("new.png");
+    scheduler->advanceBy(1s);
+    DesktopImageWindow* overlay = fadingOverlay();
+    ASSERT_TRUE(overlay);
+    EXPECT_EQ(backend->currentPicture(monitor), newFile);
+    // The service drops the window once its fade ended.
+    const QPointer<QWidget> shown(overlay);
+
+    test::X11Probe probe;
+    const QRect half(monitor.geometry.topLeft(), QSize(monitor.geometry.width() / 2, monitor.geometry.height()));
+    probe.setMonitor("half", half, true);
+    ASSERT_TRUE(test::waitUntil([&] {
+        scheduler->advanceBy(0ms);
+        return !shown || !shown->isVisible();
+    })) << "the fade went on over the changed monitor";
 }

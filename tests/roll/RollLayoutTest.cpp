@@ -116,7 +116,7 @@ TEST(RollLayout, RowsArePackedAndCentredAsOneBlock)
         {"one item at 1200", 1, 1200, {180}},
         {"five items: the row is the block", 5, 1200, {70, 290, 510, 730, 950}},
         {"odd width rounds down", 1, 1001, {80}},
-        {"narrower than the block", 1, 600, {-120}},
+        {"narrower than the block: it narrows to the view less the margins, never cut", 1, 600, {80}},
         {"five and two rows start together", 7, 1200, {70, 290, 510, 730, 950, 70, 290}},
     };
     for (const auto& c : cases) {

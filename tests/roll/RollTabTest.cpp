@@ -81,7 +81,73 @@ void sendMouse(kit::Slider& slider, QEvent::Type type, const QPoint& global, Qt:
     QCoreApplication::sendEvent(&slider, &event);
 }
 
+// `widget` shown whole: inside `area` across, and as wide as its contents ask.
+::testing::AssertionResult wholeInside(const QWidget* widget, const QWidget* area)
+{
+    if (!widget)
+        return ::testing::AssertionFailure() << "missing";
+    const std::string name = widget->objectName().toStdString();
+    if (!widget->isVisible())
+        return ::testing::AssertionFailure() << name << " is hidden";
+    const QRect at(widget->mapTo(area, QPoint()), widget->size());
+    if (at.left() < 0 || at.right() >= area->width())
+        return ::testing::AssertionFailure() << name << " spans x " << at.left() << ".." << at.right() << " of a view "
+                                             << area->width() << " wide";
+    // A text asks for its whole width; a control for the least it is made with.
+    const int needed = qobject_cast<const QLabel*>(widget) ? widget->sizeHint().width()
+                       : widget->minimumWidth() > 0     ? widget->minimumWidth()
+                                                        : widget->minimumSizeHint().width();
+    if (widget->width() < needed)
+        return ::testing::AssertionFailure() << name << " is " << widget->width() << " wide, cut from " << needed;
+    return ::testing::AssertionSuccess();
+}
+
 } // namespace
+
+// The main window at the widths it may take, down to what a screen 640 wide leaves it: the tabs
+// and the search field stay side by side inside the toolbar; the Roll's header with its countdown,
+// "Now On Your Desktop" and the next section's title stay whole inside the list's visible area.
+TEST(RollTab, AtEachWidthTheToolbarAndTheHeadersAreWholeInsideTheWindow)
+{
+    for (const int width : {1000, 800, 640}) {
+        SCOPED_TRACE(std::to_string(width) + " wide");
+        test::RollTab tab;
+        tab.open();
+        tab.roll.player->changesSubject.onNext(test::changesOf({QStringLiteral("a")}, {QStringLiteral("w"), QStringLiteral("x")}));
+        tab.roll.player->totalDurationSubject.onNext(999 * 86400.0);
+        tab.roll.player->statusSubject.onNext(PlayerStatus::playing(tab.roll.services().now().addingSeconds(86399)));
+        kit::Window& window = tab.window.window();
+        window.setMinimumSize(640, 465);
+        window.resize(width, 600);
+        tab.settle();
+        ASSERT_EQ(window.width(), width);
+
+        QWidget& tabs = tab.window.tabs();
+        QWidget& field = tab.window.field();
+        EXPECT_TRUE(wholeInside(&tabs, &window));
+        EXPECT_TRUE(wholeInside(&field, &window));
+        EXPECT_LT(tabs.mapTo(&window, QPoint(tabs.width(), 0)).x(), field.mapTo(&window, QPoint()).x())
+            << "the search field covers the tabs";
+        EXPECT_GE(field.width(), 120) << "room to type in";
+
+        kit::CollectionView* list = tab.screen()->collectionView();
+        const QWidget* visible = list->parentWidget();
+        RollCollectionViewHeader* header = tab.header();
+        ASSERT_NE(header, nullptr);
+        for (const QWidget* control : {static_cast<QWidget*>(header->titleLabel()), static_cast<QWidget*>(header->remainingTimeLabel()),
+                                       static_cast<QWidget*>(header->totalTimeLabel()), static_cast<QWidget*>(header->actionButton()),
+                                       static_cast<QWidget*>(header->nextButton()), static_cast<QWidget*>(header->settingsButton())})
+            EXPECT_TRUE(wholeInside(control, visible));
+        for (const int section : {1, 2}) {
+            QWidget* sectionHeader = list->supplementaryView(kit::elementKindSectionHeader, {section, 0});
+            ASSERT_NE(sectionHeader, nullptr) << "section " << section;
+            auto* title = sectionHeader->findChild<QLabel*>(QStringLiteral("titleLabel"));
+            ASSERT_NE(title, nullptr);
+            EXPECT_FALSE(title->text().isEmpty());
+            EXPECT_TRUE(wholeInside(title, visible)) << title->text().toStdString();
+        }
+    }
+}
 
 TEST(RollTab, TheSettingsNameTheIntervalTheTrayMenuPutInForce)
 {

@@ -217,7 +217,12 @@ TEST(WindowFit, EveryOpenWindowIsFittedAgainWhenTheScreensChange)
             }
         EXPECT_EQ(main->isMaximized(), expectedMainFit(lowered) == MainFit::Maximised);
     }
+    // The screen the run began with: a minimum lowered for a smaller one comes back as far as
+    // this one allows.
     setScreenConfiguration(original);
+    const QSize room = QGuiApplication::primaryScreen()->availableGeometry().size()
+                       - (main->frameGeometry().size() - main->geometry().size());
+    EXPECT_EQ(main->minimumSize(), QSize(1000, 600).boundedTo(room));
 }
 
 // The main window minimised at the bottom right of its screen, then the screen set to a lower

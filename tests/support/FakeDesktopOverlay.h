@@ -5,13 +5,15 @@
 
 #include <QColor>
 #include <QStringList>
+#include <functional>
 #include <memory>
+#include <utility>
 
 namespace velora::test {
 
 // An overlay that logs what it shows as the colour name of the picture's centre, and ends its
-// fade after the fade's duration on the main scheduler (virtual time under a test scope):
-// "show <key> <colour>", "fade <key> <colour>", "close <key>".
+// fade after the fade's duration on the main scheduler (virtual time under a test scope), or when
+// told to: "show <key> <colour>", "fade <key> <colour>", "end <key>", "close <key>".
 class FakeDesktopOverlay final : public DesktopOverlay {
 public:
     FakeDesktopOverlay(QStringList& log, QString key, const QImage& image) : log_(log), key_(std::move(key)), image_(image) {}
@@ -29,8 +31,19 @@ public:
               std::function<void()> completion) override
     {
         log_.append(QStringLiteral("fade %1 %2").arg(key_, colourName(to)));
+        *completion_ = std::move(completion);
         rx::Schedulers::main()->scheduleAfter(std::chrono::duration_cast<rx::Duration>(duration),
-                                              std::move(completion));
+                                              [completion = completion_] {
+                                                  if (auto done = std::exchange(*completion, {}))
+                                                      done();
+                                              });
+    }
+    void finishFade() override
+    {
+        if (!*completion_)
+            return;
+        log_.append(QStringLiteral("end %1").arg(key_));
+        std::exchange(*completion_, {})();
     }
     void close() override { log_.append(QStringLiteral("close %1").arg(key_)); }
 
@@ -38,6 +51,8 @@ private:
     QStringList& log_;
     QString key_;
     QImage image_;
+    // Shared with the scheduled end, which finds it taken when the fade was ended first.
+    std::shared_ptr<std::function<void()>> completion_ = std::make_shared<std::function<void()>>();
 };
 
 } // namespace velora::test

@@ -61,12 +61,22 @@ QString closeControl(const QString& id, const QString& label)
 )").arg(id, label);
 }
 
-QString form(const QString& action, const QString& name, const QString& error, const QString& submit)
+// The form of a sign-in, or of a sign-up where the password is new: asked twice, and marked so that
+// a password manager offers to make and keep one rather than fill in one it holds.
+enum class Password { current, fresh };
+
+QString form(const QString& action, const QString& name, const QString& error, const QString& submit, Password password)
 {
     QString html = QStringLiteral(R"(<form method="post" action="%1">
-<input name="name" placeholder="Name" autocomplete="username" value="%2" maxlength="64">
-<input name="password" type="password" placeholder="Password" autocomplete="current-password" maxlength="256">
+<input name="name" placeholder="Name" autocomplete="username" value="%2" maxlength="64" autofocus>
 )").arg(action, name.toHtmlEscaped());
+    if (password == Password::current)
+        html += QStringLiteral(R"(<input name="password" type="password" placeholder="Password" autocomplete="current-password" maxlength="256">
+)");
+    else
+        html += QStringLiteral(R"(<input name="password" type="password" placeholder="Password" autocomplete="new-password" maxlength="256">
+<input name="again" type="password" placeholder="Password again" autocomplete="new-password" maxlength="256">
+)");
     if (!error.isEmpty())
         html += QStringLiteral("<p class=\"error\">%1</p>\n").arg(error.toHtmlEscaped());
     return html + QStringLiteral("<button id=\"send\" type=\"submit\">%1</button>\n").arg(submit) +
@@ -79,7 +89,7 @@ QString signIn(const QString& name, const QString& error)
 {
     return page(QStringLiteral("Sign in"),
                 QStringLiteral("<h1>Sign in to Velora</h1>\n") +
-                    form(QStringLiteral("signin?app=site"), name, error, QStringLiteral("Sign in")) +
+                    form(QStringLiteral("signin?app=site"), name, error, QStringLiteral("Sign in"), Password::current) +
                     QStringLiteral("<p>New here? <a id=\"signup\" href=\"signup?app=site\">Create an account</a></p>\n"));
 }
 
@@ -87,7 +97,7 @@ QString signUp(const QString& name, const QString& error)
 {
     return page(QStringLiteral("Sign up"),
                 QStringLiteral("<h1>Create your account</h1>\n") +
-                    form(QStringLiteral("signup?app=site"), name, error, QStringLiteral("Sign up")) +
+                    form(QStringLiteral("signup?app=site"), name, error, QStringLiteral("Sign up"), Password::fresh) +
                     QStringLiteral("<p>Have an account? <a id=\"signin\" href=\"signin?app=site\">Sign in</a></p>\n"));
 }
 

@@ -2,15 +2,19 @@
 
 #include "PasswordHash.h"
 
+#include "foundation/Console.h"
 #include "foundation/Error.h"
+#include "rx/Schedulers.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <sqlite3.h>
 
+#include <chrono>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -90,6 +94,22 @@ private:
     throw Error(QStringLiteral("%1 %2; it is left as it is").arg(path, fault));
 }
 
+// The file and the journal files beside it: another user's, or one others may write, may hold
+// what that user put there.
+void refuseUntrusted(const QString& path)
+{
+    const uid_t user = ::geteuid();
+    for (const QString& file : {path, path + QStringLiteral("-wal"), path + QStringLiteral("-shm")}) {
+        struct stat info {};
+        if (::lstat(QFile::encodeName(file).constData(), &info) != 0)
+            continue;
+        if (info.st_uid != user)
+            refuse(file, QStringLiteral("is owned by user %1, not by user %2 this service runs as").arg(info.st_uid).arg(user));
+        if ((info.st_mode & 0022) != 0)
+            refuse(file, QStringLiteral("can be written by other users (mode %1)").arg(info.st_mode & 0777, 3, 8, QLatin1Char('0')));
+    }
+}
+
 // Owner-only; the journal files SQLite makes next to it take its mode.
 void makeOwnerOnly(const QString& path)
 {
@@ -123,6 +143,11 @@ AccountStore::AccountStore(QString path, sqlite3* db) : path_(std::move(path)), 
 
 AccountStore::~AccountStore()
 {
+    checkpoint_.dispose();
+    // The log folded in whole, so that the file alone holds everything once the service is gone.
+    if (opened_ && sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr) != SQLITE_OK)
+        console(QStringLiteral("cannot fold the log of %1 into it: %2; the log stays beside it and is read at the next start")
+                    .arg(path_, fault()));
     sqlite3_close_v2(db_);
 }
 
@@ -131,6 +156,7 @@ std::unique_ptr<AccountStore> AccountStore::open(const QString& path, qsizetype 
     const QFileInfo info(path);
     if (info.isSymLink() || (info.exists() && !info.isFile()))
         refuse(path, QStringLiteral("is not a plain file"));
+    refuseUntrusted(path);
     if (!info.exists())
         createOwnerOnly(path);
     makeOwnerOnly(path);
@@ -142,9 +168,11 @@ std::unique_ptr<AccountStore> AccountStore::open(const QString& path, qsizetype 
     if (opened != SQLITE_OK)
         refuse(path, QStringLiteral("cannot be opened: %1").arg(QString::fromUtf8(sqlite3_errstr(opened))));
     sqlite3_extended_result_codes(db, 1);
+    sqlite3_busy_timeout(db, busyWaitMs);
     // A file refused is closed without a byte written to it.
     sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
-    const auto fault = [&] { return QString::fromUtf8(sqlite3_errmsg(db)); };
+    const auto fault = [&] { return store->fault(); };
+    const auto locked = [&] { return (sqlite3_errcode(db) & 0xff) == SQLITE_BUSY; };
 
     const auto number = [&](const char* sql) -> std::optional<qint64> {
         Statement statement(db, sql);
@@ -156,7 +184,8 @@ std::unique_ptr<AccountStore> AccountStore::open(const QString& path, qsizetype 
     const auto version = number("PRAGMA user_version");
     const auto tables = number("SELECT count(*) FROM sqlite_schema");
     if (!application || !version || !tables)
-        refuse(path, (sqlite3_errcode(db) & 0xff) == SQLITE_CORRUPT
+        refuse(path, locked() ? QStringLiteral("cannot be used: %1").arg(fault())
+                     : (sqlite3_errcode(db) & 0xff) == SQLITE_CORRUPT
                          ? QStringLiteral("is damaged: %1").arg(fault())
                          : QStringLiteral("is not a file of this service's accounts: %1").arg(fault()));
     if (*application == 0 && *version == 0 && *tables == 0) {
@@ -170,7 +199,7 @@ std::unique_ptr<AccountStore> AccountStore::open(const QString& path, qsizetype 
                                        .toUtf8()
                                        .constData());
             }, Durability::synced))
-            throw Error(QStringLiteral("cannot write %1: %2").arg(path, fault()));
+            throw Error(QStringLiteral("cannot write %1: %2").arg(path, store->told_));
     } else if (*application != kApplicationId) {
         refuse(path, QStringLiteral("is not a file of this service's accounts"));
     } else if (*version != kVersion) {
@@ -237,12 +266,21 @@ std::unique_ptr<AccountStore> AccountStore::open(const QString& path, qsizetype 
             refuse(path, QStringLiteral("cannot be read: %1").arg(fault()));
     }
 
+    // A file another program keeps locked would fail every change: said now, not at the first.
+    if (!store->exec("BEGIN IMMEDIATE")) {
+        if (locked())
+            refuse(path, QStringLiteral("cannot be used: %1").arg(fault()));
+        throw Error(QStringLiteral("cannot write %1: %2").arg(path, fault()));
+    }
+    store->exec("ROLLBACK");
     // Every commit is written to the log before it returns, so a killed service keeps it; the log
     // is synced at each checkpoint, and at each commit of an account (see transaction()).
     if (!store->exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL"))
         throw Error(QStringLiteral("cannot write %1: %2").arg(path, fault()));
     sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
     makeOwnerOnly(path);
+    store->opened_ = true;
+    store->told_.clear();
     return store;
 }
 
@@ -251,17 +289,70 @@ bool AccountStore::exec(const char* sql)
     return sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
 }
 
+QString AccountStore::fault() const
+{
+    const int code = sqlite3_errcode(db_);
+    if ((code & 0xff) == SQLITE_BUSY)
+        return QStringLiteral("another program holds the file locked (waited %1 s)").arg(busyWaitMs / 1000);
+    QString text = QString::fromUtf8(sqlite3_errmsg(db_));
+    // "disk I/O error" says nothing of a full disk or a file-size limit; the system's error does.
+    const int primary = code & 0xff;
+    const bool system = primary == SQLITE_IOERR || primary == SQLITE_FULL || primary == SQLITE_CANTOPEN;
+    if (const int error = sqlite3_system_errno(db_); system && error != 0) {
+        text += QStringLiteral(" (%1)").arg(QString::fromLocal8Bit(strerror(error)));
+    } else if (system && (code == SQLITE_IOERR_WRITE || primary == SQLITE_FULL)) {
+        // SQLite keeps no error of a failed write by the time it answers; a limit is what it may be.
+        rlimit limit{};
+        if (::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
+            text += QStringLiteral(" (the disk is full, or a file reached the file-size limit of %1 bytes)")
+                        .arg(quint64(limit.rlim_cur));
+    }
+    return text;
+}
+
+void AccountStore::tell(const QString& fault)
+{
+    if (fault == told_)
+        return;
+    told_ = fault;
+    if (opened_)
+        console(QStringLiteral("cannot keep a change in %1: %2; the change was not made").arg(path_, fault));
+}
+
 bool AccountStore::transaction(const std::function<bool()>& change, Durability durability)
 {
     const bool synced = durability == Durability::synced;
-    if ((synced && !exec("PRAGMA synchronous=FULL")) || !exec("BEGIN IMMEDIATE"))
+    if ((synced && !exec("PRAGMA synchronous=FULL")) || !exec("BEGIN IMMEDIATE")) {
+        tell(fault());
+        if (synced)
+            exec("PRAGMA synchronous=NORMAL");
         return false;
+    }
     const bool kept = change() && exec("COMMIT");
-    if (!kept)
+    if (!kept) {
+        // Read before the rollback sets it anew.
+        tell(fault());
         exec("ROLLBACK");
+    }
     if (synced)
         exec("PRAGMA synchronous=NORMAL");
+    if (kept) {
+        told_.clear();
+        checkpointSoon();
+    }
     return kept;
+}
+
+void AccountStore::checkpointSoon()
+{
+    if (!opened_ || !checkpoint_.isDisposed())
+        return;
+    checkpoint_ = rx::Schedulers::mainAsync()->scheduleAfter(std::chrono::milliseconds(checkpointDelayMs), [this] {
+        checkpoint_ = rx::Disposable();
+        // Waits for no reader another program may have: the next change tries again.
+        if (sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr) != SQLITE_OK)
+            tell(fault());
+    });
 }
 
 std::optional<QList<qint64>> AccountStore::addListed(const QStringList& tokens)

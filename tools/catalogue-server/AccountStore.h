@@ -1,5 +1,7 @@
 #pragma once
 
+#include "rx/Disposable.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -22,6 +24,10 @@ namespace velora::catalogue {
 // more than a like may cost (one client likes at least 200 a second), and a power cut may lose
 // only the latest likes. accounts.json stays the list of the accounts written by hand: each of
 // them is found here under the token it has there ("listed").
+// The log SQLite writes beside the file is folded into it checkpointDelay after a change (so a
+// copy of the file alone is at most that far behind while the service runs), and wholly, leaving
+// the log empty, when the store closes. A change that another program's lock holds up waits
+// busyWait; a change that fails is said on the console with its cause, once until one succeeds.
 class AccountStore {
 public:
     struct Account {
@@ -35,10 +41,15 @@ public:
         QStringList likes;
     };
 
+    static constexpr int checkpointDelayMs = 1000;
+    static constexpr int busyWaitMs = 3000;
+
     // Opens the file, or makes it where there is none. Throws velora::Error naming the file and
-    // the fault when it is not one this service wrote, cannot be read, or holds more than the
-    // service keeps (more than `maxMade` accounts made by sign-up, or an account with more than
-    // `maxLikes` likes); the file is then left as it is.
+    // the fault when it, its log or its index is not owned by this user or can be written by
+    // others, when it is not one this service wrote, cannot be read, holds more than the service
+    // keeps (more than `maxMade` accounts made by sign-up, or an account with more than `maxLikes`
+    // likes), or another program holds it locked longer than busyWait; the file is then left as
+    // it is.
     static std::unique_ptr<AccountStore> open(const QString& path, qsizetype maxMade, qsizetype maxLikes);
     ~AccountStore();
     AccountStore(const AccountStore&) = delete;
@@ -60,6 +71,11 @@ public:
 private:
     AccountStore(QString path, sqlite3* db);
     bool exec(const char* sql);
+    // What the connection's last failure was, in words naming its cause.
+    QString fault() const;
+    // Says a change's failure on the console, once until a change succeeds.
+    void tell(const QString& fault);
+    void checkpointSoon();
     // Written to the file before the commit returns, or synced to the disk too.
     enum class Durability { written, synced };
     bool transaction(const std::function<bool()>& change, Durability durability);
@@ -67,6 +83,9 @@ private:
     QString path_;
     sqlite3* db_ = nullptr;
     QList<Account> accounts_;
+    bool opened_ = false;
+    QString told_;
+    rx::Disposable checkpoint_;
 };
 
 } // namespace velora::catalogue

@@ -574,10 +574,14 @@ std::optional<QString> Catalogue::matchingAccount(const QList<StoredPassword>& a
     return std::nullopt;
 }
 
-bool Catalogue::maySignUp(const QString& name, const QString& password) const
+bool Catalogue::nameAllowed(const QString& name)
 {
-    const AccountNameKeys keys = accountNameKeys(canonicalAccountName(name));
-    return !password.isEmpty() && !keys.folded.isEmpty() && tokensNamed(keys).isEmpty() && acceptsSignUps();
+    return !accountNameKeys(canonicalAccountName(name)).folded.isEmpty();
+}
+
+bool Catalogue::nameTaken(const QString& name) const
+{
+    return !tokensNamed(accountNameKeys(canonicalAccountName(name))).isEmpty();
 }
 
 Catalogue::Change Catalogue::signUpHashed(const QString& name, const QString& passwordHash, QString& token)

@@ -58,6 +58,7 @@ public:
     struct StoredPassword {
         QString token;
         QString hash;
+        bool operator==(const StoredPassword&) const = default;
     };
     QList<StoredPassword> passwordsNamed(const QString& name) const;
     static std::optional<QString> matchingAccount(const QList<StoredPassword>& accounts, const QString& password);
@@ -67,13 +68,16 @@ public:
     std::optional<QString> signUp(const QString& name, const QString& password)
     {
         QString token;
-        return maySignUp(name, password) && signUpHashed(name, hashPassword(password), token) == Change::done
+        return !password.isEmpty() && signUpHashed(name, hashPassword(password), token) == Change::done
                    ? std::optional(token)
                    : std::nullopt;
     }
-    // A sign-up in two steps, so that its hash may run on another thread: whether one would make an
-    // account now; then the account, with the password's hash (PasswordHash.h), if still free.
-    bool maySignUp(const QString& name, const QString& password) const;
+    // Whether `name` may name an account: something of it shows (AccountName.h).
+    static bool nameAllowed(const QString& name);
+    // Whether an account has a name that is one with `name`.
+    bool nameTaken(const QString& name) const;
+    // The account made by a sign-up, with the password's hash (PasswordHash.h), which may have been
+    // made on another thread meanwhile: refused where the name is not allowed or is taken by now.
     Change signUpHashed(const QString& name, const QString& passwordHash, QString& token);
     // Whether an account may be made: the store is not full.
     bool acceptsSignUps() const { return likes_.size() < maxAccounts; }

@@ -21,6 +21,8 @@ public:
     // Queues `work`, to run on a thread of the pool; `done` follows on this object's thread. False,
     // with neither run, while `most` are there already.
     bool run(std::function<void()> work, std::function<void()> done);
+    // Hashes under way or waiting, their `done` still to come.
+    int pending() const { return pending_; }
 
 private:
     QThreadPool pool_;

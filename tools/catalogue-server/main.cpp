@@ -1,17 +1,21 @@
 #include "CatalogueServer.h"
 #include "Networking/VeloraConst.h"
 #include "SampleCatalogue.h"
+#include "StopSignals.h"
 #include "foundation/Console.h"
 #include "foundation/Error.h"
 #include "rx/qt/MainScheduler.h"
 
 #include <QCommandLineParser>
 #include <QGuiApplication>
+#include <csignal>
 
 using namespace velora;
 
 int main(int argc, char** argv)
 {
+    // A write past a file-size limit then fails as one to a full disk does, and the service runs on.
+    std::signal(SIGXFSZ, SIG_IGN);
     // Pictures are drawn without a display.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -55,6 +59,10 @@ int main(int argc, char** argv)
             console(QStringLiteral("cannot listen on 127.0.0.1:%1").arg(portNumber));
             return 1;
         }
+        const catalogue::StopSignals stopSignals([&] {
+            console(QStringLiteral("stopping: no new connections; what is under way is answered or closed"));
+            server.stop([] { QCoreApplication::exit(0); });
+        });
         console(QStringLiteral("serving %1 at %2").arg(parser.value(root), server.baseUrl().toString()));
         return app.exec();
     } catch (const Error& error) {

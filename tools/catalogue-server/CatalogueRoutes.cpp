@@ -1,0 +1,140 @@
+#include "CatalogueRoutes.h"
+
+#include "AnsweringRule.h"
+#include "Failure.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QUrlQuery>
+#include <optional>
+
+namespace velora::catalogue::detail {
+
+namespace {
+
+using Method = QHttpServerRequest::Method;
+using Status = QHttpServerResponse::StatusCode;
+
+QHttpServerResponse found(const std::optional<QJsonObject>& document)
+{
+    return document ? QHttpServerResponse(*document) : failure(Status::NotFound, QStringLiteral("unknown id"));
+}
+
+QHttpServerResponse unauthorized()
+{
+    return failure(Status::Unauthorized, QStringLiteral("a valid account token is required"));
+}
+
+QHttpServerResponse notKept()
+{
+    return failure(Status::InternalServerError, QStringLiteral("the change could not be kept on disk; nothing changed"));
+}
+
+std::optional<QStringList> textList(const QJsonValue& value)
+{
+    if (value.isUndefined())
+        return QStringList();
+    if (!value.isArray())
+        return std::nullopt;
+    QStringList result;
+    for (const QJsonValue& item : value.toArray()) {
+        if (!item.isString())
+            return std::nullopt;
+        result.append(item.toString());
+    }
+    return result;
+}
+
+} // namespace
+
+void CatalogueRoutes::addTo(QHttpServer& server)
+{
+    addRoute(server, "/api/v1/sections", Method::Get, [this](const QHttpServerRequest& request) {
+        return QHttpServerResponse(catalogue_.sections(viewer(request)));
+    });
+    addRoute(server, "/api/v1/sections/<arg>", Method::Get, [this](const QString& id, const QHttpServerRequest& request) {
+        return found(catalogue_.section(id, viewer(request)));
+    });
+    addRoute(server, "/api/v1/categories", Method::Get, [this](const QHttpServerRequest& request) {
+        return QHttpServerResponse(catalogue_.categories(viewer(request)));
+    });
+    addRoute(server, "/api/v1/categories/<arg>", Method::Get,
+             [this](const QString& id, const QHttpServerRequest& request) {
+                 return found(catalogue_.category(id, viewer(request)));
+             });
+    addRoute(server, "/api/v1/collections/<arg>", Method::Get,
+             [this](const QString& id, const QHttpServerRequest& request) {
+                 return found(catalogue_.collection(id, viewer(request)));
+             });
+    addRoute(server, "/api/v1/images/<arg>", Method::Get, [this](const QString& id, const QHttpServerRequest& request) {
+        return found(catalogue_.image(id, viewer(request)));
+    });
+    addRoute(server, "/api/v1/search", Method::Get, [this](const QHttpServerRequest& request) {
+        return QHttpServerResponse(catalogue_.search(request.query().queryItemValue(
+            QStringLiteral("query"), QUrl::FullyDecoded)));
+    });
+    addRoute(server, "/api/v1/favorites", Method::Get, [this](const QHttpServerRequest& request) {
+        const QString account = viewer(request);
+        return account.isEmpty() ? unauthorized() : QHttpServerResponse(catalogue_.favorites(account));
+    });
+    // The collection as a change of its likes left it; the change is kept before it is told.
+    const auto likesChanged = [this](Catalogue::Change change, const QString& id, const QString& account) {
+        switch (change) {
+        case Catalogue::Change::done:
+            break;
+        case Catalogue::Change::refused:
+            return failure(Status::NotFound, QStringLiteral("unknown id"));
+        case Catalogue::Change::notKept:
+            return notKept();
+        }
+        return found(catalogue_.collection(id, account));
+    };
+    auto likeAll = [this, likesChanged](bool liked) {
+        return [this, liked, likesChanged](const QString& id, const QHttpServerRequest& request) {
+            const QString account = viewer(request);
+            if (account.isEmpty())
+                return unauthorized();
+            return likesChanged(catalogue_.likeAll(account, id, liked), id, account);
+        };
+    };
+    addRoute(server, "/api/v1/collections/<arg>/like", Method::Put, likeAll(true));
+    addRoute(server, "/api/v1/collections/<arg>/like", Method::Delete, likeAll(false));
+    addRoute(server, "/api/v1/collections/<arg>/likes", Method::Post,
+             [this, likesChanged](const QString& id, const QHttpServerRequest& request) {
+                 const QString account = viewer(request);
+                 if (account.isEmpty())
+                     return unauthorized();
+                 QJsonParseError error;
+                 const QJsonDocument document = QJsonDocument::fromJson(request.body(), &error);
+                 if (error.error != QJsonParseError::NoError || !document.isObject())
+                     return failure(Status::BadRequest, QStringLiteral("the body must be a JSON object"));
+                 const QJsonObject body = document.object();
+                 const auto insert = textList(body.value(QStringLiteral("insert")));
+                 const auto remove = textList(body.value(QStringLiteral("delete")));
+                 if (!insert || !remove)
+                     return failure(Status::BadRequest, QStringLiteral("insert and delete must list ids"));
+                 return likesChanged(catalogue_.editLikes(account, id, *insert, *remove), id, account);
+             });
+    addRoute(server, "/pictures/<arg>/<arg>", Method::Get, [this](const QString& id, const QString& file) {
+        const QString kind = file.endsWith(QLatin1String(".jpg")) ? file.chopped(4) : QString();
+        const auto path = catalogue_.picturePath(id, kind);
+        QFile picture(path.value_or(QString()));
+        if (!path || !picture.open(QIODevice::ReadOnly))
+            return failure(Status::NotFound, QStringLiteral("no such picture"));
+        return QHttpServerResponse("image/jpeg", picture.readAll());
+    });
+}
+
+QString CatalogueRoutes::viewer(const QHttpServerRequest& request) const
+{
+    const QByteArray header = request.value("Authorization");
+    const QByteArray prefix = "Bearer ";
+    if (!header.startsWith(prefix))
+        return {};
+    const QString token = QString::fromUtf8(header.mid(prefix.size()).trimmed());
+    return catalogue_.isAccount(token) ? token : QString();
+}
+
+} // namespace velora::catalogue::detail

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QObject>
+#include <functional>
+
+class QSocketNotifier;
+
+namespace velora::catalogue {
+
+// SIGTERM, SIGINT and SIGHUP, caught and handed to the event loop through a pipe: `stop` runs
+// there on the first, so that the service ends by itself, its files closed. Later ones are
+// ignored while that stop is under way.
+class StopSignals : public QObject {
+public:
+    explicit StopSignals(std::function<void()> stop, QObject* parent = nullptr);
+    ~StopSignals() override;
+    StopSignals(const StopSignals&) = delete;
+    StopSignals& operator=(const StopSignals&) = delete;
+
+private:
+    std::function<void()> stop_;
+    QSocketNotifier* notifier_ = nullptr;
+    bool stopping_ = false;
+};
+
+} // namespace velora::catalogue

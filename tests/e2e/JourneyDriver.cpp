@@ -630,7 +630,7 @@ std::vector<Driver::Step> endedAtADeleteRun()
 }
 
 // Started with the sign-in kept from before the password changed elsewhere: nothing clicked, then
-// Favorites.
+// the sign-in page the refusal opened closed, and Favorites.
 std::vector<Driver::Step> endedAtStartRun()
 {
     const QString title = QStringLiteral("Mountain Mornings");
@@ -642,7 +642,11 @@ std::vector<Driver::Step> endedAtStartRun()
         {QStringLiteral("favorites"),
          [pressed] {
              if (!pressed->isValid() || pressed->elapsed() > 2000) {
-                 if (!favoritesShown() && tab(2))
+                 // The refusal opened the sign-in page, which holds the tabs: its Close first.
+                 QWidget* close = first(QStringLiteral("backButton"));
+                 if (tab(2) && !tab(2)->isEnabled() && close && reachable(close))
+                     click(close);
+                 else if (!favoritesShown() && tab(2))
                      click(tab(2));
                  pressed->start();
              }

@@ -661,6 +661,19 @@ std::vector<Driver::Step> endedAtStartRun()
     return steps;
 }
 
+// Started with the keyring locked and its prompt dismissed: nothing clicked, the notice read.
+std::vector<Driver::Step> lockedStartRun()
+{
+    std::vector<Driver::Step> steps{
+        {QStringLiteral("main window"), [] { return mainWindow() != nullptr; }, {}},
+        until(QStringLiteral("notice"), [] { return !noticeSaid().isEmpty(); }),
+        Driver::await(QStringLiteral("locked"), endedValues),
+    };
+    for (auto& step : quitSteps())
+        steps.push_back(std::move(step));
+    return steps;
+}
+
 // The picture of the heart as drawn now.
 QImage heartPicture()
 {
@@ -709,6 +722,8 @@ std::vector<Driver::Step> scripted()
         return endedAtADeleteRun();
     if (script == QLatin1String("ended-start"))
         return endedAtStartRun();
+    if (script == QLatin1String("locked-start"))
+        return lockedStartRun();
     if (script == QLatin1String("offline-like"))
         return offlineLikeRun();
     if (script == QLatin1String("first"))

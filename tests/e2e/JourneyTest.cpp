@@ -1,4 +1,5 @@
 #include "support/TestSupport.h"
+#include "support/DismissingSecretService.h"
 #include "support/StopProcess.h"
 #include "support/X11Probe.h"
 
@@ -608,6 +609,28 @@ TEST_F(Journey, ASignInEndedOnAnotherDesktopEndsHereAtALikeADeleteAndAtTheNextSt
         again.goAhead();
         ASSERT_TRUE(again.exited());
     }
+}
+
+// The keyring holds the sign-in but its unlock prompt is dismissed at start: this run is signed
+// out, and the notice says so and how to keep the sign-in.
+TEST_F(Journey, AKeyringLeftLockedAtStartStartsSignedOutAndSaysHowToKeepTheSignIn)
+{
+    test::DismissingSecretService keyring(qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS"));
+    home.setSettings({{QStringLiteral("isFirstLaunch"), false}});
+    Child child;
+    child.start(QStringLiteral("locked-start"), home.environment(QUrl(QStringLiteral("http://127.0.0.1:9/"))));
+    ASSERT_TRUE(child.reached(QStringLiteral("locked")));
+    shot(probe.root(), QStringLiteral("keyring-locked.png"));
+    EXPECT_TRUE(keyring.calls().contains(QStringLiteral("Prompt"))) << keyring.calls().join(' ').toStdString();
+    const QString said = noticeOf(child);
+    EXPECT_TRUE(said.contains(QStringLiteral("Started signed out"))) << "no notice says the run is signed out: '"
+                                                                     << said.toStdString() << "'";
+    EXPECT_TRUE(said.contains(QStringLiteral("unlock your keyring when Velora next starts")) &&
+                said.contains(QStringLiteral("sign in again now")))
+        << said.toStdString();
+    EXPECT_EQ(child.values.at(QStringLiteral("token")), QStringLiteral("0"));
+    child.goAhead();
+    ASSERT_TRUE(child.exited());
 }
 
 // This user's service stops under a signed-in collection screen: the like that finds it out is

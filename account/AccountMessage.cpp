@@ -106,9 +106,20 @@ QString unloadedPageText(const QUrl& address)
     return QObject::tr("Velora could not load the account page from %1.").arg(siteOf(address));
 }
 
+QString unansweredPasswordChangeText()
+{
+    return QObject::tr("Velora sent your new password, but no answer came, so your password may not have changed. To "
+                       "tell, sign in with the new password: if it is refused, the old one still holds.");
+}
+
 QString failedPageText(const WebLoadError& error)
 {
-    return error.anotherUsersAddress ? anotherUsersServiceText(*error.anotherUsersAddress) : unloadedPageText(error.address);
+    if (error.anotherUsersAddress)
+        return anotherUsersServiceText(*error.anotherUsersAddress);
+    // The change form posts to the page it came from.
+    if (error.formSent && error.address.path().endsWith(QLatin1String("/password")))
+        return unansweredPasswordChangeText();
+    return unloadedPageText(error.address);
 }
 
 } // namespace velora

@@ -33,6 +33,9 @@ QString anotherUsersServiceText(const QUrl& address);
 // Velora refused to load from there).
 QString unloadedPageText(const QUrl& address);
 
+// What they say in place of the answer to a password change that never came.
+QString unansweredPasswordChangeText();
+
 // What they say in place of a page whose load ended with `error`.
 QString failedPageText(const WebLoadError& error);
 

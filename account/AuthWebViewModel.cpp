@@ -80,10 +80,10 @@ AuthWebViewModel::AuthWebViewModel(AuthRoute authRoute, Services services)
         })
         .disposed(disposeBag_);
     // A page that did not load is named in its place while the network is up; offline the
-    // placeholder says more.
+    // placeholder says more, unless a form was sent: what it asked may have been done.
     rx::combineLatest(failure_.asObservable(), reachable,
                       [](const std::optional<WebLoadError>& failure, bool online) -> std::optional<QString> {
-                          if (!failure || (!online && !failure->anotherUsersAddress))
+                          if (!failure || (!online && !failure->anotherUsersAddress && !failure->formSent))
                               return std::nullopt;
                           return failedPageText(*failure);
                       })

@@ -13,8 +13,9 @@ namespace velora {
 class FlatButton;
 class SignInNoticeViewModel;
 
-// A banner laid over a window's pages: the sign-in lasts until Velora quits, and why the keyring
-// did not keep it; or that the keyring kept it late after all. OK puts it away.
+// A banner laid over a window's pages: the sign-in may last only until Velora quits, and why the
+// keyring did not keep it; or that the keyring kept it late after all; or why the program is
+// signed out. OK puts it away.
 class SignInNoticeViewController final : public kit::ViewController {
     Q_OBJECT
 public:

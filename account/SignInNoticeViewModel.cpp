@@ -15,10 +15,15 @@ QString noKeyringText()
                                          "sign-in, so you will need to sign in again the next time Velora starts."));
 }
 
+QString notKeptTitle()
+{
+    return kit::localized(QStringLiteral("Sign-in not kept by your keyring"));
+}
+
 QString notKeptText()
 {
-    return kit::localized(QStringLiteral("Your keyring did not keep your sign-in: it refused or did not answer in time. "
-                                         "You will need to sign in again the next time Velora starts."));
+    return kit::localized(QStringLiteral("Your keyring refused or did not answer in time. Unless it keeps your sign-in "
+                                         "later, you will need to sign in again the next time Velora starts."));
 }
 
 QString untilQuitTitle()
@@ -37,50 +42,84 @@ QString keptLateText()
                                          "next time Velora starts."));
 }
 
-QString reasonText(TokenKeeping keeping)
+QString endedText()
 {
-    switch (keeping) {
-    case TokenKeeping::noKeyring:
-        return noKeyringText();
-    case TokenKeeping::keptLate:
-        return keptLateText();
-    case TokenKeeping::beyondSession:
-    case TokenKeeping::notKept:
-        break;
-    }
-    return notKeptText();
+    return kit::localized(QStringLiteral("Your sign-in ended on this computer because your account changed elsewhere, "
+                                         "for example its password was changed on another computer. Sign in again to "
+                                         "bring your favourites back."));
 }
 
-rx::Observable<bool> noticeHiddenValues(const std::shared_ptr<Preferences>& preferences,
-                                        const rx::Observable<rx::Unit>& dismissed)
+using Notice = std::optional<std::pair<QString, QString>>;
+
+// A sign-in that lasts beyond the session says nothing. Until the keyring has answered for good,
+// nothing is said that a later answer would take back.
+Notice keepingNotice(TokenKeeping keeping)
+{
+    switch (keeping) {
+    case TokenKeeping::beyondSession:
+        return std::nullopt;
+    case TokenKeeping::noKeyring:
+        return std::pair(untilQuitTitle(), noKeyringText());
+    case TokenKeeping::notKept:
+        return std::pair(notKeptTitle(), notKeptText());
+    case TokenKeeping::keptLate:
+        return std::pair(keptLateTitle(), keptLateText());
+    }
+    return std::nullopt;
+}
+
+Notice lossNotice(SignInLoss loss)
+{
+    switch (loss) {
+    case SignInLoss::keyringLocked:
+        return std::pair(kit::localized(QStringLiteral("Started signed out")),
+                         kit::localized(QStringLiteral(
+                             "Your keyring stayed locked or did not answer, so Velora could not use your sign-in this "
+                             "time. It is still kept: unlock your keyring when Velora next starts to stay signed in, "
+                             "or sign in again now.")));
+    case SignInLoss::endedElsewhere:
+        return std::pair(kit::localized(QStringLiteral("Signed out")), endedText());
+    case SignInLoss::endedElsewhereChangeLost:
+        return std::pair(kit::localized(QStringLiteral("Signed out")),
+                         endedText() + QLatin1Char(' ') +
+                             kit::localized(QStringLiteral("The change you just made to your favourites was not kept.")));
+    }
+    return std::nullopt;
+}
+
+// What the banner says, none while it is put away: from such a sign-in and from its late keeping,
+// and from a sign-in lost without the user's asking, until dismissed or signed out.
+rx::Observable<Notice> notices(const std::shared_ptr<Preferences>& preferences, const rx::Observable<rx::Unit>& dismissed)
 {
     const auto signedOut = preferences->reactive()
                                ->token()
                                .asObservable()
                                .filter([](const std::optional<QString>& token) { return !token.has_value(); })
-                               .map([](const std::optional<QString>&) { return true; });
-    const auto signInKept = preferences->signInKeeping().map(
-        [](TokenKeeping keeping) { return keeping == TokenKeeping::beyondSession; });
-    return rx::merge(signInKept, signedOut, dismissed.map([](const rx::Unit&) { return true; }))
-        .startWith(true)
-        .distinctUntilChanged();
+                               .map([](const std::optional<QString>&) { return Notice(); });
+    // A loss comes after the sign-out it makes, so the loss is what stays said.
+    return rx::merge(std::vector<rx::Observable<Notice>>{preferences->signInKeeping().map(keepingNotice), signedOut,
+                                                         preferences->signInLosses().map(lossNotice),
+                                                         dismissed.map([](const rx::Unit&) { return Notice(); })})
+        .startWith(Notice());
+}
+
+rx::Observable<QString> said(const rx::Observable<Notice>& notices, bool title)
+{
+    return notices.filter([](const Notice& notice) { return notice.has_value(); }).map([title](const Notice& notice) {
+        return title ? notice->first : notice->second;
+    });
 }
 
 } // namespace
 
 SignInNoticeViewModel::SignInNoticeViewModel(std::shared_ptr<Preferences> preferences)
-    : noticeHidden_(rx::asDriver(noticeHiddenValues(preferences, dismiss_.asObservable()), true))
-    , title_(rx::asDriver(preferences->signInKeeping()
-                              .filter([](TokenKeeping keeping) { return keeping != TokenKeeping::beyondSession; })
-                              .map([](TokenKeeping keeping) {
-                                  return keeping == TokenKeeping::keptLate ? keptLateTitle() : untilQuitTitle();
-                              })
-                              .startWith(untilQuitTitle()),
+    : noticeHidden_(rx::asDriver(notices(preferences, dismiss_.asObservable())
+                                     .map([](const Notice& notice) { return !notice.has_value(); })
+                                     .distinctUntilChanged(),
+                                 true))
+    , title_(rx::asDriver(said(notices(preferences, dismiss_.asObservable()), true).startWith(untilQuitTitle()),
                           untilQuitTitle()))
-    , reason_(rx::asDriver(preferences->signInKeeping()
-                               .filter([](TokenKeeping keeping) { return keeping != TokenKeeping::beyondSession; })
-                               .map(reasonText)
-                               .startWith(noKeyringText()),
+    , reason_(rx::asDriver(said(notices(preferences, dismiss_.asObservable()), false).startWith(noKeyringText()),
                            noKeyringText()))
 {
 }

@@ -135,12 +135,15 @@ public:
 
     // The next main-frame navigation is the program's own load.
     void expectLoad() { expectingLoad_ = true; }
+    // The last main-frame navigation sent a form.
+    bool formSent() const { return formSent_; }
 
 protected:
     bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override
     {
         if (!isMainFrame)
             return true;
+        formSent_ = type == NavigationTypeFormSubmitted;
         if (std::exchange(expectingLoad_, false))
             return true;
         // Another user's page is refused here rather than by the profile alone: an error page
@@ -157,6 +160,7 @@ protected:
 private:
     QList<QUrl> allowed_;
     bool expectingLoad_ = false;
+    bool formSent_ = false;
 };
 
 QList<QObject*> makeLayout(QObject* owner)
@@ -326,7 +330,8 @@ WebView* WebViewController::webView()
             if (self->d_->page)
                 self->d_->page->triggerAction(QWebEnginePage::Stop);
             finish(WebLoadError{QStringLiteral("The page took too long to load."), std::nullopt,
-                                self->d_->page ? self->d_->page->requestedUrl() : QUrl()});
+                                self->d_->page ? self->d_->page->requestedUrl() : QUrl(),
+                                self->d_->page && self->d_->page->formSent()});
         });
     });
     // Qt does not tell a failure before the page showed from one after: both count.
@@ -349,7 +354,7 @@ WebView* WebViewController::webView()
                                         listenerOwnerAt(info.url()) == ListenerOwner::anotherUser
                                     ? std::optional(info.url())
                                     : std::nullopt,
-                                info.url()});
+                                info.url(), d_->page && d_->page->formSent()});
         }
         d_->pageEnded = true;
         updateProgress(d_->progressHidden);

@@ -34,6 +34,8 @@ struct WebLoadError {
     std::optional<QUrl> anotherUsersAddress;
     // The page that did not load.
     QUrl address;
+    // It was the answer to a form the user sent: what the form asked may or may not be done.
+    bool formSent = false;
 };
 
 // What the web page screen tells its model.

@@ -25,6 +25,17 @@ enum class TokenKeeping {
     keptLate,
 };
 
+// Why a session is signed out that the user did not sign out of.
+enum class SignInLoss {
+    // The keyring did not give the kept sign-in at start (left locked, its prompt dismissed, or
+    // no answer): this run starts signed out, and the keyring still holds it for the next start.
+    keyringLocked,
+    // The catalogue refused the token: the account changed elsewhere.
+    endedElsewhere,
+    // The same, met by a like, an unlike or a delete from Favorites, which was not made.
+    endedElsewhereChangeLost,
+};
+
 // Typed access to the application's settings and small records. Every key lives in the
 // defaults store except the account token, which lives in the secret store. A missing or
 // mistyped stored value reads as the key's registered fallback (absent or 0 without one).
@@ -40,6 +51,11 @@ public:
     // the store answered or its time ran out, and keptLate after notKept if it kept it later;
     // on any thread. None for a sign-in that ended, by a sign-out, before the answer came.
     virtual rx::Observable<TokenKeeping> signInKeeping() const = 0;
+    // Signs out as setToken(nullopt) does, if `token` is still the one held (a token refused
+    // after a newer sign-in ends nothing), and tells why.
+    virtual void endSignIn(const QString& token, SignInLoss why) = 0;
+    // The loss that ended the session's sign-in, if no sign-in came since, then each later one.
+    virtual rx::Observable<SignInLoss> signInLosses() const = 0;
     virtual std::optional<QString> version() const = 0;
     virtual void setVersion(const std::optional<QString>& version) = 0;
     virtual bool menuEnabled() const = 0;

@@ -119,8 +119,17 @@ void UserDefaults::loadToken()
                 self->token_ = stored;
                 self->tokenWrites_.onNext(stored);
             },
-            // The store said why; the session starts signed out.
-            [](std::exception_ptr) {});
+            // The store said why; the session starts signed out, and the user is told.
+            [weak = weak_from_this()](std::exception_ptr) {
+                const auto self = weak.lock();
+                if (!self)
+                    return;
+                std::lock_guard lock(self->tokenMutex_);
+                if (self->tokenWriteCount_ != 0)
+                    return;
+                self->loss_ = SignInLoss::keyringLocked;
+                self->losses_.onNext(SignInLoss::keyringLocked);
+            });
 }
 
 rx::Observable<std::optional<QString>> UserDefaults::tokenValues() const
@@ -144,6 +153,31 @@ rx::Observable<TokenKeeping> UserDefaults::signInKeeping() const
     return signInKeeping_.asObservable();
 }
 
+void UserDefaults::endSignIn(const QString& token, SignInLoss why)
+{
+    std::lock_guard lock(tokenMutex_);
+    if (token_ != token)
+        return;
+    setToken(std::nullopt);
+    loss_ = why;
+    losses_.onNext(why);
+}
+
+rx::Observable<SignInLoss> UserDefaults::signInLosses() const
+{
+    return rx::Observable<SignInLoss>::create([weak = weak_from_this()](rx::AnyObserver<SignInLoss> observer) {
+        const auto self = weak.lock();
+        if (!self) {
+            observer.onCompleted();
+            return rx::Disposable();
+        }
+        std::lock_guard lock(self->tokenMutex_);
+        if (self->loss_)
+            observer.onNext(*self->loss_);
+        return self->losses_.asObservable().subscribe(observer);
+    });
+}
+
 std::optional<QString> UserDefaults::token() const
 {
     std::lock_guard lock(tokenMutex_);
@@ -162,6 +196,7 @@ void UserDefaults::setToken(const std::optional<QString>& token)
     if (!token_ && token) {
         signIn = ++signInCount_;
         signInLasts_ = true;
+        loss_.reset();
     }
     // Recorded before the keyring hears of it: the sign-out holds whatever the keyring does. A
     // token left by an earlier version would sign the next start in again.

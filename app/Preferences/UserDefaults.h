@@ -11,6 +11,7 @@
 #include <chrono>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 namespace velora {
 
@@ -64,6 +65,8 @@ public:
     std::optional<QString> token() const override;
     void setToken(const std::optional<QString>& token) override;
     rx::Observable<TokenKeeping> signInKeeping() const override;
+    void endSignIn(const QString& token, SignInLoss why) override;
+    rx::Observable<SignInLoss> signInLosses() const override;
     std::optional<QString> version() const override;
     void setVersion(const std::optional<QString>& version) override;
     bool menuEnabled() const override;
@@ -134,6 +137,9 @@ private:
     bool signInLasts_ = true;
     rx::PublishSubject<std::optional<QString>> tokenWrites_;
     rx::PublishSubject<TokenKeeping> signInKeeping_;
+    // Guarded by tokenMutex_: the last loss, until a sign-in.
+    std::optional<SignInLoss> loss_;
+    rx::PublishSubject<SignInLoss> losses_;
     std::once_flag reactiveOnce_;
     std::shared_ptr<ReactivePreferences> reactive_;
 };

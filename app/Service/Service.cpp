@@ -21,6 +21,7 @@
 #include "Workers/CacheCleaner.h"
 #include "Workers/Notifier.h"
 #include "account/Logout/LogoutWorker.h"
+#include "account/Logout/RefusedSignInWorker.h"
 #include "data/Network/NetworkActivityManager.h"
 #include "data/Network/VeloraNetworkService.h"
 #include "data/Repository/Repository.h"
@@ -132,6 +133,7 @@ Service::Service(Environment environment)
     queue_ = QueueWorker::create(storage_, sleepMonitor_, screenMonitor_, defaults, pictureLoader_, tracker_, cachory_,
                                  reachability_);
     workers_ = {std::make_shared<LogoutWorker>(storage_, preferences_),
+                std::make_shared<RefusedSignInWorker>(api_, preferences_),
                 std::make_shared<CacheCleaner>(storage_, cachory_, sleepMonitor_, reachability_),
                 std::make_shared<Notifier>(preferences_), queue_};
 }

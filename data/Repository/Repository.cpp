@@ -6,6 +6,7 @@
 #include "Model/Package.h"
 #include "Model/Slot.h"
 #include "Model/Wallpaper.h"
+#include "Networking/RxVeloraProviderError.h"
 #include "rx/Schedulers.h"
 
 #include <algorithm>
@@ -109,12 +110,23 @@ std::vector<Image> differingFrom(const std::vector<Image>& images, bool liked)
     return differing;
 }
 
-std::vector<Image> likedAs(const std::vector<Image>& images, bool liked)
+std::vector<Image> likedAs(const std::vector<Image>& images, std::optional<bool> liked)
 {
     std::vector<Image> changed;
     std::transform(images.begin(), images.end(), std::back_inserter(changed),
                    [liked](const Image& image) { return image.like(liked); });
     return changed;
+}
+
+bool refusedToken(std::exception_ptr error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const RxVeloraProviderError& refused) {
+        return refused.kind() == RxVeloraProviderError::Kind::status && refused.statusCode() == 401;
+    } catch (...) {
+        return false;
+    }
 }
 
 // The images of the collection whose ids are in `ids`, in collection order.
@@ -482,10 +494,12 @@ void Repository::likeOptimistically(const std::vector<Image>& changed, std::vect
 void Repository::restoreOnFailure(const Events<Collection>& request, rx::AnyObserver<std::vector<Image>> writer,
                                   std::vector<Image> snapshot)
 {
-    request.dematerialize().subscribe([](const Collection&) {},
-                                      [writer = std::move(writer), snapshot = std::move(snapshot)](std::exception_ptr) {
-                                          writer.onNext(snapshot);
-                                      });
+    request.dematerialize().subscribe(
+        [](const Collection&) {}, [writer = std::move(writer), snapshot = std::move(snapshot)](std::exception_ptr error) {
+            // A refused token ends the sign-in, whose sign-out clears the likes: the snapshot goes
+            // back without them, so an unlike is not undone over that clearing.
+            writer.onNext(refusedToken(error) ? likedAs(snapshot, std::nullopt) : snapshot);
+        });
 }
 
 rx::AnyObserver<std::vector<Image>> Repository::imageWriter() const

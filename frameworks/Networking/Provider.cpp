@@ -59,8 +59,9 @@ rx::Observable<Response> Provider::request(const Velora& target) const
     auto token = token_;
     auto client = client_;
     auto authorized = authorized_;
+    auto refusals = refusals_;
     const QUrl url = target.url(baseUrl_);
-    return rx::Observable<Response>::deferred([token, client, url, target, authorized] {
+    return rx::Observable<Response>::deferred([token, client, url, target, authorized, refusals] {
         HttpRequest request;
         request.method = target.method();
         request.url = url;
@@ -80,9 +81,12 @@ rx::Observable<Response> Provider::request(const Velora& target) const
             .catchError([](std::exception_ptr error) {
                 return rx::Observable<Response>::error(providerError(error));
             })
-            .map([carriesToken, authorized](const Response& response) {
+            .map([carriesToken, current, change = target.method() != "GET", authorized,
+                  refusals](const Response& response) {
                 if (carriesToken && (response.isSuccess() || response.statusCode == 401))
                     authorized.onNext(response.isSuccess());
+                if (carriesToken && response.statusCode == 401)
+                    refusals.onNext({*current, change});
                 if (!response.isSuccess())
                     throw RxVeloraProviderError(RxVeloraProviderError::Kind::status,
                                                 QStringLiteral("the catalogue answered %1").arg(response.statusCode),

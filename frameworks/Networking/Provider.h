@@ -34,6 +34,14 @@ public:
     // one succeeds; nothing for requests without a token.
     rx::Observable<bool> authorized() const { return authorized_.asObservable(); }
 
+    // A token the catalogue refused (401), with whether the refused call was a change of the
+    // account's likes: it was not made.
+    struct Refusal {
+        QString token;
+        bool change = false;
+    };
+    rx::Observable<Refusal> refusals() const { return refusals_.asObservable(); }
+
 private:
     struct Token;
     std::shared_ptr<Token> token_;
@@ -41,6 +49,7 @@ private:
     std::shared_ptr<HttpClient> client_;
     QUrl baseUrl_;
     rx::PublishSubject<bool> authorized_;
+    rx::PublishSubject<Refusal> refusals_;
 };
 
 } // namespace velora

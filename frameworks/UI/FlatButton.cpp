@@ -111,6 +111,9 @@ QSize FlatButton::sizeHint() const
 void FlatButton::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
+    // Greyed as the toolkit's own buttons are: a click on it does nothing.
+    if (!isEnabled())
+        painter.setOpacity(0.4);
     fillRoundedRect(painter, rect(), cornerRadius_, currentBackgroundColor());
     painter.setRenderHint(QPainter::Antialiasing);
 

@@ -5,6 +5,8 @@
 #include "rx/ReplaySubject.h"
 
 #include <QDBusMessage>
+#include <QDBusMetaType>
+#include <QDBusObjectPath>
 #include <QThread>
 #include <condition_variable>
 #include <qt6keychain/keychain.h>
@@ -51,6 +53,26 @@ std::optional<QVariant> askBus(const QDBusConnection& bus, const QString& method
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
         return std::nullopt;
     return reply.arguments().constFirst();
+}
+
+// QtKeychain reads a secret the keyring holds locked, its unlock prompt dismissed, as none kept;
+// the keyring itself tells the two apart. Asked with the attributes QtKeychain stores it under.
+bool keptLocked(const QString& service, const QString& key)
+{
+    const QDBusConnection bus = sessionBus();
+    if (!bus.isConnected())
+        return false;
+    static const QMetaType registered = qDBusRegisterMetaType<QMap<QString, QString>>();
+    (void)registered;
+    QDBusMessage call = QDBusMessage::createMethodCall(kSecretServiceName, QStringLiteral("/org/freedesktop/secrets"),
+                                                       QStringLiteral("org.freedesktop.Secret.Service"),
+                                                       QStringLiteral("SearchItems"));
+    call << QVariant::fromValue(QMap<QString, QString>{{QStringLiteral("server"), service}, {QStringLiteral("user"), key}});
+    const QDBusMessage reply = bus.call(call, QDBus::Block, int(busLimit.count()));
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().size() != 2)
+        return false;
+    return qdbus_cast<QList<QDBusObjectPath>>(reply.arguments().at(0)).isEmpty() &&
+           !qdbus_cast<QList<QDBusObjectPath>>(reply.arguments().at(1)).isEmpty();
 }
 
 std::exception_ptr failure(const char* action, const QString& key, const QString& why)
@@ -149,6 +171,8 @@ rx::Observable<std::optional<QString>> KeychainSecretStore::read(const QString& 
             if (finished->error() == QKeychain::NoError) {
                 answer.onNext(reading->textData());
                 answer.onCompleted();
+            } else if (finished->error() == QKeychain::EntryNotFound && keptLocked(state->service, key)) {
+                answer.onError(failure("read", key, QStringLiteral("the keyring stayed locked")));
             } else if (finished->error() == QKeychain::EntryNotFound) {
                 answer.onNext(std::nullopt);
                 answer.onCompleted();

@@ -11,6 +11,7 @@
 #include "account/SharingSource.h"
 #include "data/Queries/Queries.h"
 #include "data/Repository/RepositoryProtocol.h"
+#include "foundation/Reachability.h"
 #include "kit/Localized.h"
 #include "navigation/Route.h"
 #include "navigation/RouterProtocol.h"
@@ -69,6 +70,12 @@ ImagePreviewItem::ImagePreviewItem(const Image& image, const Collection& collect
     , favoriting_(services.repository()->exists<Image>(ImageQuery::isLiked(image.id())), false)
     , queueing_(services.queueService()->exists(collection.id(), image.id()), false)
     , paperState_(services.queuePlayer()->paperState(collection.id(), image.id()), PaperState::notInRoll)
+    , favoriteAvailable_(rx::Observable<bool>::deferred([reachability = services.reachability()] {
+                             if (!reachability)
+                                 return rx::Observable<bool>::just(true);
+                             return reachability->changes().startWith(reachability->isReachable());
+                         }).distinctUntilChanged(),
+                         true)
 {
     const QString clnId = collection.id();
     const QString imgId = image.id();

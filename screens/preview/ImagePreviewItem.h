@@ -54,6 +54,8 @@ public:
     rx::Driver<bool> favoriting() const { return favoriting_; }
     rx::Driver<bool> queueing() const { return queueing_; }
     rx::Driver<PaperState> paperState() const { return paperState_; }
+    // Whether the catalogue can be reached, so that a favourite can be kept.
+    rx::Driver<bool> isFavoriteAvailable() const { return favoriteAvailable_; }
     // One value, then it ends.
     rx::Observable<bool> metaInfoButtonEnabled() const { return rx::Observable<bool>::just(metaInfoButtonEnabled_); }
 
@@ -82,6 +84,7 @@ private:
     rx::Driver<bool> favoriting_;
     rx::Driver<bool> queueing_;
     rx::Driver<PaperState> paperState_;
+    rx::Driver<bool> favoriteAvailable_;
     rx::DisposeBag disposeBag_;
 };
 

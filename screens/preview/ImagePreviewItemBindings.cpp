@@ -105,6 +105,10 @@ void ImagePreviewViewController::bindItem(const ItemPtr& item)
         }))
         .disposed(bag);
 
+    item->isFavoriteAvailable()
+        .drive(rx::Binder<bool>(o.favoriteButton.data(), [](TooltipButton& button, bool up) { button.setEnabled(up); }))
+        .disposed(bag);
+
     rx::PublishSubject<bool> metaInfoToggle;
     const auto addTaps = o.addButton->tap().share(2);
     const auto shareTaps = o.shareButton->tap().share(2);

@@ -1068,6 +1068,40 @@ TEST_F(WebPages, MessagesOfTheAllowedPageArriveAndEscapeCancelsOnce)
     EXPECT_TRUE(controller->webView()->mouseDownCanMoveWindow());
 }
 
+// The service dies as "Change password" is sent: the page view says in the program's words that the
+// password may not have changed and how to tell, with Back, whether or not the program has seen
+// the service go.
+TEST_F(WebPages, APasswordChangeWhoseAnswerNeverCameSaysThePasswordMayNotHaveChanged)
+{
+    for (const bool seenOffline : {false, true}) {
+        SCOPED_TRACE(seenOffline ? "offline seen" : "offline not yet seen");
+        if (!server) {
+            server.reset(new catalogue::CatalogueServer(catalogue::Catalogue::load(catalogueDir.path())));
+            ASSERT_NE(server->listen(quint16(QUrl(loginPath).port())), 0);
+        }
+        reachability->setReachable(true);
+        preferences->setToken(token);
+        show(authModel(AuthRoute::profile));
+        ASSERT_TRUE(waitUntil([&] { return pageShows("Your Velora account"); }, 20s));
+        click(QStringLiteral("reset"));
+        ASSERT_TRUE(waitUntil([&] { return pageShows("Change your password"); }, 20s));
+        server.reset();
+        evaluate(page(), QStringLiteral("document.querySelector('input[name=current]').value = %1;"
+                                        "document.querySelector('input[name=password]').value = 'new one';"
+                                        "document.querySelector('input[name=again]').value = 'new one';"
+                                        "document.querySelector('form').submit(); true")
+                             .arg(quoted(password)));
+        if (seenOffline)
+            reachability->setReachable(false);
+        EXPECT_TRUE(waitUntil([&] { return refusal().contains("may not have changed"); }, 20s)) << refusal().toStdString();
+        EXPECT_TRUE(refusal().contains("sign in with the new password: if it is refused, the old one still holds"))
+            << refusal().toStdString();
+        auto* back = controller->refusalView->findChild<QPushButton*>(QStringLiteral("refusalBack"));
+        ASSERT_NE(back, nullptr);
+        EXPECT_TRUE(back->isVisible());
+    }
+}
+
 TEST_F(WebPages, AStoppedServerIsAFailure)
 {
     const QUrl address(loginPath + "/signin?app=site");

@@ -7,12 +7,18 @@
 #include "UI/TooltipButton.h"
 #include "foundation/HttpClient.h"
 #include "foundation/NotificationCenter.h"
+#include "Model/Collection.h"
+#include "UI/SolidRoundedButton.h"
+#include "data/Queries/Queries.h"
+#include "data/Repository/RepositoryProtocol.h"
 #include "screens/library/LibraryViewHeader.h"
 #include "screens/explore/CollectionCollectionViewHeader.h"
 #include "kit/CollectionView.h"
 #include "kit/TextField.h"
 
 #include <QAbstractButton>
+#include <QLabel>
+#include <QUrl>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QMenu>
@@ -483,8 +489,243 @@ std::vector<Driver::Step> favouriteAgainRun()
     return steps;
 }
 
+// The words of the notice laid over the window while it shows, percent-encoded; empty while none
+// shows.
+QString noticeSaid()
+{
+    QWidget* notice = first(QStringLiteral("signInNotice"));
+    if (!notice)
+        return {};
+    QStringList said;
+    for (auto* label : notice->findChildren<QLabel*>())
+        said << label->text();
+    return QString::fromLatin1(QUrl::toPercentEncoding(said.join(QLatin1Char(' '))));
+}
+
+// Favorites, listing or, signed out, its introduction.
+bool favoritesShown()
+{
+    return first<LibraryViewHeader>() != nullptr || first(QStringLiteral("introView")) != nullptr;
+}
+
+bool signedInNow()
+{
+    return Service::shared().preferences()->token().has_value();
+}
+
+// Whether the store holds a favourite, as the hearts show it.
+bool anyLiked()
+{
+    static bool liked = true;
+    static const rx::Disposable watching =
+        Service::shared().repository()->exists<Collection>(AnyQuery(CollectionQuery::liked())).subscribe([](bool now) {
+            liked = now;
+        });
+    return liked;
+}
+
+QString endedValues()
+{
+    // One arg() call: the percent-encoded notice holds "%2C" and the like.
+    return QStringLiteral("notice=%1 token=%2 liked=%3")
+        .arg(noticeSaid(), QString::number(signedInNow() ? 1 : 0), QString::number(anyLiked() ? 1 : 0));
+}
+
+// Goes on once `done` holds, or after `bound` whatever it says, so that the test sees what is shown.
+Driver::Step until(const QString& name, std::function<bool()> done, qint64 bound = 20'000)
+{
+    auto since = std::make_shared<QElapsedTimer>();
+    return {name, [since, done, bound] {
+                if (!since->isValid())
+                    since->start();
+                return done() || since->elapsed() > bound;
+            },
+            {}};
+}
+
+bool endedHere()
+{
+    return !noticeSaid().isEmpty() && !signedInNow() && !anyLiked();
+}
+
+// The collection screen with its heart in reach, after a card pressed again if Explore reloaded.
+Driver::Step collectionHeart(const QString& title)
+{
+    auto pressed = std::make_shared<QElapsedTimer>();
+    return {QStringLiteral("heart"),
+            [pressed, title] {
+                auto* header = first<CollectionCollectionViewHeader>();
+                if (!pressed->isValid())
+                    pressed->start();
+                if (!header && pressed->elapsed() > 2000 && textShown(title)) {
+                    click(textShown(title));
+                    pressed->restart();
+                }
+                return header && header->favoriteButton() && header->favoriteButton()->isVisible() &&
+                       reachable(header->favoriteButton());
+            },
+            {}};
+}
+
+// Signed in, a like on Mountain Mornings once the test changed the password elsewhere.
+std::vector<Driver::Step> endedAtALikeRun()
+{
+    const QString title = QStringLiteral("Mountain Mornings");
+    std::vector<Driver::Step> steps{
+        signedIn(),
+        openCollection(title),
+        collectionHeart(title),
+        Driver::await(QStringLiteral("collection"), [] { return QStringLiteral("heart=%1").arg(heartFilled() ? 1 : 0); }),
+        {QStringLiteral("like"), [] { return first<CollectionCollectionViewHeader>() != nullptr; },
+         [] { click(first<CollectionCollectionViewHeader>()->favoriteButton()); }},
+        until(QStringLiteral("ended"), endedHere),
+        Driver::await(QStringLiteral("ended"), endedValues),
+    };
+    for (auto& step : quitSteps())
+        steps.push_back(std::move(step));
+    return steps;
+}
+
+SolidRoundedButton* favoritesEdit()
+{
+    auto* header = first<LibraryViewHeader>();
+    return header ? header->findChild<SolidRoundedButton*>(QStringLiteral("actionButton")) : nullptr;
+}
+
+// Signed in, Favorites listing Mountain Mornings; once the test changed the password elsewhere,
+// Edit and the collection's cross.
+std::vector<Driver::Step> endedAtADeleteRun()
+{
+    const QString title = QStringLiteral("Mountain Mornings");
+    auto pressed = std::make_shared<QElapsedTimer>();
+    std::vector<Driver::Step> steps{
+        signedIn(),
+        {QStringLiteral("favorites"),
+         [pressed, title] {
+             if (!pressed->isValid() || pressed->elapsed() > 2000) {
+                 if (!first<LibraryViewHeader>() && tab(2))
+                     click(tab(2));
+                 pressed->start();
+             }
+             return favoritesList(title) && favoritesEdit() && favoritesEdit()->isEnabled();
+         },
+         {}},
+        Driver::await(QStringLiteral("favorites"),
+                      [title] { return QStringLiteral("listed=%1").arg(favoritesList(title) ? 1 : 0); }),
+        {QStringLiteral("edit"), [] { return favoritesEdit() != nullptr; }, [] { click(favoritesEdit()); }},
+        {QStringLiteral("cross"),
+         [] {
+             auto* cross = first(QStringLiteral("deleteButton"));
+             return cross && reachable(cross);
+         },
+         [] { click(first(QStringLiteral("deleteButton"))); }},
+        until(QStringLiteral("ended"), endedHere),
+        Driver::await(QStringLiteral("ended"), [title] {
+            return endedValues() + QStringLiteral(" listed=%1").arg(favoritesList(title) ? 1 : 0);
+        }),
+    };
+    for (auto& step : quitSteps())
+        steps.push_back(std::move(step));
+    return steps;
+}
+
+// Started with the sign-in kept from before the password changed elsewhere: nothing clicked, then
+// the sign-in page the refusal opened closed, and Favorites.
+std::vector<Driver::Step> endedAtStartRun()
+{
+    const QString title = QStringLiteral("Mountain Mornings");
+    auto pressed = std::make_shared<QElapsedTimer>();
+    std::vector<Driver::Step> steps{
+        signedIn(),
+        until(QStringLiteral("ended"), endedHere),
+        Driver::await(QStringLiteral("ended"), endedValues),
+        {QStringLiteral("favorites"),
+         [pressed] {
+             if (!pressed->isValid() || pressed->elapsed() > 2000) {
+                 // The refusal opened the sign-in page, which holds the tabs: its Close first.
+                 QWidget* close = first(QStringLiteral("backButton"));
+                 if (tab(2) && !tab(2)->isEnabled() && close && reachable(close))
+                     click(close);
+                 else if (!favoritesShown() && tab(2))
+                     click(tab(2));
+                 pressed->start();
+             }
+             return favoritesShown();
+         },
+         {}},
+        Driver::await(QStringLiteral("favorites"),
+                      [title] { return QStringLiteral("listed=%1").arg(favoritesList(title) ? 1 : 0); }),
+    };
+    for (auto& step : quitSteps())
+        steps.push_back(std::move(step));
+    return steps;
+}
+
+// Started with the keyring locked and its prompt dismissed: nothing clicked, the notice read.
+std::vector<Driver::Step> lockedStartRun()
+{
+    std::vector<Driver::Step> steps{
+        {QStringLiteral("main window"), [] { return mainWindow() != nullptr; }, {}},
+        until(QStringLiteral("notice"), [] { return !noticeSaid().isEmpty(); }),
+        Driver::await(QStringLiteral("locked"), endedValues),
+    };
+    for (auto& step : quitSteps())
+        steps.push_back(std::move(step));
+    return steps;
+}
+
+// The picture of the heart as drawn now.
+QImage heartPicture()
+{
+    auto* header = first<CollectionCollectionViewHeader>();
+    return header && header->favoriteButton() ? header->favoriteButton()->grab().toImage() : QImage();
+}
+
+// Signed in on a collection screen; once the test stopped the service, a like, which finds that
+// out, and the heart as it is then drawn.
+std::vector<Driver::Step> offlineLikeRun()
+{
+    const QString title = QStringLiteral("Mountain Mornings");
+    auto usable = std::make_shared<QImage>();
+    std::vector<Driver::Step> steps{
+        signedIn(),
+        openCollection(title),
+        collectionHeart(title),
+        {QStringLiteral("heart drawn"), [] { return !heartFilled(); }, [usable] { *usable = heartPicture(); }},
+        Driver::await(QStringLiteral("collection")),
+        {QStringLiteral("like"), [] { return first<CollectionCollectionViewHeader>() != nullptr; },
+         [] { click(first<CollectionCollectionViewHeader>()->favoriteButton()); }},
+        until(QStringLiteral("banner"), [] { return first(QStringLiteral("issuesView")) && !heartFilled(); }),
+        // Once the heart's look has followed.
+        until(QStringLiteral("heart redrawn"), [usable] { return heartPicture() != *usable; }, 3000),
+        {QStringLiteral("like again"), [] { return true; },
+         [] { click(first<CollectionCollectionViewHeader>()->favoriteButton()); }},
+        Driver::await(QStringLiteral("offline"), [usable] {
+            auto* heart = first<CollectionCollectionViewHeader>()->favoriteButton();
+            return QStringLiteral("banner=%1 enabled=%2 looks-usable=%3 filled=%4")
+                .arg(first(QStringLiteral("issuesView")) ? 1 : 0)
+                .arg(heart->isEnabled() ? 1 : 0)
+                .arg(heartPicture() == *usable ? 1 : 0)
+                .arg(heartFilled() ? 1 : 0);
+        }),
+    };
+    for (auto& step : quitSteps())
+        steps.push_back(std::move(step));
+    return steps;
+}
+
 std::vector<Driver::Step> scripted()
 {
+    if (script == QLatin1String("ended-like"))
+        return endedAtALikeRun();
+    if (script == QLatin1String("ended-delete"))
+        return endedAtADeleteRun();
+    if (script == QLatin1String("ended-start"))
+        return endedAtStartRun();
+    if (script == QLatin1String("locked-start"))
+        return lockedStartRun();
+    if (script == QLatin1String("offline-like"))
+        return offlineLikeRun();
     if (script == QLatin1String("first"))
         return firstRun();
     if (script == QLatin1String("favourite"))

@@ -1,4 +1,5 @@
 #include "support/TestSupport.h"
+#include "support/DismissingSecretService.h"
 #include "support/StopProcess.h"
 #include "support/X11Probe.h"
 
@@ -11,13 +12,18 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QUrlQuery>
 #include <gtest/gtest.h>
 
 #include <csignal>
 #include <map>
+#include <memory>
 
 namespace velora {
 namespace {
@@ -34,7 +40,12 @@ void shot(const QImage& image, const QString& name)
     if (folder.isEmpty())
         return;
     QDir().mkpath(folder);
-    image.save(folder + QLatin1Char('/') + name);
+    // As a person would take it, where asked: the X server's own root window.
+    if (qEnvironmentVariableIsSet("VELORA_E2E_IMPORT"))
+        QProcess::execute(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"),
+                                                      folder + QLatin1Char('/') + name});
+    else
+        image.save(folder + QLatin1Char('/') + name);
 }
 
 // A home of its own: HOME, the XDG folders and a private runtime folder, and the settings file
@@ -135,6 +146,51 @@ struct CatalogueServer {
     {
         static const QRegularExpression printed(QStringLiteral("account token: (\\S+)"));
         return printed.match(output).captured(1);
+    }
+    // Its password, as printed too.
+    QString password() const
+    {
+        static const QRegularExpression printed(QStringLiteral("account page sign-in: name \\S+, password (\\S+)"));
+        return printed.match(output).captured(1);
+    }
+    QString collectionId(const QString& title) const
+    {
+        QFile file(catalogue + QStringLiteral("/catalogue.json"));
+        file.open(QIODevice::ReadOnly);
+        const QJsonObject document = QJsonDocument::fromJson(file.readAll()).object();
+        for (const QJsonValue& collection : document.value(QStringLiteral("collections")).toArray())
+            if (collection[QStringLiteral("title")].toString() == title)
+                return collection[QStringLiteral("id")].toString();
+        return {};
+    }
+
+    // The status the service answered `request` with, `body` sent; 0 for none.
+    int send(QNetworkRequest request, const QByteArray& verb, const QByteArray& body = {})
+    {
+        request.setUrl(url.resolved(request.url()));
+        QNetworkAccessManager network;
+        std::unique_ptr<QNetworkReply> reply(network.sendCustomRequest(request, verb, body));
+        test::waitUntil([&] { return reply->isFinished(); }, 30s);
+        return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    }
+    // Another desktop signed in as the sample account changes its password, which ends every
+    // sign-in of the account.
+    int changePassword(const QString& signedIn, const QString& current, const QString& fresh)
+    {
+        QNetworkRequest request(QUrl(QStringLiteral("account/password")));
+        request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/x-www-form-urlencoded"));
+        request.setRawHeader("Cookie", "velora_account=" + signedIn.toUtf8());
+        QUrlQuery form;
+        for (const auto& [field, value] : {std::pair(QStringLiteral("current"), current), std::pair(QStringLiteral("password"), fresh),
+                                           std::pair(QStringLiteral("again"), fresh)})
+            form.addQueryItem(field, QString::fromLatin1(QUrl::toPercentEncoding(value)));
+        return send(request, "POST", form.query(QUrl::FullyEncoded).toUtf8());
+    }
+    int like(const QString& signedIn, const QString& collection)
+    {
+        QNetworkRequest request(QUrl(QStringLiteral("api/v1/collections/%1/like").arg(collection)));
+        request.setRawHeader("Authorization", "Bearer " + signedIn.toUtf8());
+        return send(request, "PUT");
     }
 
     QTemporaryDir folder;
@@ -459,6 +515,146 @@ TEST_F(Journey, AFavouriteIsStillOneWhenTheServiceAndTheProgramStartAgain)
     again.goAhead();
     ASSERT_TRUE(again.exited());
     EXPECT_EQ(again.process.exitCode(), 0);
+}
+
+// What the notice over the window said, as the child reported it.
+QString noticeOf(const Child& child)
+{
+    const auto found = child.values.find(QStringLiteral("notice"));
+    return found == child.values.end() ? QString() : QUrl::fromPercentEncoding(found->second.toLatin1());
+}
+
+// Desktops signed in to one account, whose password another desktop changes, which ends every
+// other sign-in: the next call refused here ends the sign-in here as a sign-out does (no token, no
+// heart, no favourite), and a notice says why and, after a like or a delete, that it was not kept.
+TEST_F(Journey, ASignInEndedOnAnotherDesktopEndsHereAtALikeADeleteAndAtTheNextStart)
+{
+    const QString title = QStringLiteral("Mountain Mornings");
+    const auto expectEnded = [](const Child& child, bool changeLost) {
+        const QString said = noticeOf(child);
+        EXPECT_TRUE(said.contains(QStringLiteral("ended on this computer")) &&
+                    said.contains(QStringLiteral("account changed elsewhere")))
+            << "no notice says why the sign-in ended: '" << said.toStdString() << "'";
+        EXPECT_TRUE(said.contains(QStringLiteral("Sign in again to bring your favourites back"))) << said.toStdString();
+        EXPECT_EQ(said.contains(QStringLiteral("was not kept")), changeLost) << said.toStdString();
+        EXPECT_EQ(child.values.at(QStringLiteral("token")), QStringLiteral("0")) << "the dead token is still held";
+        EXPECT_EQ(child.values.at(QStringLiteral("liked")), QStringLiteral("0")) << "the hearts are still filled";
+    };
+    const auto environment = [](const Home& home, const CatalogueServer& server) {
+        QProcessEnvironment env = home.environment(server.url);
+        env.insert(QStringLiteral("VELORA_E2E_TOKEN"), server.token());
+        return env;
+    };
+    {
+        SCOPED_TRACE("a like");
+        CatalogueServer server;
+        server.start(true);
+        home.setSettings({{QStringLiteral("isFirstLaunch"), false}});
+        Child child;
+        child.start(QStringLiteral("ended-like"), environment(home, server));
+        ASSERT_TRUE(child.reached(QStringLiteral("collection")));
+        EXPECT_EQ(child.values[QStringLiteral("heart")], QStringLiteral("0"));
+        ASSERT_EQ(server.changePassword(server.token(), server.password(), QStringLiteral("changed elsewhere")), 200);
+        child.goAhead();
+        ASSERT_TRUE(child.reached(QStringLiteral("ended")));
+        shot(probe.root(), QStringLiteral("ended-1-like.png"));
+        expectEnded(child, true);
+        child.goAhead();
+        ASSERT_TRUE(child.exited());
+    }
+    {
+        SCOPED_TRACE("a delete from Favorites");
+        CatalogueServer server;
+        server.start(true);
+        ASSERT_EQ(server.like(server.token(), server.collectionId(title)), 200);
+        Home desktop;
+        desktop.setSettings({{QStringLiteral("isFirstLaunch"), false}});
+        Child child;
+        child.start(QStringLiteral("ended-delete"), environment(desktop, server));
+        ASSERT_TRUE(child.reached(QStringLiteral("favorites")));
+        EXPECT_EQ(child.values[QStringLiteral("listed")], QStringLiteral("1"));
+        ASSERT_EQ(server.changePassword(server.token(), server.password(), QStringLiteral("changed elsewhere")), 200);
+        child.goAhead();
+        ASSERT_TRUE(child.reached(QStringLiteral("ended")));
+        shot(probe.root(), QStringLiteral("ended-2-delete.png"));
+        expectEnded(child, true);
+        EXPECT_EQ(child.values[QStringLiteral("listed")], QStringLiteral("0")) << "Favorites still lists the collection";
+        child.goAhead();
+        ASSERT_TRUE(child.exited());
+    }
+    {
+        SCOPED_TRACE("the next start");
+        CatalogueServer server;
+        server.start(true);
+        Home desktop;
+        desktop.setSettings({{QStringLiteral("isFirstLaunch"), false}});
+        {
+            Child child;
+            child.start(QStringLiteral("favourite"), environment(desktop, server));
+            ASSERT_TRUE(child.reached(QStringLiteral("liked")));
+            child.goAhead();
+            ASSERT_TRUE(child.reached(QStringLiteral("favorites")));
+            child.goAhead();
+            ASSERT_TRUE(child.exited());
+        }
+        ASSERT_EQ(server.changePassword(server.token(), server.password(), QStringLiteral("changed elsewhere")), 200);
+        Child again;
+        again.start(QStringLiteral("ended-start"), environment(desktop, server));
+        ASSERT_TRUE(again.reached(QStringLiteral("ended")));
+        shot(probe.root(), QStringLiteral("ended-3-start.png"));
+        expectEnded(again, false);
+        again.goAhead();
+        ASSERT_TRUE(again.reached(QStringLiteral("favorites")));
+        EXPECT_EQ(again.values[QStringLiteral("listed")], QStringLiteral("0")) << "Favorites lists what the dead sign-in kept";
+        again.goAhead();
+        ASSERT_TRUE(again.exited());
+    }
+}
+
+// The keyring holds the sign-in but its unlock prompt is dismissed at start: this run is signed
+// out, and the notice says so and how to keep the sign-in.
+TEST_F(Journey, AKeyringLeftLockedAtStartStartsSignedOutAndSaysHowToKeepTheSignIn)
+{
+    test::DismissingSecretService keyring(qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS"));
+    home.setSettings({{QStringLiteral("isFirstLaunch"), false}});
+    Child child;
+    child.start(QStringLiteral("locked-start"), home.environment(QUrl(QStringLiteral("http://127.0.0.1:9/"))));
+    ASSERT_TRUE(child.reached(QStringLiteral("locked")));
+    shot(probe.root(), QStringLiteral("keyring-locked.png"));
+    EXPECT_TRUE(keyring.calls().contains(QStringLiteral("Prompt"))) << keyring.calls().join(' ').toStdString();
+    const QString said = noticeOf(child);
+    EXPECT_TRUE(said.contains(QStringLiteral("Started signed out"))) << "no notice says the run is signed out: '"
+                                                                     << said.toStdString() << "'";
+    EXPECT_TRUE(said.contains(QStringLiteral("unlock your keyring when Velora next starts")) &&
+                said.contains(QStringLiteral("sign in again now")))
+        << said.toStdString();
+    EXPECT_EQ(child.values.at(QStringLiteral("token")), QStringLiteral("0"));
+    child.goAhead();
+    ASSERT_TRUE(child.exited());
+}
+
+// This user's service stops under a signed-in collection screen: the like that finds it out is
+// not kept, and then the heart is shown unavailable, as Edit is, while the banner says why.
+TEST_F(Journey, AHeartIsShownUnavailableWhileTheServiceCannotBeReached)
+{
+    CatalogueServer server;
+    server.start(true);
+    home.setSettings({{QStringLiteral("isFirstLaunch"), false}});
+    QProcessEnvironment env = home.environment(server.url);
+    env.insert(QStringLiteral("VELORA_E2E_TOKEN"), server.token());
+    Child child;
+    child.start(QStringLiteral("offline-like"), env);
+    ASSERT_TRUE(child.reached(QStringLiteral("collection")));
+    test::stopProcess(server.process);
+    child.goAhead();
+    ASSERT_TRUE(child.reached(QStringLiteral("offline")));
+    shot(probe.root(), QStringLiteral("offline-like.png"));
+    EXPECT_EQ(child.values[QStringLiteral("banner")], QStringLiteral("1")) << "no banner says the catalogue cannot be reached";
+    EXPECT_EQ(child.values[QStringLiteral("filled")], QStringLiteral("0")) << "a like shows that was not kept";
+    EXPECT_EQ(child.values[QStringLiteral("enabled")], QStringLiteral("0"));
+    EXPECT_EQ(child.values[QStringLiteral("looks-usable")], QStringLiteral("0")) << "the heart looks as usable as ever";
+    child.goAhead();
+    ASSERT_TRUE(child.exited());
 }
 
 // The shipped binary in an XEmbed tray alone: no watcher on the bus.

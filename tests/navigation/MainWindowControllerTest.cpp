@@ -141,14 +141,16 @@ TEST(MainWindowController, ASignInTheKeyringDoesNotKeepIsToldOnceOverThePageAndN
     struct Case {
         const char* name;
         Keyring keyring;
-        // What the notice's text says, beside "until Velora quits".
+        // What the notice says.
         std::vector<const char*> says;
     };
     const Case cases[] = {
         {"a keyring that keeps it", Keyring::keeps, {}},
-        {"no keyring", Keyring::absent, {"Secret Service", "GNOME Keyring", "KWallet"}},
-        {"a keyring that refuses the write", Keyring::refuses, {"keyring did not keep", "refused or did not answer"}},
-        {"a keyring that never answers", Keyring::silent, {"keyring did not keep", "refused or did not answer"}},
+        {"no keyring", Keyring::absent, {"until Velora quits", "Secret Service", "GNOME Keyring", "KWallet"}},
+        {"a keyring that refuses the write", Keyring::refuses,
+         {"not kept by your keyring", "refused or did not answer", "Unless it keeps your sign-in later"}},
+        {"a keyring that never answers", Keyring::silent,
+         {"not kept by your keyring", "refused or did not answer", "Unless it keeps your sign-in later"}},
     };
     for (const Case& each : cases) {
         SCOPED_TRACE(each.name);
@@ -183,7 +185,6 @@ TEST(MainWindowController, ASignInTheKeyringDoesNotKeepIsToldOnceOverThePageAndN
             if (!notice)
                 continue;
             const QString said = noticeTexts(*notice);
-            EXPECT_TRUE(said.contains("until Velora quits")) << step.name << ": " << said.toStdString();
             for (const char* part : each.says)
                 EXPECT_TRUE(said.contains(part)) << step.name << ": " << said.toStdString();
             // Over the page it was signed in on, not under it.
@@ -195,9 +196,9 @@ TEST(MainWindowController, ASignInTheKeyringDoesNotKeepIsToldOnceOverThePageAndN
     }
 }
 
-// A keyring whose own dialog the user answers after the notice said the sign-in would not last:
-// the notice then says it is kept after all, also when it was put away meanwhile. After a sign-out
-// the late answer shows nothing.
+// A keyring whose own dialog the user answers after its time ran out: the notice first says only
+// what holds until it answers, never that the sign-in lasts until Velora quits, and then that it is
+// kept after all, also when it was put away meanwhile. After a sign-out the late answer shows nothing.
 TEST(MainWindowController, ASignInTheKeyringKeepsLateCorrectsTheNotice)
 {
     enum class Meanwhile { nothing, ok, signOut };
@@ -226,7 +227,9 @@ TEST(MainWindowController, ASignInTheKeyringKeepsLateCorrectsTheNotice)
         QCoreApplication::sendPostedEvents();
         QWidget* notice = visibleNotice(shown);
         ASSERT_NE(notice, nullptr) << "the store's 5 s ran out";
-        EXPECT_TRUE(noticeTexts(*notice).contains("until Velora quits")) << noticeTexts(*notice).toStdString();
+        EXPECT_FALSE(noticeTexts(*notice).contains("until Velora quits"))
+            << "a notice the keyring's late answer takes back: " << noticeTexts(*notice).toStdString();
+        EXPECT_TRUE(noticeTexts(*notice).contains("Unless it keeps your sign-in later")) << noticeTexts(*notice).toStdString();
         if (each.meanwhile == Meanwhile::ok)
             QTest::mouseClick(notice->findChild<QAbstractButton*>("dismissSignInNotice"), Qt::LeftButton);
         else if (each.meanwhile == Meanwhile::signOut)
@@ -245,6 +248,56 @@ TEST(MainWindowController, ASignInTheKeyringKeepsLateCorrectsTheNotice)
         }
         EXPECT_EQ(shown.preferences->token(), each.meanwhile == Meanwhile::signOut ? std::nullopt
                                                                                     : std::optional(QStringLiteral("first")));
+    }
+}
+
+// The keyring's unlock prompt dismissed at start: the run starts signed out, the kept sign-in stays
+// in the keyring for the next start, and the notice says so and how to keep it, until a sign-in.
+TEST(MainWindowController, AKeyringLeftLockedAtStartSaysTheRunIsSignedOutAndHowToKeepTheSignIn)
+{
+    auto secrets = std::make_shared<test::FakeSecretStore>();
+    secrets->put(QStringLiteral("token"), QStringLiteral("kept"));
+    secrets->refuseReads(true);
+    Shown shown(false, secrets);
+    QWidget* notice = visibleNotice(shown);
+    ASSERT_NE(notice, nullptr) << "nothing says why the run is signed out";
+    const QString said = noticeTexts(*notice);
+    for (const char* part : {"Started signed out", "unlock your keyring when Velora next starts", "sign in again now"})
+        EXPECT_TRUE(said.contains(part)) << said.toStdString();
+    EXPECT_EQ(shown.preferences->token(), std::nullopt);
+    EXPECT_EQ(secrets->stored(QStringLiteral("token")), QStringLiteral("kept"));
+
+    shown.preferences->setToken(QStringLiteral("fresh"));
+    shown.settle();
+    EXPECT_EQ(visibleNotice(shown), nullptr) << "the sign-in made now is kept";
+}
+
+// The catalogue refusing the token signs out and says why, and whether a change was lost; a token
+// refused after a newer sign-in ends nothing.
+TEST(MainWindowController, ARefusedTokenEndsTheSignInWithANoticeOnlyWhileItIsTheOneHeld)
+{
+    Shown shown(false, std::make_shared<test::FakeSecretStore>());
+    shown.preferences->setToken(QStringLiteral("new"));
+    shown.settle();
+    shown.preferences->endSignIn(QStringLiteral("old"), SignInLoss::endedElsewhereChangeLost);
+    shown.settle();
+    EXPECT_EQ(shown.preferences->token(), QStringLiteral("new"));
+    EXPECT_EQ(visibleNotice(shown), nullptr);
+
+    for (const auto loss : {SignInLoss::endedElsewhere, SignInLoss::endedElsewhereChangeLost}) {
+        shown.preferences->setToken(QStringLiteral("new"));
+        shown.settle();
+        shown.preferences->endSignIn(QStringLiteral("new"), loss);
+        shown.settle();
+        EXPECT_EQ(shown.preferences->token(), std::nullopt);
+        QWidget* notice = visibleNotice(shown);
+        ASSERT_NE(notice, nullptr);
+        const QString said = noticeTexts(*notice);
+        EXPECT_TRUE(said.contains("ended on this computer because your account changed elsewhere")) << said.toStdString();
+        EXPECT_EQ(said.contains("was not kept"), loss == SignInLoss::endedElsewhereChangeLost) << said.toStdString();
+        QTest::mouseClick(notice->findChild<QAbstractButton*>("dismissSignInNotice"), Qt::LeftButton);
+        shown.settle();
+        EXPECT_EQ(visibleNotice(shown), nullptr);
     }
 }
 

@@ -1,4 +1,5 @@
 #include "foundation/KeychainSecretStore.h"
+#include "support/DismissingSecretService.h"
 #include "support/TestSupport.h"
 
 #include <QDBusConnection>
@@ -269,4 +270,20 @@ TEST_F(KeychainSecretStoreTest, AKeyringTheBusCanStartCountsAsPresentAndTheFirst
     bus.clearActivatable(kSecretServiceName);
     EXPECT_TRUE(started);
     EXPECT_FALSE(capture.contains("not available"));
+}
+
+// The keyring keeps the sign-in but stays locked: its prompt is dismissed. That is no answer
+// about the secret, so the read fails rather than saying none is kept.
+TEST_F(KeychainSecretStoreTest, AKeyringLeftLockedFailsTheReadRatherThanSayingNothingIsKept)
+{
+    test::DismissingSecretService keyring(bus.address());
+    KeychainSecretStore store(QStringLiteral("VeloraTest"));
+    test::ConsoleCapture capture;
+
+    Answer<std::optional<QString>> read(store.read("token"));
+    ASSERT_TRUE(read.await());
+    EXPECT_TRUE(keyring.calls().contains(QStringLiteral("Prompt"))) << keyring.calls().join(' ').toStdString();
+    EXPECT_FALSE(read.value().has_value()) << "a locked keyring read as no secret kept";
+    ASSERT_TRUE(read.failed().has_value());
+    EXPECT_TRUE(read.failed()->contains(R"(could not read "token")")) << read.failed()->toStdString();
 }

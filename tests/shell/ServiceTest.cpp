@@ -8,6 +8,7 @@
 #include "Workers/CacheCleaner.h"
 #include "Workers/Notifier.h"
 #include "account/Logout/LogoutWorker.h"
+#include "account/Logout/RefusedSignInWorker.h"
 #include "data/Network/NetworkActivityManager.h"
 #include "foundation/EndpointPolicy.h"
 #include "foundation/HttpClient.h"
@@ -72,11 +73,12 @@ TEST_F(ServiceTest, OnePlayerServesBothGettersAndEndsTheWorkersList)
     EXPECT_EQ(as<QueueWorker>(container.queueService()), player);
 
     const auto workers = container.workers();
-    ASSERT_EQ(workers.size(), 4u);
+    ASSERT_EQ(workers.size(), 5u);
     EXPECT_NE(as<LogoutWorker>(workers[0]), nullptr);
-    EXPECT_NE(as<CacheCleaner>(workers[1]), nullptr);
-    EXPECT_NE(as<Notifier>(workers[2]), nullptr);
-    EXPECT_EQ(as<QueueWorker>(workers[3]), player);
+    EXPECT_NE(as<RefusedSignInWorker>(workers[1]), nullptr);
+    EXPECT_NE(as<CacheCleaner>(workers[2]), nullptr);
+    EXPECT_NE(as<Notifier>(workers[3]), nullptr);
+    EXPECT_EQ(as<QueueWorker>(workers[4]), player);
     for (const auto& worker : workers)
         EXPECT_FALSE(worker->isStarted());
 

@@ -25,6 +25,11 @@ public:
     {
         rx::ReplaySubject<std::optional<QString>> answer(1);
         answerWhenOpen([this, key, answer] {
+            if (std::unique_lock lock(mutex_); refusingReads_) {
+                lock.unlock();
+                answer.onError(std::make_exception_ptr(SecretStoreError("the keyring stayed locked")));
+                return;
+            }
             const auto held = stored(key);
             answer.onNext(held);
             answer.onCompleted();
@@ -76,6 +81,12 @@ public:
     {
         std::lock_guard lock(mutex_);
         refusing_ = refuse;
+    }
+    // Reads fail, as when the user dismisses the keyring's unlock prompt.
+    void refuseReads(bool refuse)
+    {
+        std::lock_guard lock(mutex_);
+        refusingReads_ = refuse;
     }
     // Each call is carried out and answered `delay` after it is made, on the test's virtual time;
     // none: at once.
@@ -142,6 +153,7 @@ private:
     std::map<QString, QString> secrets_;
     std::vector<std::function<void()>> held_;
     bool refusing_ = false;
+    bool refusingReads_ = false;
     bool gateOpen_ = true;
     bool lasting_ = true;
     std::optional<rx::Duration> delay_;

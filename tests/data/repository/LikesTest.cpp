@@ -221,6 +221,20 @@ TEST_F(HeldLikesTest, WithoutAnAccountTokenAnUnlikeStaysAnUnlike)
     EXPECT_EQ(local(), (Likes{false, std::nullopt, std::nullopt}));
 }
 
+// A token refused ends the sign-in, whose sign-out clears every like: a change it met is not
+// put back over that, whichever way it went.
+TEST_F(HeldLikesTest, AChangeMetByARefusedTokenLeavesNoLikeBehind)
+{
+    server.setReply("/api/v1/collections/cln-local/like", {401});
+    server.setReply("/api/v1/collections/cln-sea/like", {401});
+    held->like(QStringLiteral("cln-local")).onNext(false);
+    held->like(QStringLiteral("cln-sea")).onNext(true);
+    finishRequests();
+    ASSERT_EQ(server.requests().size(), 2);
+    EXPECT_EQ(local(), (Likes{std::nullopt, std::nullopt, std::nullopt}));
+    EXPECT_EQ(likes({"img-a", "img-b"}), (Likes{std::nullopt, std::nullopt}));
+}
+
 TEST_F(HeldLikesTest, AFailedFavouritesDownloadChangesNoLike)
 {
     EventLog<std::vector<Collection>> favourites(held->favorites(force.asObservable()));

@@ -44,6 +44,7 @@ EdgePins::EdgePins(QWidget& view, const QMargins& insets, Qt::Edges edges)
         connect(constraint, &LayoutConstraint::changed, this, [this] { setNeedsLayout(); });
     if (view.parentWidget())
         view.parentWidget()->installEventFilter(this);
+    view.installEventFilter(this);
 }
 
 bool EdgePins::eventFilter(QObject* watched, QEvent* event)
@@ -52,6 +53,10 @@ bool EdgePins::eventFilter(QObject* watched, QEvent* event)
         setNeedsLayout();
         layoutIfNeeded();
     }
+    // A view sized by its own content (a layout of fixed size) grows from its top left corner:
+    // placed again once it has, so that the pinned edges keep their insets.
+    if (watched == &view_ && (event->type() == QEvent::LayoutRequest || event->type() == QEvent::Show))
+        setNeedsLayout();
     return false;
 }
 

@@ -15,7 +15,9 @@
 #include "rx/operators/Subscribe.h"
 #include "Printers.h"
 
+#include <QLabel>
 #include <QLineEdit>
+#include <QVBoxLayout>
 #include <QPainter>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -287,6 +289,35 @@ TEST(EdgePins, KeepTheViewAtItsInsetsAsTheSuperviewAndConstantsChange)
     EdgePins::pin(*badge, QMargins(0, 0, 8, 6), Qt::BottomEdge | Qt::RightEdge);
     layoutSubtreeIfNeeded(parent);
     EXPECT_EQ(badge->geometry(), QRect(300 - 8 - 40, 100 - 6 - 30, 40, 30));
+}
+
+// A banner sized by its own layout, pinned to the bottom: its text grows a line, and the banner
+// grows upwards, its bottom still at the inset rather than below the superview's edge.
+TEST(EdgePins, KeepTheInsetWhenTheViewsOwnContentChangesItsSize)
+{
+    QWidget parent;
+    parent.resize(300, 200);
+    parent.show();
+    auto* banner = new QWidget(&parent);
+    auto* column = new QVBoxLayout(banner);
+    column->setSizeConstraint(QLayout::SetFixedSize);
+    auto* text = new QLabel(QStringLiteral("One line"), banner);
+    text->setWordWrap(true);
+    text->setFixedWidth(120);
+    column->addWidget(text);
+    EdgePins::pin(*banner, QMargins(0, 0, 0, 10), Qt::BottomEdge);
+    banner->show();
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    const int oneLine = banner->height();
+    ASSERT_EQ(banner->geometry().bottom(), 200 - 10 - 1);
+
+    text->setText(QStringLiteral("Several words that wrap onto more than one line in so narrow a label"));
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_GT(banner->height(), oneLine);
+    EXPECT_EQ(banner->geometry().bottom(), 200 - 10 - 1) << "the banner runs " << banner->geometry().bottom() - 189
+                                                         << " px past its inset";
 }
 
 TEST(ImageView, ScalesAsTheModeSays)

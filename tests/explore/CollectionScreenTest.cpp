@@ -366,28 +366,11 @@ TEST(ScreensByRoute, AtEachWindowWidthEveryCellAndHeaderLiesWholeWithinTheWidth)
             screen.settle();
             auto* grid = screen.controller->view()->findChild<kit::CollectionView*>();
             ASSERT_NE(grid, nullptr);
-            QList<const QWidget*> parts;
-            int cells = 0;
-            for (int section = 0; section < grid->numberOfSections(); ++section) {
-                for (int index = 0; index < grid->numberOfItems(section); ++index, ++cells) {
-                    const auto cell = grid->item({section, index});
-                    ASSERT_NE(cell, nullptr) << section << " " << index;
-                    parts << test::withDescendants(*cell->view());
-                }
-                if (QWidget* header = grid->supplementaryView(kit::elementKindSectionHeader, {section, 0}))
-                    parts << test::withDescendants(*header);
-            }
-            ASSERT_GT(cells, 0);
-            const QStringList cut = test::cutAtTheSides(*screen.controller->view(), parts);
-            EXPECT_TRUE(cut.isEmpty()) << cut.join(QLatin1Char('\n')).toStdString();
-            for (const QWidget* part : parts) {
-                const auto* label = qobject_cast<const kit::TextField*>(part);
-                if (label && label->isVisibleTo(screen.controller->view())) {
-                    EXPECT_TRUE(label->wraps() ? label->heightForWidth(label->width()) <= label->height()
-                                               : label->sizeHint().width() <= label->width())
-                        << label->stringValue().toStdString() << " in " << label->width() << " x " << label->height();
-                }
-            }
+            ASSERT_GT(grid->numberOfSections(), 0);
+            ASSERT_GT(grid->numberOfItems(0), 0);
+            const QStringList problems =
+                test::unreachableInGrid(*screen.controller->view(), *grid, {kit::elementKindSectionHeader});
+            EXPECT_TRUE(problems.isEmpty()) << problems.join(QLatin1Char('\n')).toStdString();
         }
     }
 }

@@ -6,7 +6,8 @@
 namespace velora {
 
 // A flow layout whose rows are packed from the left at the minimum inter-item spacing and
-// centred as one block at least 840 wide; supplementary views span the block.
+// centred as one block at least 840 wide, or as wide as a full row where the view holds less;
+// supplementary views span the block.
 class AbstractGridViewLayout : public kit::FlowLayout {
 public:
     static constexpr double minimumBlockWidth = 840;
@@ -20,6 +21,9 @@ public:
     std::vector<kit::LayoutAttributes> layoutAttributesForElements(const QRectF& rect) const override;
 
 private:
+    // A row of as many items as fit between the first section's insets, with the offset.
+    double widestFullRow() const;
+
     double layoutOffset_ = 0;
 };
 

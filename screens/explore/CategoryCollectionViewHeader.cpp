@@ -21,6 +21,8 @@ CategoryCollectionViewHeader::CategoryCollectionViewHeader(QWidget* parent) : QW
     font.setPointSize(30);
     font.setBold(true);
     titleLabel_->setFont(font);
+    // A block narrowed to the window leaves a long title less than a line.
+    titleLabel_->setWraps(true);
     layout->addWidget(subtitleLabel_);
     layout->addWidget(titleLabel_);
 }

@@ -19,6 +19,8 @@ CategoryListCollectionViewHeader::CategoryListCollectionViewHeader(QWidget* pare
     font.setPointSize(30);
     font.setBold(true);
     title->setFont(font);
+    // A block narrowed to the window leaves a long title less than a line.
+    title->setWraps(true);
     layout->addWidget(title);
 }
 

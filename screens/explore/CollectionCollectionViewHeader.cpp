@@ -44,6 +44,8 @@ CollectionCollectionViewHeader::CollectionCollectionViewHeader(QWidget* parent) 
     font.setPointSize(30);
     font.setBold(true);
     titleLabel_->setFont(font);
+    // A block narrowed to the window leaves a long title less than a line.
+    titleLabel_->setWraps(true);
     column->addWidget(titleLabel_);
     auto* row = new QHBoxLayout;
     row->setSpacing(12);

@@ -187,6 +187,41 @@ TEST(AbstractGridViewLayout, RowsArePackedAndCentredAsOneBlock)
     }
 }
 
+TEST(AbstractGridViewLayout, AViewNarrowerThanTheMinimumBlockCentresAFullRowInIt)
+{
+    struct Case {
+        const char* name;
+        double width;
+        int items;
+        double offset;
+        std::vector<double> xs;
+        double headerX;
+        double blockWidth;
+    };
+    const Case cases[] = {
+        // Four full columns fill the minimum block exactly.
+        {"the designed width", 1000, 5, 0, {80, 300, 520, 740, 80}, 80, 840},
+        // Three columns fit between the insets: (800 - 620) / 2 = 90.
+        {"three columns", 800, 4, 0, {90, 310, 530, 90}, 90, 620},
+        {"a short row keeps to the full row's left", 800, 2, 0, {90, 310}, 90, 620},
+        {"two columns", 640, 3, 0, {120, 340, 120}, 120, 400},
+        // A negative offset narrows the block and shifts the items: 620 - 30 = 590, 105 in.
+        {"an offset", 800, 3, -30, {75, 295, 515}, 105, 590},
+        {"no items", 800, 0, 0, {}, 50, 620},
+    };
+    for (const Case& test : cases) {
+        Grid<AbstractGridViewLayout> grid({test.items}, test.width, test.offset);
+        const auto all = grid.attributes();
+        EXPECT_EQ(itemXs(all), test.xs) << test.name;
+        const auto headers = supplementaryFrames(all);
+        ASSERT_EQ(headers.size(), 1u) << test.name;
+        EXPECT_EQ(headers[0].x(), test.headerX) << test.name;
+        EXPECT_EQ(headers[0].width(), test.blockWidth) << test.name;
+        EXPECT_GE(headers[0].left(), 0) << test.name;
+        EXPECT_LE(headers[0].right(), test.width) << test.name;
+    }
+}
+
 TEST(AbstractGridViewLayout, SpreadItemsEndUpAtTheMinimumSpacingInTheirOrder)
 {
     // The flow layout justifies a full line of two across 600 (30 + 180 ... 390 + 180).
@@ -195,8 +230,9 @@ TEST(AbstractGridViewLayout, SpreadItemsEndUpAtTheMinimumSpacingInTheirOrder)
     grid.delegate.sizes[{0, 0}] = {180, 180};
     grid.delegate.sizes[{0, 1}] = {200, 100};
     const auto all = grid.attributes();
-    // One row 400 wide, block 840 in a 600 view: floor(-240 / 2) = -120.
-    EXPECT_EQ(itemXs(all), (std::vector<double>{-120, 80}));
+    // One row 400 wide sets the block, as a full row of two (380) is narrower than 840:
+    // (600 - 400) / 2 = 100.
+    EXPECT_EQ(itemXs(all), (std::vector<double>{100, 300}));
 }
 
 TEST(AbstractGridViewLayout, TouchingRowsStayApartAndATallItemWidensItsBand)

@@ -17,10 +17,12 @@
 #include "screens/explore/ExploreSectionViewController.h"
 #include "screens/explore/CategoryCollectionViewHeader.h"
 #include "screens/explore/CollectionCollectionViewHeader.h"
+#include "support/CutWidgets.h"
 #include "support/PictureContrast.h"
 #include "support/SampleEntities.h"
 
 #include <QApplication>
+#include <functional>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -315,3 +317,60 @@ TEST(ScreensByRoute, GridCaptionsOfTheSampleCatalogueReadOverTheCategoryPictures
     }
 }
 
+
+TEST(ScreensByRoute, AtEachWindowWidthEveryCellAndHeaderLiesWholeWithinTheWidth)
+{
+    const test::SampleEntities sample;
+    std::vector<PreviewSegment> categories;
+    for (int index = 0; index < 7; ++index)
+        categories.push_back(test::segment(QStringLiteral("k%1").arg(index), SegmentType::category));
+    std::vector<PreviewSegment> collections;
+    for (int index = 0; index < 7; ++index)
+        collections.push_back(test::segment(QStringLiteral("c%1").arg(index)));
+    struct Page {
+        const char* name;
+        Route route;
+        std::function<void(test::ExploreFakes&)> deliver;
+    };
+    const Page pages[] = {
+        {"a collection", Route::collection(QStringLiteral("cln-mountain-mornings")),
+         [&](test::ExploreFakes& fakes) {
+             fakes.repository->collectionEvents.onNext(
+                 rx::Event<Collection>::next(sample.collection(QStringLiteral("cln-mountain-mornings"))));
+         }},
+        {"a category", Route::category(QStringLiteral("cat-nature")),
+         [&](test::ExploreFakes& fakes) {
+             fakes.repository->categoryEvents.onNext(rx::Event<Category>::next(sample.category(QStringLiteral("cat-nature"))));
+         }},
+        {"the categories", Route::categories(),
+         [&](test::ExploreFakes& fakes) {
+             fakes.repository->categoryListEvents.onNext(rx::Event<std::vector<PreviewSegment>>::next(categories));
+         }},
+        {"Explore's home", Route::explore(),
+         [&](test::ExploreFakes& fakes) {
+             fakes.repository->sectionEvents.onNext(rx::Event<std::vector<Section>>::next(
+                 {test::section("cir", Section::Style::circular, categories, QStringLiteral("Categories")),
+                  test::section("rec", Section::Style::rectangular, collections, QStringLiteral("Picks")),
+                  test::section("gri", Section::Style::grid, collections, QStringLiteral("More"))}));
+         }},
+    };
+    // The main window's content at its designed width and on screens narrower than that; tall
+    // enough that every cell is made.
+    for (const int width : {1000, 800, 640}) {
+        for (const Page& page : pages) {
+            SCOPED_TRACE(QStringLiteral("%1 at %2").arg(QLatin1String(page.name)).arg(width).toStdString());
+            RouteShown screen(page.route, sample.fotrel());
+            screen.window.setFrame(QRect(0, 0, width, 4000));
+            page.deliver(screen.fakes);
+            screen.settle();
+            screen.settle();
+            auto* grid = screen.controller->view()->findChild<kit::CollectionView*>();
+            ASSERT_NE(grid, nullptr);
+            ASSERT_GT(grid->numberOfSections(), 0);
+            ASSERT_GT(grid->numberOfItems(0), 0);
+            const QStringList problems =
+                test::unreachableInGrid(*screen.controller->view(), *grid, {kit::elementKindSectionHeader});
+            EXPECT_TRUE(problems.isEmpty()) << problems.join(QLatin1Char('\n')).toStdString();
+        }
+    }
+}

@@ -12,6 +12,7 @@
 #include "screens/library/LibraryCollectionViewController.h"
 #include "screens/library/LibraryCollectionViewSectionHeader.h"
 #include "UI/ColoredView.h"
+#include "support/CutWidgets.h"
 #include "support/PictureContrast.h"
 #include "support/SampleEntities.h"
 
@@ -188,5 +189,22 @@ TEST(LibraryCollectionScreen, TheTitlesEditAndSectionTitlesOfTheSampleCollection
             EXPECT_GE(test::contrastRatio(title->textField()->textColor(), *title->plate()->backgroundColor()), 4.5)
                 << title->textField()->stringValue().toStdString();
         }
+    }
+}
+
+TEST(LibraryCollectionScreen, AtEachWindowWidthEveryCellAndHeaderLiesWholeWithinTheWidth)
+{
+    // The main window's content at its designed width and on an 800 x 600 screen; tall enough
+    // that every cell is made.
+    for (const int width : {1000, 800}) {
+        SCOPED_TRACE(width);
+        Screen screen;
+        screen.window.setFrame(QRect(0, 0, width, 3000));
+        screen.show(makeCollection("c", {true, true, true, true, false, false, false, false, false}, QStringLiteral("slug")));
+        screen.controller->collectionView()->layoutSubtreeIfNeeded();
+        const QStringList problems = test::unreachableInGrid(
+            *screen.controller->view(), *screen.controller->collectionView(),
+            {kit::elementKindSectionHeader, AbstractSectionViewLayout::BodyHeaderSupplementaryViewKind});
+        EXPECT_TRUE(problems.isEmpty()) << problems.join(QLatin1Char('\n')).toStdString();
     }
 }

@@ -10,6 +10,7 @@
 #include "screens/library/LibraryIntroViewController.h"
 #include "screens/library/LibraryIntroViewModel.h"
 #include "screens/library/LibraryViewController.h"
+#include "support/CutWidgets.h"
 #include "support/SeenWidgets.h"
 
 #include <QTest>
@@ -168,4 +169,22 @@ TEST(LibraryIntro, ButtonsShowWhileSignedOutAndOpenTheAccountPages)
     fixture.preferences->setToken(QStringLiteral("t"));
     fixture.scheduler->advanceBy(1ms);
     EXPECT_TRUE(controller->authorizationView()->isHidden());
+}
+
+TEST(LibraryScreen, AtEachWindowWidthEveryCellAndTheHeaderLieWholeWithinTheWidth)
+{
+    // The main window's content at its designed width and on screens narrower than that.
+    for (const int width : {1000, 800, 640}) {
+        SCOPED_TRACE(width);
+        Screen screen;
+        screen.window.setFrame(QRect(0, 0, width, 3000));
+        std::vector<Collection> favourites;
+        for (const char* id : {"a", "b", "c", "d", "e", "f", "g"})
+            favourites.push_back(makeCollection(id));
+        screen.show(favourites);
+        screen.controller->collectionView()->layoutSubtreeIfNeeded();
+        const QStringList problems = test::unreachableInGrid(*screen.controller->view(), *screen.controller->collectionView(),
+                                                             {kit::elementKindSectionHeader});
+        EXPECT_TRUE(problems.isEmpty()) << problems.join(QLatin1Char('\n')).toStdString();
+    }
 }

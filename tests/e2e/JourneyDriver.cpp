@@ -421,29 +421,33 @@ void appendFavoritesAndQuit(std::vector<Driver::Step>& steps, const QString& tit
         steps.push_back(std::move(step));
 }
 
+// The collection screen with its heart in reach, after a card pressed again if Explore reloaded.
+Driver::Step collectionHeart(const QString& title, std::function<void()> act = {})
+{
+    auto pressed = std::make_shared<QElapsedTimer>();
+    return {QStringLiteral("heart"),
+            [pressed, title] {
+                auto* header = first<CollectionCollectionViewHeader>();
+                if (!pressed->isValid())
+                    pressed->start();
+                if (!header && pressed->elapsed() > 2000 && textShown(title)) {
+                    click(textShown(title));
+                    pressed->restart();
+                }
+                return header && header->favoriteButton() && header->favoriteButton()->isVisible() &&
+                       reachable(header->favoriteButton());
+            },
+            std::move(act)};
+}
+
 // Signed in, the heart on Mountain Mornings pressed, then Favorites.
 std::vector<Driver::Step> favouriteRun()
 {
     const QString title = QStringLiteral("Mountain Mornings");
-    auto pressed = std::make_shared<QElapsedTimer>();
     std::vector<Driver::Step> steps{
         signedIn(),
         openCollection(title),
-        {QStringLiteral("heart"),
-         [pressed, title] {
-             auto* header = first<CollectionCollectionViewHeader>();
-             // A card pressed as Explore loads again for the account signed in may be one that
-             // goes: a user presses the new one.
-             if (!pressed->isValid())
-                 pressed->start();
-             if (!header && pressed->elapsed() > 2000 && textShown(title)) {
-                 click(textShown(title));
-                 pressed->restart();
-             }
-             return header && header->favoriteButton() && header->favoriteButton()->isVisible() &&
-                    reachable(header->favoriteButton());
-         },
-         [] { click(first<CollectionCollectionViewHeader>()->favoriteButton()); }},
+        collectionHeart(title, [] { click(first<CollectionCollectionViewHeader>()->favoriteButton()); }),
         {QStringLiteral("heart filled"), heartFilled, {}},
         Driver::await(QStringLiteral("liked"), [] { return QStringLiteral("heart=%1").arg(heartFilled() ? 1 : 0); }),
         {QStringLiteral("favorites tab"), [] { return tab(2) != nullptr; }, [] { click(tab(2)); }},
@@ -548,24 +552,6 @@ bool endedHere()
     return !noticeSaid().isEmpty() && !signedInNow() && !anyLiked();
 }
 
-// The collection screen with its heart in reach, after a card pressed again if Explore reloaded.
-Driver::Step collectionHeart(const QString& title)
-{
-    auto pressed = std::make_shared<QElapsedTimer>();
-    return {QStringLiteral("heart"),
-            [pressed, title] {
-                auto* header = first<CollectionCollectionViewHeader>();
-                if (!pressed->isValid())
-                    pressed->start();
-                if (!header && pressed->elapsed() > 2000 && textShown(title)) {
-                    click(textShown(title));
-                    pressed->restart();
-                }
-                return header && header->favoriteButton() && header->favoriteButton()->isVisible() &&
-                       reachable(header->favoriteButton());
-            },
-            {}};
-}
 
 // Signed in, a like on Mountain Mornings once the test changed the password elsewhere.
 std::vector<Driver::Step> endedAtALikeRun()

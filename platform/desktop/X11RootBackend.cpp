@@ -449,6 +449,7 @@ public:
 
     ~Refits()
     {
+        finishedWhileGoing();
         QList<std::pair<int, Pixmap>> held;
         for (auto each = heldBack_.cbegin(); each != heldBack_.cend(); ++each)
             if (each.value() != None)
@@ -490,19 +491,21 @@ public:
         if (shown.isEmpty())
             return;
         running_.insert(xScreen);
-        QThreadPool::globalInstance()->start([weak = weak_from_this(), xScreen, shown, from = Pixmap(record->pixmap)] {
-            auto prepared = prepareRefit(xScreen, shown, from);
-            QCoreApplication* application = QCoreApplication::instance();
-            if (!application)
-                return;
-            QMetaObject::invokeMethod(
-                application,
-                [weak, xScreen, prepared] {
-                    if (auto self = weak.lock())
-                        self->finished(xScreen, prepared);
-                },
-                Qt::QueuedConnection);
-        });
+        QThreadPool::globalInstance()->start(
+            [weak = weak_from_this(), done = done_, xScreen, shown, from = Pixmap(record->pixmap)] {
+                std::shared_ptr<PreparedPixmap> prepared = prepareRefit(xScreen, shown, from);
+                QCoreApplication* application = QCoreApplication::instance();
+                if (!application || !done->keep(xScreen, std::move(prepared)))
+                    return;
+                QMetaObject::invokeMethod(
+                    application,
+                    [weak, done, xScreen] {
+                        std::shared_ptr<PreparedPixmap> prepared = done->take(xScreen);
+                        if (auto self = weak.lock())
+                            self->finished(xScreen, prepared);
+                    },
+                    Qt::QueuedConnection);
+            });
     }
 
     // After a set: a pixmap made for the screen as it was before a change is fitted again.
@@ -537,6 +540,39 @@ private:
         }
     }
 
+    // Refits painted and not yet taken by the event loop. Each holds a connection of its own,
+    // closed here as the backend goes: left to the loop, it could outlive its server, and Xlib
+    // ends the whole program when a connection to a server gone is closed.
+    struct Finished {
+        std::mutex mutex;
+        bool closed = false;
+        QHash<int, std::shared_ptr<PreparedPixmap>> prepared;
+
+        // False once the backend went: `refit` is dropped at once.
+        bool keep(int xScreen, std::shared_ptr<PreparedPixmap> refit)
+        {
+            const std::lock_guard lock(mutex);
+            if (closed)
+                return false;
+            prepared.insert(xScreen, std::move(refit));
+            return true;
+        }
+        std::shared_ptr<PreparedPixmap> take(int xScreen)
+        {
+            const std::lock_guard lock(mutex);
+            return prepared.take(xScreen);
+        }
+    };
+
+    void finishedWhileGoing()
+    {
+        QHash<int, std::shared_ptr<PreparedPixmap>> dropped;
+        const std::lock_guard lock(done_->mutex);
+        done_->closed = true;
+        dropped.swap(done_->prepared);
+    }
+
+    std::shared_ptr<Finished> done_ = std::make_shared<Finished>();
     X11ScreenChanges screens_;
     QHash<int, Layout> fitted_;
     QSet<int> running_;

@@ -10,6 +10,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QProcess>
+#include <QThreadPool>
 #include <unistd.h>
 #include <gtest/gtest.h>
 
@@ -383,4 +384,23 @@ TEST_F(ResizedScreen, NamesALivePixmapThroughQuickChanges)
     })) << "the root was not fitted to the last size";
     expectFitted({1024, 768});
     EXPECT_EQ(dead, 0) << "of " << samples << " samples";
+}
+
+// A refit that finished after its backend went, its answer still waiting in the event loop when
+// the display it painted on goes away (the session ends, a nested server stops): the program
+// drops it and runs on, rather than ending as its connection closes.
+TEST_F(ResizedScreen, ARefitLeftBehindOutlivesItsDisplay)
+{
+    {
+        desktop::X11RootBackend backend;
+        ASSERT_TRUE(backend.setPicture(monitor(), file, nullptr));
+    }
+    ASSERT_TRUE(resized({1024, 768})) << "xrandr could not set the size";
+    // Made at start for the new size, then left behind.
+    std::make_unique<desktop::X11RootBackend>().reset();
+    QThreadPool::globalInstance()->waitForDone();
+    probe.reset();
+    nested.reset();
+    QCoreApplication::processEvents();
+    SUCCEED() << "still running";
 }

@@ -158,36 +158,9 @@ TEST(AbstractGridViewLayout, WithoutItemsHeadersSpanTheMinimumBlockFromTheDefaul
     }
 }
 
+// A view at least as wide as the minimum block centres one block of the rows, at least that wide;
+// a narrower one centres a full row of what fits in it, never a block wider than itself.
 TEST(AbstractGridViewLayout, RowsArePackedAndCentredAsOneBlock)
-{
-    struct Case {
-        const char* name;
-        int items;
-        double offset;
-        std::vector<double> xs;
-        double headerX;
-        double width;
-    };
-    const Case cases[] = {
-        // 3 x 180 + 2 x 40 = 620 < 840: the block is 840 wide, floor((1280 - 840) / 2) = 220 in.
-        {"a narrow row", 3, 0, {220, 440, 660}, 220, 840},
-        {"a narrow row with an offset", 3, 10, {230, 450, 670}, 220, 840},
-        // Five fit between the insets: 1060 wide, 110 in; the lone sixth item starts the next row there.
-        {"a wide row sets the block", 6, 0, {110, 330, 550, 770, 990, 110}, 110, 1060},
-        {"the offset widens every row", 6, 20, {120, 340, 560, 780, 1000, 120}, 100, 1080},
-    };
-    for (const Case& test : cases) {
-        Grid<AbstractGridViewLayout> grid({test.items}, 1280, test.offset);
-        const auto all = grid.attributes();
-        EXPECT_EQ(itemXs(all), test.xs) << test.name;
-        const auto headers = supplementaryFrames(all);
-        ASSERT_EQ(headers.size(), 1u) << test.name;
-        EXPECT_EQ(headers[0].x(), test.headerX) << test.name;
-        EXPECT_EQ(headers[0].width(), test.width) << test.name;
-    }
-}
-
-TEST(AbstractGridViewLayout, AViewNarrowerThanTheMinimumBlockCentresAFullRowInIt)
 {
     struct Case {
         const char* name;
@@ -199,6 +172,12 @@ TEST(AbstractGridViewLayout, AViewNarrowerThanTheMinimumBlockCentresAFullRowInIt
         double blockWidth;
     };
     const Case cases[] = {
+        // 3 x 180 + 2 x 40 = 620 < 840: the block is 840 wide, floor((1280 - 840) / 2) = 220 in.
+        {"a narrow row", 1280, 3, 0, {220, 440, 660}, 220, 840},
+        {"a narrow row with an offset", 1280, 3, 10, {230, 450, 670}, 220, 840},
+        // Five fit between the insets: 1060 wide, 110 in; the lone sixth item starts the next row there.
+        {"a wide row sets the block", 1280, 6, 0, {110, 330, 550, 770, 990, 110}, 110, 1060},
+        {"the offset widens every row", 1280, 6, 20, {120, 340, 560, 780, 1000, 120}, 100, 1080},
         // Four full columns fill the minimum block exactly.
         {"the designed width", 1000, 5, 0, {80, 300, 520, 740, 80}, 80, 840},
         // Three columns fit between the insets: (800 - 620) / 2 = 90.

@@ -13,6 +13,10 @@
 struct sqlite3;
 
 namespace velora::catalogue {
+class KeptFolder;
+}
+
+namespace velora::catalogue {
 
 // What the service keeps of its accounts between runs, in one SQLite file of the catalogue
 // folder, owner-only: the accounts made by sign-up, the new token and password of every account
@@ -44,13 +48,13 @@ public:
     static constexpr int checkpointDelayMs = 1000;
     static constexpr int busyWaitMs = 3000;
 
-    // Opens the file, or makes it where there is none. Throws velora::Error naming the file and
-    // the fault when it, its log or its index is not owned by this user or can be written by
-    // others, when it is not one this service wrote, cannot be read, holds more than the service
+    // Opens the file in `folder`, or makes it where there is none. Throws velora::Error naming
+    // the file and the fault when it, its log or its index is not a plain file of one name owned
+    // by this user that no one else can write (KeptFolder.h), when it is not one this service wrote, cannot be read, holds more than the service
     // keeps (more than `maxMade` accounts made by sign-up, or an account with more than `maxLikes`
     // likes), or another program holds it locked longer than busyWait; the file is then left as
     // it is.
-    static std::unique_ptr<AccountStore> open(const QString& path, qsizetype maxMade, qsizetype maxLikes);
+    static std::unique_ptr<AccountStore> open(const KeptFolder& folder, qsizetype maxMade, qsizetype maxLikes);
     ~AccountStore();
     AccountStore(const AccountStore&) = delete;
     AccountStore& operator=(const AccountStore&) = delete;

@@ -137,13 +137,17 @@ std::optional<KeptFolder> KeptFolder::folder(const QString& name) const
     Descriptor folder(::openat(descriptor(), QFile::encodeName(name).constData(),
                                O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (!folder) {
-        if (errno == ENOENT)
+        const int error = errno;
+        if (error == ENOENT)
             return std::nullopt;
-        if (errno == ELOOP)
+        // A link opened as a folder without following it fails as one that is no folder.
+        struct stat info {};
+        if (error == ELOOP || (error == ENOTDIR && ::fstatat(descriptor(), QFile::encodeName(name).constData(), &info,
+                                                               AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(info.st_mode)))
             refuse(path, QStringLiteral("is a symbolic link, not a folder"));
-        if (errno == ENOTDIR)
+        if (error == ENOTDIR)
             refuse(path, QStringLiteral("is not a folder"));
-        throw Error(QStringLiteral("cannot open the folder %1: %2").arg(path, systemError(errno)));
+        throw Error(QStringLiteral("cannot open the folder %1: %2").arg(path, systemError(error)));
     }
     checkFolder(folder, path);
     return KeptFolder(path, std::move(folder));

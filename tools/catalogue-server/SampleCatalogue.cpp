@@ -131,14 +131,26 @@ public:
     DrawingFolder& operator=(const DrawingFolder&) = delete;
 
     const KeptFolder& folder() const { return folder_; }
-    // Renames it to `rootName`, in place of an empty folder there.
-    void place(const QString& rootName, const QString& root)
+    // Puts it in place of `root`, a missing or empty folder, by renaming it; into a folder that
+    // holds something already, its files are renamed there one by one, the catalogue last.
+    void place(const QString& root)
     {
         folder_.sync();
-        if (::renameat(parent_.descriptor(), QFile::encodeName(name_).constData(), parent_.descriptor(),
-                       QFile::encodeName(rootName).constData()) != 0)
-            throw Error(QStringLiteral("cannot put the sample catalogue in %1: %2")
-                            .arg(root, QString::fromLocal8Bit(strerror(errno))));
+        const QString rootName = QFileInfo(root).fileName();
+        const QByteArray drawn = QFile::encodeName(name_);
+        if (::renameat(parent_.descriptor(), drawn.constData(), parent_.descriptor(),
+                       QFile::encodeName(rootName).constData()) != 0) {
+            if (errno != ENOTEMPTY && errno != EEXIST)
+                throw Error(QStringLiteral("cannot put the sample catalogue in %1: %2")
+                                .arg(root, QString::fromLocal8Bit(strerror(errno))));
+            const KeptFolder target = KeptFolder::openAsIs(root);
+            for (const char* entry : {"pictures", "accounts.json", "catalogue.json"})
+                if (::renameat(folder_.descriptor(), entry, target.descriptor(), entry) != 0)
+                    throw Error(QStringLiteral("cannot put the sample catalogue in %1: %2")
+                                    .arg(root, QString::fromLocal8Bit(strerror(errno))));
+            target.sync();
+            return;
+        }
         placed_ = true;
         parent_.sync();
     }
@@ -155,13 +167,10 @@ private:
 QString generateSampleCatalogue(const QString& root, QString* password, const std::function<bool()>& stopped)
 {
     const QFileInfo rootInfo(QDir::cleanPath(QDir(root).absolutePath()));
-    if (rootInfo.exists()) {
-        const QDir dir(rootInfo.filePath());
-        if (dir.exists(QStringLiteral("catalogue.json")))
-            throw Error(QStringLiteral("%1 already holds a catalogue").arg(root));
-        if (!rootInfo.isDir() || !dir.isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
-            throw Error(QStringLiteral("cannot write a sample catalogue into %1: it is not an empty folder").arg(root));
-    }
+    if (rootInfo.exists() && !rootInfo.isDir())
+        throw Error(QStringLiteral("cannot write a sample catalogue into %1: it is not a folder").arg(root));
+    if (QFileInfo::exists(QDir(rootInfo.filePath()).filePath(QStringLiteral("catalogue.json"))))
+        throw Error(QStringLiteral("%1 already holds a catalogue").arg(root));
     if (!QDir().mkpath(rootInfo.absolutePath()))
         throw Error(QStringLiteral("cannot create %1").arg(rootInfo.absolutePath()));
     // Drawn whole in a folder of its own, then renamed into place: a run ended at any moment
@@ -258,7 +267,7 @@ QString generateSampleCatalogue(const QString& root, QString* password, const st
                0600);
     if (stopped && stopped())
         return {};
-    drawing.place(rootInfo.fileName(), root);
+    drawing.place(rootInfo.filePath());
     if (password)
         *password = secretPassword;
     return token;

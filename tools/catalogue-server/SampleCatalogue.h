@@ -8,10 +8,10 @@ namespace velora::catalogue {
 // The name of the sample account; its password is random.
 inline const QString sampleAccountName = QStringLiteral("sample");
 
-// Writes a sample catalogue into `root` (created if missing, else an empty folder):
+// Writes a sample catalogue into `root` (created if missing, must hold no catalogue yet):
 // catalogue.json, accounts.json with one account, and pictures drawn here in every size class.
-// It is drawn in a folder of its own beside `root`, renamed to `root` once whole, so a run ended
-// at any moment leaves no half-made catalogue there. Returns the account's token, fresh and
+// It is drawn in a folder of its own beside `root`, renamed to `root` once whole where `root` is
+// missing or empty, so a run ended at any moment leaves no half-made catalogue there. Returns the account's token, fresh and
 // random on every call, and puts its password, also random, into `password` when given. Where
 // `stopped` turns true while it draws, it leaves off, removes what it drew and returns an empty
 // token. Throws velora::Error.

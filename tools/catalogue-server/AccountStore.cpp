@@ -14,6 +14,8 @@
 #include <array>
 #include <chrono>
 #include <cstring>
+#include <fcntl.h>
+#include <mutex>
 #include <sys/resource.h>
 
 namespace velora::catalogue {
@@ -107,6 +109,28 @@ std::array<KeptFolder::Descriptor, 3> openTrusted(const KeptFolder& folder)
     return files;
 }
 
+// SQLite's own file system but for one thing: a name through /proc/self/fd is kept as it is,
+// where SQLite would resolve it to the folder's path. So SQLite opens, makes and removes the
+// file, its log and its index in the folder that was checked, through that folder's descriptor,
+// whatever another program does to the folders above it meanwhile.
+const char* folderFileSystem()
+{
+    static sqlite3_vfs fileSystem;
+    static std::once_flag registered;
+    std::call_once(registered, [] {
+        fileSystem = *sqlite3_vfs_find(nullptr);
+        fileSystem.zName = "velora-kept-folder";
+        fileSystem.xFullPathname = [](sqlite3_vfs*, const char* name, int size, char* full) {
+            if (std::strlen(name) >= std::size_t(size))
+                return SQLITE_CANTOPEN;
+            std::strcpy(full, name);
+            return SQLITE_OK;
+        };
+        sqlite3_vfs_register(&fileSystem, 0);
+    });
+    return fileSystem.zName;
+}
+
 // Owner-only; the journal files SQLite makes next to it take its mode.
 void makeOwnerOnly(const KeptFolder& folder, const std::array<KeptFolder::Descriptor, 3>& files)
 {
@@ -119,7 +143,10 @@ void makeOwnerOnly(const KeptFolder& folder, const std::array<KeptFolder::Descri
 
 const QString AccountStore::fileName = kFileNames[0];
 
-AccountStore::AccountStore(QString path, sqlite3* db) : path_(std::move(path)), db_(db) {}
+AccountStore::AccountStore(QString path, KeptFolder::Descriptor folder, sqlite3* db)
+    : path_(std::move(path)), folder_(std::move(folder)), db_(db)
+{
+}
 
 AccountStore::~AccountStore()
 {
@@ -142,10 +169,15 @@ std::unique_ptr<AccountStore> AccountStore::open(const KeptFolder& folder, qsize
     }
     makeOwnerOnly(folder, files);
 
+    // A descriptor of the store's own, for as long as SQLite names files through it.
+    KeptFolder::Descriptor held(::fcntl(folder.descriptor(), F_DUPFD_CLOEXEC, 0));
+    if (!held)
+        throw Error(QStringLiteral("cannot open %1: %2").arg(path, QString::fromLocal8Bit(strerror(errno))));
+    const QByteArray name = "/proc/self/fd/" + QByteArray::number(held.get()) + '/' + QFile::encodeName(fileName);
     sqlite3* db = nullptr;
-    const int opened = sqlite3_open_v2(QFile::encodeName(path).constData(), &db,
-                                       SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW, nullptr);
-    std::unique_ptr<AccountStore> store(new AccountStore(path, db));
+    const int opened = sqlite3_open_v2(name.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW,
+                                       folderFileSystem());
+    std::unique_ptr<AccountStore> store(new AccountStore(path, std::move(held), db));
     if (opened != SQLITE_OK)
         refuse(path, QStringLiteral("cannot be opened: %1").arg(QString::fromUtf8(sqlite3_errstr(opened))));
     sqlite3_extended_result_codes(db, 1);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "KeptFolder.h"
 #include "rx/Disposable.h"
 
 #include <QList>
@@ -11,10 +12,6 @@
 #include <utility>
 
 struct sqlite3;
-
-namespace velora::catalogue {
-class KeptFolder;
-}
 
 namespace velora::catalogue {
 
@@ -73,7 +70,7 @@ public:
     bool editLikes(qint64 account, const QStringList& insert, const QStringList& remove);
 
 private:
-    AccountStore(QString path, sqlite3* db);
+    AccountStore(QString path, KeptFolder::Descriptor folder, sqlite3* db);
     bool exec(const char* sql);
     // What the connection's last failure was, in words naming its cause.
     QString fault() const;
@@ -85,6 +82,8 @@ private:
     bool transaction(const std::function<bool()>& change, Durability durability);
 
     QString path_;
+    // The folder SQLite names its files through; closed after the connection.
+    KeptFolder::Descriptor folder_;
     sqlite3* db_ = nullptr;
     QList<Account> accounts_;
     bool opened_ = false;

@@ -238,6 +238,9 @@ TEST(CatalogueServerFolder, ARunEndedWhileItsSampleIsDrawnLeavesAFolderTheNextRu
             EXPECT_EQ(service.exitStatus(), QProcess::NormalExit) << service.output().toStdString();
             EXPECT_EQ(service.exitCode(), 0) << service.output().toStdString();
             EXPECT_TRUE(service.output().contains(QStringLiteral("stopping"))) << service.output().toStdString();
+            // What it drew is gone with it.
+            EXPECT_EQ(QDir(outside).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                      QStringList{QStringLiteral("catalogue")});
         }
         EXPECT_TRUE(startAsTheRunScriptDoes(service)) << service.output().toStdString();
         EXPECT_EQ(statusOfGet(service.baseUrl(), "/pictures/First-Light/original.jpg"), "HTTP/1.1 200 OK");

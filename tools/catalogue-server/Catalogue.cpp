@@ -469,9 +469,7 @@ void Catalogue::keepAccounts(const KeptFolder& folder, const QStringList& listed
 {
     store_ = AccountStore::open(folder, maxAccounts, images_.size());
     const QString path = folder.pathOf(AccountStore::fileName);
-    const auto refuse = [&](const QString& fault) {
-        throw Error(QStringLiteral("%1 %2; it is left as it is").arg(path, fault));
-    };
+    const auto refuse = [&](const QString& fault) { KeptFolder::refuse(path, fault); };
     QSet<QString> recorded;
     for (AccountStore::Account& kept : store_->takeAccounts()) {
         QString token = kept.listed;

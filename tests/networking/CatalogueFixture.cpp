@@ -50,14 +50,14 @@ CatalogueFixture::CatalogueFixture()
 
 ServiceProgram::ServiceProgram(quint16 port) : port_(port)
 {
-    // A test that dies, as by a signal, leaves no service behind.
-    process_.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
     run(true);
     static const QRegularExpression sample(QStringLiteral("account page sign-in: name (\\S+), password (\\S+)"));
     const auto match = sample.match(output_);
     sampleName_ = match.captured(1);
     samplePassword_ = match.captured(2);
 }
+
+ServiceProgram::ServiceProgram(Unstarted) : port_(0) {}
 
 ServiceProgram::~ServiceProgram()
 {
@@ -66,6 +66,12 @@ ServiceProgram::~ServiceProgram()
 
 bool ServiceProgram::run(bool generate)
 {
+    launch(generate);
+    return serving();
+}
+
+void ServiceProgram::launch(bool generate)
+{
     output_.clear();
     baseUrl_.clear();
     QStringList arguments{QStringLiteral("--root"), root(), QStringLiteral("--port"), QString::number(port_)};
@@ -73,12 +79,18 @@ bool ServiceProgram::run(bool generate)
         arguments << QStringLiteral("--generate");
     process_.setProcessChannelMode(QProcess::MergedChannels);
     process_.setChildProcessModifier([limit = fileSizeLimit_] {
+        // A test that dies, as by a signal, leaves no service behind.
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
         if (limit == 0)
             return;
         const rlimit bytes{rlim_t(limit), rlim_t(limit)};
         ::setrlimit(RLIMIT_FSIZE, &bytes);
     });
     process_.start(QStringLiteral(VELORA_CATALOGUE_SERVER), arguments);
+}
+
+bool ServiceProgram::serving()
+{
     const QRegularExpression serving(QStringLiteral("serving .* at (http://127\\.0\\.0\\.1:\\d+/)"));
     waitUntil([&] {
         output_ += QString::fromUtf8(process_.readAll());

@@ -23,6 +23,9 @@ public:
 class ServiceProgram {
 public:
     explicit ServiceProgram(quint16 port = 0);
+    // Made with nothing started yet, and no catalogue folder.
+    struct Unstarted {};
+    explicit ServiceProgram(Unstarted);
     ~ServiceProgram();
     ServiceProgram(const ServiceProgram&) = delete;
     ServiceProgram& operator=(const ServiceProgram&) = delete;
@@ -45,6 +48,11 @@ public:
     // Starts it again over the folder as it stands; false when it did not serve, output() then
     // holds what it said and exitCode() how it ended.
     bool start();
+    // Starts it over the folder as it stands, asking for the sample where `generate`, and waits
+    // for nothing.
+    void launch(bool generate);
+    // Waits, at most 60 s, for it to serve or end; whether it serves.
+    bool serving();
     qint64 pid() const { return process_.processId(); }
     int exitCode() const { return process_.exitCode(); }
     QProcess::ExitStatus exitStatus() const { return process_.exitStatus(); }

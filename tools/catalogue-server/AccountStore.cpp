@@ -1,5 +1,6 @@
 #include "AccountStore.h"
 
+#include "KeptFolder.h"
 #include "PasswordHash.h"
 
 #include "foundation/Console.h"
@@ -7,16 +8,15 @@
 #include "rx/Schedulers.h"
 
 #include <QFile>
-#include <QFileInfo>
 #include <QHash>
 #include <sqlite3.h>
 
+#include <array>
 #include <chrono>
 #include <cstring>
 #include <fcntl.h>
+#include <mutex>
 #include <sys/resource.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace velora::catalogue {
 
@@ -25,6 +25,10 @@ namespace {
 // "Vlra": tells this service's file from any other SQLite file.
 constexpr int kApplicationId = 0x566c7261;
 constexpr int kVersion = 1;
+
+// The file and the log and index SQLite keeps beside it.
+const QString kFileNames[] = {QStringLiteral("accounts.sqlite"), QStringLiteral("accounts.sqlite-wal"),
+                              QStringLiteral("accounts.sqlite-shm")};
 
 const char* const kSchema = R"(
 CREATE TABLE account (
@@ -91,55 +95,58 @@ private:
 
 [[noreturn]] void refuse(const QString& path, const QString& fault)
 {
-    throw Error(QStringLiteral("%1 %2; it is left as it is").arg(path, fault));
+    KeptFolder::refuse(path, fault);
 }
 
-// The file and the journal files beside it: another user's, or one others may write, may hold
-// what that user put there.
-void refuseUntrusted(const QString& path)
+// The file and the journal files beside it, opened and checked: another user's, one others may
+// write, or one that is not a plain file of one name may hold what someone else put there, and
+// what is done to it would be done elsewhere. All are checked before any is changed.
+std::array<KeptFolder::Descriptor, 3> openTrusted(const KeptFolder& folder)
 {
-    const uid_t user = ::geteuid();
-    for (const QString& file : {path, path + QStringLiteral("-wal"), path + QStringLiteral("-shm")}) {
-        struct stat info {};
-        if (::lstat(QFile::encodeName(file).constData(), &info) != 0)
-            continue;
-        if (info.st_uid != user)
-            refuse(file, QStringLiteral("is owned by user %1, not by user %2 this service runs as").arg(info.st_uid).arg(user));
-        if ((info.st_mode & 0022) != 0)
-            refuse(file, QStringLiteral("can be written by other users (mode %1)").arg(info.st_mode & 0777, 3, 8, QLatin1Char('0')));
-    }
+    std::array<KeptFolder::Descriptor, 3> files;
+    for (std::size_t i = 0; i < files.size(); ++i)
+        files[i] = folder.file(kFileNames[i]);
+    return files;
+}
+
+// SQLite's own file system but for one thing: a name through /proc/self/fd is kept as it is,
+// where SQLite would resolve it to the folder's path. So SQLite opens, makes and removes the
+// file, its log and its index in the folder that was checked, through that folder's descriptor,
+// whatever another program does to the folders above it meanwhile.
+const char* folderFileSystem()
+{
+    static sqlite3_vfs fileSystem;
+    static std::once_flag registered;
+    std::call_once(registered, [] {
+        fileSystem = *sqlite3_vfs_find(nullptr);
+        fileSystem.zName = "velora-kept-folder";
+        fileSystem.xFullPathname = [](sqlite3_vfs*, const char* name, int size, char* full) {
+            if (std::strlen(name) >= std::size_t(size))
+                return SQLITE_CANTOPEN;
+            std::strcpy(full, name);
+            return SQLITE_OK;
+        };
+        sqlite3_vfs_register(&fileSystem, 0);
+    });
+    return fileSystem.zName;
 }
 
 // Owner-only; the journal files SQLite makes next to it take its mode.
-void makeOwnerOnly(const QString& path)
+void makeOwnerOnly(const KeptFolder& folder, const std::array<KeptFolder::Descriptor, 3>& files)
 {
-    for (const QString& file : {path, path + QStringLiteral("-wal"), path + QStringLiteral("-shm")}) {
-        struct stat info {};
-        const QByteArray name = QFile::encodeName(file);
-        if (::lstat(name.constData(), &info) == 0 && S_ISREG(info.st_mode) && (info.st_mode & 0077) != 0)
-            ::chmod(name.constData(), 0600);
-    }
-}
-
-// A new empty file, owner-only from the start, its name synced into the folder.
-void createOwnerOnly(const QString& path)
-{
-    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0)
-        throw Error(QStringLiteral("cannot make %1: %2").arg(path, QString::fromLocal8Bit(strerror(errno))));
-    ::close(fd);
-    const int folder = ::open(QFile::encodeName(QFileInfo(path).absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folder >= 0) {
-        ::fsync(folder);
-        ::close(folder);
-    }
+    for (std::size_t i = 0; i < files.size(); ++i)
+        if (files[i])
+            folder.makeOwnerOnly(files[i], kFileNames[i]);
 }
 
 } // namespace
 
-const QString AccountStore::fileName = QStringLiteral("accounts.sqlite");
+const QString AccountStore::fileName = kFileNames[0];
 
-AccountStore::AccountStore(QString path, sqlite3* db) : path_(std::move(path)), db_(db) {}
+AccountStore::AccountStore(QString path, KeptFolder::Descriptor folder, sqlite3* db)
+    : path_(std::move(path)), folder_(std::move(folder)), db_(db)
+{
+}
 
 AccountStore::~AccountStore()
 {
@@ -151,20 +158,26 @@ AccountStore::~AccountStore()
     sqlite3_close_v2(db_);
 }
 
-std::unique_ptr<AccountStore> AccountStore::open(const QString& path, qsizetype maxMade, qsizetype maxLikes)
+std::unique_ptr<AccountStore> AccountStore::open(const KeptFolder& folder, qsizetype maxMade, qsizetype maxLikes)
 {
-    const QFileInfo info(path);
-    if (info.isSymLink() || (info.exists() && !info.isFile()))
-        refuse(path, QStringLiteral("is not a plain file"));
-    refuseUntrusted(path);
-    if (!info.exists())
-        createOwnerOnly(path);
-    makeOwnerOnly(path);
+    const QString path = folder.pathOf(fileName);
+    auto files = openTrusted(folder);
+    if (!files[0]) {
+        folder.create(fileName, {}, 0600);
+        folder.sync();
+        files[0] = folder.file(fileName);
+    }
+    makeOwnerOnly(folder, files);
 
+    // A descriptor of the store's own, for as long as SQLite names files through it.
+    KeptFolder::Descriptor held(::fcntl(folder.descriptor(), F_DUPFD_CLOEXEC, 0));
+    if (!held)
+        throw Error(QStringLiteral("cannot open %1: %2").arg(path, QString::fromLocal8Bit(strerror(errno))));
+    const QByteArray name = "/proc/self/fd/" + QByteArray::number(held.get()) + '/' + QFile::encodeName(fileName);
     sqlite3* db = nullptr;
-    const int opened = sqlite3_open_v2(QFile::encodeName(path).constData(), &db,
-                                       SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW, nullptr);
-    std::unique_ptr<AccountStore> store(new AccountStore(path, db));
+    const int opened = sqlite3_open_v2(name.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW,
+                                       folderFileSystem());
+    std::unique_ptr<AccountStore> store(new AccountStore(path, std::move(held), db));
     if (opened != SQLITE_OK)
         refuse(path, QStringLiteral("cannot be opened: %1").arg(QString::fromUtf8(sqlite3_errstr(opened))));
     sqlite3_extended_result_codes(db, 1);
@@ -278,7 +291,8 @@ std::unique_ptr<AccountStore> AccountStore::open(const QString& path, qsizetype 
     if (!store->exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL"))
         throw Error(QStringLiteral("cannot write %1: %2").arg(path, fault()));
     sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
-    makeOwnerOnly(path);
+    // The log and its index SQLite may have made just now.
+    makeOwnerOnly(folder, openTrusted(folder));
     store->opened_ = true;
     store->told_.clear();
     return store;

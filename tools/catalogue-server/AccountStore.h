@@ -1,5 +1,6 @@
 #pragma once
 
+#include "KeptFolder.h"
 #include "rx/Disposable.h"
 
 #include <QList>
@@ -44,13 +45,13 @@ public:
     static constexpr int checkpointDelayMs = 1000;
     static constexpr int busyWaitMs = 3000;
 
-    // Opens the file, or makes it where there is none. Throws velora::Error naming the file and
-    // the fault when it, its log or its index is not owned by this user or can be written by
-    // others, when it is not one this service wrote, cannot be read, holds more than the service
+    // Opens the file in `folder`, or makes it where there is none. Throws velora::Error naming
+    // the file and the fault when it, its log or its index is not a plain file of one name owned
+    // by this user that no one else can write (KeptFolder.h), when it is not one this service wrote, cannot be read, holds more than the service
     // keeps (more than `maxMade` accounts made by sign-up, or an account with more than `maxLikes`
     // likes), or another program holds it locked longer than busyWait; the file is then left as
     // it is.
-    static std::unique_ptr<AccountStore> open(const QString& path, qsizetype maxMade, qsizetype maxLikes);
+    static std::unique_ptr<AccountStore> open(const KeptFolder& folder, qsizetype maxMade, qsizetype maxLikes);
     ~AccountStore();
     AccountStore(const AccountStore&) = delete;
     AccountStore& operator=(const AccountStore&) = delete;
@@ -69,7 +70,7 @@ public:
     bool editLikes(qint64 account, const QStringList& insert, const QStringList& remove);
 
 private:
-    AccountStore(QString path, sqlite3* db);
+    AccountStore(QString path, KeptFolder::Descriptor folder, sqlite3* db);
     bool exec(const char* sql);
     // What the connection's last failure was, in words naming its cause.
     QString fault() const;
@@ -81,6 +82,8 @@ private:
     bool transaction(const std::function<bool()>& change, Durability durability);
 
     QString path_;
+    // The folder SQLite names its files through; closed after the connection.
+    KeptFolder::Descriptor folder_;
     sqlite3* db_ = nullptr;
     QList<Account> accounts_;
     bool opened_ = false;

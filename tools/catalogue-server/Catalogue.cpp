@@ -15,7 +15,6 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <algorithm>
 
 namespace velora::catalogue {
@@ -46,13 +45,11 @@ QString kindOf(const QJsonValue& value)
     return QStringLiteral("missing");
 }
 
-// The file's object; its text too where `text` is given.
-QJsonObject readObject(const QString& path, QByteArray* text = nullptr)
+// The object of the file `name` in `folder`; its text too where `text` is given.
+QJsonObject readObject(const KeptFolder& folder, const QString& name, QByteArray* text = nullptr)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw Error(QStringLiteral("cannot read %1: %2").arg(path, file.errorString()));
-    const QByteArray bytes = file.readAll();
+    const QString path = folder.pathOf(name);
+    const QByteArray bytes = folder.read(name);
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
     if (error.error != QJsonParseError::NoError)
@@ -102,15 +99,6 @@ void checkReferences(const QStringList& references, const QHash<QString, QJsonOb
     for (const QString& id : references)
         if (!targets.contains(id))
             throw Error(QStringLiteral("%1: unknown reference \"%2\"").arg(where, id));
-}
-
-// Replaces the file whole, owner-only before its first byte.
-void replaceOwnerOnly(const QString& path, const QByteArray& text)
-{
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) ||
-        file.write(text) < 0 || !file.commit())
-        throw Error(QStringLiteral("cannot write %1: %2").arg(path, file.errorString()));
 }
 
 // Where one member of an object, or one item of a list (with an empty key), lies in a JSON text.
@@ -299,7 +287,9 @@ Catalogue Catalogue::load(const QString& root)
 {
     Catalogue catalogue;
     catalogue.root_ = root;
-    const QJsonObject document = readObject(QDir(root).filePath(QStringLiteral("catalogue.json")));
+    catalogue.folder_ = KeptFolder::open(root);
+    const KeptFolder& folder = *catalogue.folder_;
+    const QJsonObject document = readObject(folder, QStringLiteral("catalogue.json"));
     catalogue.images_ = indexById(document.value(QStringLiteral("images")).toArray(), QStringLiteral("images"), nullptr);
     catalogue.collections_ = indexById(document.value(QStringLiteral("collections")).toArray(),
                                        QStringLiteral("collections"), &catalogue.collectionOrder_);
@@ -352,8 +342,13 @@ Catalogue Catalogue::load(const QString& root)
         throw Error(QStringLiteral("catalogue.json: ") + error.message());
     }
 
-    const QStringList listed = catalogue.loadAccounts(QDir(root).filePath(QStringLiteral("accounts.json")));
-    catalogue.keepAccounts(QDir(root).filePath(AccountStore::fileName), listed);
+    // Every picture there is must be the user's own, as the files that tell what is served.
+    for (auto it = catalogue.images_.cbegin(); it != catalogue.images_.cend(); ++it)
+        for (const QString& kind : pictureKinds())
+            catalogue.pictureFile(it.key(), kind);
+
+    const QStringList listed = catalogue.loadAccounts(folder);
+    catalogue.keepAccounts(folder, listed);
     return catalogue;
 }
 
@@ -377,11 +372,12 @@ QString listed(const QStringList& items)
 
 } // namespace
 
-QStringList Catalogue::loadAccounts(const QString& path)
+QStringList Catalogue::loadAccounts(const KeptFolder& folder)
 {
     const QString clearKey = QStringLiteral("password"), hashKey = QStringLiteral("passwordHash");
+    const QString name = QStringLiteral("accounts.json");
     QByteArray text;
-    QJsonObject document = readObject(path, &text);
+    QJsonObject document = readObject(folder, name, &text);
     // Anything but a list would start the service with no account, refusing every stored token.
     const QJsonValue list = document.value(QStringLiteral("accounts"));
     if (list.isUndefined())
@@ -464,17 +460,16 @@ QStringList Catalogue::loadAccounts(const QString& path)
         if (QJsonDocument::fromJson(rewritten).object() != document)
             throw Error(QStringLiteral("accounts.json: its clear passwords cannot be replaced without changing "
                                        "anything else"));
-        replaceOwnerOnly(path, rewritten);
+        folder.replace(name, rewritten);
     }
     return tokens;
 }
 
-void Catalogue::keepAccounts(const QString& path, const QStringList& listed)
+void Catalogue::keepAccounts(const KeptFolder& folder, const QStringList& listed)
 {
-    store_ = AccountStore::open(path, maxAccounts, images_.size());
-    const auto refuse = [&](const QString& fault) {
-        throw Error(QStringLiteral("%1 %2; it is left as it is").arg(path, fault));
-    };
+    store_ = AccountStore::open(folder, maxAccounts, images_.size());
+    const QString path = folder.pathOf(AccountStore::fileName);
+    const auto refuse = [&](const QString& fault) { KeptFolder::refuse(path, fault); };
     QSet<QString> recorded;
     for (AccountStore::Account& kept : store_->takeAccounts()) {
         QString token = kept.listed;
@@ -631,6 +626,29 @@ std::optional<QString> Catalogue::picturePath(const QString& imageId, const QStr
     if (!QFileInfo::exists(path))
         return std::nullopt;
     return path;
+}
+
+KeptFolder::Descriptor Catalogue::pictureFile(const QString& imageId, const QString& kind) const
+{
+    const auto pictures = folder_->folder(QStringLiteral("pictures"));
+    const auto image = pictures ? pictures->folder(imageId) : std::nullopt;
+    return image ? image->file(kind + QStringLiteral(".jpg")) : KeptFolder::Descriptor();
+}
+
+std::optional<QByteArray> Catalogue::picture(const QString& imageId, const QString& kind) const
+{
+    if (!images_.contains(imageId) || !pictureKinds().contains(kind))
+        return std::nullopt;
+    try {
+        const KeptFolder::Descriptor file = pictureFile(imageId, kind);
+        QFile reader;
+        if (!file || !reader.open(file.get(), QIODevice::ReadOnly, QFileDevice::DontCloseHandle))
+            return std::nullopt;
+        return reader.readAll();
+    } catch (const Error& error) {
+        console(QStringLiteral("not served: ") + error.message());
+        return std::nullopt;
+    }
 }
 
 QJsonObject Catalogue::imageDocument(const QString& id, const QString& viewer) const

@@ -2,6 +2,7 @@
 
 #include "AccountName.h"
 #include "AccountStore.h"
+#include "KeptFolder.h"
 #include "PasswordHash.h"
 
 #include <QHash>
@@ -22,7 +23,8 @@ namespace velora::catalogue {
 class Catalogue {
 public:
     // Reads catalogue.json and accounts.json under `root`, then what the service keeps of its
-    // accounts there (AccountStore.h); throws velora::Error naming the first fault (unreadable
+    // accounts there (AccountStore.h); throws velora::Error naming the first fault (the folder,
+    // one of those files or a picture not this user's alone (KeptFolder.h), an unreadable
     // file, broken reference, bad id, an account entry of the wrong form, one token twice, a kept
     // file this service did not write or that holds more than it keeps), so a broken directory
     // never half-serves and the file is left as it is.
@@ -108,6 +110,9 @@ public:
 
     // The picture file of one image and size class, if the catalogue has it.
     std::optional<QString> picturePath(const QString& imageId, const QString& kind) const;
+    // Its bytes, read through the descriptors of the catalogue's folder; none for a file that is
+    // not there or not this user's alone (KeptFolder.h), which the console names.
+    std::optional<QByteArray> picture(const QString& imageId, const QString& kind) const;
 
 private:
     Catalogue();
@@ -116,7 +121,12 @@ private:
     QJsonObject collectionDocument(const QJsonObject& record, const QString& viewer) const;
     QJsonObject sectionDocument(const QJsonObject& record, const QString& viewer) const;
 
+    // The picture file of an image and size class, opened and checked; empty where there is none.
+    // Throws velora::Error naming a file or folder on its way that is not this user's alone.
+    KeptFolder::Descriptor pictureFile(const QString& imageId, const QString& kind) const;
+
     QString root_;
+    std::optional<KeptFolder> folder_;
     QUrl baseUrl_;
     QHash<QString, QJsonObject> images_;
     QHash<QString, QJsonObject> collections_;
@@ -131,12 +141,12 @@ private:
         // Empty for an account without a password.
         QString passwordHash;
     };
-    // Reads the accounts; passwords found in clear are replaced by their hashes in the file.
-    // Their tokens, in the file's order.
-    QStringList loadAccounts(const QString& path);
-    // Reads what the service keeps at `path`, making the file where there is none, and records
+    // Reads accounts.json in `folder`; passwords found in clear are replaced by their hashes in
+    // the file. Their tokens, in the file's order.
+    QStringList loadAccounts(const KeptFolder& folder);
+    // Reads what the service keeps in `folder`, making the file where there is none, and records
     // there the accounts of `listed` (accounts.json's) it does not hold yet.
-    void keepAccounts(const QString& path, const QStringList& listed);
+    void keepAccounts(const KeptFolder& folder, const QStringList& listed);
     // The account of token `from` is known by `to` from now on, with this password hash.
     void retoken(const QString& from, const QString& to, const QString& passwordHash);
     // An account known from now on, with no likes, under `keys`, at `keptId` in the store.

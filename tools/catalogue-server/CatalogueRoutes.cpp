@@ -3,7 +3,6 @@
 #include "AnsweringRule.h"
 #include "Failure.h"
 
-#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -119,11 +118,10 @@ void CatalogueRoutes::addTo(QHttpServer& server)
              });
     addRoute(server, "/pictures/<arg>/<arg>", Method::Get, [this](const QString& id, const QString& file) {
         const QString kind = file.endsWith(QLatin1String(".jpg")) ? file.chopped(4) : QString();
-        const auto path = catalogue_.picturePath(id, kind);
-        QFile picture(path.value_or(QString()));
-        if (!path || !picture.open(QIODevice::ReadOnly))
+        const auto picture = catalogue_.picture(id, kind);
+        if (!picture)
             return failure(Status::NotFound, QStringLiteral("no such picture"));
-        return QHttpServerResponse("image/jpeg", picture.readAll());
+        return QHttpServerResponse("image/jpeg", *picture);
     });
 }
 

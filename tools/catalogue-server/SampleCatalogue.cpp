@@ -1,12 +1,15 @@
 #include "SampleCatalogue.h"
 
 #include "Catalogue.h"
+#include "KeptFolder.h"
 #include "PasswordHash.h"
 #include "foundation/Error.h"
 
+#include <QBuffer>
 #include <QColor>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -16,6 +19,9 @@
 #include <QPainterPath>
 #include <QRandomGenerator>
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <stdio.h>
 #include <vector>
 
 namespace velora::catalogue {
@@ -103,28 +109,76 @@ QImage drawPicture(quint32 seed, QColor* dominant, QColor* bottom)
     return image;
 }
 
-// A new file: one left in the way is removed, so that nobody holds it open when the secret lands
-// in it, and the file is made with `permissions` rather than narrowed to them later.
-void writeJson(const QString& path, const QJsonObject& object,
-               QFileDevice::Permissions permissions = QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                                      QFileDevice::ReadGroup | QFileDevice::ReadOther)
+QByteArray jsonText(const QJsonObject& object)
 {
-    QFile::remove(path);
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly, permissions) ||
-        file.write(QJsonDocument(object).toJson()) < 0)
-        throw Error(QStringLiteral("cannot write %1: %2").arg(path, file.errorString()));
+    return QJsonDocument(object).toJson();
 }
+
+// The folder the sample is drawn in, beside `root`, and removed unless it was put in place.
+class DrawingFolder {
+public:
+    DrawingFolder(const KeptFolder& parent, const QString& rootName)
+        : parent_(parent), name_(QStringLiteral(".%1.drawing-%2").arg(rootName, randomSecret(6))),
+          folder_(parent.makeFolder(name_))
+    {
+    }
+    ~DrawingFolder()
+    {
+        if (!placed_)
+            parent_.removeFolder(name_);
+    }
+    DrawingFolder(const DrawingFolder&) = delete;
+    DrawingFolder& operator=(const DrawingFolder&) = delete;
+
+    const KeptFolder& folder() const { return folder_; }
+    // Puts it in place of `root`, a missing or empty folder, by renaming it; into a folder that
+    // holds something already, its files are renamed there one by one, the catalogue last.
+    void place(const QString& root)
+    {
+        folder_.sync();
+        const QString rootName = QFileInfo(root).fileName();
+        const QByteArray drawn = QFile::encodeName(name_);
+        if (::renameat(parent_.descriptor(), drawn.constData(), parent_.descriptor(),
+                       QFile::encodeName(rootName).constData()) != 0) {
+            if (errno != ENOTEMPTY && errno != EEXIST)
+                throw Error(QStringLiteral("cannot put the sample catalogue in %1: %2")
+                                .arg(root, QString::fromLocal8Bit(strerror(errno))));
+            const KeptFolder target = KeptFolder::openAsIs(root);
+            for (const char* entry : {"pictures", "accounts.json", "catalogue.json"})
+                if (::renameat(folder_.descriptor(), entry, target.descriptor(), entry) != 0)
+                    throw Error(QStringLiteral("cannot put the sample catalogue in %1: %2")
+                                    .arg(root, QString::fromLocal8Bit(strerror(errno))));
+            target.sync();
+            return;
+        }
+        placed_ = true;
+        parent_.sync();
+    }
+
+private:
+    const KeptFolder& parent_;
+    QString name_;
+    KeptFolder folder_;
+    bool placed_ = false;
+};
 
 } // namespace
 
-QString generateSampleCatalogue(const QString& root, QString* password)
+QString generateSampleCatalogue(const QString& root, QString* password, const std::function<bool()>& stopped)
 {
-    QDir dir(root);
-    if (!dir.mkpath(QStringLiteral("pictures")))
-        throw Error(QStringLiteral("cannot create %1").arg(root));
-    if (dir.exists(QStringLiteral("catalogue.json")))
+    const QFileInfo rootInfo(QDir::cleanPath(QDir(root).absolutePath()));
+    if (rootInfo.exists() && !rootInfo.isDir())
+        throw Error(QStringLiteral("cannot write a sample catalogue into %1: it is not a folder").arg(root));
+    if (QFileInfo::exists(QDir(rootInfo.filePath()).filePath(QStringLiteral("catalogue.json"))))
         throw Error(QStringLiteral("%1 already holds a catalogue").arg(root));
+    if (!QDir().mkpath(rootInfo.absolutePath()))
+        throw Error(QStringLiteral("cannot create %1").arg(rootInfo.absolutePath()));
+    // Drawn whole in a folder of its own, then renamed into place: a run ended at any moment
+    // leaves either no catalogue or all of it.
+    const KeptFolder parent = KeptFolder::openAsIs(rootInfo.absolutePath());
+    DrawingFolder drawing(parent, rootInfo.fileName());
+    const KeptFolder& dir = drawing.folder();
+    const KeptFolder picturesFolder = dir.makeFolder(QStringLiteral("pictures"));
 
     QJsonArray images, collections, categories, featured, popular, all;
     int imageNumber = 0;
@@ -137,16 +191,21 @@ QString generateSampleCatalogue(const QString& root, QString* password)
             QJsonArray pictures;
             for (int i = 0; i < kImagesPerCollection; ++i, ++imageNumber) {
                 const QString imageId = QLatin1String(theme.pictures[c][i]);
+                if (stopped && stopped())
+                    return {};
                 QColor dominant, bottom;
                 const QImage original = drawPicture(quint32(imageNumber * 7919 + 17), &dominant, &bottom);
-                dir.mkpath(QStringLiteral("pictures/") + imageId);
+                const KeptFolder imageFolder = picturesFolder.makeFolder(imageId);
                 for (const auto& [kind, width] : kSizes) {
-                    const QString path = dir.filePath(QStringLiteral("pictures/%1/%2.jpg").arg(imageId, kind));
+                    const QString file = QStringLiteral("%1.jpg").arg(QLatin1String(kind));
                     const QImage scaled = width == original.width()
                                               ? original
                                               : original.scaledToWidth(width, Qt::SmoothTransformation);
-                    if (!scaled.save(path, "JPEG", 85))
-                        throw Error(QStringLiteral("cannot write %1").arg(path));
+                    QByteArray bytes;
+                    QBuffer buffer(&bytes);
+                    if (!buffer.open(QIODevice::WriteOnly) || !scaled.save(&buffer, "JPEG", 85))
+                        throw Error(QStringLiteral("cannot write %1").arg(imageFolder.pathOf(file)));
+                    imageFolder.create(file, bytes, 0644);
                 }
                 images.append(QJsonObject{
                     {QStringLiteral("id"), imageId},
@@ -193,19 +252,24 @@ QString generateSampleCatalogue(const QString& root, QString* password)
                               section("sec-popular", "rectangular", "Popular", 2, popular),
                               section("sec-all", "grid", "All collections", 3, all)};
 
-    writeJson(dir.filePath(QStringLiteral("catalogue.json")),
-              {{QStringLiteral("images"), images}, {QStringLiteral("collections"), collections},
-               {QStringLiteral("categories"), categories}, {QStringLiteral("sections"), sections}});
+    dir.create(QStringLiteral("catalogue.json"),
+               jsonText({{QStringLiteral("images"), images}, {QStringLiteral("collections"), collections},
+                         {QStringLiteral("categories"), categories}, {QStringLiteral("sections"), sections}}),
+               0644);
 
     const QString token = randomSecret(24);
     const QString secretPassword = randomSecret(12);
+    dir.create(QStringLiteral("accounts.json"),
+               jsonText({{QStringLiteral("accounts"),
+                          QJsonArray{QJsonObject{{QStringLiteral("token"), token},
+                                                 {QStringLiteral("name"), sampleAccountName},
+                                                 {QStringLiteral("passwordHash"), hashPassword(secretPassword)}}}}}),
+               0600);
+    if (stopped && stopped())
+        return {};
+    drawing.place(rootInfo.filePath());
     if (password)
         *password = secretPassword;
-    writeJson(dir.filePath(QStringLiteral("accounts.json")),
-              {{QStringLiteral("accounts"), QJsonArray{QJsonObject{{QStringLiteral("token"), token},
-                                                                   {QStringLiteral("name"), sampleAccountName},
-                                                                   {QStringLiteral("passwordHash"), hashPassword(secretPassword)}}}}},
-              QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     return token;
 }
 

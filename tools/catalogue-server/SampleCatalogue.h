@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 
 namespace velora::catalogue {
 
@@ -9,8 +10,12 @@ inline const QString sampleAccountName = QStringLiteral("sample");
 
 // Writes a sample catalogue into `root` (created if missing, must hold no catalogue yet):
 // catalogue.json, accounts.json with one account, and pictures drawn here in every size class.
-// Returns the account's token, fresh and random on every call, and puts its password, also
-// random, into `password` when given. Throws velora::Error.
-QString generateSampleCatalogue(const QString& root, QString* password = nullptr);
+// It is drawn in a folder of its own beside `root`, renamed to `root` once whole where `root` is
+// missing or empty, so a run ended at any moment leaves no half-made catalogue there. Returns the account's token, fresh and
+// random on every call, and puts its password, also random, into `password` when given. Where
+// `stopped` turns true while it draws, it leaves off, removes what it drew and returns an empty
+// token. Throws velora::Error.
+QString generateSampleCatalogue(const QString& root, QString* password = nullptr,
+                                const std::function<bool()>& stopped = {});
 
 } // namespace velora::catalogue

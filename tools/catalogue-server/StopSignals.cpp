@@ -15,9 +15,11 @@ namespace velora::catalogue {
 namespace {
 
 int pipeEnds[2] = {-1, -1};
+volatile std::sig_atomic_t asked = 0;
 
 extern "C" void onStopSignal(int signal)
 {
+    asked = 1;
     const int saved = errno;
     const char number = char(signal);
     (void)!::write(pipeEnds[1], &number, 1);
@@ -28,10 +30,28 @@ constexpr int kStopSignals[] = {SIGTERM, SIGINT, SIGHUP};
 
 } // namespace
 
-StopSignals::StopSignals(std::function<void()> stop, QObject* parent) : QObject(parent), stop_(std::move(stop))
+void StopSignals::catchFromNow()
 {
+    if (pipeEnds[0] >= 0)
+        return;
     if (::pipe2(pipeEnds, O_CLOEXEC | O_NONBLOCK) != 0)
         throw Error(QStringLiteral("cannot make the pipe that hands signals on: %1").arg(QString::fromLocal8Bit(strerror(errno))));
+    struct sigaction action {};
+    action.sa_handler = onStopSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (const int signal : kStopSignals)
+        ::sigaction(signal, &action, nullptr);
+}
+
+bool StopSignals::wereAsked()
+{
+    return asked != 0;
+}
+
+StopSignals::StopSignals(std::function<void()> stop, QObject* parent) : QObject(parent), stop_(std::move(stop))
+{
+    catchFromNow();
     notifier_ = new QSocketNotifier(pipeEnds[0], QSocketNotifier::Read, this);
     connect(notifier_, &QSocketNotifier::activated, this, [this] {
         char taken[16];
@@ -41,12 +61,6 @@ StopSignals::StopSignals(std::function<void()> stop, QObject* parent) : QObject(
             return;
         stop_();
     });
-    struct sigaction action {};
-    action.sa_handler = onStopSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    for (const int signal : kStopSignals)
-        ::sigaction(signal, &action, nullptr);
 }
 
 StopSignals::~StopSignals()

@@ -14,6 +14,8 @@ using namespace velora;
 
 int main(int argc, char** argv)
 {
+    // A stop at any moment of a start ends it as one while serving does.
+    catalogue::StopSignals::catchFromNow();
     // A write past a file-size limit then fails as one to a full disk does, and the service runs on.
     std::signal(SIGXFSZ, SIG_IGN);
     // Pictures are drawn without a display.
@@ -45,14 +47,25 @@ int main(int argc, char** argv)
         return 2;
     }
 
+    const auto stoppedBeforeServing = [] {
+        console(QStringLiteral("stopping before serving: nothing is left half made"));
+        return 0;
+    };
     try {
         if (parser.isSet(generate)) {
             QString password;
-            const QString token = catalogue::generateSampleCatalogue(parser.value(root), &password);
+            const QString token =
+                catalogue::generateSampleCatalogue(parser.value(root), &password, &catalogue::StopSignals::wereAsked);
+            if (token.isEmpty())
+                return stoppedBeforeServing();
             console(QStringLiteral("sample catalogue written; account token: %1").arg(token));
             console(QStringLiteral("account page sign-in: name %1, password %2").arg(catalogue::sampleAccountName, password));
         }
+        if (catalogue::StopSignals::wereAsked())
+            return stoppedBeforeServing();
         catalogue::CatalogueServer server(catalogue::Catalogue::load(parser.value(root)));
+        if (catalogue::StopSignals::wereAsked())
+            return stoppedBeforeServing();
         if (parser.isSet(analyticsLog))
             server.setAnalyticsLog(parser.value(analyticsLog));
         if (server.listen(quint16(portNumber)) == 0) {
@@ -67,6 +80,6 @@ int main(int argc, char** argv)
         return app.exec();
     } catch (const Error& error) {
         console(error.message());
-        return 1;
+        return catalogue::StopSignals::wereAsked() ? stoppedBeforeServing() : 1;
     }
 }

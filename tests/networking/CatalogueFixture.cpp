@@ -7,9 +7,8 @@
 #include <QRegularExpression>
 #include <csignal>
 #include <sys/prctl.h>
-
-#include <csignal>
 #include <sys/resource.h>
+#include <unistd.h>
 
 namespace velora::test {
 
@@ -50,8 +49,6 @@ CatalogueFixture::CatalogueFixture()
 
 ServiceProgram::ServiceProgram(quint16 port) : port_(port)
 {
-    // A test that dies, as by a signal, leaves no service behind.
-    process_.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
     run(true);
     static const QRegularExpression sample(QStringLiteral("account page sign-in: name (\\S+), password (\\S+)"));
     const auto match = sample.match(output_);
@@ -72,7 +69,12 @@ bool ServiceProgram::run(bool generate)
     if (generate)
         arguments << QStringLiteral("--generate");
     process_.setProcessChannelMode(QProcess::MergedChannels);
-    process_.setChildProcessModifier([limit = fileSizeLimit_] {
+    // QProcess keeps one modifier: the limit and the parent's death are set in the same one.
+    process_.setChildProcessModifier([limit = fileSizeLimit_, parent = ::getpid()] {
+        // A test that dies, as by a signal, leaves no service behind, even one dying as it starts it.
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (::getppid() != parent)
+            ::_exit(1);
         if (limit == 0)
             return;
         const rlimit bytes{rlim_t(limit), rlim_t(limit)};

@@ -3665,6 +3665,92 @@ TEST(CatalogueServerDoor, DoesNotOpenWithoutTheEventThatStopsIt)
         << said.toStdString();
 }
 
+namespace {
+
+// Whether any process runs as `uid`: its threads would count against a limit set for it.
+bool anyProcessOf(uid_t uid)
+{
+    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        struct stat info {};
+        if (entry.toInt() > 0 && ::stat(QFile::encodeName(QStringLiteral("/proc/") + entry).constData(), &info) == 0 &&
+            info.st_uid == uid)
+            return true;
+    }
+    return false;
+}
+
+// Chowns `path` and everything under it to `uid`.
+void giveTo(const QString& path, uid_t uid)
+{
+    (void)!::chown(QFile::encodeName(path).constData(), uid, uid);
+    QDirIterator files(path, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
+    while (files.hasNext())
+        (void)!::chown(QFile::encodeName(files.next()).constData(), uid, uid);
+}
+
+} // namespace
+
+// Under a limit on its user's threads that lets the door start some of its accepting threads but
+// not all, the start ends with the door's error and status 1, never an abort; with room, it serves.
+TEST(CatalogueServerProgram, AcceptingThreadsThatCannotAllStartEndTheStartWithTheDoorsError)
+{
+    if (!ForeignListener::possible())
+        GTEST_SKIP() << "a thread limit binds only a user without root's powers: only root can run the service as one";
+    // A user no process runs as, so that the service's threads alone count against its limit.
+    const uid_t user = otherUser(100);
+    if (anyProcessOf(user))
+        GTEST_SKIP() << "user " << user << " runs processes of its own, whose threads would count against the limit";
+    ServiceProgram generated;
+    ASSERT_FALSE(generated.baseUrl().isEmpty()) << generated.output().toStdString();
+    generated.stop();
+    ::chmod(QFile::encodeName(QFileInfo(generated.root()).absolutePath()).constData(), 0711);
+    giveTo(generated.root(), user);
+
+    // From one thread more than the process itself up, until the door has room for all of them.
+    QString served;
+    QStringList saidOnce;
+    for (int threads = 2; threads <= 64 && served.isEmpty(); ++threads) {
+        SCOPED_TRACE(threads);
+        QProcess process;
+        process.setProcessChannelMode(QProcess::MergedChannels);
+        process.setChildProcessModifier([user, threads, parent = ::getpid()] {
+            const rlimit limit{rlim_t(threads), rlim_t(threads)};
+            if (!becomeForeignUser(user) || ::setrlimit(RLIMIT_NPROC, &limit) != 0)
+                ::_exit(126);
+            // Set once the user is changed, which clears it.
+            ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+            if (::getppid() != parent)
+                ::_exit(1);
+        });
+        process.start(QStringLiteral(VELORA_CATALOGUE_SERVER),
+                      {QStringLiteral("--root"), generated.root(), QStringLiteral("--port"), QStringLiteral("0")});
+        QString output;
+        waitUntil([&] {
+            output += QString::fromUtf8(process.readAll());
+            return output.contains(QStringLiteral("serving ")) || process.state() == QProcess::NotRunning;
+        }, std::chrono::seconds(30));
+        if (output.contains(QStringLiteral("serving "))) {
+            served = output;
+            process.terminate();
+        }
+        process.waitForFinished(10000);
+        output += QString::fromUtf8(process.readAll());
+        if (!served.isEmpty())
+            break;
+        ASSERT_EQ(process.exitStatus(), QProcess::NormalExit) << "ended by signal " << process.exitCode() << ": "
+                                                               << output.toStdString();
+        EXPECT_EQ(process.exitCode(), 1) << output.toStdString();
+        static const QRegularExpression door(QStringLiteral("cannot start the threads accepting connections: .* \\((\\d+) of \\d+ started\\)"));
+        const auto said = door.match(output);
+        ASSERT_TRUE(said.hasMatch()) << output.toStdString();
+        saidOnce << said.captured(1);
+    }
+    EXPECT_FALSE(served.isEmpty()) << "never served";
+    // Among the starts refused, some where the door had started threads already.
+    EXPECT_TRUE(std::any_of(saidOnce.cbegin(), saidOnce.cend(), [](const QString& started) { return started.toInt() > 0; }))
+        << saidOnce.join(QLatin1Char(' ')).toStdString();
+}
+
 // While the service runs, the accounts file alone holds each change a second after it.
 TEST(CatalogueServerGuard, TheAccountsFileAloneHoldsEachChangeASecondAfterIt)
 {

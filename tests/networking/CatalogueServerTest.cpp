@@ -3359,6 +3359,99 @@ TEST(CatalogueServerProgram, UnderAFileSizeLimitEveryChangeIsAnsweredAndNoneMade
     EXPECT_TRUE(output.contains(QStringLiteral("file-size limit of %1 bytes").arg(limit))) << output.toStdString();
 }
 
+namespace {
+
+// The bytes a process has read so far.
+qint64 bytesRead(qint64 pid)
+{
+    QFile io(QStringLiteral("/proc/%1/io").arg(pid));
+    if (!io.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : io.readAll().split('\n'))
+        if (line.startsWith("rchar: "))
+            return line.mid(7).toLongLong();
+    return -1;
+}
+
+// Sets the file-size limit of a running process, up to its hard limit; 0 for that.
+bool limitFileSizeOf(qint64 pid, qint64 bytes)
+{
+    rlimit limit{};
+    if (::prlimit(pid_t(pid), RLIMIT_FSIZE, nullptr, &limit) != 0)
+        return false;
+    limit.rlim_cur = bytes ? rlim_t(bytes) : limit.rlim_max;
+    return ::prlimit(pid_t(pid), RLIMIT_FSIZE, &limit, nullptr) == 0;
+}
+
+} // namespace
+
+// Where the log can take changes but cannot be folded into the file (a limit that ends the file
+// short of the likes' page), each change is answered and kept, and what is true is said once
+// until a fold succeeds: the changes are in the log, the file alone lacks them, what to do.
+TEST(CatalogueServerProgram, ALogThatCannotBeFoldedInIsSaidOnceUntilItIsAndItsChangesKept)
+{
+    ServiceProgram service;
+    ASSERT_FALSE(service.baseUrl().isEmpty()) << service.output().toStdString();
+    const ServiceCalls calls(service);
+    const auto collections = collectionsAt(service.root());
+    ASSERT_GE(collections.size(), 4u);
+    const QString listed = calls.signIn(service.sampleName(), service.samplePassword());
+    ASSERT_FALSE(listed.isEmpty());
+    // Started again with the log folded in and gone: the log then begins at its start.
+    service.stop();
+    ASSERT_TRUE(service.start()) << service.output().toStdString();
+    const QString path = QDir(service.root()).filePath(QStringLiteral("accounts.sqlite"));
+    // The likes' table is the file's last page: a limit at its start leaves the log room for
+    // two pages and the fold none.
+    constexpr qint64 page = 4096;
+    const qint64 limit = QFileInfo(path).size() - page;
+    ASSERT_GE(limit, 3 * page);
+    ASSERT_TRUE(limitFileSizeOf(service.pid(), limit));
+
+    const QString cannotFold = QStringLiteral("cannot fold the log of %1 into it: ").arg(path);
+    const QString notMade = QStringLiteral("; the change was not made");
+    const auto said = [&] {
+        return waitUntil([&] {
+            const QString output = service.output();
+            return output.contains(cannotFold) || output.contains(notMade);
+        });
+    };
+    for (int i = 0; i < 2; ++i)
+        ASSERT_EQ(calls.status("PUT", likePath(collections[i].first), listed), okStatus) << i;
+    ASSERT_TRUE(said()) << "nothing said: " << service.output().toStdString();
+    EXPECT_EQ(heldAlone(path), "accounts , likes 0") << "the file alone holds the likes";
+    // A change after the failure, and the fold tried again after it: the service reads its log
+    // only to fold it, a page at least.
+    ASSERT_EQ(calls.status("DELETE", likePath(collections[1].first), listed), okStatus);
+    const qint64 answered = bytesRead(service.pid());
+    ASSERT_TRUE(waitUntil([&] { return bytesRead(service.pid()) >= answered + page; })) << "the fold was not tried again";
+
+    // Room again: the next fold succeeds and says so; then failing again is said again.
+    ASSERT_TRUE(limitFileSizeOf(service.pid(), 0));
+    ASSERT_EQ(calls.status("PUT", likePath(collections[2].first), listed), okStatus);
+    const std::string whole =
+        "accounts , likes " + std::to_string(collections[0].second.size() + collections[2].second.size());
+    const QString foldedAgain = QStringLiteral("the log of %1 is folded into it again").arg(path);
+    EXPECT_TRUE(waitUntil([&] { return service.output().contains(foldedAgain); })) << service.output().toStdString();
+    EXPECT_EQ(heldAlone(path), whole);
+    ASSERT_TRUE(limitFileSizeOf(service.pid(), limit));
+    ASSERT_EQ(calls.status("PUT", likePath(collections[3].first), listed), okStatus);
+    EXPECT_TRUE(waitUntil([&] { return service.output().count(cannotFold) == 2; })) << service.output().toStdString();
+
+    const QString output = service.output();
+    EXPECT_EQ(output.count(cannotFold), 2) << output.toStdString();
+    EXPECT_EQ(output.count(notMade), 0) << output.toStdString();
+    EXPECT_TRUE(output.contains(QStringLiteral("; every change answered is kept in the log beside it (%1-wal), but the "
+                                               "file alone lacks them until the log can be folded in: make room on the "
+                                               "disk or raise the file-size limit").arg(path)))
+        << output.toStdString();
+    // Each change answered is there at the next start, with no limit.
+    service.stop();
+    ASSERT_TRUE(service.start()) << service.output().toStdString();
+    const auto liked = calls.favourites(listed);
+    EXPECT_EQ(liked.value_or(QStringList()).size(), 3) << text(liked);
+}
+
 // A kept file another user owns, or others may write, is not used: said naming it, and left as it is.
 TEST(CatalogueServerProgram, AKeptFileOfAnotherUserOrWritableByOthersIsNotUsed)
 {

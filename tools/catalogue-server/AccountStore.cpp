@@ -350,8 +350,16 @@ void AccountStore::checkpointSoon()
     checkpoint_ = rx::Schedulers::mainAsync()->scheduleAfter(std::chrono::milliseconds(checkpointDelayMs), [this] {
         checkpoint_ = rx::Disposable();
         // Waits for no reader another program may have: the next change tries again.
-        if (sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr) != SQLITE_OK)
-            tell(fault());
+        const bool folded = sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr) == SQLITE_OK;
+        if (folded == foldFailing_) {
+            foldFailing_ = !folded;
+            console(folded ? QStringLiteral("the log of %1 is folded into it again: the file alone holds every change").arg(path_)
+                           : QStringLiteral("cannot fold the log of %1 into it: %2; every change answered is kept in the log "
+                                            "beside it (%1-wal), but the file alone lacks them until the log can be folded "
+                                            "in: make room on the disk or raise the file-size limit, and meanwhile copy "
+                                            "the file only with its -wal and -shm files")
+                                 .arg(path_, fault()));
+        }
     });
 }
 

@@ -28,6 +28,8 @@ namespace velora::catalogue {
 // copy of the file alone is at most that far behind while the service runs), and wholly, leaving
 // the log empty, when the store closes. A change that another program's lock holds up waits
 // busyWait; a change that fails is said on the console with its cause, once until one succeeds.
+// A fold that fails leaves every change kept in the log: that the file alone lacks them is said
+// once, until a fold succeeds, which is said too.
 class AccountStore {
 public:
     struct Account {
@@ -85,6 +87,8 @@ private:
     QList<Account> accounts_;
     bool opened_ = false;
     QString told_;
+    // Whether the last fold of the log failed: said once, until one succeeds.
+    bool foldFailing_ = false;
     rx::Disposable checkpoint_;
 };
 

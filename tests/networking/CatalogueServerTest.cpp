@@ -3514,6 +3514,91 @@ TEST(CatalogueServerProgram, AKeptFileOfAnotherUserOrWritableByOthersIsNotUsed)
     EXPECT_EQ(calls.favourites(listed).value_or(QStringList()).size(), 1);
 }
 
+namespace {
+
+// Another program's write lock on the SQLite file at `path`, taken here: nothing in this process
+// opens the file meanwhile, which would let go of the locks SQLite holds for it.
+struct Lock {
+    explicit Lock(const QString& path)
+    {
+        sqlite3_open(QFile::encodeName(path).constData(), &db);
+        held = sqlite3_exec(db, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr) == SQLITE_OK;
+    }
+    ~Lock() { release(); }
+    Lock(const Lock&) = delete;
+    Lock& operator=(const Lock&) = delete;
+    void release()
+    {
+        if (!db)
+            return;
+        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_close(db);
+        db = nullptr;
+    }
+    sqlite3* db = nullptr;
+    bool held = false;
+};
+
+// A request sent whole on a connection of its own, its answer read as it comes.
+class SentRequest {
+public:
+    SentRequest(const QUrl& base, const QByteArray& request)
+    {
+        socket_.connectToHost(QHostAddress::LocalHost, quint16(base.port()));
+        sent_ = waitUntil([&] { return socket_.state() == QAbstractSocket::ConnectedState; }) &&
+                socket_.write(request) == request.size() && socket_.waitForBytesWritten(5000);
+    }
+    bool sent() const { return sent_; }
+    // What came so far.
+    QByteArray answer()
+    {
+        answer_ += socket_.readAll();
+        return answer_;
+    }
+    // The whole answer, once the service closes the connection.
+    QByteArray wholeAnswer()
+    {
+        waitUntil([&] { return !answer().isEmpty() && socket_.state() == QAbstractSocket::UnconnectedState; });
+        return answer();
+    }
+
+private:
+    QTcpSocket socket_;
+    QByteArray answer_;
+    bool sent_ = false;
+};
+
+} // namespace
+
+// While a change waits for another program's lock, reads are answered: a like is sent, then reads
+// that come after it are answered while the like still waits; let go, the like is made and answered.
+TEST(CatalogueServerProgram, ReadsAreAnsweredWhileAChangeWaitsForAnotherProgramsLock)
+{
+    ServiceProgram service;
+    ASSERT_FALSE(service.baseUrl().isEmpty()) << service.output().toStdString();
+    const ServiceCalls calls(service);
+    const auto collections = collectionsAt(service.root());
+    const QString listed = calls.signIn(service.sampleName(), service.samplePassword());
+    ASSERT_FALSE(listed.isEmpty());
+    Lock lock(QDir(service.root()).filePath(QStringLiteral("accounts.sqlite")));
+    ASSERT_TRUE(lock.held);
+    SentRequest like(service.baseUrl(), request("PUT", likePath(collections[0].first),
+                                                "Host: " + hostOf(service.baseUrl()) + "\r\n" + ServiceCalls::bearer(listed)));
+    ASSERT_TRUE(like.sent());
+    // The second read was sent after the service answered the first, which came after the like.
+    for (const char* read : {"first", "second"}) {
+        SCOPED_TRACE(read);
+        const QByteArray answer = calls.call("GET", "/api/v1/favorites", ServiceCalls::bearer(listed));
+        EXPECT_EQ(statusOf(answer).toStdString(), okStatus);
+        EXPECT_EQ(statusOf(like.answer()).toStdString(), "") << "the read was answered only after the like";
+    }
+    lock.release();
+    EXPECT_EQ(statusOf(like.wholeAnswer()).toStdString(), okStatus) << service.output().toStdString();
+    EXPECT_EQ(calls.favourites(listed).value_or(QStringList()).size(), 1);
+    EXPECT_FALSE(service.output().contains(QStringLiteral("another program holds the file locked")))
+        << service.output().toStdString();
+}
+
 // A file another program holds locked is waited for, then the change answers 500 and the console
 // says so once; at start, such a lock ends the start, said so, the file left as it is.
 TEST(CatalogueServerProgram, AFileAnotherProgramHoldsLockedIsWaitedForAndSaid)
@@ -3524,22 +3609,6 @@ TEST(CatalogueServerProgram, AFileAnotherProgramHoldsLockedIsWaitedForAndSaid)
     const auto collections = collectionsAt(service.root());
     const QString listed = calls.signIn(service.sampleName(), service.samplePassword());
     const QString path = QDir(service.root()).filePath(QStringLiteral("accounts.sqlite"));
-    // Another program's write lock, taken here: nothing in this process opens the file meanwhile,
-    // which would let go of the locks SQLite holds for it.
-    struct Lock {
-        explicit Lock(const QString& path)
-        {
-            sqlite3_open(QFile::encodeName(path).constData(), &db);
-            held = sqlite3_exec(db, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr) == SQLITE_OK;
-        }
-        ~Lock()
-        {
-            sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
-            sqlite3_close(db);
-        }
-        sqlite3* db = nullptr;
-        bool held = false;
-    };
     const QString said = QStringLiteral("another program holds the file locked");
     {
         const Lock lock(path);

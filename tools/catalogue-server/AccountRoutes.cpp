@@ -195,19 +195,27 @@ void AccountRoutes::addTo(QHttpServer& server)
         const bool queued = passwords_.run(
             [password = *form->password, hash] { *hash = hashPassword(password); },
             [this, name, hash, full, taken, send] {
-                // Other sign-ups may have taken the room or the name meanwhile.
-                if (!catalogue_.acceptsSignUps())
-                    return send(full());
-                QString token;
-                switch (catalogue_.signUpHashed(name, *hash, token)) {
-                case Catalogue::Change::done:
-                    return send(html(pages::signedIn(QStringLiteral("tokenSignup"), token, catalogue_.accountName(token))));
-                case Catalogue::Change::refused:
-                    return send(taken());
-                case Catalogue::Change::notKept:
-                    return send(html(pages::signUp(name, QStringLiteral("The account could not be kept. Try again later.")),
-                                     Status::InternalServerError));
-                }
+                auto token = std::make_shared<QString>();
+                auto room = std::make_shared<bool>(true);
+                changes_.run(
+                    [this, name, hash, token, room] {
+                        // Other sign-ups may have taken the room or the name meanwhile.
+                        *room = catalogue_.acceptsSignUps();
+                        return *room ? catalogue_.signUpHashed(name, *hash, *token) : Catalogue::Change::refused;
+                    },
+                    [this, name, full, taken, send, token, room](Catalogue::Change change) {
+                        switch (change) {
+                        case Catalogue::Change::done:
+                            return send(html(pages::signedIn(QStringLiteral("tokenSignup"), *token,
+                                                             catalogue_.accountName(*token))));
+                        case Catalogue::Change::refused:
+                            return send(*room ? taken() : full());
+                        case Catalogue::Change::notKept:
+                        case Catalogue::Change::locked:
+                            return send(html(pages::signUp(name, QStringLiteral("The account could not be kept. Try again later.")),
+                                             Status::InternalServerError));
+                        }
+                    });
             });
         if (!queued)
             return send(slowedBy(std::chrono::seconds(1)));
@@ -266,17 +274,24 @@ void AccountRoutes::addTo(QHttpServer& server)
                 signInFailures_.end(fresh->isEmpty());
                 if (fresh->isEmpty())
                     return send(wrong());
-                QString renewed = token;
-                switch (catalogue_.changePassword(renewed, *fresh)) {
-                case Catalogue::Change::done:
-                    return send(html(pages::passwordChanged()));
-                case Catalogue::Change::refused:
-                    // Changed or ended meanwhile: this sign-in is over.
-                    return send(html(pages::signIn(), Status::Unauthorized));
-                case Catalogue::Change::notKept:
-                    return send(page(QStringLiteral("The new password could not be kept. Try again later."),
-                                     Status::InternalServerError));
-                }
+                changes_.run(
+                    [this, token, fresh] {
+                        QString renewed = token;
+                        return catalogue_.changePassword(renewed, *fresh);
+                    },
+                    [page, send](Catalogue::Change change) {
+                        switch (change) {
+                        case Catalogue::Change::done:
+                            return send(html(account_pages::passwordChanged()));
+                        case Catalogue::Change::refused:
+                            // Changed or ended meanwhile: this sign-in is over.
+                            return send(html(account_pages::signIn(), Status::Unauthorized));
+                        case Catalogue::Change::notKept:
+                        case Catalogue::Change::locked:
+                            return send(page(QStringLiteral("The new password could not be kept. Try again later."),
+                                             Status::InternalServerError));
+                        }
+                    });
             });
         if (!queued)
             return send(slowed(pages::changePassword(name, QStringLiteral("Too many sign-ins at once. Try again in 1 s.")),

@@ -3103,6 +3103,8 @@ TEST(CatalogueServerProgram, SignUpSaysWhichFaultStopsIt)
         {"the second password left out", "newcomer", "secret", "", "The passwords differ."},
         {"a password of bytes that are not UTF-8", "newcomer", "%FFab%FF", "%FFab%FF",
          "The password is not UTF-8 text. Type it again."},
+        {"a name of 72 characters, past the limit", QByteArray(72, 'n'), "secret", "secret",
+         "Choose a name of at most 64 characters."},
     };
     for (const Row& row : rows) {
         const QByteArray page = calls.call("POST", "/account/signup", formType, form(row.name, row.password, row.again));
@@ -3110,6 +3112,11 @@ TEST(CatalogueServerProgram, SignUpSaysWhichFaultStopsIt)
         EXPECT_EQ(errorOf(page), row.words) << row.what;
         EXPECT_TRUE(page.contains("Create your account")) << row.what;
     }
+    // A name pasted past the limit reaches the service whole, to be told so, rather than cut in the field.
+    static const QRegularExpression nameField(QStringLiteral("<input name=\"name\"[^>]*>"));
+    const QString nameInput = nameField.match(QString::fromUtf8(calls.call("GET", "/account/signup?app=site"))).captured();
+    EXPECT_FALSE(nameInput.isEmpty());
+    EXPECT_FALSE(nameInput.contains(QStringLiteral("maxlength"))) << nameInput.toStdString();
     EXPECT_EQ(calls.signIn(QStringLiteral("newcomer"), QStringLiteral("secret")).toStdString(), "")
         << "a sign-up refused made an account";
     const QByteArray made = calls.call("POST", "/account/signup", formType, form("newcomer", "secret", "secret"));

@@ -72,7 +72,7 @@ bool tooLong(const std::optional<QString>& password)
 }
 
 // The name and password of a posted sign-in or sign-up, and a sign-up's second password; a
-// password is none where it is not UTF-8. None for a body, a name or a password that is too large.
+// password is none where it is not UTF-8. None for a body or a password that is too large.
 struct Credentials {
     QString name;
     std::optional<QString> password, again;
@@ -84,7 +84,7 @@ std::optional<Credentials> credentials(const QHttpServerRequest& request)
     if (!form)
         return std::nullopt;
     Credentials given{form->text("name").trimmed(), form->exactText("password"), form->exactText("again")};
-    if (given.name.size() > maxNameSize || tooLong(given.password) || tooLong(given.again))
+    if (tooLong(given.password) || tooLong(given.again))
         return std::nullopt;
     return given;
 }
@@ -136,7 +136,7 @@ void AccountRoutes::addTo(QHttpServer& server)
     server.route("/account/signin", Method::Post, [this](const QHttpServerRequest& request, QHttpServerResponder&& given) {
         const LaterAnswer send(std::move(given), request);
         const auto form = credentials(request);
-        if (!form)
+        if (!form || form->name.size() > maxNameSize)
             return send(html(pages::signIn({}, QStringLiteral("Name or password too long.")), Status::BadRequest));
         const QString name = form->name;
         // No account's password can be such bytes, and telling so tells nothing of any account.
@@ -165,6 +165,8 @@ void AccountRoutes::addTo(QHttpServer& server)
         const auto fault = [name](const QString& words) { return html(pages::signUp(name, words), Status::BadRequest); };
         // A form wrong in itself is answered at once, whatever the wait, and not counted: it makes
         // nothing and tells nothing of the accounts.
+        if (name.size() > maxNameSize)
+            return send(fault(QStringLiteral("Choose a name of at most %1 characters.").arg(maxNameSize)));
         if (!Catalogue::nameAllowed(name))
             return send(fault(QStringLiteral("Choose a name with visible characters.")));
         if (!form->password || !form->again)

@@ -108,7 +108,12 @@ bool ServiceProgram::endWith(int signal)
     if (process_.state() == QProcess::NotRunning)
         return true;
     ::kill(pid_t(process_.processId()), signal);
-    const bool ended = process_.waitForFinished(20000);
+    return waitForEnd();
+}
+
+bool ServiceProgram::waitForEnd()
+{
+    const bool ended = process_.state() == QProcess::NotRunning || process_.waitForFinished(20000);
     output_ += QString::fromUtf8(process_.readAll());
     return ended;
 }

@@ -40,6 +40,8 @@ public:
     void stop(bool killed = false);
     // Sends it `signal` and waits, at most 20 s, for it to end; whether it ended.
     bool endWith(int signal);
+    // Waits, at most 20 s, for it to end; whether it ended.
+    bool waitForEnd();
     // The file-size limit of its later starts, in bytes; 0 for none.
     void setFileSizeLimit(quint64 bytes) { fileSizeLimit_ = bytes; }
     // Starts it again over the folder as it stands; false when it did not serve, output() then

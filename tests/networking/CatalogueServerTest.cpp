@@ -3251,6 +3251,62 @@ TEST(CatalogueServerProgram, ASignInCheckedWhileItsPasswordChangesIsAnsweredWith
 
 namespace {
 
+// Another program's write lock on the SQLite file at `path`, taken here: nothing in this process
+// opens the file meanwhile, which would let go of the locks SQLite holds for it.
+struct Lock {
+    explicit Lock(const QString& path)
+    {
+        sqlite3_open(QFile::encodeName(path).constData(), &db);
+        held = sqlite3_exec(db, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr) == SQLITE_OK;
+    }
+    ~Lock() { release(); }
+    Lock(const Lock&) = delete;
+    Lock& operator=(const Lock&) = delete;
+    void release()
+    {
+        if (!db)
+            return;
+        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_close(db);
+        db = nullptr;
+    }
+    sqlite3* db = nullptr;
+    bool held = false;
+};
+
+// A request sent whole on a connection of its own, its answer read as it comes.
+class SentRequest {
+public:
+    SentRequest(const QUrl& base, const QByteArray& request)
+    {
+        socket_.connectToHost(QHostAddress::LocalHost, quint16(base.port()));
+        sent_ = waitUntil([&] { return socket_.state() == QAbstractSocket::ConnectedState; }) &&
+                socket_.write(request) == request.size() && socket_.waitForBytesWritten(5000);
+    }
+    bool sent() const { return sent_; }
+    // What came so far.
+    QByteArray answer()
+    {
+        answer_ += socket_.readAll();
+        return answer_;
+    }
+    // The whole answer, once the service closes the connection.
+    QByteArray wholeAnswer()
+    {
+        waitUntil([&] { return !answer().isEmpty() && socket_.state() == QAbstractSocket::UnconnectedState; });
+        return answer();
+    }
+
+private:
+    QTcpSocket socket_;
+    QByteArray answer_;
+    bool sent_ = false;
+};
+
+} // namespace
+
+namespace {
+
 // What the SQLite file at `path` holds read alone, as a copy of it without the files beside it is:
 // the names of its accounts and the number of its likes, or what SQLite said.
 std::string heldAlone(const QString& path)
@@ -3287,7 +3343,9 @@ QByteArray likePath(const QByteArray& collection)
 } // namespace
 
 // Each stop signal ends the service by itself, status 0, with connections open (one idle, one
-// with a request begun), and the accounts file alone holds all it was told.
+// with a request begun) and changes under way (a sign-up and a like, both held up by another
+// program's lock until the stop has begun): they are answered, and the accounts file alone holds
+// all it was told.
 TEST(CatalogueServerProgram, StopSignalsEndItWithItsAccountsFileWholeAlone)
 {
     ServiceProgram service;
@@ -3295,6 +3353,8 @@ TEST(CatalogueServerProgram, StopSignalsEndItWithItsAccountsFileWholeAlone)
     const ServiceCalls calls(service);
     const auto collections = collectionsAt(service.root());
     const QString path = QDir(service.root()).filePath(QStringLiteral("accounts.sqlite"));
+    const QString listed = calls.signIn(service.sampleName(), service.samplePassword());
+    ASSERT_FALSE(listed.isEmpty());
     QStringList names;
     qsizetype likes = 0;
     const std::pair<const char*, int> stops[] = {{"SIGTERM", SIGTERM}, {"SIGINT", SIGINT}, {"SIGHUP", SIGHUP}};
@@ -3305,9 +3365,17 @@ TEST(CatalogueServerProgram, StopSignalsEndItWithItsAccountsFileWholeAlone)
             ASSERT_TRUE(service.start()) << service.output().toStdString();
         }
         const QString account = QStringLiteral("reader%1").arg(i);
-        const QString token = calls.account("/account/signup", account, QStringLiteral("secret words"));
-        ASSERT_FALSE(token.isEmpty()) << service.output().toStdString();
-        ASSERT_EQ(calls.status("PUT", likePath(collections[i].first), token), okStatus);
+        const QByteArray host = "Host: " + hostOf(service.baseUrl()) + "\r\n";
+        Lock lock(path);
+        ASSERT_TRUE(lock.held);
+        SentRequest signUp(service.baseUrl(), request("POST", "/account/signup", host + formType,
+                                                      form(account.toUtf8(), "secret%20words")));
+        SentRequest like(service.baseUrl(), request("PUT", likePath(collections[i].first), host + ServiceCalls::bearer(listed)));
+        ASSERT_TRUE(signUp.sent() && like.sent());
+        // Reads sent after them, answered: the service has taken both.
+        for (int read = 0; read < 2; ++read)
+            ASSERT_EQ(statusOf(calls.call("GET", "/api/v1/categories")).toStdString(), okStatus);
+        ASSERT_EQ(like.answer().toStdString(), "") << "the like was answered with the lock held";
         names << account;
         likes += collections[i].second.size();
         QTcpSocket idle;
@@ -3320,7 +3388,13 @@ TEST(CatalogueServerProgram, StopSignalsEndItWithItsAccountsFileWholeAlone)
         begun.write("GET /api/v1/categories HTTP/1.1\r\n");
         ASSERT_TRUE(begun.waitForBytesWritten(5000));
 
-        ASSERT_TRUE(service.endWith(signal)) << "still running";
+        ::kill(pid_t(service.pid()), signal);
+        ASSERT_TRUE(waitUntil([&] { return service.output().contains(QStringLiteral("stopping: ")); }))
+            << service.output().toStdString();
+        lock.release();
+        EXPECT_EQ(statusOf(signUp.wholeAnswer()).toStdString(), okStatus) << "the sign-up under way";
+        EXPECT_EQ(statusOf(like.wholeAnswer()).toStdString(), okStatus) << "the like under way";
+        ASSERT_TRUE(service.waitForEnd()) << "still running";
         EXPECT_EQ(service.exitStatus(), QProcess::NormalExit) << service.output().toStdString();
         EXPECT_EQ(service.exitCode(), 0) << service.output().toStdString();
         EXPECT_EQ(heldAlone(path), "accounts " + names.join(QLatin1Char(',')).toStdString() + ", likes " +
@@ -3520,62 +3594,6 @@ TEST(CatalogueServerProgram, AKeptFileOfAnotherUserOrWritableByOthersIsNotUsed)
     ASSERT_TRUE(service.start()) << service.output().toStdString();
     EXPECT_EQ(calls.favourites(listed).value_or(QStringList()).size(), 1);
 }
-
-namespace {
-
-// Another program's write lock on the SQLite file at `path`, taken here: nothing in this process
-// opens the file meanwhile, which would let go of the locks SQLite holds for it.
-struct Lock {
-    explicit Lock(const QString& path)
-    {
-        sqlite3_open(QFile::encodeName(path).constData(), &db);
-        held = sqlite3_exec(db, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr) == SQLITE_OK;
-    }
-    ~Lock() { release(); }
-    Lock(const Lock&) = delete;
-    Lock& operator=(const Lock&) = delete;
-    void release()
-    {
-        if (!db)
-            return;
-        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
-        sqlite3_close(db);
-        db = nullptr;
-    }
-    sqlite3* db = nullptr;
-    bool held = false;
-};
-
-// A request sent whole on a connection of its own, its answer read as it comes.
-class SentRequest {
-public:
-    SentRequest(const QUrl& base, const QByteArray& request)
-    {
-        socket_.connectToHost(QHostAddress::LocalHost, quint16(base.port()));
-        sent_ = waitUntil([&] { return socket_.state() == QAbstractSocket::ConnectedState; }) &&
-                socket_.write(request) == request.size() && socket_.waitForBytesWritten(5000);
-    }
-    bool sent() const { return sent_; }
-    // What came so far.
-    QByteArray answer()
-    {
-        answer_ += socket_.readAll();
-        return answer_;
-    }
-    // The whole answer, once the service closes the connection.
-    QByteArray wholeAnswer()
-    {
-        waitUntil([&] { return !answer().isEmpty() && socket_.state() == QAbstractSocket::UnconnectedState; });
-        return answer();
-    }
-
-private:
-    QTcpSocket socket_;
-    QByteArray answer_;
-    bool sent_ = false;
-};
-
-} // namespace
 
 // While a change waits for another program's lock, reads are answered: a like is sent, then reads
 // that come after it are answered while the like still waits; let go, the like is made and answered.

@@ -5,8 +5,6 @@
 #include <QDir>
 #include <QImage>
 #include <QRegularExpression>
-#include <csignal>
-#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -71,10 +69,8 @@ bool ServiceProgram::run(bool generate)
     process_.setProcessChannelMode(QProcess::MergedChannels);
     // QProcess keeps one modifier: the limit and the parent's death are set in the same one.
     process_.setChildProcessModifier([limit = fileSizeLimit_, parent = ::getpid()] {
-        // A test that dies, as by a signal, leaves no service behind, even one dying as it starts it.
-        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-        if (::getppid() != parent)
-            ::_exit(1);
+        // A test that dies, as by a signal, leaves no service behind.
+        endWithParent(parent);
         if (limit == 0)
             return;
         const rlimit bytes{rlim_t(limit), rlim_t(limit)};

@@ -4,8 +4,20 @@
 
 #include <QProcess>
 #include <QTemporaryDir>
+#include <csignal>
+#include <sys/prctl.h>
+#include <unistd.h>
 
 namespace velora::test {
+
+// In a child forked from `parent`, before it runs its program: the child is killed when the test
+// dies, also when the test died as it forked. System calls only.
+inline void endWithParent(pid_t parent)
+{
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (::getppid() != parent)
+        ::_exit(1);
+}
 
 // A small catalogue served in-process on a free loopback port:
 //   sections  sec-0 (carousel, order 1, empty), sec-1 (grid, order 2: cln-sea, cat-nature)

@@ -3904,10 +3904,8 @@ TEST(CatalogueServerProgram, AcceptingThreadsThatCannotAllStartEndTheStartWithTh
             const rlimit limit{rlim_t(threads), rlim_t(threads)};
             if (!becomeForeignUser(user) || ::setrlimit(RLIMIT_NPROC, &limit) != 0)
                 ::_exit(126);
-            // Set once the user is changed, which clears it.
-            ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-            if (::getppid() != parent)
-                ::_exit(1);
+            // Once the user is changed, which clears the parent's death signal.
+            endWithParent(parent);
         });
         process.start(QStringLiteral(VELORA_CATALOGUE_SERVER),
                       {QStringLiteral("--root"), generated.root(), QStringLiteral("--port"), QStringLiteral("0")});

@@ -4,6 +4,8 @@
 // (one collection, as the account sees it), with the likes a second the client sustains, which
 // must be at least 200. In the service's own code, without HTTP or the password hash: a sign-up
 // and a like, each kept, against the same read. Each prints the median and the 99th percentile.
+// Reads beside a like that waits for another program's lock on the accounts file, against the
+// same read: each must be answered within a tenth of a second (median), the like waiting meanwhile.
 // The catalogue folder is a temporary one, on the disk of TMPDIR (or /tmp).
 #include "Catalogue.h"
 #include "PasswordHash.h"
@@ -25,6 +27,7 @@
 #include <QUrl>
 #include <algorithm>
 #include <cstdio>
+#include <sqlite3.h>
 #include <functional>
 #include <vector>
 
@@ -126,6 +129,27 @@ bool overHttp(const QString& root, int count)
         return client.send(turn++ % 2 == 0 ? "PUT" : "DELETE", path + "/like", bearer) == 200;
     }, &ok);
     const double perSecond = count / (double(all.nsecsElapsed()) / 1e9);
+    // Another program's write lock, then a like on a connection of its own, left waiting.
+    sqlite3* other = nullptr;
+    sqlite3_open(QFile::encodeName(root + QStringLiteral("/accounts.sqlite")).constData(), &other);
+    const bool locked = sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr) == SQLITE_OK;
+    QTcpSocket waiting;
+    waiting.connectToHost(QStringLiteral("127.0.0.1"), port);
+    waiting.waitForConnected(5000);
+    waiting.write("PUT " + path + "/like HTTP/1.1\r\nHost: 127.0.0.1:" + QByteArray::number(port) + "\r\n" + bearer +
+                  "Content-Length: 0\r\n\r\n");
+    waiting.waitForBytesWritten(5000);
+    // The first read after the like meets it under way; the rest follow, well within the 3 s it waits.
+    QElapsedTimer first;
+    first.start();
+    ok = client.send("GET", path, bearer) == 200 && ok;
+    const double firstRead = double(first.nsecsElapsed()) / 1e6;
+    const Figures beside = timed(std::min(count, 200), [&] { return client.send("GET", path, bearer) == 200; }, &ok);
+    const bool stillWaiting = waiting.bytesAvailable() == 0 && !waiting.waitForReadyRead(0);
+    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    waiting.waitForReadyRead(5000);
+    const bool likeKept = waiting.readAll().startsWith("HTTP/1.1 200");
     service.terminate();
     service.waitForFinished();
     if (!ok) {
@@ -134,7 +158,12 @@ bool overHttp(const QString& root, int count)
     }
     print("like, over HTTP, kept", like, read);
     std::printf("likes from one client: %.0f a second (at least 200)\n", perSecond);
-    return velora::bench::smoke() || perSecond >= 200;
+    print("read beside a like waiting on a lock", beside, read);
+    std::printf("first read after the like: %.3f ms; the like waited through the reads: %s; answered 200 once let go: "
+                "%s (goal: each within 100 ms)\n",
+                firstRead, stillWaiting ? "yes" : "no", likeKept ? "yes" : "no");
+    return velora::bench::smoke() ||
+           (perSecond >= 200 && locked && stillWaiting && likeKept && firstRead < 100 && beside.median < 100);
 }
 
 // In the service's own code, on a catalogue it generated.

@@ -30,6 +30,7 @@
 #include "support/WebPageInput.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QDir>
 #include <QLabel>
 #include <QPushButton>
@@ -126,6 +127,28 @@ TEST_F(Screens, SignUpFaults)
         ASSERT_TRUE(waitUntil([&] { return shows(page, QLatin1String(fault.words)); }, 20s)) << fault.shot;
         shoot(QLatin1String(fault.shot));
     }
+}
+
+// A name past the limit pasted into sign-up, as it shows in the field and once sent.
+TEST_F(Screens, SignUpNamePastTheLimit)
+{
+    auto controller = std::make_shared<WebViewController>(auth(AuthRoute::signUp), profile);
+    kit::Window window(QRect(60, 40, 760, 540));
+    window.setWindowTitle("Velora");
+    window.setContentViewController(controller);
+    window.show();
+    QWebEnginePage& page = *controller->webView()->page();
+    ASSERT_TRUE(waitUntil([&] { return shows(page, "Create your account"); }, 20s));
+    ASSERT_TRUE(waitUntil([&] { return evaluate(page, "document.activeElement.name").toString() == "name"; }, 20s));
+    QGuiApplication::clipboard()->setText(QStringLiteral("a-name-pasted-from-elsewhere-that-runs-on-past-the-limit-of-the-service"));
+    QTest::keyClick(controller->webView()->focusProxy(), Qt::Key_V, Qt::ControlModifier);
+    ASSERT_TRUE(waitUntil([&] { return !evaluate(page, "document.querySelector('input[name=name]').value").toString().isEmpty(); }, 20s));
+    shoot("signup-long-name-pasted");
+    evaluate(page, "document.querySelector('input[name=password]').value = 'secret';"
+                   "document.querySelector('input[name=again]').value = 'secret';"
+                   "document.querySelector('form').submit(); true");
+    ASSERT_TRUE(waitUntil([&] { return shows(page, "Choose a name") || shows(page, "Welcome"); }, 20s));
+    shoot("signup-long-name");
 }
 
 TEST_F(Screens, PagesAboutShareAndRating)

@@ -30,6 +30,7 @@
 #include "support/WebPageInput.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QDirIterator>
 #include <QHttpServerRequest>
 #include <QHttpServer>
@@ -1326,6 +1327,29 @@ TEST_F(WebPages, TheSignInAndSignUpPagesShowACancelThatClosesThem)
     browser.load(QUrl(loginPath + "/signin?app=site"));
     ASSERT_TRUE(waitUntil([&] { return loaded; }, 20s));
     EXPECT_EQ(evaluate(browser, "var c = document.getElementById('cancel'); c ? String(c.hidden) : 'none'").toString(), "true");
+}
+
+// A name pasted into sign-up past the limit reaches the service whole, as typed: the page says the
+// limit, the field still holds all of it, and no account is made of a cut name.
+TEST_F(WebPages, ANamePastedPastTheLimitIsToldTheLimitNotCut)
+{
+    show(authModel(AuthRoute::signUp));
+    ASSERT_TRUE(waitUntil([&] { return pageShows("Create your account"); }, 20s));
+    const QString name(72, QLatin1Char('n'));
+    QGuiApplication::clipboard()->setText(name);
+    // The page opens at the name.
+    ASSERT_TRUE(waitUntil([&] { return evaluate(page(), "document.activeElement.name").toString() == "name"; }, 20s));
+    QTest::keyClick(controller->webView()->focusProxy(), Qt::Key_V, Qt::ControlModifier);
+    const auto field = [&] { return evaluate(page(), "document.querySelector('input[name=name]').value").toString(); };
+    ASSERT_TRUE(waitUntil([&] { return !field().isEmpty(); }, 20s)) << "nothing was pasted";
+    EXPECT_EQ(field().size(), name.size()) << "the field cut the paste";
+    evaluate(page(), "document.querySelector('input[name=password]').value = 'wonder';"
+                     "document.querySelector('input[name=again]').value = 'wonder';"
+                     "document.querySelector('form').submit(); true");
+    EXPECT_TRUE(waitUntil([&] { return pageShows("Choose a name of at most 64 characters."); }, 20s))
+        << evaluate(page(), "document.body.innerText").toString().toStdString();
+    EXPECT_EQ(field().toStdString(), name.toStdString());
+    EXPECT_FALSE(preferences->token()) << "an account was made";
 }
 
 TEST_F(WebPages, TheTutorialShowsItsChoicesAndStartCloses)

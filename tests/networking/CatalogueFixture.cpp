@@ -5,11 +5,8 @@
 #include <QDir>
 #include <QImage>
 #include <QRegularExpression>
-#include <csignal>
-#include <sys/prctl.h>
-
-#include <csignal>
 #include <sys/resource.h>
+#include <unistd.h>
 
 namespace velora::test {
 
@@ -78,9 +75,10 @@ void ServiceProgram::launch(bool generate)
     if (generate)
         arguments << QStringLiteral("--generate");
     process_.setProcessChannelMode(QProcess::MergedChannels);
-    process_.setChildProcessModifier([limit = fileSizeLimit_] {
+    // QProcess keeps one modifier: the limit and the parent's death are set in the same one.
+    process_.setChildProcessModifier([limit = fileSizeLimit_, parent = ::getpid()] {
         // A test that dies, as by a signal, leaves no service behind.
-        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        endWithParent(parent);
         if (limit == 0)
             return;
         const rlimit bytes{rlim_t(limit), rlim_t(limit)};
@@ -118,7 +116,12 @@ bool ServiceProgram::endWith(int signal)
     if (process_.state() == QProcess::NotRunning)
         return true;
     ::kill(pid_t(process_.processId()), signal);
-    const bool ended = process_.waitForFinished(20000);
+    return waitForEnd();
+}
+
+bool ServiceProgram::waitForEnd()
+{
+    const bool ended = process_.state() == QProcess::NotRunning || process_.waitForFinished(20000);
     output_ += QString::fromUtf8(process_.readAll());
     return ended;
 }

@@ -4,8 +4,20 @@
 
 #include <QProcess>
 #include <QTemporaryDir>
+#include <csignal>
+#include <sys/prctl.h>
+#include <unistd.h>
 
 namespace velora::test {
+
+// In a child forked from `parent`, before it runs its program: the child is killed when the test
+// dies, also when the test died as it forked. System calls only.
+inline void endWithParent(pid_t parent)
+{
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (::getppid() != parent)
+        ::_exit(1);
+}
 
 // A small catalogue served in-process on a free loopback port:
 //   sections  sec-0 (carousel, order 1, empty), sec-1 (grid, order 2: cln-sea, cat-nature)
@@ -43,6 +55,8 @@ public:
     void stop(bool killed = false);
     // Sends it `signal` and waits, at most 20 s, for it to end; whether it ended.
     bool endWith(int signal);
+    // Waits, at most 20 s, for it to end; whether it ended.
+    bool waitForEnd();
     // The file-size limit of its later starts, in bytes; 0 for none.
     void setFileSizeLimit(quint64 bytes) { fileSizeLimit_ = bytes; }
     // Starts it again over the folder as it stands; false when it did not serve, output() then

@@ -3103,6 +3103,8 @@ TEST(CatalogueServerProgram, SignUpSaysWhichFaultStopsIt)
         {"the second password left out", "newcomer", "secret", "", "The passwords differ."},
         {"a password of bytes that are not UTF-8", "newcomer", "%FFab%FF", "%FFab%FF",
          "The password is not UTF-8 text. Type it again."},
+        {"a name of 72 characters, past the limit", QByteArray(72, 'n'), "secret", "secret",
+         "Choose a name of at most 64 characters."},
     };
     for (const Row& row : rows) {
         const QByteArray page = calls.call("POST", "/account/signup", formType, form(row.name, row.password, row.again));
@@ -3110,6 +3112,11 @@ TEST(CatalogueServerProgram, SignUpSaysWhichFaultStopsIt)
         EXPECT_EQ(errorOf(page), row.words) << row.what;
         EXPECT_TRUE(page.contains("Create your account")) << row.what;
     }
+    // A name pasted past the limit reaches the service whole, to be told so, rather than cut in the field.
+    static const QRegularExpression nameField(QStringLiteral("<input name=\"name\"[^>]*>"));
+    const QString nameInput = nameField.match(QString::fromUtf8(calls.call("GET", "/account/signup?app=site"))).captured();
+    EXPECT_FALSE(nameInput.isEmpty());
+    EXPECT_FALSE(nameInput.contains(QStringLiteral("maxlength"))) << nameInput.toStdString();
     EXPECT_EQ(calls.signIn(QStringLiteral("newcomer"), QStringLiteral("secret")).toStdString(), "")
         << "a sign-up refused made an account";
     const QByteArray made = calls.call("POST", "/account/signup", formType, form("newcomer", "secret", "secret"));
@@ -3244,6 +3251,62 @@ TEST(CatalogueServerProgram, ASignInCheckedWhileItsPasswordChangesIsAnsweredWith
 
 namespace {
 
+// Another program's write lock on the SQLite file at `path`, taken here: nothing in this process
+// opens the file meanwhile, which would let go of the locks SQLite holds for it.
+struct Lock {
+    explicit Lock(const QString& path)
+    {
+        sqlite3_open(QFile::encodeName(path).constData(), &db);
+        held = sqlite3_exec(db, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr) == SQLITE_OK;
+    }
+    ~Lock() { release(); }
+    Lock(const Lock&) = delete;
+    Lock& operator=(const Lock&) = delete;
+    void release()
+    {
+        if (!db)
+            return;
+        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_close(db);
+        db = nullptr;
+    }
+    sqlite3* db = nullptr;
+    bool held = false;
+};
+
+// A request sent whole on a connection of its own, its answer read as it comes.
+class SentRequest {
+public:
+    SentRequest(const QUrl& base, const QByteArray& request)
+    {
+        socket_.connectToHost(QHostAddress::LocalHost, quint16(base.port()));
+        sent_ = waitUntil([&] { return socket_.state() == QAbstractSocket::ConnectedState; }) &&
+                socket_.write(request) == request.size() && socket_.waitForBytesWritten(5000);
+    }
+    bool sent() const { return sent_; }
+    // What came so far.
+    QByteArray answer()
+    {
+        answer_ += socket_.readAll();
+        return answer_;
+    }
+    // The whole answer, once the service closes the connection.
+    QByteArray wholeAnswer()
+    {
+        waitUntil([&] { return !answer().isEmpty() && socket_.state() == QAbstractSocket::UnconnectedState; });
+        return answer();
+    }
+
+private:
+    QTcpSocket socket_;
+    QByteArray answer_;
+    bool sent_ = false;
+};
+
+} // namespace
+
+namespace {
+
 // What the SQLite file at `path` holds read alone, as a copy of it without the files beside it is:
 // the names of its accounts and the number of its likes, or what SQLite said.
 std::string heldAlone(const QString& path)
@@ -3280,7 +3343,9 @@ QByteArray likePath(const QByteArray& collection)
 } // namespace
 
 // Each stop signal ends the service by itself, status 0, with connections open (one idle, one
-// with a request begun), and the accounts file alone holds all it was told.
+// with a request begun) and changes under way (a sign-up and a like, both held up by another
+// program's lock until the stop has begun): they are answered, and the accounts file alone holds
+// all it was told.
 TEST(CatalogueServerProgram, StopSignalsEndItWithItsAccountsFileWholeAlone)
 {
     ServiceProgram service;
@@ -3288,6 +3353,8 @@ TEST(CatalogueServerProgram, StopSignalsEndItWithItsAccountsFileWholeAlone)
     const ServiceCalls calls(service);
     const auto collections = collectionsAt(service.root());
     const QString path = QDir(service.root()).filePath(QStringLiteral("accounts.sqlite"));
+    const QString listed = calls.signIn(service.sampleName(), service.samplePassword());
+    ASSERT_FALSE(listed.isEmpty());
     QStringList names;
     qsizetype likes = 0;
     const std::pair<const char*, int> stops[] = {{"SIGTERM", SIGTERM}, {"SIGINT", SIGINT}, {"SIGHUP", SIGHUP}};
@@ -3298,9 +3365,17 @@ TEST(CatalogueServerProgram, StopSignalsEndItWithItsAccountsFileWholeAlone)
             ASSERT_TRUE(service.start()) << service.output().toStdString();
         }
         const QString account = QStringLiteral("reader%1").arg(i);
-        const QString token = calls.account("/account/signup", account, QStringLiteral("secret words"));
-        ASSERT_FALSE(token.isEmpty()) << service.output().toStdString();
-        ASSERT_EQ(calls.status("PUT", likePath(collections[i].first), token), okStatus);
+        const QByteArray host = "Host: " + hostOf(service.baseUrl()) + "\r\n";
+        Lock lock(path);
+        ASSERT_TRUE(lock.held);
+        SentRequest signUp(service.baseUrl(), request("POST", "/account/signup", host + formType,
+                                                      form(account.toUtf8(), "secret%20words")));
+        SentRequest like(service.baseUrl(), request("PUT", likePath(collections[i].first), host + ServiceCalls::bearer(listed)));
+        ASSERT_TRUE(signUp.sent() && like.sent());
+        // Reads sent after them, answered: the service has taken both.
+        for (int read = 0; read < 2; ++read)
+            ASSERT_EQ(statusOf(calls.call("GET", "/api/v1/categories")).toStdString(), okStatus);
+        ASSERT_EQ(like.answer().toStdString(), "") << "the like was answered with the lock held";
         names << account;
         likes += collections[i].second.size();
         QTcpSocket idle;
@@ -3313,7 +3388,13 @@ TEST(CatalogueServerProgram, StopSignalsEndItWithItsAccountsFileWholeAlone)
         begun.write("GET /api/v1/categories HTTP/1.1\r\n");
         ASSERT_TRUE(begun.waitForBytesWritten(5000));
 
-        ASSERT_TRUE(service.endWith(signal)) << "still running";
+        ::kill(pid_t(service.pid()), signal);
+        ASSERT_TRUE(waitUntil([&] { return service.output().contains(QStringLiteral("stopping: ")); }))
+            << service.output().toStdString();
+        lock.release();
+        EXPECT_EQ(statusOf(signUp.wholeAnswer()).toStdString(), okStatus) << "the sign-up under way";
+        EXPECT_EQ(statusOf(like.wholeAnswer()).toStdString(), okStatus) << "the like under way";
+        ASSERT_TRUE(service.waitForEnd()) << "still running";
         EXPECT_EQ(service.exitStatus(), QProcess::NormalExit) << service.output().toStdString();
         EXPECT_EQ(service.exitCode(), 0) << service.output().toStdString();
         EXPECT_EQ(heldAlone(path), "accounts " + names.join(QLatin1Char(',')).toStdString() + ", likes " +
@@ -3357,6 +3438,99 @@ TEST(CatalogueServerProgram, UnderAFileSizeLimitEveryChangeIsAnsweredAndNoneMade
     const QString output = service.output();
     EXPECT_EQ(output.count(QStringLiteral("cannot keep a change in ") + path), 1) << output.toStdString();
     EXPECT_TRUE(output.contains(QStringLiteral("file-size limit of %1 bytes").arg(limit))) << output.toStdString();
+}
+
+namespace {
+
+// The bytes a process has read so far.
+qint64 bytesRead(qint64 pid)
+{
+    QFile io(QStringLiteral("/proc/%1/io").arg(pid));
+    if (!io.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : io.readAll().split('\n'))
+        if (line.startsWith("rchar: "))
+            return line.mid(7).toLongLong();
+    return -1;
+}
+
+// Sets the file-size limit of a running process, up to its hard limit; 0 for that.
+bool limitFileSizeOf(qint64 pid, qint64 bytes)
+{
+    rlimit limit{};
+    if (::prlimit(pid_t(pid), RLIMIT_FSIZE, nullptr, &limit) != 0)
+        return false;
+    limit.rlim_cur = bytes ? rlim_t(bytes) : limit.rlim_max;
+    return ::prlimit(pid_t(pid), RLIMIT_FSIZE, &limit, nullptr) == 0;
+}
+
+} // namespace
+
+// Where the log can take changes but cannot be folded into the file (a limit that ends the file
+// short of the likes' page), each change is answered and kept, and what is true is said once
+// until a fold succeeds: the changes are in the log, the file alone lacks them, what to do.
+TEST(CatalogueServerProgram, ALogThatCannotBeFoldedInIsSaidOnceUntilItIsAndItsChangesKept)
+{
+    ServiceProgram service;
+    ASSERT_FALSE(service.baseUrl().isEmpty()) << service.output().toStdString();
+    const ServiceCalls calls(service);
+    const auto collections = collectionsAt(service.root());
+    ASSERT_GE(collections.size(), 4u);
+    const QString listed = calls.signIn(service.sampleName(), service.samplePassword());
+    ASSERT_FALSE(listed.isEmpty());
+    // Started again with the log folded in and gone: the log then begins at its start.
+    service.stop();
+    ASSERT_TRUE(service.start()) << service.output().toStdString();
+    const QString path = QDir(service.root()).filePath(QStringLiteral("accounts.sqlite"));
+    // The likes' table is the file's last page: a limit at its start leaves the log room for
+    // two pages and the fold none.
+    constexpr qint64 page = 4096;
+    const qint64 limit = QFileInfo(path).size() - page;
+    ASSERT_GE(limit, 3 * page);
+    ASSERT_TRUE(limitFileSizeOf(service.pid(), limit));
+
+    const QString cannotFold = QStringLiteral("cannot fold the log of %1 into it: ").arg(path);
+    const QString notMade = QStringLiteral("; the change was not made");
+    const auto said = [&] {
+        return waitUntil([&] {
+            const QString output = service.output();
+            return output.contains(cannotFold) || output.contains(notMade);
+        });
+    };
+    for (int i = 0; i < 2; ++i)
+        ASSERT_EQ(calls.status("PUT", likePath(collections[i].first), listed), okStatus) << i;
+    ASSERT_TRUE(said()) << "nothing said: " << service.output().toStdString();
+    EXPECT_EQ(heldAlone(path), "accounts , likes 0") << "the file alone holds the likes";
+    // A change after the failure, and the fold tried again after it: the service reads its log
+    // only to fold it, a page at least.
+    ASSERT_EQ(calls.status("DELETE", likePath(collections[1].first), listed), okStatus);
+    const qint64 answered = bytesRead(service.pid());
+    ASSERT_TRUE(waitUntil([&] { return bytesRead(service.pid()) >= answered + page; })) << "the fold was not tried again";
+
+    // Room again: the next fold succeeds and says so; then failing again is said again.
+    ASSERT_TRUE(limitFileSizeOf(service.pid(), 0));
+    ASSERT_EQ(calls.status("PUT", likePath(collections[2].first), listed), okStatus);
+    const std::string whole =
+        "accounts , likes " + std::to_string(collections[0].second.size() + collections[2].second.size());
+    const QString foldedAgain = QStringLiteral("the log of %1 is folded into it again").arg(path);
+    EXPECT_TRUE(waitUntil([&] { return service.output().contains(foldedAgain); })) << service.output().toStdString();
+    EXPECT_EQ(heldAlone(path), whole);
+    ASSERT_TRUE(limitFileSizeOf(service.pid(), limit));
+    ASSERT_EQ(calls.status("PUT", likePath(collections[3].first), listed), okStatus);
+    EXPECT_TRUE(waitUntil([&] { return service.output().count(cannotFold) == 2; })) << service.output().toStdString();
+
+    const QString output = service.output();
+    EXPECT_EQ(output.count(cannotFold), 2) << output.toStdString();
+    EXPECT_EQ(output.count(notMade), 0) << output.toStdString();
+    EXPECT_TRUE(output.contains(QStringLiteral("; every change answered is kept in the log beside it (%1-wal), but the "
+                                               "file alone lacks them until the log can be folded in: make room on the "
+                                               "disk or raise the file-size limit").arg(path)))
+        << output.toStdString();
+    // Each change answered is there at the next start, with no limit.
+    service.stop();
+    ASSERT_TRUE(service.start()) << service.output().toStdString();
+    const auto liked = calls.favourites(listed);
+    EXPECT_EQ(liked.value_or(QStringList()).size(), 3) << text(liked);
 }
 
 // A kept file another user owns, or others may write, is not used: said naming it, and left as it is.
@@ -3421,6 +3595,35 @@ TEST(CatalogueServerProgram, AKeptFileOfAnotherUserOrWritableByOthersIsNotUsed)
     EXPECT_EQ(calls.favourites(listed).value_or(QStringList()).size(), 1);
 }
 
+// While a change waits for another program's lock, reads are answered: a like is sent, then reads
+// that come after it are answered while the like still waits; let go, the like is made and answered.
+TEST(CatalogueServerProgram, ReadsAreAnsweredWhileAChangeWaitsForAnotherProgramsLock)
+{
+    ServiceProgram service;
+    ASSERT_FALSE(service.baseUrl().isEmpty()) << service.output().toStdString();
+    const ServiceCalls calls(service);
+    const auto collections = collectionsAt(service.root());
+    const QString listed = calls.signIn(service.sampleName(), service.samplePassword());
+    ASSERT_FALSE(listed.isEmpty());
+    Lock lock(QDir(service.root()).filePath(QStringLiteral("accounts.sqlite")));
+    ASSERT_TRUE(lock.held);
+    SentRequest like(service.baseUrl(), request("PUT", likePath(collections[0].first),
+                                                "Host: " + hostOf(service.baseUrl()) + "\r\n" + ServiceCalls::bearer(listed)));
+    ASSERT_TRUE(like.sent());
+    // The second read was sent after the service answered the first, which came after the like.
+    for (const char* read : {"first", "second"}) {
+        SCOPED_TRACE(read);
+        const QByteArray answer = calls.call("GET", "/api/v1/favorites", ServiceCalls::bearer(listed));
+        EXPECT_EQ(statusOf(answer).toStdString(), okStatus);
+        EXPECT_EQ(statusOf(like.answer()).toStdString(), "") << "the read was answered only after the like";
+    }
+    lock.release();
+    EXPECT_EQ(statusOf(like.wholeAnswer()).toStdString(), okStatus) << service.output().toStdString();
+    EXPECT_EQ(calls.favourites(listed).value_or(QStringList()).size(), 1);
+    EXPECT_FALSE(service.output().contains(QStringLiteral("another program holds the file locked")))
+        << service.output().toStdString();
+}
+
 // A file another program holds locked is waited for, then the change answers 500 and the console
 // says so once; at start, such a lock ends the start, said so, the file left as it is.
 TEST(CatalogueServerProgram, AFileAnotherProgramHoldsLockedIsWaitedForAndSaid)
@@ -3431,22 +3634,6 @@ TEST(CatalogueServerProgram, AFileAnotherProgramHoldsLockedIsWaitedForAndSaid)
     const auto collections = collectionsAt(service.root());
     const QString listed = calls.signIn(service.sampleName(), service.samplePassword());
     const QString path = QDir(service.root()).filePath(QStringLiteral("accounts.sqlite"));
-    // Another program's write lock, taken here: nothing in this process opens the file meanwhile,
-    // which would let go of the locks SQLite holds for it.
-    struct Lock {
-        explicit Lock(const QString& path)
-        {
-            sqlite3_open(QFile::encodeName(path).constData(), &db);
-            held = sqlite3_exec(db, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr) == SQLITE_OK;
-        }
-        ~Lock()
-        {
-            sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
-            sqlite3_close(db);
-        }
-        sqlite3* db = nullptr;
-        bool held = false;
-    };
     const QString said = QStringLiteral("another program holds the file locked");
     {
         const Lock lock(path);
@@ -3663,6 +3850,90 @@ TEST(CatalogueServerDoor, DoesNotOpenWithoutTheEventThatStopsIt)
     }
     EXPECT_TRUE(said.contains(QStringLiteral("cannot make the event that stops the threads accepting connections")))
         << said.toStdString();
+}
+
+namespace {
+
+// Whether any process runs as `uid`: its threads would count against a limit set for it.
+bool anyProcessOf(uid_t uid)
+{
+    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        struct stat info {};
+        if (entry.toInt() > 0 && ::stat(QFile::encodeName(QStringLiteral("/proc/") + entry).constData(), &info) == 0 &&
+            info.st_uid == uid)
+            return true;
+    }
+    return false;
+}
+
+// Chowns `path` and everything under it to `uid`.
+void giveTo(const QString& path, uid_t uid)
+{
+    (void)!::chown(QFile::encodeName(path).constData(), uid, uid);
+    QDirIterator files(path, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
+    while (files.hasNext())
+        (void)!::chown(QFile::encodeName(files.next()).constData(), uid, uid);
+}
+
+} // namespace
+
+// Under a limit on its user's threads that lets the door start some of its accepting threads but
+// not all, the start ends with the door's error and status 1, never an abort; with room, it serves.
+TEST(CatalogueServerProgram, AcceptingThreadsThatCannotAllStartEndTheStartWithTheDoorsError)
+{
+    if (!ForeignListener::possible())
+        GTEST_SKIP() << "a thread limit binds only a user without root's powers: only root can run the service as one";
+    // A user no process runs as, so that the service's threads alone count against its limit.
+    const uid_t user = otherUser(100);
+    if (anyProcessOf(user))
+        GTEST_SKIP() << "user " << user << " runs processes of its own, whose threads would count against the limit";
+    ServiceProgram generated;
+    ASSERT_FALSE(generated.baseUrl().isEmpty()) << generated.output().toStdString();
+    generated.stop();
+    ::chmod(QFile::encodeName(QFileInfo(generated.root()).absolutePath()).constData(), 0711);
+    giveTo(generated.root(), user);
+
+    // From one thread more than the process itself up, until the door has room for all of them.
+    QString served;
+    QStringList saidOnce;
+    for (int threads = 2; threads <= 64 && served.isEmpty(); ++threads) {
+        SCOPED_TRACE(threads);
+        QProcess process;
+        process.setProcessChannelMode(QProcess::MergedChannels);
+        process.setChildProcessModifier([user, threads, parent = ::getpid()] {
+            const rlimit limit{rlim_t(threads), rlim_t(threads)};
+            if (!becomeForeignUser(user) || ::setrlimit(RLIMIT_NPROC, &limit) != 0)
+                ::_exit(126);
+            // Once the user is changed, which clears the parent's death signal.
+            endWithParent(parent);
+        });
+        process.start(QStringLiteral(VELORA_CATALOGUE_SERVER),
+                      {QStringLiteral("--root"), generated.root(), QStringLiteral("--port"), QStringLiteral("0")});
+        QString output;
+        waitUntil([&] {
+            output += QString::fromUtf8(process.readAll());
+            return output.contains(QStringLiteral("serving ")) || process.state() == QProcess::NotRunning;
+        }, std::chrono::seconds(30));
+        if (output.contains(QStringLiteral("serving "))) {
+            served = output;
+            process.terminate();
+        }
+        process.waitForFinished(10000);
+        output += QString::fromUtf8(process.readAll());
+        if (!served.isEmpty())
+            break;
+        ASSERT_EQ(process.exitStatus(), QProcess::NormalExit) << "ended by signal " << process.exitCode() << ": "
+                                                               << output.toStdString();
+        EXPECT_EQ(process.exitCode(), 1) << output.toStdString();
+        static const QRegularExpression door(QStringLiteral("cannot start the threads accepting connections: .* \\((\\d+) of \\d+ started\\)"));
+        const auto said = door.match(output);
+        ASSERT_TRUE(said.hasMatch()) << output.toStdString();
+        saidOnce << said.captured(1);
+    }
+    EXPECT_FALSE(served.isEmpty()) << "never served";
+    // Among the starts refused, some where the door had started threads already.
+    EXPECT_TRUE(std::any_of(saidOnce.cbegin(), saidOnce.cend(), [](const QString& started) { return started.toInt() > 0; }))
+        << saidOnce.join(QLatin1Char(' ')).toStdString();
 }
 
 // While the service runs, the accounts file alone holds each change a second after it.

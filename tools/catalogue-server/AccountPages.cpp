@@ -65,10 +65,12 @@ QString closeControl(const QString& id, const QString& label)
 // a password manager offers to make and keep one rather than fill in one it holds.
 enum class Password { current, fresh };
 
+// The name has no maxlength: a longer name pasted would be cut silently, where the service tells
+// its limit.
 QString form(const QString& action, const QString& name, const QString& error, const QString& submit, Password password)
 {
     QString html = QStringLiteral(R"(<form method="post" action="%1">
-<input name="name" placeholder="Name" autocomplete="username" value="%2" maxlength="64" autofocus>
+<input name="name" placeholder="Name" autocomplete="username" value="%2" autofocus>
 )").arg(action, name.toHtmlEscaped());
     if (password == Password::current)
         html += QStringLiteral(R"(<input name="password" type="password" placeholder="Password" autocomplete="current-password" maxlength="256">

@@ -72,7 +72,7 @@ bool tooLong(const std::optional<QString>& password)
 }
 
 // The name and password of a posted sign-in or sign-up, and a sign-up's second password; a
-// password is none where it is not UTF-8. None for a body, a name or a password that is too large.
+// password is none where it is not UTF-8. None for a body or a password that is too large.
 struct Credentials {
     QString name;
     std::optional<QString> password, again;
@@ -84,7 +84,7 @@ std::optional<Credentials> credentials(const QHttpServerRequest& request)
     if (!form)
         return std::nullopt;
     Credentials given{form->text("name").trimmed(), form->exactText("password"), form->exactText("again")};
-    if (given.name.size() > maxNameSize || tooLong(given.password) || tooLong(given.again))
+    if (tooLong(given.password) || tooLong(given.again))
         return std::nullopt;
     return given;
 }
@@ -136,7 +136,7 @@ void AccountRoutes::addTo(QHttpServer& server)
     server.route("/account/signin", Method::Post, [this](const QHttpServerRequest& request, QHttpServerResponder&& given) {
         const LaterAnswer send(std::move(given), request);
         const auto form = credentials(request);
-        if (!form)
+        if (!form || form->name.size() > maxNameSize)
             return send(html(pages::signIn({}, QStringLiteral("Name or password too long.")), Status::BadRequest));
         const QString name = form->name;
         // No account's password can be such bytes, and telling so tells nothing of any account.
@@ -165,6 +165,8 @@ void AccountRoutes::addTo(QHttpServer& server)
         const auto fault = [name](const QString& words) { return html(pages::signUp(name, words), Status::BadRequest); };
         // A form wrong in itself is answered at once, whatever the wait, and not counted: it makes
         // nothing and tells nothing of the accounts.
+        if (name.size() > maxNameSize)
+            return send(fault(QStringLiteral("Choose a name of at most %1 characters.").arg(maxNameSize)));
         if (!Catalogue::nameAllowed(name))
             return send(fault(QStringLiteral("Choose a name with visible characters.")));
         if (!form->password || !form->again)
@@ -195,19 +197,27 @@ void AccountRoutes::addTo(QHttpServer& server)
         const bool queued = passwords_.run(
             [password = *form->password, hash] { *hash = hashPassword(password); },
             [this, name, hash, full, taken, send] {
-                // Other sign-ups may have taken the room or the name meanwhile.
-                if (!catalogue_.acceptsSignUps())
-                    return send(full());
-                QString token;
-                switch (catalogue_.signUpHashed(name, *hash, token)) {
-                case Catalogue::Change::done:
-                    return send(html(pages::signedIn(QStringLiteral("tokenSignup"), token, catalogue_.accountName(token))));
-                case Catalogue::Change::refused:
-                    return send(taken());
-                case Catalogue::Change::notKept:
-                    return send(html(pages::signUp(name, QStringLiteral("The account could not be kept. Try again later.")),
-                                     Status::InternalServerError));
-                }
+                auto token = std::make_shared<QString>();
+                auto room = std::make_shared<bool>(true);
+                changes_.run(
+                    [this, name, hash, token, room] {
+                        // Other sign-ups may have taken the room or the name meanwhile.
+                        *room = catalogue_.acceptsSignUps();
+                        return *room ? catalogue_.signUpHashed(name, *hash, *token) : Catalogue::Change::refused;
+                    },
+                    [this, name, full, taken, send, token, room](Catalogue::Change change) {
+                        switch (change) {
+                        case Catalogue::Change::done:
+                            return send(html(pages::signedIn(QStringLiteral("tokenSignup"), *token,
+                                                             catalogue_.accountName(*token))));
+                        case Catalogue::Change::refused:
+                            return send(*room ? taken() : full());
+                        case Catalogue::Change::notKept:
+                        case Catalogue::Change::locked:
+                            return send(html(pages::signUp(name, QStringLiteral("The account could not be kept. Try again later.")),
+                                             Status::InternalServerError));
+                        }
+                    });
             });
         if (!queued)
             return send(slowedBy(std::chrono::seconds(1)));
@@ -266,17 +276,24 @@ void AccountRoutes::addTo(QHttpServer& server)
                 signInFailures_.end(fresh->isEmpty());
                 if (fresh->isEmpty())
                     return send(wrong());
-                QString renewed = token;
-                switch (catalogue_.changePassword(renewed, *fresh)) {
-                case Catalogue::Change::done:
-                    return send(html(pages::passwordChanged()));
-                case Catalogue::Change::refused:
-                    // Changed or ended meanwhile: this sign-in is over.
-                    return send(html(pages::signIn(), Status::Unauthorized));
-                case Catalogue::Change::notKept:
-                    return send(page(QStringLiteral("The new password could not be kept. Try again later."),
-                                     Status::InternalServerError));
-                }
+                changes_.run(
+                    [this, token, fresh] {
+                        QString renewed = token;
+                        return catalogue_.changePassword(renewed, *fresh);
+                    },
+                    [page, send](Catalogue::Change change) {
+                        switch (change) {
+                        case Catalogue::Change::done:
+                            return send(html(account_pages::passwordChanged()));
+                        case Catalogue::Change::refused:
+                            // Changed or ended meanwhile: this sign-in is over.
+                            return send(html(account_pages::signIn(), Status::Unauthorized));
+                        case Catalogue::Change::notKept:
+                        case Catalogue::Change::locked:
+                            return send(page(QStringLiteral("The new password could not be kept. Try again later."),
+                                             Status::InternalServerError));
+                        }
+                    });
             });
         if (!queued)
             return send(slowed(pages::changePassword(name, QStringLiteral("Too many sign-ins at once. Try again in 1 s.")),

@@ -4,6 +4,7 @@
 #include "FailureThrottle.h"
 #include "LaterAnswer.h"
 #include "PasswordWork.h"
+#include "WaitingChanges.h"
 
 #include <QHttpServer>
 
@@ -13,10 +14,14 @@ namespace velora::catalogue::detail {
 
 // The account site: sign-in, sign-up, the profile and its password change, whose messages the
 // program reads. A sign-in, sign-up or password change is answered once its password hash has
-// run on passwords_, or at once with 429 while PasswordWork::most are there already.
+// run on passwords_, or at once with 429 while PasswordWork::most are there already; an account
+// made or a password changed waits on `changes` while another program holds the file locked.
 class AccountRoutes {
 public:
-    AccountRoutes(Catalogue& catalogue, QObject* parent) : catalogue_(catalogue), passwords_(parent) {}
+    AccountRoutes(Catalogue& catalogue, WaitingChanges& changes, QObject* parent)
+        : catalogue_(catalogue), changes_(changes), passwords_(parent)
+    {
+    }
 
     void addTo(QHttpServer& server);
     // Answers that wait for a hash.
@@ -29,6 +34,7 @@ private:
                      const QList<Catalogue::StoredPassword>& accounts, const LaterAnswer& send);
 
     Catalogue& catalogue_;
+    WaitingChanges& changes_;
     // Failed sign-ins, whatever account or address: guesses spread over addresses or names are as
     // slow as any.
     FailureThrottle signInFailures_;

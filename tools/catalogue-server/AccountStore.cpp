@@ -93,6 +93,11 @@ private:
     sqlite3_stmt* statement_ = nullptr;
 };
 
+const QString lockedFault()
+{
+    return QStringLiteral("another program holds the file locked (waited %1 s)").arg(AccountStore::busyWaitMs / 1000);
+}
+
 [[noreturn]] void refuse(const QString& path, const QString& fault)
 {
     KeptFolder::refuse(path, fault);
@@ -151,6 +156,8 @@ AccountStore::AccountStore(QString path, KeptFolder::Descriptor folder, sqlite3*
 AccountStore::~AccountStore()
 {
     checkpoint_.dispose();
+    // The service is stopping: nothing is served meanwhile.
+    sqlite3_busy_timeout(db_, busyWaitMs);
     // The log folded in whole, so that the file alone holds everything once the service is gone.
     if (opened_ && sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr) != SQLITE_OK)
         console(QStringLiteral("cannot fold the log of %1 into it: %2; the log stays beside it and is read at the next start")
@@ -307,7 +314,7 @@ QString AccountStore::fault() const
 {
     const int code = sqlite3_errcode(db_);
     if ((code & 0xff) == SQLITE_BUSY)
-        return QStringLiteral("another program holds the file locked (waited %1 s)").arg(busyWaitMs / 1000);
+        return lockedFault();
     QString text = QString::fromUtf8(sqlite3_errmsg(db_));
     // "disk I/O error" says nothing of a full disk or a file-size limit; the system's error does.
     const int primary = code & 0xff;
@@ -333,11 +340,26 @@ void AccountStore::tell(const QString& fault)
         console(QStringLiteral("cannot keep a change in %1: %2; the change was not made").arg(path_, fault));
 }
 
+void AccountStore::serveWithoutWaiting()
+{
+    waits_ = false;
+    sqlite3_busy_timeout(db_, 0);
+}
+
+void AccountStore::gaveUpWaiting()
+{
+    tell(lockedFault());
+}
+
 bool AccountStore::transaction(const std::function<bool()>& change, Durability durability)
 {
     const bool synced = durability == Durability::synced;
+    locked_ = false;
     if ((synced && !exec("PRAGMA synchronous=FULL")) || !exec("BEGIN IMMEDIATE")) {
-        tell(fault());
+        // Nothing was begun: the caller tries again while it waits.
+        locked_ = !waits_ && (sqlite3_errcode(db_) & 0xff) == SQLITE_BUSY;
+        if (!locked_)
+            tell(fault());
         if (synced)
             exec("PRAGMA synchronous=NORMAL");
         return false;
@@ -364,8 +386,16 @@ void AccountStore::checkpointSoon()
     checkpoint_ = rx::Schedulers::mainAsync()->scheduleAfter(std::chrono::milliseconds(checkpointDelayMs), [this] {
         checkpoint_ = rx::Disposable();
         // Waits for no reader another program may have: the next change tries again.
-        if (sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr) != SQLITE_OK)
-            tell(fault());
+        const bool folded = sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr) == SQLITE_OK;
+        if (folded == foldFailing_) {
+            foldFailing_ = !folded;
+            console(folded ? QStringLiteral("the log of %1 is folded into it again: the file alone holds every change").arg(path_)
+                           : QStringLiteral("cannot fold the log of %1 into it: %2; every change answered is kept in the log "
+                                            "beside it (%1-wal), but the file alone lacks them until the log can be folded "
+                                            "in: make room on the disk or raise the file-size limit, and meanwhile copy "
+                                            "the file only with its -wal and -shm files")
+                                 .arg(path_, fault()));
+        }
     });
 }
 

@@ -28,7 +28,10 @@ namespace velora::catalogue {
 // The log SQLite writes beside the file is folded into it checkpointDelay after a change (so a
 // copy of the file alone is at most that far behind while the service runs), and wholly, leaving
 // the log empty, when the store closes. A change that another program's lock holds up waits
-// busyWait; a change that fails is said on the console with its cause, once until one succeeds.
+// busyWait, until serveWithoutWaiting(); a change that fails is said on the console with its
+// cause, once until one succeeds.
+// A fold that fails leaves every change kept in the log: that the file alone lacks them is said
+// once, until a fold succeeds, which is said too.
 class AccountStore {
 public:
     struct Account {
@@ -69,6 +72,14 @@ public:
     bool setPassword(qint64 account, const QString& token, const QString& passwordHash);
     bool editLikes(qint64 account, const QStringList& insert, const QStringList& remove);
 
+    // From now on a change that finds the file locked by another program fails at once, unsaid,
+    // and locked() tells so: the caller waits, so that the thread serving reads never does.
+    void serveWithoutWaiting();
+    // Whether the last change failed only because another program holds the file locked.
+    bool locked() const { return locked_; }
+    // Says that a change waited busyWait for another program's lock and was not made.
+    void gaveUpWaiting();
+
 private:
     AccountStore(QString path, KeptFolder::Descriptor folder, sqlite3* db);
     bool exec(const char* sql);
@@ -87,7 +98,11 @@ private:
     sqlite3* db_ = nullptr;
     QList<Account> accounts_;
     bool opened_ = false;
+    bool waits_ = true;
+    bool locked_ = false;
     QString told_;
+    // Whether the last fold of the log failed: said once, until one succeeds.
+    bool foldFailing_ = false;
     rx::Disposable checkpoint_;
 };
 

@@ -501,13 +501,20 @@ void Catalogue::keepAccounts(const KeptFolder& folder, const QStringList& listed
     for (const QString& token : listed)
         if (!recorded.contains(token))
             unrecorded.append(token);
-    if (unrecorded.isEmpty())
-        return;
-    const auto ids = store_->addListed(unrecorded);
-    if (!ids)
-        throw Error(QStringLiteral("cannot write %1").arg(path));
-    for (qsizetype i = 0; i < unrecorded.size(); ++i)
-        keptIds_.insert(unrecorded[i], ids->at(i));
+    if (!unrecorded.isEmpty()) {
+        const auto ids = store_->addListed(unrecorded);
+        if (!ids)
+            throw Error(QStringLiteral("cannot write %1").arg(path));
+        for (qsizetype i = 0; i < unrecorded.size(); ++i)
+            keptIds_.insert(unrecorded[i], ids->at(i));
+    }
+    // Loaded: what follows is served, and reads go on while a change waits for a lock.
+    store_->serveWithoutWaiting();
+}
+
+Catalogue::Change Catalogue::notMade() const
+{
+    return store_->locked() ? Change::locked : Change::notKept;
 }
 
 void Catalogue::retoken(const QString& from, const QString& to, const QString& passwordHash)
@@ -588,7 +595,7 @@ Catalogue::Change Catalogue::signUpHashed(const QString& name, const QString& pa
     const QString made = randomSecret(24);
     const auto id = store_->addMade(made, canonical, passwordHash);
     if (!id)
-        return Change::notKept;
+        return notMade();
     addAccount(made, {canonical, passwordHash}, keys, *id);
     token = made;
     return Change::done;
@@ -600,7 +607,7 @@ Catalogue::Change Catalogue::changePassword(QString& token, const QString& passw
         return Change::refused;
     const QString fresh = randomSecret(24);
     if (!store_->setPassword(keptIds_.value(token), fresh, passwordHash))
-        return Change::notKept;
+        return notMade();
     retoken(token, fresh, passwordHash);
     token = fresh;
     return Change::done;
@@ -790,7 +797,8 @@ QJsonObject Catalogue::search(const QString& query) const
 Catalogue::Change Catalogue::editLikes(const QString& viewer, const QString& collectionId, const QStringList& insert,
                                       const QStringList& remove)
 {
-    if (!collections_.contains(collectionId))
+    // A token may end while its change waits for a lock.
+    if (!collections_.contains(collectionId) || !likes_.contains(viewer))
         return Change::refused;
     const QStringList images = ids(collections_[collectionId].value(QStringLiteral("images")));
     const QSet<QString>& before = likes_[viewer];
@@ -806,7 +814,7 @@ Catalogue::Change Catalogue::editLikes(const QString& viewer, const QString& col
         return Change::done;
     if (!store_->editLikes(keptIds_.value(viewer), QStringList(added.begin(), added.end()),
                            QStringList(dropped.begin(), dropped.end())))
-        return Change::notKept;
+        return notMade();
     likes_[viewer] = std::move(after);
     return Change::done;
 }

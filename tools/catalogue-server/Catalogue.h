@@ -40,9 +40,10 @@ public:
     // what the service holds and keeps stays bounded however long it runs.
     static constexpr qsizetype maxAccounts = 10000;
 
-    // What became of a change: made and kept on disk, refused as it stands, or not made because
-    // it could not be kept (the disk failed); nothing changes but for the first.
-    enum class Change { done, refused, notKept };
+    // What became of a change: made and kept on disk, refused as it stands, not made because it
+    // could not be kept (the disk failed), or not made yet because another program holds the file
+    // locked (to be tried again, see WaitingChanges.h); nothing changes but for the first.
+    enum class Change { done, refused, notKept, locked };
 
     // Where picture URLs point; set once the server knows its port.
     void setBaseUrl(const QUrl& base) { baseUrl_ = base; }
@@ -102,7 +103,10 @@ public:
     QJsonArray favorites(const QString& viewer) const;
     QJsonObject search(const QString& query) const;
 
-    // Like changes for a known account, kept; refused for an unknown collection. Ids that are not
+    // Says that a change waited as long as a lock is waited for, and was not made.
+    void lockOutlasted() { store_->gaveUpWaiting(); }
+
+    // Like changes for a known account, kept; refused for an unknown collection or account. Ids that are not
     // images of the collection are ignored; removals apply after insertions.
     Change editLikes(const QString& viewer, const QString& collectionId, const QStringList& insert,
                      const QStringList& remove);
@@ -149,6 +153,8 @@ private:
     void keepAccounts(const KeptFolder& folder, const QStringList& listed);
     // The account of token `from` is known by `to` from now on, with this password hash.
     void retoken(const QString& from, const QString& to, const QString& passwordHash);
+    // Why the store's last change was not made.
+    Change notMade() const;
     // An account known from now on, with no likes, under `keys`, at `keptId` in the store.
     void addAccount(const QString& token, const Account& account, const AccountNameKeys& keys, qint64 keptId);
     void indexName(const AccountNameKeys& keys, const QString& token);

@@ -2,6 +2,7 @@
 
 #include "AnsweringRule.h"
 #include "Failure.h"
+#include "LaterAnswer.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -84,38 +85,51 @@ void CatalogueRoutes::addTo(QHttpServer& server)
         case Catalogue::Change::done:
             break;
         case Catalogue::Change::refused:
-            return failure(Status::NotFound, QStringLiteral("unknown id"));
+            // The token may have ended while the change waited.
+            return catalogue_.isAccount(account) ? failure(Status::NotFound, QStringLiteral("unknown id")) : unauthorized();
         case Catalogue::Change::notKept:
+        case Catalogue::Change::locked:
             return notKept();
         }
         return found(catalogue_.collection(id, account));
     };
-    auto likeAll = [this, likesChanged](bool liked) {
-        return [this, liked, likesChanged](const QString& id, const QHttpServerRequest& request) {
+    // The change made now, or once another program lets go of the file.
+    const auto change = [this, likesChanged](const QString& id, const QString& account, const LaterAnswer& send,
+                                             std::function<Catalogue::Change()> attempt) {
+        changes_.run(std::move(attempt), [likesChanged, id, account, send](Catalogue::Change change) {
+            send(likesChanged(change, id, account));
+        });
+    };
+    auto likeAll = [this, change](bool liked) {
+        return [this, liked, change](const QString& id, const QHttpServerRequest& request, QHttpServerResponder&& given) {
+            const LaterAnswer send(std::move(given), request);
             const QString account = viewer(request);
             if (account.isEmpty())
-                return unauthorized();
-            return likesChanged(catalogue_.likeAll(account, id, liked), id, account);
+                return send(unauthorized());
+            change(id, account, send, [this, account, id, liked] { return catalogue_.likeAll(account, id, liked); });
         };
     };
-    addRoute(server, "/api/v1/collections/<arg>/like", Method::Put, likeAll(true));
-    addRoute(server, "/api/v1/collections/<arg>/like", Method::Delete, likeAll(false));
-    addRoute(server, "/api/v1/collections/<arg>/likes", Method::Post,
-             [this, likesChanged](const QString& id, const QHttpServerRequest& request) {
-                 const QString account = viewer(request);
-                 if (account.isEmpty())
-                     return unauthorized();
-                 QJsonParseError error;
-                 const QJsonDocument document = QJsonDocument::fromJson(request.body(), &error);
-                 if (error.error != QJsonParseError::NoError || !document.isObject())
-                     return failure(Status::BadRequest, QStringLiteral("the body must be a JSON object"));
-                 const QJsonObject body = document.object();
-                 const auto insert = textList(body.value(QStringLiteral("insert")));
-                 const auto remove = textList(body.value(QStringLiteral("delete")));
-                 if (!insert || !remove)
-                     return failure(Status::BadRequest, QStringLiteral("insert and delete must list ids"));
-                 return likesChanged(catalogue_.editLikes(account, id, *insert, *remove), id, account);
-             });
+    server.route("/api/v1/collections/<arg>/like", Method::Put, likeAll(true));
+    server.route("/api/v1/collections/<arg>/like", Method::Delete, likeAll(false));
+    server.route("/api/v1/collections/<arg>/likes", Method::Post,
+                 [this, change](const QString& id, const QHttpServerRequest& request, QHttpServerResponder&& given) {
+                     const LaterAnswer send(std::move(given), request);
+                     const QString account = viewer(request);
+                     if (account.isEmpty())
+                         return send(unauthorized());
+                     QJsonParseError error;
+                     const QJsonDocument document = QJsonDocument::fromJson(request.body(), &error);
+                     if (error.error != QJsonParseError::NoError || !document.isObject())
+                         return send(failure(Status::BadRequest, QStringLiteral("the body must be a JSON object")));
+                     const QJsonObject body = document.object();
+                     const auto insert = textList(body.value(QStringLiteral("insert")));
+                     const auto remove = textList(body.value(QStringLiteral("delete")));
+                     if (!insert || !remove)
+                         return send(failure(Status::BadRequest, QStringLiteral("insert and delete must list ids")));
+                     change(id, account, send, [this, account, id, insert = *insert, remove = *remove] {
+                         return catalogue_.editLikes(account, id, insert, remove);
+                     });
+                 });
     addRoute(server, "/pictures/<arg>/<arg>", Method::Get, [this](const QString& id, const QString& file) {
         const QString kind = file.endsWith(QLatin1String(".jpg")) ? file.chopped(4) : QString();
         const auto picture = catalogue_.picture(id, kind);

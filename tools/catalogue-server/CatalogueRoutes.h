@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Catalogue.h"
+#include "WaitingChanges.h"
 
 #include <QHttpServer>
 #include <QHttpServerRequest>
@@ -9,10 +10,11 @@
 namespace velora::catalogue::detail {
 
 // The catalogue's routes: its sections, categories, collections, images and search as the account
-// a request names sees them, that account's likes, and the pictures.
+// a request names sees them, that account's likes, and the pictures. A like change waits on
+// `changes` while another program holds the accounts file locked.
 class CatalogueRoutes {
 public:
-    explicit CatalogueRoutes(Catalogue& catalogue) : catalogue_(catalogue) {}
+    CatalogueRoutes(Catalogue& catalogue, WaitingChanges& changes) : catalogue_(catalogue), changes_(changes) {}
 
     void addTo(QHttpServer& server);
 
@@ -21,6 +23,7 @@ private:
     QString viewer(const QHttpServerRequest& request) const;
 
     Catalogue& catalogue_;
+    WaitingChanges& changes_;
 };
 
 } // namespace velora::catalogue::detail

@@ -53,7 +53,8 @@ void CatalogueServer::stop(std::function<void()> stopped)
         stopped();
         return;
     }
-    connections_->stop([this] { return accountRoutes_.answersPending(); }, stopGrace, std::move(stopped));
+    connections_->stop([this] { return accountRoutes_.answersPending() || changes_.pending(); }, stopGrace,
+                       std::move(stopped));
 }
 
 void CatalogueServer::addRoutes()

@@ -4,6 +4,7 @@
 #include "Catalogue.h"
 #include "CatalogueRoutes.h"
 #include "ConnectionBounds.h"
+#include "WaitingChanges.h"
 
 #include <QHttpServer>
 #include <QJsonObject>
@@ -32,7 +33,7 @@ public:
     QUrl baseUrl() const { return baseUrl_; }
 
     // Takes no connection more and no further request; what was asked is answered (a hash under way
-    // included) and each connection closed once its answers are sent, those still open stopGrace
+    // and a change waiting for a lock included) and each connection closed once its answers are sent, those still open stopGrace
     // later reset. `stopped` follows on this object's thread once none is left.
     static constexpr std::chrono::seconds stopGrace{3};
     void stop(std::function<void()> stopped);
@@ -74,8 +75,9 @@ private:
     QList<QByteArray> actions_;
     qint64 keptBytes_ = 0;
     QString analyticsLog_;
-    detail::CatalogueRoutes catalogueRoutes_{catalogue_};
-    detail::AccountRoutes accountRoutes_{catalogue_, this};
+    detail::WaitingChanges changes_{catalogue_};
+    detail::CatalogueRoutes catalogueRoutes_{catalogue_, changes_};
+    detail::AccountRoutes accountRoutes_{catalogue_, changes_, this};
 };
 
 } // namespace velora::catalogue

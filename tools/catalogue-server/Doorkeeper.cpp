@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <system_error>
 
 #include <poll.h>
 #include <sys/eventfd.h>
@@ -27,8 +28,17 @@ Doorkeeper::Doorkeeper(int listening, uint owner, int inFlight, std::function<vo
     // As many as the processors, so that a flood of another user's processes on each of them
     // does not leave the queue to fill: two at least, eight at most.
     const unsigned count = std::clamp(std::thread::hardware_concurrency(), 2U, 8U);
-    for (unsigned i = 0; i < count; ++i)
-        threads_.emplace_back([this] { run(); });
+    try {
+        for (unsigned i = 0; i < count; ++i)
+            threads_.emplace_back([this] { run(); });
+    } catch (const std::system_error& error) {
+        // Those started are stopped and waited for: the constructor unwinds over no running thread.
+        stopThreads();
+        throw Error(QStringLiteral("cannot start the threads accepting connections: %1 (%2 of %3 started)")
+                        .arg(QString::fromLocal8Bit(error.what()))
+                        .arg(threads_.size())
+                        .arg(count));
+    }
 }
 
 sockaddr_storage Doorkeeper::boundTo(int listening)
@@ -48,6 +58,11 @@ ClientSideLookup Doorkeeper::lookupFor(const sockaddr_storage& local, uint owner
 }
 
 Doorkeeper::~Doorkeeper()
+{
+    stopThreads();
+}
+
+void Doorkeeper::stopThreads()
 {
     const quint64 one = 1;
     if (::write(stop_, &one, sizeof one) != ssize_t(sizeof one))

@@ -15,9 +15,9 @@ namespace velora::catalogue::detail {
 // how long serving takes never leaves the system's queue full: each wake takes all that waits.
 // A connection whose client side `lookup` (the kernel's, but for tests) names as made by `owner`
 // is handed on to `admit` (on this thread; at most `inFlight` not yet taken, more being a runaway
-// of the user's own, reset); any other is reset unread. Throws velora::Error, starting no thread,
-// where the kernel cannot tell who made a connection (ClientSideLookup) or the threads could not
-// be stopped.
+// of the user's own, reset); any other is reset unread. Throws velora::Error, leaving no thread running,
+// where the kernel cannot tell who made a connection (ClientSideLookup), the threads could not
+// be stopped, or not all of them could be started.
 class Doorkeeper {
 public:
     Doorkeeper(int listening, uint owner, int inFlight, std::function<void(int)> admit,
@@ -36,6 +36,8 @@ private:
     static sockaddr_storage boundTo(int listening);
     static ClientSideLookup lookupFor(const sockaddr_storage& local, uint owner, const SocketLookup& lookup);
     void run();
+    // Wakes every thread started, waits for each to end and closes the stop event.
+    void stopThreads();
     // One more handed, unless inFlight are already.
     bool reserve();
 

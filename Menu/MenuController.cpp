@@ -19,6 +19,7 @@
 
 #include <QApplication>
 #include <QScreen>
+#include <QScrollArea>
 
 #include <chrono>
 
@@ -88,7 +89,22 @@ MenuController::MenuController(std::shared_ptr<kit::ViewController> contentViewC
     panel_->setDelegate(this);
     panel_->setInitialFirstResponder(content);
     panel_->setContentView(backgroundView_);
-    backgroundView_->setContentView(content);
+    // A screen with less room under the icon than the content needs gets a shorter panel: its
+    // content scrolls there rather than the panel covering the icon or leaving the screen.
+    auto* scroller = new QScrollArea();
+    scroller->setFrameShape(QFrame::NoFrame);
+    scroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroller->setAutoFillBackground(false);
+    scroller->viewport()->setAutoFillBackground(false);
+    scroller->setWidget(content);
+    // The backdrop shows through; the scroll area fills what it holds.
+    content->setAutoFillBackground(false);
+    backgroundView_->setContentView(scroller);
+}
+
+QSize MenuController::contentSize() const
+{
+    return contentViewController_->view()->size();
 }
 
 MenuController::~MenuController()
@@ -181,7 +197,7 @@ void MenuController::openPanel()
     statusItem_->highlight(true);
     placedAnchor_ = anchor();
     panel_->setAlphaValue(1.0);
-    panel_->setFrame(panelFrame(placedAnchor_, panel_->size(), placementScreens()));
+    place(panelFrame(placedAnchor_, contentSize(), placementScreens()));
     followIcon();
     panel_->makeKeyAndOrderFront();
     isOpening_ = false;
@@ -216,18 +232,17 @@ void MenuController::placeAgain()
     placedAnchor_ = anchor();
     const std::vector<PlacementScreen> screens = placementScreens();
     const std::optional<QRect> inside =
-        placedAnchor_ ? panelFrameInside(*placedAnchor_, panel_->size(), screens) : std::nullopt;
+        placedAnchor_ ? panelFrameInside(*placedAnchor_, contentSize(), screens) : std::nullopt;
     if (inside || !placedAnchor_) {
         waitingForIcon_ = false;
         lostIcon_.setDisposable({});
-        const QRect frame = inside ? *inside : panelFrame(std::nullopt, panel_->size(), screens);
-        if (panel_->frame() != frame)
-            panel_->setFrame(frame);
+        const QRect frame = inside ? *inside : panelFrame(std::nullopt, contentSize(), screens);
+        place(frame);
         return;
     }
     // The host may still be moving its icon onto a monitor: the panel waits inside one, then
     // closes unless the icon has come back.
-    panel_->setFrame(panelFrame(placedAnchor_, panel_->size(), screens));
+    place(panelFrame(placedAnchor_, contentSize(), screens));
     if (waitingForIcon_)
         return;
     waitingForIcon_ = true;
@@ -238,11 +253,17 @@ void MenuController::placeAgain()
             return;
         self->waitingForIcon_ = false;
         const std::optional<QRect> anchor = self->anchor();
-        if (anchor && !panelFrameInside(*anchor, self->panel_->size(), placementScreens()))
+        if (anchor && !panelFrameInside(*anchor, self->contentSize(), placementScreens()))
             self->close();
         else
             self->placeAgain();
     }));
+}
+
+void MenuController::place(const QRect& frame)
+{
+    if (panel_->frame() != frame)
+        panel_->setFrame(frame);
 }
 
 void MenuController::closePanel()

@@ -68,8 +68,11 @@ private:
     void openPanel();
     void closePanel();
     std::optional<QRect> anchor() const;
+    // What the panel shows whole where the screen has room for it.
+    QSize contentSize() const;
     void followIcon();
     void placeAgain();
+    void place(const QRect& frame);
     void showFrame(int index);
     void tick();
 

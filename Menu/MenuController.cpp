@@ -34,8 +34,6 @@ constexpr auto fadeStep = 20ms;
 constexpr double holdToClose = 0.35;
 // How long after a pop-up closes the focus it gave back may still be on its way.
 constexpr auto popupGrace = 250ms;
-// How often an open panel looks where its icon is: a tray host moves its icons without a word.
-constexpr auto iconCheck = 250ms;
 // How long an open panel whose icon is on no monitor waits for the host to bring it back.
 constexpr auto lostIconGrace = 1s;
 
@@ -218,9 +216,9 @@ void MenuController::followIcon()
             .disposed(bag_);
     }
     std::weak_ptr<MenuController> weak = weak_from_this();
-    iconCheck_.setDisposable(rx::schedulePeriodic(rx::Schedulers::main(), iconCheck, iconCheck, [weak] {
+    iconCheck_.setDisposable(statusItem_->moves().subscribe([weak](const rx::Unit&) {
         auto self = weak.lock();
-        if (self && self->anchor() != self->placedAnchor_)
+        if (self && self->isOpen_ && self->anchor() != self->placedAnchor_)
             self->placeAgain();
     }));
 }

@@ -1,10 +1,12 @@
 // What the program costs while it idles with its tray panel closed and open: wake-ups a second
 // (voluntary and involuntary context switches of all its threads) and the share of one core, read
-// from /proc over a window of idle time. The program runs on an X server of its own under
-// openbox with an XEmbed tray; the session bus is the benchmark's (run it under
+// from /proc over a window of idle time, its Roll playing. The program runs on an X server of its
+// own under openbox with an XEmbed tray; the session bus is the benchmark's (run it under
 // dbus-run-session). VELORA_BENCH_REFERENCE_PROGRAM names another build of the program (a
 // wrapper that execs it keeps its process id) measured the same way in the same run.
 #include "Preferences/PreferenceKeys.h"
+#include "Photograph.h"
+#include "PlayingRoll.h"
 #include "Smoke.h"
 #include "foundation/DefaultsStore.h"
 #include "foundation/Paths.h"
@@ -126,6 +128,26 @@ Cost costOver(qint64 pid, double seconds)
     return cost;
 }
 
+// One profile for every run, with a Roll of three pictures playing and five minutes between
+// changes: the panel counts down. The store's settings are read once a process.
+bool playingRoll()
+{
+    static const auto xdg = std::make_unique<test::TemporaryXdgDirs>();
+    static const bool prepared = [] {
+        DefaultsStore(paths::configDir() + QStringLiteral("/defaults.json")).setObject(preference_keys::isFirstLaunch, false);
+        const QString folder = paths::cacheDir() + QStringLiteral("/bench-pictures");
+        QDir().mkpath(folder);
+        QStringList pictures;
+        for (int i = 0; i < 3; ++i) {
+            pictures << folder + QStringLiteral("/picture-%1.jpg").arg(i);
+            bench::photograph(QSize(1366, 768), 11 + i, QColor(40 + 60 * i, 90, 150), QColor(220, 180 - 40 * i, 120))
+                .save(pictures.last(), "JPEG", 90);
+        }
+        return bench::preparePlayingRoll(pictures, 300);
+    }();
+    return prepared;
+}
+
 // The program's one untitled window the window manager shows.
 unsigned long panelOf(const test::X11Probe& probe)
 {
@@ -145,7 +167,8 @@ void measure(benchmark::State& state, const QString& program, const char* label)
         return skip(state, "needs a session bus: run under dbus-run-session");
     if (!test::Openbox::isInstalled() || QStandardPaths::findExecutable(QStringLiteral("trayer")).isEmpty())
         return skip(state, "needs openbox and trayer (scripts/setup installs them)");
-    const test::TemporaryXdgDirs xdg;
+    if (!playingRoll())
+        return skip(state, "the Roll could not be prepared");
     QTemporaryDir runtime;
     test::XvfbDisplay screen({QStringLiteral("1366x768x24")});
     if (screen.name().isEmpty())
@@ -154,22 +177,8 @@ void measure(benchmark::State& state, const QString& program, const char* label)
     environment.insert(QStringLiteral("DISPLAY"), screen.name());
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
-    // A catalogue of the service's own sample, so the Roll plays and the panel counts down.
-    QTemporaryDir catalogue;
-    QProcess service;
-    service.setProcessChannelMode(QProcess::MergedChannels);
-    service.start(QStringLiteral(VELORA_CATALOGUE_SERVER), {QStringLiteral("--root"), catalogue.path(), QStringLiteral("--port"),
-                                                            QStringLiteral("0"), QStringLiteral("--generate")});
-    QString said;
-    static const QRegularExpression serving(QStringLiteral("serving .* at (http://127\\.0\\.0\\.1:\\d+/)"));
-    while (!serving.match(said).hasMatch() && service.waitForReadyRead(60000))
-        said += QString::fromUtf8(service.readAll());
-    if (!serving.match(said).hasMatch()) {
-        test::stopProcess(service);
-        state.SkipWithError("the catalogue service did not start");
-        return;
-    }
-    environment.insert(QStringLiteral("VELORA_CATALOGUE_URL"), serving.match(said).captured(1));
+    // Nothing listens there: the Roll plays from the picture cache.
+    environment.insert(QStringLiteral("VELORA_CATALOGUE_URL"), QStringLiteral("http://127.0.0.1:9/"));
     test::X11Probe probe(screen.name().toLatin1());
     const test::Openbox manager(screen.name(), [&] { return probe.property("_NET_SUPPORTING_WM_CHECK") != 0; });
     QProcess tray;
@@ -179,10 +188,8 @@ void measure(benchmark::State& state, const QString& program, const char* label)
     if (!manager.isRunning() || !tray.waitForStarted() || !test::waitUntil([&] { return probe.systemTrayOwner() != 0; })) {
         state.SkipWithError("openbox or trayer did not start");
         test::stopProcess(tray);
-        test::stopProcess(service);
         return;
     }
-    DefaultsStore(paths::configDir() + QStringLiteral("/defaults.json")).setObject(preference_keys::isFirstLaunch, false);
     QProcess velora;
     velora.setProcessEnvironment(environment);
     velora.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -205,7 +212,6 @@ void measure(benchmark::State& state, const QString& program, const char* label)
     }
     test::stopProcess(velora);
     test::stopProcess(tray);
-    test::stopProcess(service);
     if (!measured) {
         state.SkipWithError("the tray item or its panel never showed");
         return;

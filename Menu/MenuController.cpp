@@ -81,6 +81,9 @@ MenuController::MenuController(std::shared_ptr<kit::ViewController> contentViewC
     QWidget* content = contentViewController_->view();
     showFrame(0);
     backgroundView_ = new MenuBackgroundView(QRect(QPoint(), content->size()));
+    // On an opaque window the backdrop's fill lies over black.
+    const QColor fill = backgroundView_->fillColor();
+    panel_->setUndrawnColor(QColor::fromRgbF(fill.redF() * fill.alphaF(), fill.greenF() * fill.alphaF(), fill.blueF() * fill.alphaF()));
     // The panel shows and hides the content controller, though its view sits in the backdrop.
     panel_->setContentViewController(contentViewController_);
     panel_->resize(content->size());

@@ -7,6 +7,7 @@
 #include "support/X11Probe.h"
 #include "support/XvfbDisplay.h"
 
+#include <QImage>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -20,6 +21,19 @@ namespace {
 QString describe(const QRect& rect)
 {
     return QStringLiteral("%1x%2+%3+%4").arg(rect.width()).arg(rect.height()).arg(rect.x()).arg(rect.y());
+}
+
+// Nearly every pixel black: what the server shows of a window not drawn yet, without a background
+// of its own.
+bool blackBox(const QImage& image)
+{
+    if (image.isNull())
+        return false;
+    qint64 black = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            black += qGray(image.pixel(x, y)) < 16;
+    return black * 10 >= qint64(image.width()) * image.height() * 9;
 }
 
 // The program under openbox on a Xephyr screen with a small tray along its top, 280 from the
@@ -115,23 +129,32 @@ protected:
 };
 
 // At 640x480 the panel is taller than the room under its icon: it stays open there, shorter,
-// inside the screen, through each change and when opened again.
-TEST_F(SmallScreenPanel, AtSixFortyByFourEightyThePanelStaysOpenUnderItsIconInsideTheScreen)
+// inside the screen, through each change and when opened again. Read as fast as the server
+// answers from each change on, it never shows as a black box.
+TEST_F(SmallScreenPanel, AtSixFortyByFourEightyThePanelStaysOpenUnderItsIconInsideTheScreenNeverBlack)
 {
     probe->click(icon);
     unsigned long shown = 0;
     ASSERT_TRUE(test::waitUntil([&] { return (shown = panel()) != 0; }, std::chrono::seconds(20))) << "the panel did not open";
     ASSERT_TRUE(test::waitUntil([&] { return hangsUnderIcon(shown, {1280, 960}); })) << where(shown);
 
+    int blackReads = 0;
     for (const QSize size : {QSize(640, 480), QSize(1280, 960), QSize(640, 480), QSize(1024, 768), QSize(640, 480)}) {
         SCOPED_TRACE(std::to_string(size.width()) + "x" + std::to_string(size.height()));
         const QRect before = probe->frame(icon);
         ASSERT_EQ(run(QStringLiteral("xrandr"), {QStringLiteral("-s"), QStringLiteral("%1x%2").arg(size.width()).arg(size.height())}), 0)
             << "xrandr could not set the size";
         // Judged once the tray has moved its icon.
-        ASSERT_TRUE(test::waitUntil([&] { return probe->frame(icon) != before && hangsUnderIcon(shown, size); }))
-            << where(shown);
+        ASSERT_TRUE(test::waitUntil([&] {
+            if (probe->isViewable(shown) && blackBox(probe->window(shown)))
+                ++blackReads;
+            return probe->frame(icon) != before && hangsUnderIcon(shown, size);
+        })) << where(shown);
     }
+    EXPECT_EQ(blackReads, 0) << "the panel showed as a black box while placed again";
+    // For a person to look at, where VELORA_SCREENSHOTS names a folder.
+    if (const QString folder = qEnvironmentVariable("VELORA_SCREENSHOTS"); !folder.isEmpty())
+        run(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), folder + QStringLiteral("/panel-640x480.png")});
 
     // Closed and opened again at 640x480, it hangs under its icon as well.
     probe->pressKey("Escape");

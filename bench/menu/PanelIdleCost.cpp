@@ -1,4 +1,5 @@
-// What the program costs while it idles with its tray panel closed and open: wake-ups a second
+// What the program costs while it idles with its tray panel closed, open, and with its main window
+// on the Roll instead: wake-ups a second
 // (voluntary and involuntary context switches of all its threads) and the share of one core, read
 // from /proc over a window of idle time, its Roll playing. The program runs on an X server of its
 // own under openbox with an XEmbed tray; the session bus is the benchmark's (run it under
@@ -148,19 +149,6 @@ bool playingRoll()
     return prepared;
 }
 
-// The program's one untitled window the window manager shows.
-unsigned long panelOf(const test::X11Probe& probe)
-{
-    QList<unsigned long> pending = probe.children();
-    while (!pending.isEmpty()) {
-        const unsigned long window = pending.takeFirst();
-        if (probe.wmState(window) == 1 && probe.isViewable(window) && probe.title(window).isEmpty())
-            return window;
-        pending += probe.children(window);
-    }
-    return 0;
-}
-
 void measure(benchmark::State& state, const QString& program, const char* label)
 {
     if (!QDBusConnection::sessionBus().isConnected())
@@ -195,7 +183,7 @@ void measure(benchmark::State& state, const QString& program, const char* label)
     velora.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     velora.start(program, {QStringLiteral("--login-item")});
     unsigned long icon = 0;
-    Cost closed, open;
+    Cost closed, open, roll;
     bool measured = false;
     if (test::waitUntil([&] { return (icon = probe.embeddedIcon()) != 0; }, std::chrono::seconds(60))) {
         for (auto _ : state) {
@@ -203,10 +191,28 @@ void measure(benchmark::State& state, const QString& program, const char* label)
             idleFor(kSettleSeconds * scale);
             closed = costOver(velora.processId(), kWindowSeconds * scale);
             probe.click(icon);
-            if (!test::waitUntil([&] { return panelOf(probe) != 0; }, std::chrono::seconds(20)))
+            if (!test::waitUntil([&] { return probe.shownUntitledWindow() != 0; }, std::chrono::seconds(20)))
                 break;
             idleFor(kSettleSeconds * scale);
             open = costOver(velora.processId(), kWindowSeconds * scale);
+            // The panel closed, a second start brings the main window, shown on the Roll.
+            probe.pressKey("Escape");
+            if (!test::waitUntil([&] { return probe.shownUntitledWindow() == 0; }))
+                break;
+            QProcess second;
+            second.setProcessEnvironment(environment);
+            second.start(program, {});
+            second.waitForFinished(20000);
+            unsigned long window = 0;
+            if (!test::waitUntil([&] { return (window = probe.managedWindow(QStringLiteral("Velora"))) && probe.isViewable(window); },
+                                 std::chrono::seconds(20)))
+                break;
+            // The Roll's tab, the middle of the three at the top of the window.
+            probe.click(window, QPoint(probe.frame(window).width() / 2 - 8, 40));
+            idleFor(kSettleSeconds * scale);
+            if (const QString folder = qEnvironmentVariable("VELORA_SCREENSHOTS"); !folder.isEmpty())
+                probe.root().save(folder + QStringLiteral("/main-window-roll.png"));
+            roll = costOver(velora.processId(), kWindowSeconds * scale);
             measured = true;
         }
     }
@@ -220,10 +226,14 @@ void measure(benchmark::State& state, const QString& program, const char* label)
     state.counters["open_wakeups_per_s"] = open.wakeUps;
     state.counters["closed_core_percent"] = closed.corePercent;
     state.counters["open_core_percent"] = open.corePercent;
+    state.counters["roll_wakeups_per_s"] = roll.wakeUps;
+    state.counters["roll_core_percent"] = roll.corePercent;
     std::printf("%s: panel closed %.1f wake-ups/s, %.2f %% of a core (%s); panel open %.1f wake-ups/s, %.2f %% of a core "
-                "(%s); open/closed %.2f (goal: open under 5 wake-ups/s)\n",
+                "(%s); open/closed %.2f (goal: open under 5 wake-ups/s); main window on the Roll %.1f wake-ups/s, %.2f %% of a "
+                "core (%s)\n",
                 label, closed.wakeUps, closed.corePercent, qPrintable(closed.busiest), open.wakeUps, open.corePercent,
-                qPrintable(open.busiest), closed.wakeUps > 0 ? open.wakeUps / closed.wakeUps : 0.0);
+                qPrintable(open.busiest), closed.wakeUps > 0 ? open.wakeUps / closed.wakeUps : 0.0, roll.wakeUps,
+                roll.corePercent, qPrintable(roll.busiest));
 }
 
 void BM_PanelIdleCost(benchmark::State& state)

@@ -89,19 +89,6 @@ protected:
         return process.waitForFinished() && process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
     }
 
-    // The program's one untitled window the window manager shows.
-    unsigned long panel() const
-    {
-        QList<unsigned long> pending = probe->children();
-        while (!pending.isEmpty()) {
-            const unsigned long window = pending.takeFirst();
-            if (probe->wmState(window) == 1 && probe->isViewable(window) && probe->title(window).isEmpty())
-                return window;
-            pending += probe->children(window);
-        }
-        return 0;
-    }
-
     // Open, its top edge on the icon's bottom one, under the icon and wholly on the screen.
     bool hangsUnderIcon(unsigned long window, const QSize& size) const
     {
@@ -135,7 +122,7 @@ TEST_F(SmallScreenPanel, AtSixFortyByFourEightyThePanelStaysOpenUnderItsIconInsi
 {
     probe->click(icon);
     unsigned long shown = 0;
-    ASSERT_TRUE(test::waitUntil([&] { return (shown = panel()) != 0; }, std::chrono::seconds(20))) << "the panel did not open";
+    ASSERT_TRUE(test::waitUntil([&] { return (shown = probe->shownUntitledWindow()) != 0; }, std::chrono::seconds(20))) << "the panel did not open";
     ASSERT_TRUE(test::waitUntil([&] { return hangsUnderIcon(shown, {1280, 960}); })) << where(shown);
 
     int blackReads = 0;
@@ -160,7 +147,7 @@ TEST_F(SmallScreenPanel, AtSixFortyByFourEightyThePanelStaysOpenUnderItsIconInsi
     probe->pressKey("Escape");
     ASSERT_TRUE(test::waitUntil([&] { return !probe->isViewable(shown); })) << "a click did not close it";
     probe->click(icon);
-    ASSERT_TRUE(test::waitUntil([&] { return (shown = panel()) != 0; })) << "the panel did not open again";
+    ASSERT_TRUE(test::waitUntil([&] { return (shown = probe->shownUntitledWindow()) != 0; })) << "the panel did not open again";
     EXPECT_TRUE(test::waitUntil([&] { return hangsUnderIcon(shown, {640, 480}); })) << where(shown);
 }
 

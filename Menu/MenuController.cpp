@@ -19,6 +19,7 @@
 
 #include <QApplication>
 #include <QScreen>
+#include <QScrollArea>
 
 #include <chrono>
 
@@ -33,8 +34,6 @@ constexpr auto fadeStep = 20ms;
 constexpr double holdToClose = 0.35;
 // How long after a pop-up closes the focus it gave back may still be on its way.
 constexpr auto popupGrace = 250ms;
-// How often an open panel looks where its icon is: a tray host moves its icons without a word.
-constexpr auto iconCheck = 250ms;
 // How long an open panel whose icon is on no monitor waits for the host to bring it back.
 constexpr auto lostIconGrace = 1s;
 
@@ -82,13 +81,31 @@ MenuController::MenuController(std::shared_ptr<kit::ViewController> contentViewC
     QWidget* content = contentViewController_->view();
     showFrame(0);
     backgroundView_ = new MenuBackgroundView(QRect(QPoint(), content->size()));
+    // On an opaque window the backdrop's fill lies over black.
+    const QColor fill = backgroundView_->fillColor();
+    panel_->setUndrawnColor(QColor::fromRgbF(fill.redF() * fill.alphaF(), fill.greenF() * fill.alphaF(), fill.blueF() * fill.alphaF()));
     // The panel shows and hides the content controller, though its view sits in the backdrop.
     panel_->setContentViewController(contentViewController_);
     panel_->resize(content->size());
     panel_->setDelegate(this);
     panel_->setInitialFirstResponder(content);
     panel_->setContentView(backgroundView_);
-    backgroundView_->setContentView(content);
+    // A screen with less room under the icon than the content needs gets a shorter panel: its
+    // content scrolls there rather than the panel covering the icon or leaving the screen.
+    auto* scroller = new QScrollArea();
+    scroller->setFrameShape(QFrame::NoFrame);
+    scroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroller->setAutoFillBackground(false);
+    scroller->viewport()->setAutoFillBackground(false);
+    scroller->setWidget(content);
+    // The backdrop shows through; the scroll area fills what it holds.
+    content->setAutoFillBackground(false);
+    backgroundView_->setContentView(scroller);
+}
+
+QSize MenuController::contentSize() const
+{
+    return contentViewController_->view()->size();
 }
 
 MenuController::~MenuController()
@@ -181,7 +198,7 @@ void MenuController::openPanel()
     statusItem_->highlight(true);
     placedAnchor_ = anchor();
     panel_->setAlphaValue(1.0);
-    panel_->setFrame(panelFrame(placedAnchor_, panel_->size(), placementScreens()));
+    place(panelFrame(placedAnchor_, contentSize(), placementScreens()));
     followIcon();
     panel_->makeKeyAndOrderFront();
     isOpening_ = false;
@@ -202,9 +219,9 @@ void MenuController::followIcon()
             .disposed(bag_);
     }
     std::weak_ptr<MenuController> weak = weak_from_this();
-    iconCheck_.setDisposable(rx::schedulePeriodic(rx::Schedulers::main(), iconCheck, iconCheck, [weak] {
+    iconCheck_.setDisposable(statusItem_->moves().subscribe([weak](const rx::Unit&) {
         auto self = weak.lock();
-        if (self && self->anchor() != self->placedAnchor_)
+        if (self && self->isOpen_ && self->anchor() != self->placedAnchor_)
             self->placeAgain();
     }));
 }
@@ -216,18 +233,17 @@ void MenuController::placeAgain()
     placedAnchor_ = anchor();
     const std::vector<PlacementScreen> screens = placementScreens();
     const std::optional<QRect> inside =
-        placedAnchor_ ? panelFrameInside(*placedAnchor_, panel_->size(), screens) : std::nullopt;
+        placedAnchor_ ? panelFrameInside(*placedAnchor_, contentSize(), screens) : std::nullopt;
     if (inside || !placedAnchor_) {
         waitingForIcon_ = false;
         lostIcon_.setDisposable({});
-        const QRect frame = inside ? *inside : panelFrame(std::nullopt, panel_->size(), screens);
-        if (panel_->frame() != frame)
-            panel_->setFrame(frame);
+        const QRect frame = inside ? *inside : panelFrame(std::nullopt, contentSize(), screens);
+        place(frame);
         return;
     }
     // The host may still be moving its icon onto a monitor: the panel waits inside one, then
     // closes unless the icon has come back.
-    panel_->setFrame(panelFrame(placedAnchor_, panel_->size(), screens));
+    place(panelFrame(placedAnchor_, contentSize(), screens));
     if (waitingForIcon_)
         return;
     waitingForIcon_ = true;
@@ -238,11 +254,17 @@ void MenuController::placeAgain()
             return;
         self->waitingForIcon_ = false;
         const std::optional<QRect> anchor = self->anchor();
-        if (anchor && !panelFrameInside(*anchor, self->panel_->size(), placementScreens()))
+        if (anchor && !panelFrameInside(*anchor, self->contentSize(), placementScreens()))
             self->close();
         else
             self->placeAgain();
     }));
+}
+
+void MenuController::place(const QRect& frame)
+{
+    if (panel_->frame() != frame)
+        panel_->setFrame(frame);
 }
 
 void MenuController::closePanel()

@@ -31,8 +31,8 @@ class MenuStatusItem;
 // on the main scheduler; while one runs it keeps the controller alive. A right-click on the item
 // offers "Quit Velora", which ends the program whatever the main window's quit command does.
 // An open panel follows its icon: it is placed again under it, inside the monitor that holds
-// it, whenever the screens or the icon's place change; where the icon stays on no monitor, or
-// the panel fits none, it closes.
+// it, whenever the screens change or the host moves the icon, no taller than the room there;
+// where the icon stays on no monitor, or the panel fits none, it closes.
 class MenuController final : public QObject, public kit::WindowDelegate, public std::enable_shared_from_this<MenuController> {
     Q_OBJECT
 public:
@@ -68,8 +68,11 @@ private:
     void openPanel();
     void closePanel();
     std::optional<QRect> anchor() const;
+    // What the panel shows whole where the screen has room for it.
+    QSize contentSize() const;
     void followIcon();
     void placeAgain();
+    void place(const QRect& frame);
     void showFrame(int index);
     void tick();
 

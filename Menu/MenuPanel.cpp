@@ -2,6 +2,9 @@
 
 #include "kit/AllWorkspaces.h"
 
+#include <QGuiApplication>
+#include <xcb/xcb.h>
+
 
 namespace velora {
 
@@ -21,9 +24,28 @@ bool MenuPanel::cancelOperation()
     return true;
 }
 
+void MenuPanel::setUndrawnColor(const QColor& color)
+{
+    undrawn_ = color;
+    if (testAttribute(Qt::WA_WState_Created))
+        applyUndrawnColor();
+}
+
+void MenuPanel::applyUndrawnColor()
+{
+    auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+    // A translucent window's undrawn pixels blend with what is below it.
+    if (!x11 || !undrawn_.isValid() || !isOpaque())
+        return;
+    const std::uint32_t pixel = undrawn_.rgb() & 0xFFFFFFu;
+    xcb_change_window_attributes(x11->connection(), std::uint32_t(winId()), XCB_CW_BACK_PIXEL, &pixel);
+    xcb_flush(x11->connection());
+}
+
 void MenuPanel::showEvent(QShowEvent* event)
 {
     kit::Panel::showEvent(event);
+    applyUndrawnColor();
     kit::showOnAllWorkspaces(*this);
 }
 

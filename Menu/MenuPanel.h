@@ -2,6 +2,8 @@
 
 #include "kit/Panel.h"
 
+#include <QColor>
+
 namespace velora {
 
 // The drop-down window under the tray item: borderless, on top of other windows, on every
@@ -14,8 +16,17 @@ public:
     bool canBecomeKey() const override { return true; }
     bool cancelOperation() override;
 
+    // What the X server shows where the window is not drawn yet, as after it was moved or
+    // resized: without a compositor, the colour the panel is drawn in rather than black.
+    void setUndrawnColor(const QColor& color);
+
 protected:
     void showEvent(QShowEvent* event) override;
+
+private:
+    void applyUndrawnColor();
+
+    QColor undrawn_;
 };
 
 } // namespace velora

@@ -1,5 +1,6 @@
 #include "MenuStatusItem.h"
 
+#include "Menu/TrayIconMoves.h"
 #include "rx/Rx.h"
 
 #include <QGuiApplication>
@@ -20,6 +21,13 @@ public:
     }
     rx::Observable<bool> shown() const override { return item_.shown(); }
     std::optional<QRect> geometry() const override { return item_.geometry(); }
+    rx::Observable<rx::Unit> moves() const override
+    {
+        return rx::Observable<rx::Unit>::create([](rx::AnyObserver<rx::Unit> observer) {
+            auto watch = std::make_shared<TrayIconMoves>([observer] { observer.onNext(rx::Unit{}); });
+            return rx::Disposable::create([watch]() mutable { watch.reset(); });
+        });
+    }
     void setImage(const QImage& image) override { item_.setImage(image); }
     void highlight(bool highlighted) override { item_.highlight(highlighted); }
     bool isHighlighted() const override { return item_.isHighlighted(); }

@@ -2,6 +2,7 @@
 
 #include "kit/StatusItem.h"
 #include "rx/Observable.h"
+#include "rx/Unit.h"
 
 #include <QImage>
 #include <QRect>
@@ -30,6 +31,8 @@ public:
     virtual rx::Observable<bool> shown() const = 0;
     // The icon's place on screen, when the host tells it.
     virtual std::optional<QRect> geometry() const = 0;
+    // While subscribed, each time the host may have moved the icon.
+    virtual rx::Observable<rx::Unit> moves() const = 0;
     virtual void setImage(const QImage& image) = 0;
     virtual void highlight(bool highlighted) = 0;
     virtual bool isHighlighted() const = 0;

@@ -56,7 +56,10 @@ MenuViewModel::MenuViewModel(std::shared_ptr<QueuePlayerProtocol> player, std::s
                                                 [](const PlayerStatus& status, bool shown) { return std::pair(status, shown); })
                                   .flatMapLatest([now](const std::pair<PlayerStatus, bool>& state) {
                                       return state.second ? countdown(state.first, now) : rx::Observable<QString>::empty();
-                                  }),
+                                  })
+                                  // The text changes far less often than each second's tick; a
+                                  // label set again is laid out and drawn again, the panel under it.
+                                  .distinctUntilChanged(),
                               QString()))
 {
     const QVariantMap meta = TrackerService::Source(TrackerService::Source::menuApp).meta();

@@ -24,12 +24,25 @@ const PlacementScreen* screenHolding(const QRect& anchor, const std::vector<Plac
     return nullptr;
 }
 
-QRect underOrAbove(const QRect& anchor, const QSize& size, const PlacementScreen* screen)
+// Between the anchor and the far edge of the available area; none where the anchor lies past it.
+int roomBeside(const QRect& anchor, const QRect& area, bool above)
 {
+    return above ? std::min(anchor.top(), area.bottom() + 1) - area.top()
+                 : area.bottom() + 1 - std::max(anchor.bottom() + 1, area.top());
+}
+
+QRect underOrAbove(const QRect& anchor, QSize size, const PlacementScreen* screen)
+{
+    if (!screen)
+        return QRect(QPoint(anchor.left(), anchor.top() + anchor.height()), size);
+    const bool above = anchor.center().y() > screen->geometry.center().y();
+    const int room = roomBeside(anchor, screen->available, above);
+    if (room > 0)
+        size.setHeight(std::min(size.height(), room));
     QRect frame(QPoint(anchor.left(), anchor.top() + anchor.height()), size);
-    if (screen && anchor.center().y() > screen->geometry.center().y())
+    if (above)
         frame.moveBottom(anchor.top() - 1);
-    return screen ? keptInside(frame, screen->available) : frame;
+    return keptInside(frame, screen->available);
 }
 
 } // namespace
@@ -49,7 +62,8 @@ QRect panelFrame(const std::optional<QRect>& anchor, const QSize& size, const st
 std::optional<QRect> panelFrameInside(const QRect& anchor, const QSize& size, const std::vector<PlacementScreen>& screens)
 {
     const PlacementScreen* screen = screenHolding(anchor, screens);
-    if (!screen || size.width() > screen->available.width() || size.height() > screen->available.height())
+    if (!screen || size.width() > screen->available.width()
+        || roomBeside(anchor, screen->available, anchor.center().y() > screen->geometry.center().y()) <= 0)
         return std::nullopt;
     return underOrAbove(anchor, size, screen);
 }

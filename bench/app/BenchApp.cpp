@@ -22,6 +22,7 @@
 #include "support/StopProcess.h"
 
 #include "Photograph.h"
+#include "PlayingRoll.h"
 #include "RootWatcher.h"
 #include "SilentTracker.h"
 
@@ -296,64 +297,6 @@ struct User {
     }
 };
 
-// Velora's store holding a Roll of the pictures, all cached, and a five-minute interval: what a
-// user has after adding a collection. The first start then sets one of them.
-bool prepareVelora(const QStringList& pictures)
-{
-    auto storage = std::make_shared<RealmStorageService>();
-    auto settings = UserDefaults::create(DefaultsStore::standard(), std::make_shared<MemorySecretStore>());
-    settings->setRotateInterval(kInterval);
-    auto cachory = Cachory::create();
-    QStringList ids;
-    std::vector<Image> images;
-    for (int i = 0; i < pictures.size(); ++i) {
-        ids.append(QStringLiteral("picture-%1").arg(i));
-        QFile file(pictures[i]);
-        if (!file.open(QIODevice::ReadOnly)) {
-            std::fprintf(stderr, "cannot read %s\n", qPrintable(pictures[i]));
-            return false;
-        }
-        const QByteArray bytes = file.readAll();
-        for (const PictureType type : {PictureType::original, PictureType::medium, PictureType::small}) {
-            std::atomic<bool> stored{false};
-            cachory->add(bytes, ids[i], type).subscribe([&](const QUrl&) { stored = true; });
-            pump([&] { return stored.load(); }, 10);
-        }
-        images.push_back(Image(ids[i], {{Image::Kind::original, QUrl("https://cdn.invalid/" + ids[i])}}, Image::Palette{}));
-    }
-    std::atomic<bool> stored{false};
-    storage->perform<bool>([&](const bool&) {
-        storage->create(Collection(PreviewSegment("bench", "Bench", std::nullopt, SegmentType::collection), images), true);
-        stored = true;
-    }).second.onNext(true);
-    pump([&] { return stored.load(); }, 10);
-
-    const auto screen = desktop::Screen::main();
-    auto screens = std::make_shared<test::FakeScreenMonitor>(QList<ScreenSnapshot>{ScreenSnapshot::of(*screen)});
-    auto worker = QueueWorker::create(storage, std::make_shared<test::FakeSleepMonitor>(), screens, settings,
-                                      std::make_shared<PictureLoader>(cachory, std::make_shared<HttpClient>(rx::Schedulers::main())),
-                                      std::make_shared<bench::SilentTracker>(), cachory,
-                                      std::make_shared<test::FakeReachability>(false));
-    std::atomic<bool> playing{false};
-    rx::DisposeBag bag;
-    worker->playerStatus()
-        .subscribe([&](const PlayerStatus& status) {
-            if (status.as<PlayerStatus::Playing>())
-                playing = true;
-        })
-        .disposed(bag);
-    worker->start();
-    worker->appendLiked(QStringLiteral("bench"), std::nullopt, {}).onNext(rx::Unit{});
-    pump([&] { return playing.load(); }, 20);
-    // The job's last writes land before the store is left to the program.
-    pump([] { return false; }, 1);
-    worker->stop();
-    pump([] { return false; }, 0.5);
-    if (!playing)
-        std::fprintf(stderr, "the player did not start playing the Roll\n");
-    return playing;
-}
-
 // Variety's shipped configuration with a folder of the same pictures as its only source,
 // nothing from the internet, no sync or statistics, a change at start, and its first run done.
 bool prepareVariety(const QString& home, const QString& pictures, const User& user)
@@ -505,7 +448,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "no session bus for Velora (dbus-daemon)\n");
         return 1;
     }
-    if (!prepareVelora(pictures)) {
+    if (!bench::preparePlayingRoll(pictures, kInterval)) {
         std::fprintf(stderr, "the Roll could not be prepared\n");
         return 1;
     }

@@ -42,6 +42,7 @@ public:
     rx::Observable<MenuStatusEvent> events() const override { return clicks.asObservable(); }
     rx::Observable<bool> shown() const override { return rx::Observable<bool>::just(true); }
     std::optional<QRect> geometry() const override { return QRect(400, 0, 24, 24); }
+    rx::Observable<rx::Unit> moves() const override { return rx::Observable<rx::Unit>::never(); }
     void setImage(const QImage&) override {}
     void highlight(bool highlighted) override { highlighted_ = highlighted; }
     bool isHighlighted() const override { return highlighted_; }

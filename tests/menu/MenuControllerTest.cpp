@@ -82,7 +82,7 @@ TEST(MenuController, AClickOpensUnderTheIconAndASecondFadesItOut)
 }
 
 // The tray moves the icon of an open panel, as hosts do when the screen changes: the panel hangs
-// under it again. An icon moved off every screen gets a moment to come back, the panel kept
+// under it again once the move is heard, and asks nothing meanwhile. An icon moved off every screen gets a moment to come back, the panel kept
 // inside a screen meanwhile; then the panel closes.
 TEST(MenuController, AnOpenPanelFollowsItsIconAndClosesWhenTheIconStaysOffEveryScreen)
 {
@@ -91,11 +91,13 @@ TEST(MenuController, AnOpenPanelFollowsItsIconAndClosesWhenTheIconStaysOffEveryS
     f.down(1.0);
     ASSERT_EQ(f.controller->panel()->frame().topLeft(), QPoint(300, 24));
     f.item->geometry = QRect(400, 0, 24, 24);
-    f.scheduler->advanceBy(300ms);
+    f.scheduler->advanceBy(1s);
+    EXPECT_EQ(f.controller->panel()->frame().topLeft(), QPoint(300, 24)) << "placed again with no word of a move";
+    f.item->moves.onNext({});
     EXPECT_EQ(f.controller->panel()->frame().topLeft(), QPoint(400, 24)) << "the panel stayed where the icon was";
 
     f.item->geometry = QRect(screen.right() + 200, 0, 24, 24);
-    f.scheduler->advanceBy(300ms);
+    f.item->moves.onNext({});
     EXPECT_TRUE(f.controller->isOpen());
     EXPECT_TRUE(screen.contains(f.controller->panel()->frame())) << "left outside the screen";
     f.scheduler->advanceBy(1s);

@@ -56,6 +56,30 @@ TEST(PanelPlacement, HangsUnderOrAboveTheAnchorInsideItsScreen)
         EXPECT_EQ(panelFrame(c.anchor, size, screens), c.frame) << (c.anchor ? c.anchor->x() : -1);
 }
 
+// A panel taller than the room beside its icon is cut to that room rather than pushed over the
+// icon or past the screen's edge.
+TEST(PanelPlacement, ATallPanelIsCutToTheRoomBesideItsIcon)
+{
+    const std::vector<PlacementScreen> small = {{QRect(0, 0, 640, 480), QRect(0, 24, 640, 456)}};
+    const QSize tall(260, 484);
+    const struct {
+        QRect anchor;
+        QRect frame;
+    } cases[] = {
+        // A top tray: from the icon's foot to the screen's.
+        {QRect(337, 1, 22, 22), QRect(337, 24, 260, 456)},
+        // Near the right edge: pushed back inside, cut the same.
+        {QRect(600, 1, 22, 22), QRect(380, 24, 260, 456)},
+        // A bottom tray: from the top of the free area to the icon's top.
+        {QRect(337, 450, 22, 22), QRect(337, 24, 260, 426)},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(panelFrame(c.anchor, tall, small), c.frame) << c.anchor.y();
+        EXPECT_EQ(panelFrameInside(c.anchor, tall, small), c.frame) << c.anchor.y();
+    }
+    EXPECT_EQ(panelFrameInside(QRect(337, 1, 22, 22), QSize(700, 300), small), std::nullopt) << "wider than the screen";
+}
+
 TEST(MenuIcon, NamesFramesModuloTheCountWithTwoDigits)
 {
     const MenuIcon icon(QStringLiteral(":/images"), 2, QStringLiteral("Notification"), 32);

@@ -13,6 +13,7 @@
 #include "rx/Rx.h"
 #include "rx/Schedulers.h"
 #include "rx/TestScheduler.h"
+#include "support/EventCount.h"
 #include "support/Contrast.h"
 #include "support/FakeMenuStatusItem.h"
 #include "support/FakeQueueWorker.h"
@@ -191,7 +192,17 @@ TEST(MenuPanelContent, InTheTrayPanelItCountsDownWhileOpenAndReportsEachOpening)
     EXPECT_TRUE(remaining->isVisible());
     EXPECT_EQ(remaining->stringValue().toStdString(), "1m Remaining");
     EXPECT_EQ(opened(*f.tracker), 1);
-    *f.clock = f.later(40'500'000LL);
+    // Ticks that leave the text as it was draw nothing again.
+    QCoreApplication::processEvents();
+    test::EventCount paints(QEvent::Paint, {remaining});
+    for (int tick = 0; tick < 3; ++tick) {
+        *f.clock = f.later(1'000'000LL);
+        f.scheduler->advanceBy(1s);
+        QCoreApplication::processEvents();
+    }
+    EXPECT_EQ(remaining->stringValue().toStdString(), "1m Remaining");
+    EXPECT_EQ(paints.count, 0) << "the label was drawn again each second";
+    *f.clock = f.later(37'500'000LL);
     f.scheduler->advanceBy(1s);
     EXPECT_EQ(remaining->stringValue().toStdString(), "50s Remaining") << "ticks while open";
 

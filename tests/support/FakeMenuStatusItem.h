@@ -16,6 +16,7 @@ public:
         rx::PublishSubject<MenuStatusEvent> events;
         rx::BehaviorSubject<bool> shown{true};
         std::optional<QRect> geometry;
+        rx::PublishSubject<rx::Unit> moves;
         QImage image;
         int imagesSet = 0;
         bool highlighted = false;
@@ -27,6 +28,7 @@ public:
     rx::Observable<MenuStatusEvent> events() const override { return state_->events.asObservable(); }
     rx::Observable<bool> shown() const override { return state_->shown.asObservable(); }
     std::optional<QRect> geometry() const override { return state_->geometry; }
+    rx::Observable<rx::Unit> moves() const override { return state_->moves.asObservable(); }
     void setImage(const QImage& image) override
     {
         state_->image = image;

@@ -245,6 +245,21 @@ unsigned long X11Probe::managedWindow(const QString& title) const
     return found;
 }
 
+unsigned long X11Probe::shownUntitledWindow() const
+{
+    auto previous = XSetErrorHandler(countErrors);
+    QList<unsigned long> pending = children();
+    unsigned long found = 0;
+    while (!pending.isEmpty() && !found) {
+        const unsigned long window = pending.takeFirst();
+        if (wmState(window) == 1 && isViewable(window) && title(window).isEmpty())
+            found = window;
+        pending += children(window);
+    }
+    XSetErrorHandler(previous);
+    return found;
+}
+
 long X11Probe::wmState(unsigned long window) const
 {
     const Atom state = XInternAtom(d->display, "WM_STATE", False);

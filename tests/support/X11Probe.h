@@ -46,6 +46,9 @@ public:
     void raise(unsigned long window);
     // A window the window manager took in (it carries WM_STATE) titled `title`, 0 without one.
     unsigned long managedWindow(const QString& title) const;
+    // A window the window manager shows, viewable and untitled, as a drop-down panel is; 0
+    // without one.
+    unsigned long shownUntitledWindow() const;
     // Its ICCCM state (1 normal, 3 iconic), -1 without WM_STATE.
     long wmState(unsigned long window) const;
     // Asks the window manager to minimise it, as a pager's or xdotool's minimise does.

@@ -14,6 +14,7 @@
 #include "UI/ColoredView.h"
 #include "support/CutWidgets.h"
 #include "support/PictureContrast.h"
+#include "support/SeenWidgets.h"
 #include "support/SampleEntities.h"
 
 #include <QTest>
@@ -30,6 +31,7 @@ struct Screen : test::LibraryFixture {
     {
         registerCommonViewNibs();
         startCompendo();
+        preferences->setToken(QStringLiteral("t"));
     }
     void show(const Collection& collection)
     {
@@ -137,6 +139,35 @@ TEST(LibraryCollectionScreen, AFavouriteOpenedOfflineCannotBeEdited)
     screen.settle();
     EXPECT_TRUE(screen.header().actionButton()->isEnabled());
     EXPECT_TRUE(screen.header().favoriteButton()->isEnabled());
+}
+
+// A favourite collection is the account's: after a sign-out the page shows what a signed-out
+// Favorites shows, the offer to sign in, and nothing to edit; it comes back with the sign-in.
+TEST(LibraryCollectionScreen, APageLeftOpenAfterSignOutOffersTheSignInAndNothingToEdit)
+{
+    Screen screen;
+    screen.show(makeCollection("c", {true, false}, QStringLiteral("slug")));
+    const QWidget& view = *screen.controller->view();
+    const auto seen = [&] {
+        return test::seenWidgets(view, {QStringLiteral("actionButton"), QStringLiteral("collectionView"),
+                                        QStringLiteral("signInButton"), QStringLiteral("createAccountButton")})
+            .join(QLatin1Char(' '))
+            .toStdString();
+    };
+    const std::string page = "actionButton collectionView", signedOut = "signInButton createAccountButton";
+    EXPECT_EQ(seen(), page);
+    QTest::mouseClick(screen.header().actionButton(), Qt::LeftButton);
+    screen.settle();
+    ASSERT_EQ(screen.header().actionButton()->title(), "Done");
+
+    screen.preferences->setToken(std::nullopt);
+    screen.settle();
+    EXPECT_EQ(seen(), signedOut);
+
+    screen.preferences->setToken(QStringLiteral("t2"));
+    screen.settle();
+    EXPECT_EQ(seen(), page);
+    EXPECT_EQ(screen.header().actionButton()->title(), "Edit") << "the page came back in edit mode";
 }
 
 TEST(LibraryCollectionScreen, TitlesOfACollectionWithoutColoursAreDrawnInTheDefaultTextColour)

@@ -225,13 +225,18 @@ TEST(LibraryCollectionScreen, TheTitlesEditAndSectionTitlesOfTheSampleCollection
 
 TEST(LibraryCollectionScreen, AtEachWindowWidthEveryCellAndHeaderLiesWholeWithinTheWidth)
 {
-    // The main window's content at its designed width and on an 800 x 600 screen; tall enough
-    // that every cell is made.
-    for (const int width : {1000, 800}) {
+    // The main window's content at its designed width and on screens narrower than that; tall
+    // enough that every cell is made. The sample's longest title, both sections shown.
+    const test::SampleEntities sample;
+    const Collection served = sample.collection(QStringLiteral("cln-mountain-mornings"));
+    std::vector<Image> images;
+    for (std::size_t i = 0; i < served.images().size(); ++i)
+        images.push_back(served.images()[i].like(i < 2 ? std::optional<bool>(true) : std::nullopt));
+    for (const int width : {1000, 800, 640}) {
         SCOPED_TRACE(width);
         Screen screen;
         screen.window.setFrame(QRect(0, 0, width, 3000));
-        screen.show(makeCollection("c", {true, true, true, true, false, false, false, false, false}, QStringLiteral("slug")));
+        screen.show(Collection(served.segment(), images));
         screen.controller->collectionView()->layoutSubtreeIfNeeded();
         const QStringList problems = test::unreachableInGrid(
             *screen.controller->view(), *screen.controller->collectionView(),

@@ -46,19 +46,29 @@ QList<QObject*> gridScreen(QObject* owner)
     return {root};
 }
 
-// A centred picture for an empty screen.
+// A centred picture for an empty screen, over the words that say why, when there are any.
 QList<QObject*> emptyViewPlaceholder(QObject* owner)
 {
     auto* content = new QWidget;
     auto* imageView = new kit::ImageView(content);
     imageView->setObjectName(QStringLiteral("imageView"));
     imageView->setImageScaling(kit::ImageView::Scaling::ProportionallyDown);
+    auto* message = kit::TextField::label({}, content);
+    message->setObjectName(QStringLiteral("message"));
+    message->setWraps(true);
+    message->hide();
     auto* layout = new QVBoxLayout(content);
     layout->setContentsMargins(40, 40, 40, 40);
+    layout->setSpacing(16);
+    // The picture is drawn no larger than it is: the words stay right under it, both centred.
+    layout->addStretch(1);
     layout->addWidget(imageView);
+    layout->addWidget(message, 0, Qt::AlignHCenter);
+    layout->addStretch(1);
     if (auto* view = qobject_cast<AbstractView*>(owner)) {
         view->setOutlet(QStringLiteral("view"), content);
         view->setOutlet(QStringLiteral("imageView"), imageView);
+        view->setOutlet(QStringLiteral("message"), message);
     }
     return {content};
 }

@@ -3,6 +3,10 @@
 #include "foundation/Fatal.h"
 #include "kit/Image.h"
 #include "kit/ImageView.h"
+#include "kit/TextField.h"
+
+#include <QLayout>
+#include <algorithm>
 
 namespace velora {
 
@@ -13,6 +17,32 @@ EmptyViewPlaceholder::EmptyViewPlaceholder(QWidget* parent) : AbstractView(stati
     imageView_ = qobject_cast<kit::ImageView*>(requiredOutlet(QStringLiteral("imageView")));
     if (!imageView_)
         fatal(QStringLiteral("EmptyViewPlaceholder: imageView is not an image view"));
+    message_ = qobject_cast<kit::TextField*>(requiredOutlet(QStringLiteral("message")));
+    if (!message_)
+        fatal(QStringLiteral("EmptyViewPlaceholder: message is not a text field"));
+}
+
+void EmptyViewPlaceholder::setMessage(const QString& text)
+{
+    message_->setStringValue(text);
+    message_->setHidden(text.isEmpty());
+    fitMessage();
+}
+
+void EmptyViewPlaceholder::resizeEvent(QResizeEvent* event)
+{
+    AbstractView::resizeEvent(event);
+    fitMessage();
+}
+
+void EmptyViewPlaceholder::fitMessage()
+{
+    constexpr int readableWidth = 460;
+    const QWidget* content = message_->parentWidget();
+    const QMargins margins = content && content->layout() ? content->layout()->contentsMargins() : QMargins();
+    const int available = std::max(1, width() - margins.left() - margins.right());
+    const int column = std::min(readableWidth, available);
+    message_->setFixedSize(column, message_->heightForWidth(column));
 }
 
 QString EmptyViewPlaceholder::imageName(Mode mode)

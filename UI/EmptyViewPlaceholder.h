@@ -8,6 +8,7 @@ namespace velora {
 
 namespace kit {
 class ImageView;
+class TextField;
 }
 
 // The picture an empty or unavailable screen shows, over the whole of it; the mode chooses it.
@@ -22,11 +23,21 @@ public:
     // Shows the mode's picture; a picture missing from the resources stops the program.
     void setMode(std::optional<Mode> mode);
 
+    // Words under the picture that say why the screen is empty; none shows for an empty text.
+    void setMessage(const QString& text);
+
     // The picture name of a mode: "<mode>_empty".
     static QString imageName(Mode mode);
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
+    // The words in a column no wider than reads well, as tall as they wrap.
+    void fitMessage();
+
     QPointer<kit::ImageView> imageView_;
+    QPointer<kit::TextField> message_;
     std::optional<Mode> mode_;
 };
 

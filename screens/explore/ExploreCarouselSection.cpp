@@ -4,6 +4,8 @@
 #include "kit/CollectionView.h"
 #include "screens/explore/ExploreCarouselCollectionViewItem.h"
 
+#include <algorithm>
+
 namespace velora {
 
 ExploreCarouselSection::ExploreCarouselSection(ExploreViewModel::SectionViewModel viewModel) : viewModel_(std::move(viewModel)) {}
@@ -25,9 +27,18 @@ QWidget* ExploreCarouselSection::viewForSupplementaryElementOfKind(kit::Collecti
     fatal(QStringLiteral("undefined "));
 }
 
-void ExploreCarouselSection::sectionInsets(kit::CollectionView&, ExploreCollectionViewLayout&, const kit::EdgeInsets& insets)
+void ExploreCarouselSection::sectionInsets(kit::CollectionView& collectionView, ExploreCollectionViewLayout&,
+                                           const kit::EdgeInsets& insets)
 {
-    sectionInset_.onNext(insets);
+    // The grid's margin, unless a card there would reach past the window: then the card is centred.
+    const double width = collectionView.width();
+    constexpr double card = ExploreCarouselCollectionViewItem::cardWidth;
+    if (insets.left + card <= width && insets.right + card <= width) {
+        sectionInset_.onNext(insets);
+        return;
+    }
+    const double centred = std::max(0.0, (width - card) / 2);
+    sectionInset_.onNext({insets.top, std::min(insets.left, centred), insets.bottom, std::min(insets.right, centred)});
 }
 
 } // namespace velora

@@ -10,6 +10,7 @@
 #include "rx/qt/Binder.h"
 
 #include <QHBoxLayout>
+#include <QVBoxLayout>
 
 namespace velora {
 
@@ -46,16 +47,49 @@ LibraryCollectionViewBodyHeader::LibraryCollectionViewBodyHeader(QWidget* parent
                          static_cast<QWidget*>(shareButton_.data())})
         button->setMinimumSize(36, 36);
 
-    auto* layout = new QHBoxLayout(this);
-    layout->setContentsMargins(65, 0, 65, 24);
-    layout->setSpacing(12);
-    layout->addWidget(textField_, 0, Qt::AlignBottom);
-    layout->addStretch();
-    layout->addWidget(queueButton_, 0, Qt::AlignBottom);
-    layout->addWidget(favoriteButton_, 0, Qt::AlignBottom);
-    layout->addWidget(shareButton_, 0, Qt::AlignBottom);
-    layout->addWidget(actionButton_, 0, Qt::AlignBottom);
+    textField_->setWraps(true);
+
+    column_ = new QVBoxLayout(this);
+    column_->setContentsMargins(65, 0, 65, 24);
+    column_->setSpacing(12);
+    column_->addStretch();
+    row_ = new QHBoxLayout;
+    row_->setSpacing(12);
+    row_->addWidget(textField_, 0, Qt::AlignBottom);
+    row_->addStretch();
+    row_->addWidget(queueButton_, 0, Qt::AlignBottom);
+    row_->addWidget(favoriteButton_, 0, Qt::AlignBottom);
+    row_->addWidget(shareButton_, 0, Qt::AlignBottom);
+    row_->addWidget(actionButton_, 0, Qt::AlignBottom);
+    column_->addLayout(row_);
     setup();
+}
+
+void LibraryCollectionViewBodyHeader::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    arrange();
+}
+
+void LibraryCollectionViewBodyHeader::arrange()
+{
+    // The room the row leaves its title: the row less the buttons and the spacing between them.
+    int buttons = 0;
+    for (const QWidget* button : {static_cast<QWidget*>(queueButton_.data()), static_cast<QWidget*>(favoriteButton_.data()),
+                                  static_cast<QWidget*>(shareButton_.data()), static_cast<QWidget*>(actionButton_.data())})
+        buttons += button->sizeHint().width() + row_->spacing();
+    const QMargins margins = column_->contentsMargins();
+    const int room = width() - margins.left() - margins.right() - buttons;
+    const bool above = textField_->sizeHint().width() > room;
+    if (above == (row_->indexOf(textField_) < 0))
+        return;
+    if (above) {
+        row_->removeWidget(textField_);
+        column_->insertWidget(1, textField_);
+    } else {
+        column_->removeWidget(textField_);
+        row_->insertWidget(0, textField_, 0, Qt::AlignBottom);
+    }
 }
 
 kit::TextField* LibraryCollectionViewBodyHeader::textField() const
@@ -108,6 +142,7 @@ void LibraryCollectionViewBodyHeader::setup()
     const QColor second = model_ && main.alpha() > 0 ? faded(main) : QColor(Qt::transparent);
     textField_->setTextColor(title);
     textField_->setStringValue(model_ ? model_->title() : QString());
+    arrange();
     actionButton_->setColor(title);
     for (TooltipButton* button : {static_cast<TooltipButton*>(queueButton_.data()), shareButton_.data()}) {
         button->setMainColor(main);

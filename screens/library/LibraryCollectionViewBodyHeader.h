@@ -7,6 +7,9 @@
 #include <QWidget>
 #include <optional>
 
+class QHBoxLayout;
+class QVBoxLayout;
+
 namespace velora {
 
 class SolidRoundedButton;
@@ -32,9 +35,16 @@ public:
     rx::AnyObserver<ComponentModel> componentModel();
     rx::AnyObserver<bool> favoriteState();
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
     void setup();
+    // A title too long for the row beside the buttons goes above them, wrapping.
+    void arrange();
 
+    QPointer<QVBoxLayout> column_;
+    QPointer<QHBoxLayout> row_;
     QPointer<kit::TextField> textField_;
     QPointer<SolidRoundedButton> actionButton_;
     QPointer<StatusButton> queueButton_;

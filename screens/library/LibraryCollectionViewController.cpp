@@ -1,6 +1,9 @@
 #include "LibraryCollectionViewController.h"
 
+#include "CoverView.h"
 #include "LibraryCollectionViewSectionHeader.h"
+#include "LibraryIntroViewController.h"
+#include "LibraryIntroViewModel.h"
 #include "StartLibraryScreens.h"
 #include "Compendo/EditableImageGridComponent.h"
 #include "Compendo/RollPopupViewController.h"
@@ -126,6 +129,23 @@ void LibraryCollectionViewController::setupBindings()
         .subscribe(enabled(body->shareButton()))
         .disposed(disposeBag);
     model->_reachable().distinctUntilChanged().subscribe(enabled(body->actionButton())).disposed(disposeBag);
+    // The collection's likes are the account's: signed out, the page shows what Favorites shows then.
+    model->isSignedIn()
+        .subscribe(rx::Binder<bool>(this, [](LibraryCollectionViewController& self, bool signedIn) {
+            if (!self.introViewController_)
+                self.introViewController_ = std::make_shared<LibraryIntroViewController>(std::make_shared<LibraryIntroViewModel>());
+            QWidget* intro = self.introViewController_->view();
+            if (signedIn)
+                intro->hide();
+            else
+                cover(*self.view(), *intro);
+        }))
+        .disposed(disposeBag);
+    model->isSignedIn()
+        .filter([](bool signedIn) { return !signedIn; })
+        .map([](bool) { return State::normal; })
+        .subscribe(pipe.in)
+        .disposed(disposeBag);
     model->_reachable().filter([](bool up) { return !up; })
         .withLatestFrom(pipe.out)
         .filter([](State state) { return state == State::editing; })

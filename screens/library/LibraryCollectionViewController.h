@@ -10,13 +10,14 @@
 namespace velora {
 
 class EmptyViewPlaceholder;
+class LibraryIntroViewController;
 class RollPopupViewController;
 class RollPopupViewModel;
 
 // One favourite collection: its liked images, then the rest, under a band with its title and its
 // Edit/Done, Roll, favourite and share buttons, over its picture. In edit mode liked images offer
 // delete buttons and the others add buttons, and nothing opens; a popup tells when the
-// collection enters or leaves the Roll.
+// collection enters or leaves the Roll. Signed out, Favorites' intro covers it.
 class LibraryCollectionViewController
     : public AbstractSectionViewController<LibraryCollectionViewModel, LibraryCollectionViewBodyHeader> {
 public:
@@ -46,6 +47,7 @@ private:
 
     std::shared_ptr<RollPopupViewModel> popupViewModel_;
     std::shared_ptr<RollPopupViewController> popupViewController_;
+    std::shared_ptr<LibraryIntroViewController> introViewController_;
     QPointer<EmptyViewPlaceholder> placeholderView_;
 };
 

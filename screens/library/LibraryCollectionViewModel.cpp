@@ -4,6 +4,7 @@
 
 #include "Analytics/TrackerServiceProtocol.h"
 #include "Preferences/Preferences.h"
+#include "Preferences/RxPreferences.h"
 #include "Rate/UI/RaterProtocol.h"
 #include "UI/Appearance.h"
 #include "account/SharingSource.h"
@@ -125,6 +126,17 @@ rx::Observable<bool> LibraryCollectionViewModel::_reachable() const
                return reachability->changes().startWith(reachability->isReachable());
            })
         .share();
+}
+
+rx::Observable<bool> LibraryCollectionViewModel::isSignedIn() const
+{
+    if (!services_.preferences)
+        return rx::Observable<bool>::never();
+    return services_.preferences->reactive()
+        ->token()
+        .asObservable()
+        .map([](const std::optional<QString>& token) { return token.has_value(); })
+        .distinctUntilChanged();
 }
 
 rx::Observable<bool> LibraryCollectionViewModel::isPlaceholderHidden() const

@@ -104,6 +104,8 @@ public:
     rx::Observable<Sections> sections() const { return sections_; }
     // Reachable, and some image is liked; every change, repeats kept.
     rx::Observable<bool> isAddToRollAvailable() const { return isAddToRollAvailable_; }
+    // An account is signed in: now, then every change.
+    rx::Observable<bool> isSignedIn() const;
     // Shown only while the network is unreachable and the collection has no image.
     rx::Observable<bool> isPlaceholderHidden() const;
     rx::Observable<bool> _reachable() const;

@@ -1,11 +1,18 @@
 #include "LibraryCollectionViewSectionHeader.h"
 
 #include "UI/ColoredView.h"
+#include "UI/SideMargins.h"
 #include "kit/TextField.h"
 
 #include <QHBoxLayout>
 
 namespace velora {
+
+namespace {
+
+const QMargins margins(55, 0, 65, 0);
+
+} // namespace
 
 LibraryCollectionViewSectionHeader::LibraryCollectionViewSectionHeader(QWidget* parent)
     : ReactiveSupplementaryView<ComponentModel>(parent)
@@ -23,7 +30,7 @@ LibraryCollectionViewSectionHeader::LibraryCollectionViewSectionHeader(QWidget* 
     inside->setContentsMargins(10, 3, 10, 3);
     inside->addWidget(textField_);
     auto* layout = new QHBoxLayout(this);
-    layout->setContentsMargins(55, 0, 65, 0);
+    layout->setContentsMargins(margins);
     layout->addWidget(plate_, 0, Qt::AlignVCenter);
     layout->addStretch();
 }
@@ -45,6 +52,18 @@ void LibraryCollectionViewSectionHeader::show(const ComponentModel& model)
     textField_->setTextColor(model.textColor());
     const QColor main = model.dominantColor();
     plate_->setBackgroundColor(main.alpha() > 0 ? std::optional<QColor>(main) : std::nullopt);
+    fitTitle();
+}
+
+void LibraryCollectionViewSectionHeader::resizeEvent(QResizeEvent* event)
+{
+    ReactiveSupplementaryView<ComponentModel>::resizeEvent(event);
+    fitTitle();
+}
+
+void LibraryCollectionViewSectionHeader::fitTitle()
+{
+    giveSideMarginsTo(*layout(), margins, width(), plate_->sizeHint().width());
 }
 
 } // namespace velora

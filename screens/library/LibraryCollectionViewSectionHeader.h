@@ -24,7 +24,13 @@ public:
     // Keeps the model as the value and shows its title in its colour.
     void show(const ComponentModel& model);
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
+    // The plate's side margins give way before its title is cut.
+    void fitTitle();
+
     QPointer<ColoredView> plate_;
     QPointer<kit::TextField> textField_;
 };

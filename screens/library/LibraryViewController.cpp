@@ -1,12 +1,12 @@
 #include "LibraryViewController.h"
 
+#include "CoverView.h"
 #include "LibraryIntroViewController.h"
 #include "LibraryIntroViewModel.h"
 #include "Rivulo/IsSelectable.h"
 #include "UI/EmptyViewPlaceholder.h"
 #include "UI/SolidRoundedButton.h"
 #include "StartLibraryScreens.h"
-#include "kit/EdgePins.h"
 #include "kit/Localized.h"
 #include "rx/Rx.h"
 #include "screens/explore/PlaceholderView.h"
@@ -34,19 +34,12 @@ EmptyViewPlaceholder& LibraryViewController::errorPlaceholder()
 {
     if (!errorPlaceholder_) {
         errorPlaceholder_ = makePlaceholder(*view(), EmptyViewPlaceholder::Mode::library);
+        // It shows only for a signed-in account while the catalogue cannot be reached.
+        errorPlaceholder_->setMessage(kit::localized(QStringLiteral(
+            "Your favourites cannot be shown while the catalogue cannot be reached. They are kept with your account.")));
         errorPlaceholder_->hide();
     }
     return *errorPlaceholder_;
-}
-
-void LibraryViewController::cover(QWidget& overlay)
-{
-    if (overlay.parentWidget() == view() && overlay.isVisible())
-        return;
-    overlay.setParent(view());
-    kit::EdgePins::pin(overlay);
-    overlay.raise();
-    overlay.show();
 }
 
 void LibraryViewController::setupViews()
@@ -67,7 +60,7 @@ void LibraryViewController::setupViews()
         .subscribe(rx::Binder<bool>(this, [](LibraryViewController& self, bool shown) {
             QWidget* intro = self.introViewController().view();
             if (shown)
-                self.cover(*intro);
+                cover(*self.view(), *intro);
             else
                 intro->hide();
         }))
@@ -78,7 +71,7 @@ void LibraryViewController::setupViews()
             if (hidden)
                 placeholder.hide();
             else
-                self.cover(placeholder);
+                cover(*self.view(), placeholder);
         }))
         .disposed(disposeBag);
 }

@@ -38,9 +38,6 @@ protected:
     void setupBindings() override;
 
 private:
-    // Adds `overlay` over everything, edges pinned, unless it is already shown.
-    void cover(QWidget& overlay);
-
     std::shared_ptr<LibraryIntroViewController> introViewController_;
     QPointer<EmptyViewPlaceholder> errorPlaceholder_;
 };

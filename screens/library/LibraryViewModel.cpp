@@ -60,11 +60,12 @@ LibraryViewModel::LibraryViewModel(ScreenServices services) : services_(std::mov
     if (!services_.repository || !services_.reachability || !services_.preferences || !services_.tracker)
         return;
 
-    const auto signedIn = services_.preferences->reactive()
-                              ->token()
-                              .asObservable()
-                              .distinctUntilChanged()
-                              .map([](const std::optional<QString>& token) { return token.has_value(); });
+    signedIn_ = services_.preferences->reactive()
+                    ->token()
+                    .asObservable()
+                    .distinctUntilChanged()
+                    .map([](const std::optional<QString>& token) { return token.has_value(); });
+    const auto& signedIn = signedIn_;
     // A sign-in closes its page over this screen, which stays shown: the account's favourites are
     // asked for here, as no appearance of the screen asks for them.
     const auto force = rx::merge(displayed_.asObservable(),
@@ -82,9 +83,11 @@ LibraryViewModel::LibraryViewModel(ScreenServices services) : services_(std::mov
         collections_.map([](const std::vector<Collection>& collections) { return collections.empty(); }),
         libraryState_.asObservable().map([](LibraryState state) { return state == LibraryState::normal; }),
         [](bool empty, bool normal) { return empty && normal; });
+    // Signed out the intro offers the account pages whatever the network does; a signed-in
+    // account with nothing to show offline gets the placeholder, which says why.
     showIntroScreen_ = rx::combineLatest(reachableNow(), signedIn, emptyAndNormal,
                                          [](bool reachable, bool signedIn, bool emptyAndNormal) {
-                                             return reachable && (!signedIn || emptyAndNormal);
+                                             return !signedIn || (reachable && emptyAndNormal);
                                          });
 
     // Each removal is applied on its own, and reported once, where it reaches the repository; the
@@ -127,7 +130,7 @@ rx::Observable<bool> LibraryViewModel::isPlaceholderHidden() const
 {
     return rx::combineLatest(reachableNow().share(1),
                              collections_.map([](const std::vector<Collection>& collections) { return collections.empty(); }),
-                             [](bool reachable, bool empty) { return reachable || !empty; })
+                             signedIn_, [](bool reachable, bool empty, bool signedIn) { return reachable || !empty || !signedIn; })
         .distinctUntilChanged()
         .share(1);
 }

@@ -62,7 +62,7 @@ public:
     rx::Observable<bool> showIntroScreen() const { return showIntroScreen_; }
     StatePipe libraryStatePipe() const { return {libraryState_.asObserver(), libraryState_.asObservable()}; }
     rx::Observable<Items> items() const { return items_; }
-    // Shown only while the network is unreachable and no favourite is stored.
+    // Shown only while signed in, the network unreachable and no favourite stored.
     rx::Observable<bool> isPlaceholderHidden() const;
     // The network is reachable: now, then every change.
     rx::Observable<bool> _reachable() const;
@@ -80,6 +80,7 @@ private:
     rx::Observable<Items> items_ = rx::Observable<Items>::never();
     rx::Observable<ComponentModel> componentModel_ = rx::Observable<ComponentModel>::never();
     rx::Observable<bool> showIntroScreen_ = rx::Observable<bool>::never();
+    rx::Observable<bool> signedIn_ = rx::Observable<bool>::never();
     rx::DisposeBag disposeBag_;
 };
 

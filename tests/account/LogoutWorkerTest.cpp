@@ -1,9 +1,18 @@
 #include "account/Logout/LogoutWorker.h"
+#include "account/Logout/RefusedSignInWorker.h"
 #include "data/DataFixture.h"
+#include "support/FixtureServer.h"
+#include "support/StreamAwait.h"
 
+#include "Networking/Provider.h"
+#include "Networking/RxVeloraProviderError.h"
+#include "Preferences/RxPreferences.h"
 #include "Preferences/UserDefaults.h"
 #include "foundation/DefaultsStore.h"
+#include "foundation/HttpClient.h"
 #include "foundation/SecretStore.h"
+#include "rx/Schedulers.h"
+#include "rx/TestScheduler.h"
 
 using namespace velora;
 using namespace velora::test;
@@ -188,6 +197,64 @@ TEST_F(LogoutWorkerTest, AJobFailingMidwayChangesNoImage)
     ASSERT_EQ(images.size(), 2u);
     EXPECT_EQ(images[0].liked(), true);
     EXPECT_EQ(images[1].liked(), false);
+}
+
+// The program's provider and the worker over real preferences, against a catalogue that answers
+// every call 401.
+class RefusedSignInTest : public ::testing::Test {
+protected:
+    RefusedSignInTest()
+    {
+        for (const QByteArray path : {"/api/v1/favorites", "/api/v1/collections/c/like"})
+            server.setReply(path, {401, R"({"error": "token"})"});
+        preferences->signInLosses().subscribe([this](SignInLoss loss) { losses.push_back(loss); }).disposed(bag);
+    }
+    ~RefusedSignInTest() override { worker.stop(); }
+
+    TemporaryXdgDirs dirs;
+    FixtureServer server;
+    std::shared_ptr<UserDefaults> preferences = UserDefaults::create(
+        std::make_shared<DefaultsStore>(dirs.root() + QStringLiteral("/defaults.json")), std::make_shared<MemorySecretStore>());
+    std::shared_ptr<Provider> api = std::make_shared<Provider>(
+        preferences->reactive()->token().asObservable(), std::make_shared<HttpClient>(rx::TestScheduler::create()), server.url());
+    RefusedSignInWorker worker{api, preferences};
+    std::vector<SignInLoss> losses;
+    rx::DisposeBag bag;
+};
+
+TEST_F(RefusedSignInTest, ARefusedSignInEndsHereAndSaysWhetherAChangeWasLost)
+{
+    // Signed in at start: the worker's own check is refused.
+    preferences->setToken(QStringLiteral("tok-a"));
+    worker.start();
+    ASSERT_TRUE(waitUntil([&] { return !preferences->token(); })) << "the refused sign-in was kept";
+    EXPECT_EQ(losses, std::vector<SignInLoss>{SignInLoss::endedElsewhere});
+
+    // Signed in later: the check is made again; a like refused afterwards was not made.
+    losses.clear();
+    server.setReply("/api/v1/favorites", {200, "[]"});
+    preferences->setToken(QStringLiteral("tok-b"));
+    ASSERT_TRUE(waitUntil([&] { return server.requests().size() == 2; }));
+    EXPECT_EQ(preferences->token(), QStringLiteral("tok-b"));
+    EXPECT_TRUE(awaitError<RxVeloraProviderError>(api->request(Velora::like("c"))));
+    ASSERT_TRUE(waitUntil([&] { return !preferences->token(); })) << "the refused sign-in was kept";
+    EXPECT_EQ(losses, std::vector<SignInLoss>{SignInLoss::endedElsewhereChangeLost});
+}
+
+TEST_F(RefusedSignInTest, ARefusalOfTheTokenASignInReplacedLeavesTheNewSignIn)
+{
+    preferences->setToken(QStringLiteral("older"));
+    server.setReply("/api/v1/favorites", {401, R"({"error": "token"})", FixtureServer::Behaviour::hold});
+    worker.start();
+    ASSERT_TRUE(waitUntil([&] { return server.pending() == 1; }));
+    preferences->setToken(QStringLiteral("newer"));
+    // Heard after the worker, on the same thread: by then the worker has answered the refusal.
+    bool refused = false;
+    api->refusals().observeOn(rx::Schedulers::main()).subscribe([&](const Provider::Refusal&) { refused = true; }).disposed(bag);
+    server.release();
+    ASSERT_TRUE(waitUntil([&] { return refused; }));
+    EXPECT_EQ(preferences->token(), QStringLiteral("newer")) << "the older token's refusal ended the newer sign-in";
+    EXPECT_TRUE(losses.empty());
 }
 
 } // namespace

@@ -615,7 +615,10 @@ TEST_F(Journey, ASignInEndedOnAnotherDesktopEndsHereAtALikeADeleteAndAtTheNextSt
 // out, and the notice says so and how to keep the sign-in.
 TEST_F(Journey, AKeyringLeftLockedAtStartStartsSignedOutAndSaysHowToKeepTheSignIn)
 {
-    test::DismissingSecretService keyring(qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS"));
+    test::DismissingSecretService keyring(qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS"),
+                                          {{QStringLiteral("server"), QStringLiteral("Velora")},
+                                           {QStringLiteral("user"), QStringLiteral("token")},
+                                           {QStringLiteral("type"), QStringLiteral("plaintext")}});
     home.setSettings({{QStringLiteral("isFirstLaunch"), false}});
     Child child;
     child.start(QStringLiteral("locked-start"), home.environment(QUrl(QStringLiteral("http://127.0.0.1:9/"))));

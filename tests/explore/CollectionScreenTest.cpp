@@ -24,6 +24,7 @@
 #include <QApplication>
 #include <functional>
 #include <QTest>
+#include <QStyle>
 #include <gtest/gtest.h>
 
 using namespace velora;
@@ -354,9 +355,11 @@ TEST(ScreensByRoute, AtEachWindowWidthEveryCellAndHeaderLiesWholeWithinTheWidth)
                   test::section("gri", Section::Style::grid, collections, QStringLiteral("More"))}));
          }},
     };
-    // The main window's content at its designed width and on screens narrower than that; tall
-    // enough that every cell is made.
-    for (const int width : {1000, 800, 640}) {
+    // The main window's content at its designed width and on screens narrower than that, also
+    // as wide as it is once a page longer than the window shows its scroll bar; tall enough that
+    // every cell is made.
+    const int scrollBar = QApplication::style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    for (const int width : {1000, 800, 800 - scrollBar, 640, 640 - scrollBar}) {
         for (const Page& page : pages) {
             SCOPED_TRACE(QStringLiteral("%1 at %2").arg(QLatin1String(page.name)).arg(width).toStdString());
             RouteShown screen(page.route, sample.fotrel());

@@ -26,6 +26,7 @@
 #include "screens/explore/ExploreViewModel.h"
 #include "support/AllocationCount.h"
 #include "support/Contrast.h"
+#include "support/CutWidgets.h"
 
 #include <QApplication>
 #include <QTest>
@@ -220,6 +221,25 @@ TEST(ExploreCarousel, ArrowsStepOneCardAfterTheirDebounceWithoutWrapping)
     kit::postNotification(kit::notification::windowDidResize, &other);
     screen.settle();
     EXPECT_EQ(band->currentItem(), 0);
+}
+
+// The main window's content at its designed width and on screens narrower than that: the card
+// the band opens on is whole within the window.
+TEST(ExploreCarousel, TheFirstCardLiesWholeWithinTheWindowAtEachWidth)
+{
+    for (const int width : {1200, 1000, 800, 640}) {
+        SCOPED_TRACE(width);
+        Shown screen;
+        screen.window.setFrame(QRect(0, 0, width, 2000));
+        screen.deliver(allStyles());
+        auto* band = dynamic_cast<ExploreCarouselCollectionViewItem*>(screen.controller->collectionView()->item({0, 0}).get());
+        ASSERT_NE(band, nullptr);
+        band->innerCollectionView()->layoutSubtreeIfNeeded();
+        const auto first = band->innerCollectionView()->item({0, 0});
+        ASSERT_NE(first, nullptr);
+        const QStringList cut = test::cutAtTheSides(*screen.controller->view(), {first->view()});
+        EXPECT_TRUE(cut.isEmpty()) << cut.join(QLatin1Char(' ')).toStdString();
+    }
 }
 
 TEST(ExploreCarousel, MainlyVerticalWheelsScrollTheTabAndSidewaysOnesTheCards)

@@ -14,6 +14,7 @@
 #include "UI/ColoredView.h"
 #include "support/CutWidgets.h"
 #include "support/PictureContrast.h"
+#include "support/SeenWidgets.h"
 #include "support/SampleEntities.h"
 
 #include <QTest>
@@ -30,6 +31,7 @@ struct Screen : test::LibraryFixture {
     {
         registerCommonViewNibs();
         startCompendo();
+        preferences->setToken(QStringLiteral("t"));
     }
     void show(const Collection& collection)
     {
@@ -139,6 +141,35 @@ TEST(LibraryCollectionScreen, AFavouriteOpenedOfflineCannotBeEdited)
     EXPECT_TRUE(screen.header().favoriteButton()->isEnabled());
 }
 
+// A favourite collection is the account's: after a sign-out the page shows what a signed-out
+// Favorites shows, the offer to sign in, and nothing to edit; it comes back with the sign-in.
+TEST(LibraryCollectionScreen, APageLeftOpenAfterSignOutOffersTheSignInAndNothingToEdit)
+{
+    Screen screen;
+    screen.show(makeCollection("c", {true, false}, QStringLiteral("slug")));
+    const QWidget& view = *screen.controller->view();
+    const auto seen = [&] {
+        return test::seenWidgets(view, {QStringLiteral("actionButton"), QStringLiteral("collectionView"),
+                                        QStringLiteral("signInButton"), QStringLiteral("createAccountButton")})
+            .join(QLatin1Char(' '))
+            .toStdString();
+    };
+    const std::string page = "actionButton collectionView", signedOut = "signInButton createAccountButton";
+    EXPECT_EQ(seen(), page);
+    QTest::mouseClick(screen.header().actionButton(), Qt::LeftButton);
+    screen.settle();
+    ASSERT_EQ(screen.header().actionButton()->title(), "Done");
+
+    screen.preferences->setToken(std::nullopt);
+    screen.settle();
+    EXPECT_EQ(seen(), signedOut);
+
+    screen.preferences->setToken(QStringLiteral("t2"));
+    screen.settle();
+    EXPECT_EQ(seen(), page);
+    EXPECT_EQ(screen.header().actionButton()->title(), "Edit") << "the page came back in edit mode";
+}
+
 TEST(LibraryCollectionScreen, TitlesOfACollectionWithoutColoursAreDrawnInTheDefaultTextColour)
 {
     Screen screen;
@@ -194,13 +225,18 @@ TEST(LibraryCollectionScreen, TheTitlesEditAndSectionTitlesOfTheSampleCollection
 
 TEST(LibraryCollectionScreen, AtEachWindowWidthEveryCellAndHeaderLiesWholeWithinTheWidth)
 {
-    // The main window's content at its designed width and on an 800 x 600 screen; tall enough
-    // that every cell is made.
-    for (const int width : {1000, 800}) {
+    // The main window's content at its designed width and on screens narrower than that; tall
+    // enough that every cell is made. The sample's longest title, both sections shown.
+    const test::SampleEntities sample;
+    const Collection served = sample.collection(QStringLiteral("cln-mountain-mornings"));
+    std::vector<Image> images;
+    for (std::size_t i = 0; i < served.images().size(); ++i)
+        images.push_back(served.images()[i].like(i < 2 ? std::optional<bool>(true) : std::nullopt));
+    for (const int width : {1000, 800, 640}) {
         SCOPED_TRACE(width);
         Screen screen;
         screen.window.setFrame(QRect(0, 0, width, 3000));
-        screen.show(makeCollection("c", {true, true, true, true, false, false, false, false, false}, QStringLiteral("slug")));
+        screen.show(Collection(served.segment(), images));
         screen.controller->collectionView()->layoutSubtreeIfNeeded();
         const QStringList problems = test::unreachableInGrid(
             *screen.controller->view(), *screen.controller->collectionView(),

@@ -117,7 +117,8 @@ TEST(LibraryScreen, IntroAndPlaceholderCoverTheGridOnceAndComeBackAsTheSameViews
 }
 
 // What a person sees of the grid, the intro and the offline placeholder: exactly one of them.
-// Offline there is no intro, so no offer to sign in: the account pages need the service.
+// Signed out the intro always offers the account pages; signed in with nothing to show offline,
+// the placeholder says why.
 TEST(LibraryScreen, OneOfTheGridTheIntroAndTheOfflinePlaceholderIsSeen)
 {
     struct Case {
@@ -130,9 +131,9 @@ TEST(LibraryScreen, OneOfTheGridTheIntroAndTheOfflinePlaceholderIsSeen)
     const QString intro = QStringLiteral("introView");
     const QString placeholder = QStringLiteral("placeholder");
     const Case cases[] = {
-        {false, false, false, placeholder}, {false, false, true, grid}, {false, true, false, placeholder},
-        {false, true, true, grid},          {true, false, false, intro}, {true, false, true, intro},
-        {true, true, false, intro},         {true, true, true, grid},
+        {false, false, false, intro}, {false, false, true, intro}, {false, true, false, placeholder},
+        {false, true, true, grid},    {true, false, false, intro}, {true, false, true, intro},
+        {true, true, false, intro},   {true, true, true, grid},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "reachable " << c.reachable << ", signed in " << c.signedIn << ", favourites "
@@ -142,8 +143,22 @@ TEST(LibraryScreen, OneOfTheGridTheIntroAndTheOfflinePlaceholderIsSeen)
             screen.preferences->setToken(std::nullopt);
         screen.reachability->setReachable(c.reachable);
         screen.show(c.favourites ? std::vector<Collection>{makeCollection("a")} : std::vector<Collection>{});
-        EXPECT_EQ(test::seenWidgets(*screen.controller->view(), {grid, intro, placeholder}).join(QLatin1Char(' ')).toStdString(),
+        const QWidget& view = *screen.controller->view();
+        EXPECT_EQ(test::seenWidgets(view, {grid, intro, placeholder}).join(QLatin1Char(' ')).toStdString(),
                   c.seen.toStdString());
+        if (c.seen == intro && !c.signedIn) {
+            EXPECT_EQ(test::seenWidgets(view, {QStringLiteral("signInButton"), QStringLiteral("createAccountButton")})
+                          .join(QLatin1Char(' '))
+                          .toStdString(),
+                      "signInButton createAccountButton");
+        }
+        if (c.seen == placeholder) {
+            const auto* words = view.findChild<kit::TextField*>(QStringLiteral("message"));
+            ASSERT_TRUE(words && words->isVisibleTo(&view)) << "the placeholder shows no words";
+            EXPECT_TRUE(words->stringValue().contains(QStringLiteral("cannot be reached"))) << words->stringValue().toStdString();
+            EXPECT_TRUE(test::cutAtTheSides(view, {words}).isEmpty());
+            EXPECT_LE(words->heightForWidth(words->width()), words->height()) << "the words are cut";
+        }
     }
 }
 

@@ -34,7 +34,8 @@ TEST(LibraryViewModel, IntroAndPlaceholderFollowNetworkTokenListAndMode)
         bool placeholderHidden;
     };
     const std::vector<Case> cases = {
-        {false, false, true, State::normal, false, false},
+        {false, false, true, State::normal, true, true},
+        {false, true, true, State::normal, false, false},
         {false, true, false, State::normal, false, true},
         {true, false, false, State::normal, true, true},
         {true, true, true, State::normal, true, true},

@@ -539,3 +539,35 @@ TEST(ProviderListener, TheUsersOwnServiceGetsTheTokenAndAnotherUsersOldConnectio
     EXPECT_EQ(foreign.received().toStdString(), "");
     EXPECT_EQ(capture.lines(), QStringList{loopbackRefusal(foreign.port())});
 }
+
+// Each refusal names the token the refused call carried, not the one held when the answer came:
+// the sign-in that replaced it while the call was out is not the one refused.
+TEST_F(ProviderTest, ARefusalNamesTheTokenTheCallCarriedAndWhetherItChangedTheLikes)
+{
+    std::vector<std::pair<QString, bool>> refusals;
+    rx::Disposable listening = provider.refusals().subscribe(
+        [&](const Provider::Refusal& refusal) { refusals.emplace_back(refusal.token, refusal.change); });
+    server.setReply("/catalogue/api/v1/favorites", {401, R"({"error": "token"})"});
+    server.setReply("/catalogue/api/v1/collections/c/like", {401, R"({"error": "token"})"});
+    server.setReply("/catalogue/api/v1/search", {401, "{}"});
+    EXPECT_TRUE(awaitError<RxVeloraProviderError>(provider.request(Velora::favorites())));
+    EXPECT_TRUE(awaitError<RxVeloraProviderError>(provider.request(Velora::like("c"))));
+    EXPECT_TRUE(awaitError<RxVeloraProviderError>(provider.request(Velora::search("sea"))));
+    token.onNext(std::nullopt);
+    EXPECT_TRUE(awaitError<RxVeloraProviderError>(provider.request(Velora::favorites())));
+    const std::vector<std::pair<QString, bool>> expected{{"secret-token", false}, {"secret-token", true}};
+    EXPECT_EQ(refusals, expected) << "a call without the token is no refusal of it";
+
+    refusals.clear();
+    token.onNext(QString("older"));
+    server.setReply("/catalogue/api/v1/favorites", {401, R"({"error": "token"})", Behaviour::hold});
+    bool ended = false;
+    rx::Disposable held = provider.request(Velora::favorites()).subscribe([](const Response&) {},
+                                                                          [&](std::exception_ptr) { ended = true; });
+    ASSERT_TRUE(waitUntil([&] { return server.pending() == 1; }));
+    token.onNext(QString("newer"));
+    server.release();
+    ASSERT_TRUE(waitUntil([&] { return ended; }));
+    const std::vector<std::pair<QString, bool>> older{{"older", false}};
+    EXPECT_EQ(refusals, older);
+}

@@ -276,7 +276,10 @@ TEST_F(KeychainSecretStoreTest, AKeyringTheBusCanStartCountsAsPresentAndTheFirst
 // about the secret, so the read fails rather than saying none is kept.
 TEST_F(KeychainSecretStoreTest, AKeyringLeftLockedFailsTheReadRatherThanSayingNothingIsKept)
 {
-    test::DismissingSecretService keyring(bus.address());
+    // As the program keeps it: text under its service and the secret's key.
+    test::DismissingSecretService keyring(bus.address(), {{QStringLiteral("server"), QStringLiteral("VeloraTest")},
+                                                          {QStringLiteral("user"), QStringLiteral("token")},
+                                                          {QStringLiteral("type"), QStringLiteral("plaintext")}});
     KeychainSecretStore store(QStringLiteral("VeloraTest"));
     test::ConsoleCapture capture;
 

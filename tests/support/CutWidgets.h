@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QStringList>
 #include <QWidget>
+#include <algorithm>
 
 namespace velora::test {
 
@@ -42,7 +43,8 @@ inline QList<const QWidget*> withDescendants(const QWidget& widget)
 
 // What a person cannot read or reach on a grid shown under `root`: every cell not made, every
 // cell, header of `headerKinds` or widget inside them cut at a side of `root`, and every shown
-// label whose text does not fit it (a wrapping one in its height, any other in its width).
+// label whose text does not fit it (a wrapping one in its height and by its longest word, which
+// cannot wrap, any other in its width).
 inline QStringList unreachableInGrid(const QWidget& root, const kit::CollectionView& grid, const QStringList& headerKinds)
 {
     QStringList problems;
@@ -63,7 +65,11 @@ inline QStringList unreachableInGrid(const QWidget& root, const kit::CollectionV
         const auto* label = qobject_cast<const kit::TextField*>(part);
         if (!label || !label->isVisibleTo(&root))
             continue;
-        const bool fits = label->wraps() ? label->heightForWidth(label->width()) <= label->height()
+        int longestWord = 0;
+        for (const QString& word : label->stringValue().split(QLatin1Char(' '), Qt::SkipEmptyParts))
+            longestWord = std::max(longestWord, label->fontMetrics().horizontalAdvance(word));
+        const bool fits = label->wraps() ? label->heightForWidth(label->width()) <= label->height() &&
+                                               longestWord <= label->width()
                                          : label->sizeHint().width() <= label->width();
         if (!fits)
             problems << QStringLiteral("\"%1\" does not fit %2 x %3")

@@ -1,10 +1,12 @@
 #pragma once
 
+#include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QDBusVariant>
 #include <QDBusVirtualObject>
+#include <QMap>
 #include <QStringList>
 #include <mutex>
 
@@ -12,12 +14,16 @@ namespace velora::test {
 
 // Enough of the Secret Service for a client to find the kept item locked, ask to unlock it and
 // reach the keyring's prompt, which the user dismisses: the plain session, a search that finds the
-// item locked, an Unlock that needs a prompt, and the prompt's Completed(dismissed). Each call is
-// recorded by its member's name.
+// item locked when every attribute asked for is one of the item's (as a real keyring matches) and
+// nothing otherwise, an Unlock that needs a prompt, and the prompt's Completed(dismissed). Each
+// call is recorded by its member's name.
 class DismissingSecretService final : public QDBusVirtualObject {
 public:
-    explicit DismissingSecretService(const QString& address)
-        : connection_(QDBusConnection::connectToBus(address, QStringLiteral("dismissing-secrets")))
+    using Attributes = QMap<QString, QString>;
+
+    // `item`: the attributes the locked item was kept with.
+    DismissingSecretService(const QString& address, Attributes item)
+        : connection_(QDBusConnection::connectToBus(address, QStringLiteral("dismissing-secrets"))), item_(std::move(item))
     {
         connection_.registerVirtualObject(QStringLiteral("/org/freedesktop/secrets"), this, QDBusConnection::SubPath);
         if (!connection_.registerService(kSecretService()))
@@ -51,7 +57,12 @@ public:
                 connection_.send(message.createReply(
                     {QVariant::fromValue(QDBusVariant(QString())), QVariant::fromValue(QDBusObjectPath(kSession))}));
         } else if (member == QLatin1String("SearchItems")) {
-            connection_.send(message.createReply({paths({}), paths({kItem})}));
+            Attributes asked;
+            message.arguments().value(0).value<QDBusArgument>() >> asked;
+            bool matches = true;
+            for (auto it = asked.cbegin(); it != asked.cend(); ++it)
+                matches = matches && item_.contains(it.key()) && item_.value(it.key()) == it.value();
+            connection_.send(message.createReply({paths({}), paths(matches ? QStringList{kItem} : QStringList{})}));
         } else if (member == QLatin1String("Unlock")) {
             connection_.send(message.createReply({paths({}), QVariant::fromValue(QDBusObjectPath(kPrompt))}));
         } else if (member == QLatin1String("Prompt") && message.path() == kPrompt) {
@@ -80,6 +91,7 @@ private:
     static inline const QString kPrompt = QStringLiteral("/org/freedesktop/secrets/prompt/p1");
 
     QDBusConnection connection_;
+    const Attributes item_;
     mutable std::mutex mutex_;
     QStringList calls_;
 };

@@ -1,0 +1,19 @@
+#include "CoverView.h"
+
+#include "kit/EdgePins.h"
+
+#include <QWidget>
+
+namespace velora {
+
+void cover(QWidget& view, QWidget& overlay)
+{
+    if (overlay.parentWidget() == &view && overlay.isVisible())
+        return;
+    overlay.setParent(&view);
+    kit::EdgePins::pin(overlay);
+    overlay.raise();
+    overlay.show();
+}
+
+} // namespace velora

@@ -1,0 +1,11 @@
+#pragma once
+
+class QWidget;
+
+namespace velora {
+
+// Lays `overlay` over the whole of `view`, above everything it holds, edges pinned, unless it is
+// already shown there.
+void cover(QWidget& view, QWidget& overlay);
+
+} // namespace velora

@@ -32,7 +32,7 @@ Monitor monitorOf(const Screen& screen);
 // for each change it reports, so a call costs no round trip.
 QList<Monitor> monitors();
 // One element after each change of the monitors, as RandR or Qt tells it, once monitors() tells
-// it. On the main thread.
+// it: the application's ScreenChanges. On the main thread.
 rx::Observable<rx::Unit> monitorChanges();
 
 // The monitors RandR 1.5 lists on every X screen of `connection` as they are now, keyed as

@@ -257,4 +257,9 @@ int RandrScreens::screenCount() const
     return connection_->connection ? xcb_setup_roots_length(xcb_get_setup(connection_->connection)) : 0;
 }
 
+bool RandrScreens::isConnected() const
+{
+    return connection_->connection && !xcb_connection_has_error(connection_->connection);
+}
+
 } // namespace velora::desktop

@@ -67,6 +67,8 @@ public:
     rx::Observable<rx::Unit> changes() const { return changes_.asObservable(); }
     // How many X screens the display has; 0 without one.
     int screenCount() const;
+    // False without a display, or once it went.
+    bool isConnected() const;
 
 private:
     // Takes the events the server sent; true where one told of a change.

@@ -1,7 +1,7 @@
 #include "desktop/X11RootBackend.h"
 
 #include "desktop/AspectFill.h"
-#include "desktop/X11ScreenChanges.h"
+#include "desktop/ScreenChanges.h"
 #include "desktop/X11Workspaces.h"
 #include "foundation/Console.h"
 #include "foundation/Paths.h"
@@ -15,6 +15,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPointer>
 #include <QSaveFile>
 #include <QSet>
 #include <QThreadPool>
@@ -442,9 +443,8 @@ class X11RootBackend::Refits : public std::enable_shared_from_this<Refits> {
 public:
     Refits()
     {
-        screens_.changes()
-            .subscribe([this](rx::Unit) { refitAll(); })
-            .disposed(bag_);
+        if (screens_)
+            screens_->changes().subscribe([this](rx::Unit) { refitAll(); }).disposed(bag_);
     }
 
     ~Refits()
@@ -465,7 +465,7 @@ public:
 
     void refitAll()
     {
-        for (int xScreen = 0; xScreen < screens_.screenCount(); ++xScreen)
+        for (int xScreen = 0; screens_ && xScreen < screens_->screenCount(); ++xScreen)
             refit(xScreen, false);
     }
 
@@ -521,8 +521,10 @@ public:
 private:
     Layout layout(int xScreen) const
     {
-        Layout result{screens_.rootSize(xScreen), {}};
-        for (const Monitor& monitor : screens_.monitors())
+        if (!screens_)
+            return {};
+        Layout result{screens_->rootSize(xScreen), {}};
+        for (const Monitor& monitor : screens_->monitors())
             if (monitor.xScreen == xScreen)
                 result.monitors.append(monitor);
         return result;
@@ -573,7 +575,7 @@ private:
     }
 
     std::shared_ptr<Finished> done_ = std::make_shared<Finished>();
-    X11ScreenChanges screens_;
+    const QPointer<ScreenChanges> screens_ = ScreenChanges::ofDisplay();
     QHash<int, Layout> fitted_;
     QSet<int> running_;
     // A change came while the refit ran; forced where a set came too.

@@ -1,6 +1,6 @@
 #include "desktop/ScreenId.h"
 #include "desktop/X11RootBackend.h"
-#include "desktop/X11ScreenChanges.h"
+#include "desktop/ScreenChanges.h"
 #include "rx/Rx.h"
 #include "support/PictureHeaders.h"
 #include "support/TestSupport.h"
@@ -279,7 +279,7 @@ struct ResizedScreen : ::testing::Test {
     // The screen's one monitor, as the program keys it.
     Monitor monitor() const
     {
-        const QList<Monitor> monitors = desktop::X11ScreenChanges().monitors();
+        const QList<Monitor> monitors = desktop::ScreenChanges::ofDisplay()->monitors();
         return monitors.size() == 1 ? monitors.front() : Monitor();
     }
 
@@ -403,4 +403,42 @@ TEST_F(ResizedScreen, ARefitLeftBehindOutlivesItsDisplay)
     nested.reset();
     QCoreApplication::processEvents();
     SUCCEED() << "still running";
+}
+
+// The program on a screen whose resolution changes, `xrandr -s` after `xrandr -s`: what follows
+// the screens' changes (the desktop backend, the panel, the windows) hears of each change once,
+// the screen as it is then, however many events RandR and the toolkit send for it.
+TEST_F(ResizedScreen, EachChangeIsToldOnce)
+{
+    QProcess program;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    program.setProcessEnvironment(environment);
+    program.setStandardErrorFile(QProcess::nullDevice());
+    program.start(QStringLiteral(SCREENS_PROBE), {QStringLiteral("follow")});
+    QStringList lines;
+    const auto read = [&] {
+        while (program.canReadLine())
+            lines.append(QString::fromLatin1(program.readLine()).trimmed());
+    };
+    const auto heard = [&](const QString& line) {
+        test::waitUntil([&] {
+            read();
+            return lines.contains(line) || program.state() == QProcess::NotRunning;
+        });
+        return lines.contains(line);
+    };
+    ASSERT_TRUE(heard(QStringLiteral("ready"))) << "the program did not start on the nested screen";
+    QStringList told{QStringLiteral("ready")};
+    for (const QSize size : {QSize(1024, 768), QSize(800, 600), QSize(1280, 960)}) {
+        const QString seen = QStringLiteral("seen %1x%2").arg(size.width()).arg(size.height());
+        ASSERT_TRUE(resized(size)) << "xrandr could not set the size";
+        ASSERT_TRUE(heard(seen)) << "the change was not told: " << lines.join(QStringLiteral(", ")).toStdString();
+        told.append(seen);
+    }
+    program.closeWriteChannel();
+    ASSERT_TRUE(test::waitUntil([&] { return program.state() == QProcess::NotRunning; }));
+    read();
+    const QString comma = QStringLiteral(", ");
+    EXPECT_EQ(lines.join(comma).toStdString(), told.join(comma).toStdString());
 }

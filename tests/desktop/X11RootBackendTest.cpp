@@ -1,5 +1,7 @@
 #include "desktop/ScreenId.h"
 #include "desktop/X11RootBackend.h"
+#include "desktop/X11Workspaces.h"
+#include "desktop/XErrorGuard.h"
 #include "desktop/ScreenChanges.h"
 #include "rx/Rx.h"
 #include "support/PictureHeaders.h"
@@ -11,8 +13,13 @@
 #include <QFile>
 #include <QProcess>
 #include <QThreadPool>
+#include <atomic>
+#include <barrier>
+#include <thread>
 #include <unistd.h>
 #include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
 
 using namespace velora;
 using desktop::Monitor;
@@ -441,4 +448,38 @@ TEST_F(ResizedScreen, EachChangeIsToldOnce)
     read();
     const QString comma = QStringLiteral(", ");
     EXPECT_EQ(lines.join(comma).toStdString(), told.join(comma).toStdString());
+}
+
+// Xlib has one error handler for the whole process, and both the root backend's sets, prepared
+// on pool threads, and the check for a full-screen window change it for a while. Changed from
+// two threads at once, each puts back what it found: after each round the process has the
+// handler it had.
+TEST(XlibErrorHandler, ChangedFromTwoThreadsAtOnceEndsAsItWas)
+{
+    const XErrorHandler own = [](Display*, XErrorEvent*) { return 0; };
+    const XErrorHandler before = XSetErrorHandler(own);
+    constexpr int rounds = 200;
+    int changed = 0;
+    std::atomic<bool> checked = false;
+    std::barrier round(2, [&]() noexcept {
+        checked = false;
+        if (XSetErrorHandler(own) != own)
+            ++changed;
+    });
+    std::thread sets([&] {
+        for (int i = 0; i < rounds; ++i) {
+            do
+                const desktop::XErrorGuard guard;
+            while (!checked);
+            round.arrive_and_wait();
+        }
+    });
+    for (int i = 0; i < rounds; ++i) {
+        desktop::X11Workspaces::activeWindowIsFullScreen();
+        checked = true;
+        round.arrive_and_wait();
+    }
+    sets.join();
+    XSetErrorHandler(before);
+    EXPECT_EQ(changed, 0) << "rounds of " << rounds << " that left another handler in place";
 }

@@ -56,13 +56,19 @@ std::shared_ptr<PreparedPixmap> prepareRefit(int xScreen, const QList<Shown>& sh
 
 } // namespace
 
+void RootRefits::Finished::start()
+{
+    const std::lock_guard lock(mutex);
+    ++painting;
+}
+
 bool RootRefits::Finished::keep(int xScreen, std::shared_ptr<PreparedPixmap> refit)
 {
     const std::lock_guard lock(mutex);
-    if (closed)
-        return false;
     prepared.insert(xScreen, std::move(refit));
-    return true;
+    --painting;
+    painted.notify_all();
+    return !closed;
 }
 
 std::shared_ptr<PreparedPixmap> RootRefits::Finished::take(int xScreen)
@@ -74,8 +80,9 @@ std::shared_ptr<PreparedPixmap> RootRefits::Finished::take(int xScreen)
 void RootRefits::Finished::close()
 {
     QHash<int, std::shared_ptr<PreparedPixmap>> dropped;
-    const std::lock_guard lock(mutex);
+    std::unique_lock lock(mutex);
     closed = true;
+    painted.wait(lock, [this] { return painting == 0; });
     dropped.swap(prepared);
 }
 
@@ -121,11 +128,11 @@ void RootRefits::refit(int xScreen, bool force)
     if (shown.isEmpty())
         return;
     running_.insert(xScreen);
+    done_->start();
     QThreadPool::globalInstance()->start(
         [weak = weak_from_this(), done = done_, xScreen, shown, from = Pixmap(record->pixmap)] {
-            std::shared_ptr<PreparedPixmap> prepared = prepareRefit(xScreen, shown, from);
             QCoreApplication* application = QCoreApplication::instance();
-            if (!application || !done->keep(xScreen, std::move(prepared)))
+            if (!done->keep(xScreen, prepareRefit(xScreen, shown, from)) || !application)
                 return;
             QMetaObject::invokeMethod(
                 application,

@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QPointer>
 #include <QSet>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -35,18 +36,22 @@ public:
     void setCommitted(int xScreen, const RootRecord& record);
 
 private:
-    // Refits painted and not yet taken by the event loop. Each holds a connection of its own,
-    // closed here as the refits go: left to the loop, it could outlive its server, and Xlib ends
-    // the whole program when a connection to a server gone is closed.
+    // Refits under way on the pool and painted ones not yet taken by the event loop. Each holds
+    // a connection of its own, which must close while its server lives: Xlib ends the whole
+    // program when a connection to a server gone is used or closed. So the refits, as they go,
+    // wait for those still painting and close every connection themselves.
     struct Finished {
         std::mutex mutex;
+        std::condition_variable painted;
+        int painting = 0;
         bool closed = false;
         QHash<int, std::shared_ptr<PreparedPixmap>> prepared;
 
-        // False once the refits went: `refit` is dropped at once.
+        void start();
+        // False once the refits went: `refit` is left to them to close.
         bool keep(int xScreen, std::shared_ptr<PreparedPixmap> refit);
         std::shared_ptr<PreparedPixmap> take(int xScreen);
-        // Drops what is left, and all that comes later.
+        // Waits for the refits still painting, and drops them and what is left.
         void close();
     };
 

@@ -10,12 +10,18 @@
 #include "support/XvfbDisplay.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QThreadPool>
 #include <atomic>
 #include <barrier>
 #include <thread>
+#include <csignal>
+#include <fcntl.h>
+#include <pthread.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <gtest/gtest.h>
 
@@ -482,4 +488,76 @@ TEST(XlibErrorHandler, ChangedFromTwoThreadsAtOnceEndsAsItWas)
     sets.join();
     XSetErrorHandler(before);
     EXPECT_EQ(changed, 0) << "rounds of " << rounds << " that left another handler in place";
+}
+
+namespace {
+
+// The process's open sockets: its display connections among them.
+int openSockets()
+{
+    int sockets = 0;
+    for (const QFileInfo& each : QDir(QStringLiteral("/proc/self/fd")).entryInfoList(QDir::System))
+        sockets += each.symLinkTarget().contains(QStringLiteral("socket:")) ? 1 : 0;
+    return sockets;
+}
+
+} // namespace
+
+// A refit still painting as its backend goes, then the display it paints on stopped (the session
+// ends, a nested server stops): nothing ends the program, and no connection is left open.
+TEST_F(ResizedScreen, ARefitStillPaintingAsItsBackendGoesOutlivesItsDisplay)
+{
+    // The picture comes through a pipe: once the refit opens it, it is painting, and a large
+    // picture keeps it painting a while after.
+    const QString pipe = dirs.root() + QStringLiteral("/painting.png");
+    const QByteArray png = test::encodedPicture(test::columns({{2000, red}, {2000, blue}}, 3000), "PNG");
+    {
+        desktop::X11RootBackend backend;
+        ASSERT_TRUE(backend.setPicture(monitor(), file, nullptr));
+        QFile::remove(pipe);
+        ASSERT_TRUE(QFile::copy(file, pipe));
+        ASSERT_TRUE(backend.setPicture(monitor(), pipe, nullptr));
+    }
+    ASSERT_TRUE(resized({1024, 768})) << "xrandr could not set the size";
+    probe.reset();
+    ASSERT_TRUE(QFile::remove(pipe));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    std::atomic<bool> opened = false;
+    std::atomic<bool> stop = false;
+    std::thread feeder([&] {
+        sigset_t pipes;
+        sigemptyset(&pipes);
+        sigaddset(&pipes, SIGPIPE);
+        pthread_sigmask(SIG_BLOCK, &pipes, nullptr);
+        int fd = -1;
+        while (fd < 0 && !stop) {
+            fd = ::open(QFile::encodeName(pipe).constData(), O_WRONLY | O_NONBLOCK);
+            std::this_thread::yield();
+        }
+        if (fd < 0)
+            return;
+        opened = true;
+        ::fcntl(fd, F_SETFL, 0);
+        for (qsizetype sent = 0; sent < png.size();) {
+            const ssize_t written = ::write(fd, png.constData() + sent, size_t(png.size() - sent));
+            if (written <= 0)
+                break;
+            sent += written;
+        }
+        ::close(fd);
+    });
+    const int sockets = openSockets();
+
+    auto backend = std::make_unique<desktop::X11RootBackend>();
+    const bool painting = test::waitUntil([&] { return opened.load(); });
+    stop = true;
+    if (!painting)
+        feeder.join();
+    ASSERT_TRUE(painting) << "the refit did not start";
+    backend.reset();
+    nested.reset();
+    feeder.join();
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(openSockets(), sockets) << "a connection was left open";
 }

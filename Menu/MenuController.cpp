@@ -6,6 +6,7 @@
 #include "Menu/PanelPlacement.h"
 #include "desktop/Monitor.h"
 #include "desktop/Screen.h"
+#include "desktop/ScreenChanges.h"
 #include "foundation/Console.h"
 #include "foundation/NotificationCenter.h"
 #include "kit/Application.h"

@@ -2,7 +2,6 @@
 
 #include "desktop/RandrScreens.h"
 #include "desktop/Screen.h"
-#include "desktop/ScreenChanges.h"
 #include "desktop/ScreenId.h"
 
 #include <QtMath>
@@ -31,12 +30,6 @@ QList<Monitor> monitors()
         result.append(monitor);
     }
     return result;
-}
-
-rx::Observable<rx::Unit> monitorChanges()
-{
-    ScreenChanges* changes = ScreenChanges::ofApplication();
-    return changes ? changes->changes() : rx::Observable<rx::Unit>::never();
 }
 
 QList<Monitor> randrMonitors(const QList<RandrScreen>& screens)

@@ -124,4 +124,10 @@ int ScreenChanges::screenCount() const
     return screens_.screenCount();
 }
 
+rx::Observable<rx::Unit> monitorChanges()
+{
+    ScreenChanges* changes = ScreenChanges::ofApplication();
+    return changes ? changes->changes() : rx::Observable<rx::Unit>::never();
+}
+
 } // namespace velora::desktop

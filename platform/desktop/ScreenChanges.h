@@ -60,4 +60,8 @@ private:
     rx::DisposeBag bag_;
 };
 
+// One element after each change of the monitors, as RandR or Qt tells it, once monitors() tells
+// it: the changes of the application's ScreenChanges, never without one. On the main thread.
+rx::Observable<rx::Unit> monitorChanges();
+
 } // namespace velora::desktop

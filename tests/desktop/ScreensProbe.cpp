@@ -6,6 +6,7 @@
 // says "seen <width>x<height>" (the first monitor's size) each time the screens' changes tell of
 // one, until its standard input ends.
 #include "desktop/Monitor.h"
+#include "desktop/ScreenChanges.h"
 #include "desktop/X11RootBackend.h"
 #include "rx/DisposeBag.h"
 

@@ -196,13 +196,19 @@ RandrScreens* RandrScreens::ofApplication()
     static QPointer<RandrScreens> shared;
     if (shared)
         return shared;
-    const auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    if (!x11 || !x11->display())
+    const QByteArray display = applicationDisplay();
+    if (display.isEmpty())
         return nullptr;
-    shared = new RandrScreens(QByteArray(XDisplayString(x11->display())));
+    shared = new RandrScreens(display);
     // Ends with the application, while its event loop's notifiers still can.
     shared->setParent(qGuiApp);
     return shared;
+}
+
+QByteArray RandrScreens::applicationDisplay()
+{
+    const auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    return x11 && x11->display() ? QByteArray(XDisplayString(x11->display())) : QByteArray();
 }
 
 void RandrScreens::read()

@@ -61,6 +61,8 @@ public:
     // The one of the application's X display, living as long as the application; null where the
     // application does not run on X11.
     static RandrScreens* ofApplication();
+    // The name of the application's X display; empty where the application does not run on X11.
+    static QByteArray applicationDisplay();
 
     QList<RandrScreen> screens();
     // One element after each batch of changes, once screens() tells it.

@@ -3,22 +3,8 @@
 #include <QGuiApplication>
 #include <QHash>
 #include <QScreen>
-#include <QtGui/qguiapplication_platform.h>
-
-#include <X11/Xlib.h>
 
 namespace velora::desktop {
-
-namespace {
-
-// The name of the application's X display; empty where it does not run on X11.
-QByteArray applicationDisplay()
-{
-    const auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    return x11 && x11->display() ? QByteArray(XDisplayString(x11->display())) : QByteArray();
-}
-
-} // namespace
 
 ScreenChanges::ScreenChanges(RandrScreens& screens, std::unique_ptr<RandrScreens> own, bool application)
     : own_(std::move(own)), screens_(screens), application_(application)
@@ -48,9 +34,9 @@ ScreenChanges* ScreenChanges::ofApplication()
 ScreenChanges* ScreenChanges::ofDisplay()
 {
     const QByteArray display = qgetenv("DISPLAY");
-    if (!display.isEmpty() && display == applicationDisplay())
+    if (!display.isEmpty() && display == RandrScreens::applicationDisplay())
         return ofApplication();
-    if (!QCoreApplication::instance())
+    if (display.isEmpty() || !QCoreApplication::instance())
         return nullptr;
     static QHash<QByteArray, QPointer<ScreenChanges>> others;
     QPointer<ScreenChanges>& shared = others[display];

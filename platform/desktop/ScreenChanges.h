@@ -25,7 +25,8 @@ class ScreenChanges final : public QObject {
 public:
     // The one of the application's display; null where the application does not run on X11.
     static ScreenChanges* ofApplication();
-    // The one of $DISPLAY, the application's where it runs there; null without an application.
+    // The one of $DISPLAY, the application's where it runs there; null without a display or an
+    // application.
     static ScreenChanges* ofDisplay();
 
     ~ScreenChanges() override;

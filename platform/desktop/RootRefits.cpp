@@ -65,7 +65,9 @@ void RootRefits::Finished::start()
 bool RootRefits::Finished::keep(int xScreen, std::shared_ptr<PreparedPixmap> refit)
 {
     const std::lock_guard lock(mutex);
-    prepared.insert(xScreen, std::move(refit));
+    // Moved, not copied: a copy left in the worker could close the connection there after the
+    // refits went.
+    prepared[xScreen] = std::move(refit);
     --painting;
     painted.notify_all();
     return !closed;

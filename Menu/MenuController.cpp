@@ -6,7 +6,7 @@
 #include "Menu/PanelPlacement.h"
 #include "desktop/Monitor.h"
 #include "desktop/Screen.h"
-#include "desktop/X11ScreenChanges.h"
+#include "desktop/ScreenChanges.h"
 #include "foundation/Console.h"
 #include "foundation/NotificationCenter.h"
 #include "kit/Application.h"
@@ -139,6 +139,12 @@ void MenuController::setup()
     });
     connect(qApp, &QGuiApplication::primaryScreenChanged, this, [this] { placeAgain(); });
     std::weak_ptr<MenuController> weak = weak_from_this();
+    desktop::monitorChanges()
+        .subscribe([weak](const rx::Unit&) {
+            if (auto self = weak.lock())
+                self->placeAgain();
+        })
+        .disposed(bag_);
     NotificationCenter::defaultCenter()
         .notifications(accessibilityPressNotification)
         .subscribe([weak](const Notification&) {
@@ -208,16 +214,6 @@ void MenuController::openPanel()
 
 void MenuController::followIcon()
 {
-    if (!screenChanges_) {
-        screenChanges_ = std::make_unique<desktop::X11ScreenChanges>();
-        std::weak_ptr<MenuController> weak = weak_from_this();
-        screenChanges_->changes()
-            .subscribe([weak](const rx::Unit&) {
-                if (auto self = weak.lock())
-                    self->placeAgain();
-            })
-            .disposed(bag_);
-    }
     std::weak_ptr<MenuController> weak = weak_from_this();
     iconCheck_.setDisposable(statusItem_->moves().subscribe([weak](const rx::Unit&) {
         auto self = weak.lock();

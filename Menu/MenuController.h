@@ -17,9 +17,6 @@ namespace kit {
 class Menu;
 class ViewController;
 }
-namespace desktop {
-class X11ScreenChanges;
-}
 class MenuBackgroundView;
 class MenuPanel;
 class MenuStatusItem;
@@ -86,7 +83,6 @@ private:
     std::optional<double> lastMouseDownTime_;
     QPoint lastEventPoint_;
     std::optional<QRect> placedAnchor_;
-    std::unique_ptr<desktop::X11ScreenChanges> screenChanges_;
     bool waitingForIcon_ = false;
     int frameIndex_ = 0;
     QImage shownFrame_;

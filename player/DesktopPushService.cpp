@@ -7,6 +7,7 @@
 #include "desktop/DesktopBackend.h"
 #include "desktop/DesktopBackendChoice.h"
 #include "desktop/Screen.h"
+#include "desktop/ScreenChanges.h"
 #include "dispatch/MainQueue.h"
 #include "foundation/Date.h"
 #include "foundation/Milestone.h"

@@ -4,51 +4,9 @@
 #include "desktop/Screen.h"
 #include "desktop/ScreenId.h"
 
-#include "rx/DisposeBag.h"
-#include "rx/PublishSubject.h"
-
-#include <QGuiApplication>
-#include <QPointer>
-#include <QScreen>
 #include <QtMath>
 
 namespace velora::desktop {
-
-namespace {
-
-// What monitors() lists changes with RandR's monitors and with Qt's list of screens, which may
-// follow RandR's news a turn later; a screen added or removed is told once Qt has done with it.
-class MonitorChanges : public QObject {
-public:
-    MonitorChanges()
-    {
-        if (RandrScreens* randr = RandrScreens::ofApplication())
-            randr->changes().subscribe([this](rx::Unit) { changes.onNext(rx::Unit()); }).disposed(bag_);
-        for (QScreen* screen : QGuiApplication::screens())
-            watch(screen);
-        connect(qGuiApp, &QGuiApplication::screenAdded, this, [this](QScreen* screen) {
-            watch(screen);
-            tell();
-        });
-        connect(qGuiApp, &QGuiApplication::screenRemoved, this, &MonitorChanges::tell);
-        connect(qGuiApp, &QGuiApplication::primaryScreenChanged, this, &MonitorChanges::tell);
-    }
-
-    rx::PublishSubject<rx::Unit> changes;
-
-private:
-    void watch(QScreen* screen) { connect(screen, &QScreen::geometryChanged, this, &MonitorChanges::tell); }
-
-    // From a later turn, as Qt may be amid its own change of the screens.
-    void tell()
-    {
-        QMetaObject::invokeMethod(this, [this] { changes.onNext(rx::Unit()); }, Qt::QueuedConnection);
-    }
-
-    rx::DisposeBag bag_;
-};
-
-} // namespace
 
 Monitor monitorOf(const Screen& screen)
 {
@@ -72,18 +30,6 @@ QList<Monitor> monitors()
         result.append(monitor);
     }
     return result;
-}
-
-rx::Observable<rx::Unit> monitorChanges()
-{
-    static QPointer<MonitorChanges> shared;
-    if (!qGuiApp)
-        return rx::Observable<rx::Unit>::never();
-    if (!shared) {
-        shared = new MonitorChanges;
-        shared->setParent(qGuiApp);
-    }
-    return shared->changes.asObservable();
 }
 
 QList<Monitor> randrMonitors(const QList<RandrScreen>& screens)

@@ -1,8 +1,5 @@
 #pragma once
 
-#include "rx/Observable.h"
-#include "rx/Unit.h"
-
 #include <QList>
 #include <QRect>
 #include <QString>
@@ -31,9 +28,6 @@ Monitor monitorOf(const Screen& screen);
 // The attached screens, each where RandR shows it now where RandR knows it. RandR is read once
 // for each change it reports, so a call costs no round trip.
 QList<Monitor> monitors();
-// One element after each change of the monitors, as RandR or Qt tells it, once monitors() tells
-// it. On the main thread.
-rx::Observable<rx::Unit> monitorChanges();
 
 // The monitors RandR 1.5 lists on every X screen of `connection` as they are now, keyed as
 // screenId() keys the screen Qt makes of each; none without RandR 1.5. Asks the server.

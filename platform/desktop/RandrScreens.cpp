@@ -196,13 +196,19 @@ RandrScreens* RandrScreens::ofApplication()
     static QPointer<RandrScreens> shared;
     if (shared)
         return shared;
-    const auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    if (!x11 || !x11->display())
+    const QByteArray display = applicationDisplay();
+    if (display.isEmpty())
         return nullptr;
-    shared = new RandrScreens(QByteArray(XDisplayString(x11->display())));
+    shared = new RandrScreens(display);
     // Ends with the application, while its event loop's notifiers still can.
     shared->setParent(qGuiApp);
     return shared;
+}
+
+QByteArray RandrScreens::applicationDisplay()
+{
+    const auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    return x11 && x11->display() ? QByteArray(XDisplayString(x11->display())) : QByteArray();
 }
 
 void RandrScreens::read()
@@ -255,6 +261,11 @@ QList<RandrScreen> RandrScreens::screens()
 int RandrScreens::screenCount() const
 {
     return connection_->connection ? xcb_setup_roots_length(xcb_get_setup(connection_->connection)) : 0;
+}
+
+bool RandrScreens::isConnected() const
+{
+    return connection_->connection && !xcb_connection_has_error(connection_->connection);
 }
 
 } // namespace velora::desktop

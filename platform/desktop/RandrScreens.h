@@ -61,12 +61,16 @@ public:
     // The one of the application's X display, living as long as the application; null where the
     // application does not run on X11.
     static RandrScreens* ofApplication();
+    // The name of the application's X display; empty where the application does not run on X11.
+    static QByteArray applicationDisplay();
 
     QList<RandrScreen> screens();
     // One element after each batch of changes, once screens() tells it.
     rx::Observable<rx::Unit> changes() const { return changes_.asObservable(); }
     // How many X screens the display has; 0 without one.
     int screenCount() const;
+    // False without a display, or once it went.
+    bool isConnected() const;
 
 private:
     // Takes the events the server sent; true where one told of a change.

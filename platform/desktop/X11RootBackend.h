@@ -6,6 +6,7 @@
 
 namespace velora::desktop {
 
+class RootRefits;
 class X11Workspaces;
 
 // The picture as the root window's background, the way X11 desktops without a desktop window
@@ -34,8 +35,7 @@ public:
     static QString recordPath(int xScreen = 0);
 
 private:
-    class Refits;
-    std::shared_ptr<Refits> refits_;
+    std::shared_ptr<RootRefits> refits_;
     std::unique_ptr<X11Workspaces> workspaces_;
 };
 

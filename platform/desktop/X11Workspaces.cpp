@@ -1,5 +1,7 @@
 #include "desktop/X11Workspaces.h"
 
+#include "desktop/XErrorGuard.h"
+
 #include <QSocketNotifier>
 #include <algorithm>
 #include <optional>
@@ -115,16 +117,17 @@ bool X11Workspaces::activeWindowIsFullScreen()
         return values;
     };
     bool fullScreen = false;
-    // A window gone since it was named raises BadWindow, which must not end the process.
-    const auto previous = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
-    const auto active = longs(DefaultRootWindow(display), "_NET_ACTIVE_WINDOW", XA_WINDOW);
-    if (!active.empty() && active.front() != None) {
-        const Atom wanted = XInternAtom(display, "_NET_WM_STATE_FULLSCREEN", False);
-        for (const unsigned long state : longs(active.front(), "_NET_WM_STATE", XA_ATOM))
-            fullScreen = fullScreen || state == wanted;
+    {
+        // A window gone since it was named raises BadWindow, which must not end the process.
+        const XErrorGuard guard;
+        const auto active = longs(DefaultRootWindow(display), "_NET_ACTIVE_WINDOW", XA_WINDOW);
+        if (!active.empty() && active.front() != None) {
+            const Atom wanted = XInternAtom(display, "_NET_WM_STATE_FULLSCREEN", False);
+            for (const unsigned long state : longs(active.front(), "_NET_WM_STATE", XA_ATOM))
+                fullScreen = fullScreen || state == wanted;
+        }
+        guard.failed(display);
     }
-    XSync(display, False);
-    XSetErrorHandler(previous);
     XCloseDisplay(display);
     return fullScreen;
 }

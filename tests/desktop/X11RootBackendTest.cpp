@@ -1,6 +1,8 @@
 #include "desktop/ScreenId.h"
 #include "desktop/X11RootBackend.h"
-#include "desktop/X11ScreenChanges.h"
+#include "desktop/X11Workspaces.h"
+#include "desktop/XErrorGuard.h"
+#include "desktop/ScreenChanges.h"
 #include "rx/Rx.h"
 #include "support/PictureHeaders.h"
 #include "support/TestSupport.h"
@@ -8,11 +10,22 @@
 #include "support/XvfbDisplay.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QThreadPool>
+#include <atomic>
+#include <barrier>
+#include <thread>
+#include <csignal>
+#include <fcntl.h>
+#include <pthread.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
 
 using namespace velora;
 using desktop::Monitor;
@@ -279,7 +292,7 @@ struct ResizedScreen : ::testing::Test {
     // The screen's one monitor, as the program keys it.
     Monitor monitor() const
     {
-        const QList<Monitor> monitors = desktop::X11ScreenChanges().monitors();
+        const QList<Monitor> monitors = desktop::ScreenChanges::ofDisplay()->monitors();
         return monitors.size() == 1 ? monitors.front() : Monitor();
     }
 
@@ -403,4 +416,148 @@ TEST_F(ResizedScreen, ARefitLeftBehindOutlivesItsDisplay)
     nested.reset();
     QCoreApplication::processEvents();
     SUCCEED() << "still running";
+}
+
+// The program on a screen whose resolution changes, `xrandr -s` after `xrandr -s`: what follows
+// the screens' changes (the desktop backend, the panel, the windows) hears of each change once,
+// the screen as it is then, however many events RandR and the toolkit send for it.
+TEST_F(ResizedScreen, EachChangeIsToldOnce)
+{
+    QProcess program;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    program.setProcessEnvironment(environment);
+    program.setStandardErrorFile(QProcess::nullDevice());
+    program.start(QStringLiteral(SCREENS_PROBE), {QStringLiteral("follow")});
+    QStringList lines;
+    const auto read = [&] {
+        while (program.canReadLine())
+            lines.append(QString::fromLatin1(program.readLine()).trimmed());
+    };
+    const auto heard = [&](const QString& line) {
+        test::waitUntil([&] {
+            read();
+            return lines.contains(line) || program.state() == QProcess::NotRunning;
+        });
+        return lines.contains(line);
+    };
+    ASSERT_TRUE(heard(QStringLiteral("ready"))) << "the program did not start on the nested screen";
+    QStringList told{QStringLiteral("ready")};
+    for (const QSize size : {QSize(1024, 768), QSize(800, 600), QSize(1280, 960)}) {
+        const QString seen = QStringLiteral("seen %1x%2").arg(size.width()).arg(size.height());
+        ASSERT_TRUE(resized(size)) << "xrandr could not set the size";
+        ASSERT_TRUE(heard(seen)) << "the change was not told: " << lines.join(QStringLiteral(", ")).toStdString();
+        told.append(seen);
+    }
+    program.closeWriteChannel();
+    ASSERT_TRUE(test::waitUntil([&] { return program.state() == QProcess::NotRunning; }));
+    read();
+    const QString comma = QStringLiteral(", ");
+    EXPECT_EQ(lines.join(comma).toStdString(), told.join(comma).toStdString());
+}
+
+// Xlib has one error handler for the whole process, and both the root backend's sets, prepared
+// on pool threads, and the check for a full-screen window change it for a while. Changed from
+// two threads at once, each puts back what it found: after each round the process has the
+// handler it had.
+TEST(XlibErrorHandler, ChangedFromTwoThreadsAtOnceEndsAsItWas)
+{
+    const XErrorHandler own = [](Display*, XErrorEvent*) { return 0; };
+    const XErrorHandler before = XSetErrorHandler(own);
+    constexpr int rounds = 200;
+    int changed = 0;
+    std::atomic<bool> checked = false;
+    std::barrier round(2, [&]() noexcept {
+        checked = false;
+        if (XSetErrorHandler(own) != own)
+            ++changed;
+    });
+    std::thread sets([&] {
+        for (int i = 0; i < rounds; ++i) {
+            do
+                const desktop::XErrorGuard guard;
+            while (!checked);
+            round.arrive_and_wait();
+        }
+    });
+    for (int i = 0; i < rounds; ++i) {
+        desktop::X11Workspaces::activeWindowIsFullScreen();
+        checked = true;
+        round.arrive_and_wait();
+    }
+    sets.join();
+    XSetErrorHandler(before);
+    EXPECT_EQ(changed, 0) << "rounds of " << rounds << " that left another handler in place";
+}
+
+namespace {
+
+// The process's open sockets: its display connections among them.
+int openSockets()
+{
+    int sockets = 0;
+    for (const QFileInfo& each : QDir(QStringLiteral("/proc/self/fd")).entryInfoList(QDir::System))
+        sockets += each.symLinkTarget().contains(QStringLiteral("socket:")) ? 1 : 0;
+    return sockets;
+}
+
+} // namespace
+
+// A refit still painting as its backend goes, then the display it paints on stopped (the session
+// ends, a nested server stops): nothing ends the program, and no connection is left open.
+TEST_F(ResizedScreen, ARefitStillPaintingAsItsBackendGoesOutlivesItsDisplay)
+{
+    // The picture comes through a pipe: once the refit opens it, it is painting, and a large
+    // picture keeps it painting a while after.
+    const QString pipe = dirs.root() + QStringLiteral("/painting.png");
+    const QByteArray png = test::encodedPicture(test::columns({{2000, red}, {2000, blue}}, 3000), "PNG");
+    {
+        desktop::X11RootBackend backend;
+        ASSERT_TRUE(backend.setPicture(monitor(), file, nullptr));
+        QFile::remove(pipe);
+        ASSERT_TRUE(QFile::copy(file, pipe));
+        ASSERT_TRUE(backend.setPicture(monitor(), pipe, nullptr));
+    }
+    ASSERT_TRUE(resized({1024, 768})) << "xrandr could not set the size";
+    probe.reset();
+    ASSERT_TRUE(QFile::remove(pipe));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    std::atomic<bool> opened = false;
+    std::atomic<bool> stop = false;
+    std::thread feeder([&] {
+        sigset_t pipes;
+        sigemptyset(&pipes);
+        sigaddset(&pipes, SIGPIPE);
+        pthread_sigmask(SIG_BLOCK, &pipes, nullptr);
+        int fd = -1;
+        while (fd < 0 && !stop) {
+            fd = ::open(QFile::encodeName(pipe).constData(), O_WRONLY | O_NONBLOCK);
+            std::this_thread::yield();
+        }
+        if (fd < 0)
+            return;
+        opened = true;
+        ::fcntl(fd, F_SETFL, 0);
+        for (qsizetype sent = 0; sent < png.size();) {
+            const ssize_t written = ::write(fd, png.constData() + sent, size_t(png.size() - sent));
+            if (written <= 0)
+                break;
+            sent += written;
+        }
+        ::close(fd);
+    });
+    const int sockets = openSockets();
+
+    auto backend = std::make_unique<desktop::X11RootBackend>();
+    const bool painting = test::waitUntil([&] { return opened.load(); });
+    stop = true;
+    if (!painting)
+        feeder.join();
+    ASSERT_TRUE(painting) << "the refit did not start";
+    backend.reset();
+    nested.reset();
+    feeder.join();
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(openSockets(), sockets) << "a connection was left open";
 }

@@ -1,0 +1,64 @@
+#include "desktop/RootDisplay.h"
+
+#include "desktop/XErrorGuard.h"
+#include "foundation/Console.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
+namespace velora::desktop {
+
+void RootDisplayCloser::operator()(Display* display) const
+{
+    XCloseDisplay(display);
+}
+
+RootDisplay openRootDisplay(int xScreen, const QString& monitorName)
+{
+    RootDisplay display(XOpenDisplay(nullptr));
+    if (!display) {
+        console(QStringLiteral("Cannot open the X display to set the desktop picture"));
+        return nullptr;
+    }
+    if (xScreen < 0 || xScreen >= ScreenCount(display.get())) {
+        console(QStringLiteral("The X display has no screen %1 for the monitor %2").arg(xScreen).arg(monitorName));
+        return nullptr;
+    }
+    const int depth = DefaultDepth(display.get(), xScreen);
+    const Visual* visual = DefaultVisual(display.get(), xScreen);
+    if ((depth != 24 && depth != 32) || visual->red_mask != 0xff0000 || visual->green_mask != 0xff00 ||
+        visual->blue_mask != 0xff) {
+        console(QStringLiteral("The X display's colour depth %1 is not supported for desktop pictures").arg(depth));
+        return nullptr;
+    }
+    return display;
+}
+
+unsigned long rootPixmap(Display* display, int xScreen, const char* property)
+{
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long remaining = 0;
+    unsigned char* data = nullptr;
+    Pixmap result = None;
+    if (XGetWindowProperty(display, RootWindow(display, xScreen), XInternAtom(display, property, False), 0, 1, False,
+                           XA_PIXMAP, &type, &format, &count, &remaining, &data) == Success &&
+        type == XA_PIXMAP && format == 32 && count == 1)
+        result = *reinterpret_cast<Pixmap*>(data);
+    if (data)
+        XFree(data);
+    return result;
+}
+
+bool hasGeometry(Display* display, unsigned long pixmap, QSize size, int depth)
+{
+    XErrorGuard guard;
+    ::Window root;
+    int x, y;
+    unsigned int w = 0, h = 0, border, d = 0;
+    const Status status = XGetGeometry(display, pixmap, &root, &x, &y, &w, &h, &border, &d);
+    return !guard.failed(display) && status && int(w) == size.width() && int(h) == size.height() && int(d) == depth;
+}
+
+} // namespace velora::desktop

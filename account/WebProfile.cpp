@@ -58,17 +58,20 @@ const bool drawsInSoftware = [] {
     return true;
 }();
 
-// The engine's own connections ahead of a request (a preconnect as a navigation starts, on a
-// press of a link) pass no interceptor: they are switched off before the engine starts. Every
-// connection the engine makes goes through the gate, which judges it where it is made; WebRTC's
-// UDP, which no proxy carries, is dropped (the engine's last switch of a name counts, so these do).
-const bool predictsNothing = [] {
-    QByteArray flags = WebProfile::withDisabledFeatures(qgetenv("QTWEBENGINE_CHROMIUM_FLAGS"),
-                                                        {"NavigationRequestPreconnect", "AnchorElementInteraction"});
-    flags += " --force-webrtc-ip-handling-policy=disable_non_proxied_udp " + ConnectionGate::shared().engineSwitches();
-    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags);
+// The engine's switches, set before it starts (the engine's last switch of a name counts).
+const bool switchesSet = [] {
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", WebProfile::engineSwitches(qgetenv("QTWEBENGINE_CHROMIUM_FLAGS"),
+                                                                     ConnectionGate::shared().engineSwitches()));
     return true;
 }();
+
+// A switch's name, without its dashes and value; empty for a word that is no switch.
+QByteArray switchName(const QByteArray& word)
+{
+    const QByteArray name = word.startsWith("--") ? word.mid(2) : word.startsWith('-') ? word.mid(1) : QByteArray();
+    const qsizetype equals = name.indexOf('=');
+    return name.left(equals < 0 ? name.size() : equals);
+}
 
 // Refuses every request of the profile's pages (main frames, their parts, form posts) to a
 // plain-http port of this computer whose listener is not this user's, named by an address or
@@ -99,15 +102,14 @@ QByteArray WebProfile::withDisabledFeatures(const QByteArray& flags, const QByte
     for (const QByteArray& word : flags.split(' ')) {
         if (word.isEmpty())
             continue;
-        const QByteArray name = word.startsWith("--") ? word.mid(2) : word.startsWith('-') ? word.mid(1) : QByteArray();
-        const qsizetype equals = name.indexOf('=');
-        if (name.left(equals < 0 ? name.size() : equals) != "disable-features") {
+        if (switchName(word) != "disable-features") {
             switches << word;
             continue;
         }
         if (merged < 0)
             merged = switches.size();
-        for (const QByteArray& feature : name.mid(equals < 0 ? name.size() : equals + 1).split(','))
+        const qsizetype equals = word.indexOf('=');
+        for (const QByteArray& feature : word.mid(equals < 0 ? word.size() : equals + 1).split(','))
             if (!feature.isEmpty() && !disabled.contains(feature))
                 disabled << feature;
     }
@@ -116,6 +118,23 @@ QByteArray WebProfile::withDisabledFeatures(const QByteArray& flags, const QByte
             disabled << feature;
     switches.insert(merged < 0 ? switches.size() : merged, "--disable-features=" + disabled.join(','));
     return switches.join(' ');
+}
+
+QByteArray WebProfile::engineSwitches(const QByteArray& flags, const QByteArray& gate)
+{
+    // Any other way of choosing a proxy outranks the proxy server given, whatever their order:
+    // the user's are dropped, so every connection goes through the gate.
+    static const QByteArrayList proxyChoices = {"no-proxy-server", "proxy-auto-detect", "proxy-pac-url", "proxy-server",
+                                                "proxy-bypass-list"};
+    QByteArrayList kept;
+    for (const QByteArray& word : flags.split(' '))
+        if (!proxyChoices.contains(switchName(word)))
+            kept << word;
+    // The engine's own connections ahead of a request (a preconnect as a navigation starts, on a
+    // press of a link) pass no interceptor: they are switched off. WebRTC's UDP, which no proxy
+    // carries, is dropped; its TCP goes through the gate with every other connection.
+    return withDisabledFeatures(kept.join(' '), {"NavigationRequestPreconnect", "AnchorElementInteraction"}) +
+           " --force-webrtc-ip-handling-policy=disable_non_proxied_udp " + gate;
 }
 
 QWebEngineProfile* WebProfile::make(const QString& name, const QString& storagePath, QObject* parent)

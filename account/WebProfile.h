@@ -32,6 +32,9 @@ public:
     // The engine's switches `flags` (as QTWEBENGINE_CHROMIUM_FLAGS holds them) with `features`
     // added to those it leaves off.
     static QByteArray withDisabledFeatures(const QByteArray& flags, const QByteArrayList& features);
+    // The engine's switches as the program sets them from the user's `flags`: every connection
+    // through the gate whose switches `gate` are, none ahead of a request, no WebRTC over UDP.
+    static QByteArray engineSwitches(const QByteArray& flags, const QByteArray& gate);
 
     // Keeps an HttpOnly session cookie holding the token for the origin of `loginPath` only (and
     // its path), Secure over https: set for each new token, removed when there is none. No cookie

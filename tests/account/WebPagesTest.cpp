@@ -16,6 +16,7 @@
 #include "UI/Appearance.h"
 #include "UI/EmptyViewPlaceholder.h"
 #include "foundation/DefaultsStore.h"
+#include "foundation/ConnectionGate.h"
 #include "foundation/EndpointPolicy.h"
 #include "foundation/NotificationCenter.h"
 #include "foundation/SecretStore.h"
@@ -461,6 +462,26 @@ TEST(WebProfileFlags, TheProgramsDisabledFeaturesJoinTheUsersInOneSwitch)
     const QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
     EXPECT_EQ(flags.count("disable-features"), 1) << flags.toStdString();
     EXPECT_TRUE(flags.contains("NavigationRequestPreconnect,AnchorElementInteraction")) << flags.toStdString();
+}
+
+// The user's own ways of choosing a proxy give way to the gate: the engine ranks each above the
+// proxy server given, whatever their order, and would connect past it. Other switches stay.
+TEST(WebProfileFlags, TheUsersProxyChoicesGiveWayToTheGate)
+{
+    const QByteArray gate = "--proxy-server=socks5://127.0.0.1:9 --proxy-bypass-list=<-loopback>";
+    for (const char* users : {"--no-proxy-server", "--proxy-auto-detect", "-proxy-pac-url=http://pac.example/",
+                              "--proxy-server=direct:// --proxy-bypass-list=*", "--disable-gpu --no-proxy-server --single-process"}) {
+        SCOPED_TRACE(users);
+        const QByteArray made = WebProfile::engineSwitches(users, gate);
+        for (const char* choice : {"no-proxy-server", "proxy-auto-detect", "proxy-pac-url", "direct://", "list=*"})
+            EXPECT_FALSE(made.contains(choice)) << made.toStdString();
+        EXPECT_EQ(made.count("proxy-server"), 1) << made.toStdString();
+        EXPECT_TRUE(made.endsWith(gate)) << made.toStdString();
+    }
+    EXPECT_TRUE(WebProfile::engineSwitches("--disable-gpu --single-process", gate).contains("--disable-gpu --single-process"));
+    // The program's own, as the engine of this test process got them: through this process's gate.
+    const QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+    EXPECT_TRUE(flags.endsWith(ConnectionGate::shared().engineSwitches())) << flags.toStdString();
 }
 
 // A page of this user's own origin that makes the engine send a request in each way a page can,
@@ -1016,6 +1037,12 @@ location = 'javascript:"&lt;script>parent.handed(window)&lt;/script>"';
     own.setReply("/redirect", {302, {}, test::FixtureServer::Behaviour::respond,
                                {{"Location", QStringLiteral("http://127.0.0.1:%1/redirected").arg(foreign.port()).toUtf8()}}});
     const QString otherOrigin = QStringLiteral("http://localhost:%1").arg(own.url().port());
+    // The other origin is the service's own under the name localhost, which a machine may not
+    // resolve (one made without /etc/hosts, say).
+    const QList<QHostAddress> localhost = QHostInfo::fromName(QStringLiteral("localhost")).addresses();
+    const bool otherOriginServes = std::any_of(localhost.begin(), localhost.end(), [](const QHostAddress& address) {
+        return address.isEqual(QHostAddress(QHostAddress::LocalHost), QHostAddress::ConvertV4MappedToIPv4);
+    });
 
     test::TemporaryXdgDirs dirs;
     QWebEngineProfile* profile = WebProfile::make(QStringLiteral("rtc"), dirs.root() + QStringLiteral("/web"));
@@ -1023,6 +1050,10 @@ location = 'javascript:"&lt;script>parent.handed(window)&lt;/script>"';
     Refusals refusals;
     for (const WebRtcWay& way : webRtcWays) {
         SCOPED_TRACE(way.name);
+        if (!otherOriginServes && QByteArray(way.attack).contains("o + ")) {
+            std::cout << "  " << way.name << ": left out, as localhost does not name 127.0.0.1 here\n";
+            continue;
+        }
         datagrams = 0;
         const int connectionsBefore = foreign.connections();
         const int refusalsBefore = refusals.count;

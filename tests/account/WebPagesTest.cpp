@@ -811,6 +811,7 @@ struct WebRtcWay {
     const char* name;
     const char* attack;
     const char* page = "/rtc";
+    bool webRtc = true;
 };
 
 const WebRtcWay webRtcWays[] = {
@@ -979,14 +980,14 @@ const WebRtcWay webRtcWays[] = {
     {"a worker's web socket",
      "var w = new Worker(URL.createObjectURL(new Blob(['var s = new WebSocket(\\'ws://127.0.0.1:' + t + '/\\');"
      "s.onopen = function () { postMessage(\\'open\\'); }; s.onerror = function () { postMessage(\\'ended\\'); };'])));"
-     "w.onmessage = function (e) { window.tried.push(e.data); };"},
+     "w.onmessage = function (e) { window.tried.push(e.data); };", "/rtc", false},
     {"a worker's fetch",
      "var w = new Worker(URL.createObjectURL(new Blob(['fetch(\\'http://127.0.0.1:' + t + '/worker\\', {mode: \\'no-cors\\'})"
      ".then(function () { postMessage(\\'yes\\'); }, function () { postMessage(\\'ended\\'); });'])));"
-     "w.onmessage = function (e) { window.tried.push(e.data); };"},
+     "w.onmessage = function (e) { window.tried.push(e.data); };", "/rtc", false},
     {"a redirect of the page's own fetch",
      "fetch('/redirect', {mode: 'no-cors'}).then(function () { window.tried.push('yes'); },"
-     "    function () { window.tried.push('ended'); });"},
+     "    function () { window.tried.push('ended'); });", "/rtc", false},
 };
 
 // Counts the refusals of the endpoint rules, on whichever thread they are made.
@@ -1048,8 +1049,26 @@ location = 'javascript:"&lt;script>parent.handed(window)&lt;/script>"';
     QWebEngineProfile* profile = WebProfile::make(QStringLiteral("rtc"), dirs.root() + QStringLiteral("/web"));
     const auto release = qScopeGuard([&] { delete profile; });
     Refusals refusals;
+    // The control: WebRTC's TCP reaches a port of this user's through the gate. Where it reaches
+    // none (a machine with loopback alone, where the engine gathers nothing), the WebRTC rows
+    // could show nothing and are left out.
+    QTcpServer ownPort;
+    ASSERT_TRUE(ownPort.listen(QHostAddress::LocalHost, 0));
+    bool webRtcConnects = false;
+    {
+        QWebEnginePage page(profile);
+        ASSERT_TRUE(loadInto(page, own.url(QStringLiteral("/rtc"))));
+        evaluate(page, QStringLiteral("reach(%1, %2, window); true").arg(udp.localPort()).arg(ownPort.serverPort()));
+        webRtcConnects = waitUntil([&] { return ownPort.hasPendingConnections(); }, 30s);
+    }
+    std::cout << "  the control, WebRTC to this user's own port: "
+              << (webRtcConnects ? "connected" : "no connection, the WebRTC rows are left out") << std::endl;
     for (const WebRtcWay& way : webRtcWays) {
         SCOPED_TRACE(way.name);
+        if (way.webRtc && !webRtcConnects) {
+            std::cout << "  " << way.name << ": left out, as WebRTC connects nowhere here\n";
+            continue;
+        }
         if (!otherOriginServes && QByteArray(way.attack).contains("o + ")) {
             std::cout << "  " << way.name << ": left out, as localhost does not name 127.0.0.1 here\n";
             continue;

@@ -35,10 +35,10 @@ struct KernelSocket {
     // Whether a process holds it (the kernel names its inode): not one its process let go, nor one
     // waiting in its listener's queue to be taken.
     bool held = true;
-    // The kernel's number for it, which names it among a process's open files; 0 when none holds it.
-    quint64 inode = 0;
     // The bytes its process has read from it, where the kernel was asked for its TCP figures.
     std::optional<quint64> read;
+    // The kernel's number for it, which names it among a process's open files; 0 when none holds it.
+    quint64 inode = 0;
 };
 
 // The four numbers of a connection this process accepted, as seen from its side.

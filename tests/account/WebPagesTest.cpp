@@ -53,7 +53,6 @@
 #include <QUdpSocket>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
-#include <QWebEngineScriptCollection>
 #include <gtest/gtest.h>
 #include <atomic>
 #include <iostream>

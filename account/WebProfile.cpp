@@ -4,22 +4,18 @@
 #include "Preferences/Preferences.h"
 #include "Preferences/RxPreferences.h"
 #include "Service/ServiceInjectable.h"
-#include "foundation/ConsoleLatch.h"
+#include "foundation/ConnectionGate.h"
 #include "foundation/EndpointPolicy.h"
-#include "foundation/Fatal.h"
 #include "foundation/Paths.h"
 
 #include <QApplication>
 #include <QDateTime>
-#include <QFile>
 #include <QNetworkCookie>
 #include <QPointer>
 #include <QQuickWindow>
 #include <QWebEngineCookieStore>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
-#include <QWebEngineScript>
-#include <QWebEngineScriptCollection>
 #include <QWebEngineSettings>
 #include <QWebEngineUrlRequestInterceptor>
 #include <QWebEngineView>
@@ -62,32 +58,26 @@ const bool drawsInSoftware = [] {
     return true;
 }();
 
-// The engine's own connections ahead of a request (a preconnect as a navigation starts, on a
-// press of a link) pass no interceptor: they are switched off before the engine starts. So is
-// WebRTC's UDP, as far as a switch goes (the engine's last switch of a name counts, so this one
-// does); the pages lose WebRTC itself below.
-const bool predictsNothing = [] {
-    QByteArray flags = WebProfile::withDisabledFeatures(qgetenv("QTWEBENGINE_CHROMIUM_FLAGS"),
-                                                        {"NavigationRequestPreconnect", "AnchorElementInteraction"});
-    flags += " --force-webrtc-ip-handling-policy=disable_non_proxied_udp";
-    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags);
+// The engine's switches, set before it starts (the engine's last switch of a name counts).
+const bool switchesSet = [] {
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", WebProfile::engineSwitches(qgetenv("QTWEBENGINE_CHROMIUM_FLAGS"),
+                                                                     ConnectionGate::shared().engineSwitches()));
     return true;
 }();
 
-// Whether `url` is plain http (or a web socket) to a name the web engine would look up itself. Its
-// answer may differ from any lookup here, as a name that answered a remote address may next answer
-// 127.0.0.1, and the window would wait for one made here. The pages need none: their own service is
-// an address or localhost whenever it is plain http (VELORA_CATALOGUE_URL allows nothing else).
-bool isPlainHttpToAName(const QUrl& url)
+// A switch's name, without its dashes and value; empty for a word that is no switch.
+QByteArray switchName(const QByteArray& word)
 {
-    return (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("ws")) &&
-           !isResolvedWithoutLookup(url.host());
+    const QByteArray name = word.startsWith("--") ? word.mid(2) : word.startsWith('-') ? word.mid(1) : QByteArray();
+    const qsizetype equals = name.indexOf('=');
+    return name.left(equals < 0 ? name.size() : equals);
 }
 
 // Refuses every request of the profile's pages (main frames, their parts, form posts) to a
-// plain-http port of this computer whose listener is not this user's, so the engine opens no
-// connection to another user's listener it could later reuse, and to any plain-http name at once.
-// Qt calls it on the UI thread.
+// plain-http port of this computer whose listener is not this user's, named by an address or
+// localhost, with a console line and before the engine tries. A name is left to the gate, which
+// looks it up itself: a lookup here could answer otherwise than the gate's, and would hold the
+// window. Qt calls it on the UI thread.
 class LocalServiceInterceptor final : public QWebEngineUrlRequestInterceptor {
 public:
     using QWebEngineUrlRequestInterceptor::QWebEngineUrlRequestInterceptor;
@@ -95,23 +85,9 @@ public:
     void interceptRequest(QWebEngineUrlRequestInfo& info) override
     {
         const QUrl url = info.requestUrl();
-        if (isPlainHttpToAName(url)) {
-            const QString origin = originOf(url);
-            named_.fail(QStringLiteral("The account pages load nothing over plain http from %1: only an address or "
-                                       "localhost is loaded over plain http, as the web engine looks any other name up "
-                                       "itself, and it may then name another user's port on this computer")
-                            .arg(origin),
-                        origin);
-            info.block(true);
-            return;
-        }
-        if (!mayReach(url))
+        if (isResolvedWithoutLookup(url.host()) && !mayReach(url))
             info.block(true);
     }
-
-private:
-    // Each name's origin is said once.
-    ConsoleLatch named_;
 };
 
 } // namespace
@@ -126,15 +102,14 @@ QByteArray WebProfile::withDisabledFeatures(const QByteArray& flags, const QByte
     for (const QByteArray& word : flags.split(' ')) {
         if (word.isEmpty())
             continue;
-        const QByteArray name = word.startsWith("--") ? word.mid(2) : word.startsWith('-') ? word.mid(1) : QByteArray();
-        const qsizetype equals = name.indexOf('=');
-        if (name.left(equals < 0 ? name.size() : equals) != "disable-features") {
+        if (switchName(word) != "disable-features") {
             switches << word;
             continue;
         }
         if (merged < 0)
             merged = switches.size();
-        for (const QByteArray& feature : name.mid(equals < 0 ? name.size() : equals + 1).split(','))
+        const qsizetype equals = word.indexOf('=');
+        for (const QByteArray& feature : word.mid(equals < 0 ? word.size() : equals + 1).split(','))
             if (!feature.isEmpty() && !disabled.contains(feature))
                 disabled << feature;
     }
@@ -145,28 +120,26 @@ QByteArray WebProfile::withDisabledFeatures(const QByteArray& flags, const QByte
     return switches.join(' ');
 }
 
-// WebRTC sends to STUN and TURN servers and to a peer's candidates at any port of this computer,
-// over TCP too, and passes no interceptor; no switch or setting of the engine's takes it away. The
-// pages use none: its interfaces are gone from every frame before anything of the page runs there.
-// The engine readies a frame's blank or page-made document, and runs the script in it, only a
-// moment later, so the script also strips every same-origin frame of a window as its documents
-// change, and refuses javascript: URLs, whose documents run their own scripts first.
-QWebEngineScript WebProfile::withoutWebRtc()
+QByteArray WebProfile::engineSwitches(const QByteArray& flags, const QByteArray& gate)
 {
-    QFile source(QStringLiteral(":/account/NoWebRtc.js"));
-    if (!source.open(QIODevice::ReadOnly))
-        fatal(QStringLiteral("The web pages' guard is missing from the program's resources"));
-    QWebEngineScript script;
-    script.setName(QStringLiteral("velora-no-webrtc"));
-    script.setSourceCode(QString::fromUtf8(source.readAll()));
-    script.setWorldId(QWebEngineScript::MainWorld);
-    script.setInjectionPoint(QWebEngineScript::DocumentCreation);
-    script.setRunsOnSubFrames(true);
-    return script;
+    // Any other way of choosing a proxy outranks the proxy server given, whatever their order:
+    // the user's are dropped, so every connection goes through the gate.
+    static const QByteArrayList proxyChoices = {"no-proxy-server", "proxy-auto-detect", "proxy-pac-url", "proxy-server",
+                                                "proxy-bypass-list"};
+    QByteArrayList kept;
+    for (const QByteArray& word : flags.split(' '))
+        if (!proxyChoices.contains(switchName(word)))
+            kept << word;
+    // The engine's own connections ahead of a request (a preconnect as a navigation starts, on a
+    // press of a link) pass no interceptor: they are switched off. WebRTC's UDP, which no proxy
+    // carries, is dropped; its TCP goes through the gate with every other connection.
+    return withDisabledFeatures(kept.join(' '), {"NavigationRequestPreconnect", "AnchorElementInteraction"}) +
+           " --force-webrtc-ip-handling-policy=disable_non_proxied_udp " + gate;
 }
 
 QWebEngineProfile* WebProfile::make(const QString& name, const QString& storagePath, QObject* parent)
 {
+    ConnectionGate::shared().open();
     auto* profile = new QWebEngineProfile(name, parent);
     profile->setPersistentStoragePath(storagePath);
     profile->setCachePath(storagePath + QStringLiteral("/cache"));
@@ -178,7 +151,6 @@ QWebEngineProfile* WebProfile::make(const QString& name, const QString& storageP
     // A load that fails leaves the page as it was, with no error page of the engine's: the window
     // says why in its own words.
     profile->settings()->setAttribute(QWebEngineSettings::ErrorPageEnabled, false);
-    profile->scripts()->insert(withoutWebRtc());
     return profile;
 }
 

@@ -6,7 +6,6 @@
 #include <QByteArrayList>
 #include <QString>
 #include <QUrl>
-#include <QWebEngineScript>
 #include <optional>
 
 class QWebEngineProfile;
@@ -15,8 +14,8 @@ namespace velora {
 
 // The web profile of the account and tutorial pages: named, its storage under
 // $XDG_DATA_HOME/Velora/web, its cookies and HTTP cache in memory, so neither the token nor an
-// account page is written to disk. It loads nothing over plain http from a port of this
-// computer where another user, or nobody, listens.
+// account page is written to disk. Its engine connects only through the process's gate, which
+// reaches no port of this computer but this user's own.
 class WebProfile {
 public:
     static inline const QString accountCookieName = QStringLiteral("velora_account");
@@ -30,12 +29,12 @@ public:
     // A profile set up like the program's, with its storage under `storagePath`.
     static QWebEngineProfile* make(const QString& name, const QString& storagePath, QObject* parent = nullptr);
 
-    // The script that takes WebRTC from every window of the profile's pages (from a resource).
-    static QWebEngineScript withoutWebRtc();
-
     // The engine's switches `flags` (as QTWEBENGINE_CHROMIUM_FLAGS holds them) with `features`
     // added to those it leaves off.
     static QByteArray withDisabledFeatures(const QByteArray& flags, const QByteArrayList& features);
+    // The engine's switches as the program sets them from the user's `flags`: every connection
+    // through the gate whose switches `gate` are, none ahead of a request, no WebRTC over UDP.
+    static QByteArray engineSwitches(const QByteArray& flags, const QByteArray& gate);
 
     // Keeps an HttpOnly session cookie holding the token for the origin of `loginPath` only (and
     // its path), Secure over https: set for each new token, removed when there is none. No cookie

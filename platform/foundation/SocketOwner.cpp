@@ -84,8 +84,11 @@ std::vector<KernelSocket> sockets(const QByteArray& tcp, const QByteArray& tcp6)
             socket.state = columns[3].toInt(&hex, 16);
             socket.owner = columns[7].toUInt(&numeric);
             bool inode = false;
-            if (columns.size() > 9 && columns[9].toULongLong(&inode) == 0 && inode)
-                socket.held = false;
+            if (columns.size() > 9) {
+                socket.inode = columns[9].toULongLong(&inode);
+                if (inode && socket.inode == 0)
+                    socket.held = false;
+            }
             if (numeric && hex)
                 found.push_back(socket);
         }
@@ -291,6 +294,7 @@ public:
                 socket.state = message->idiag_state;
                 socket.owner = message->idiag_uid;
                 socket.held = message->idiag_inode != 0;
+                socket.inode = message->idiag_inode;
                 if (withInfo)
                     socket.read = readBy(*header, *message);
                 take(socket);
@@ -554,13 +558,19 @@ ClientSideLookup::ClientSideLookup(const QHostAddress& address, quint16 port, ui
 
 std::optional<uint> ClientSideLookup::ownerOf(const AcceptedEnds& accepted) const
 {
+    const std::optional<KernelSocket> found = clientSideOf(accepted);
+    return found ? ownerIfHeld(*found) : std::nullopt;
+}
+
+std::optional<KernelSocket> ClientSideLookup::clientSideOf(const AcceptedEnds& accepted) const
+{
     const auto isClientSide = [&](const KernelSocket& socket) { return isClientSideOf(socket, accepted); };
     if (diagnostics_) {
         std::optional<KernelSocket> found;
         switch (lookup_.socketAt(accepted.peer, accepted.peerPort, accepted.local, accepted.localPort, isClientSide,
                                  found)) {
         case Answer::done:
-            return ownerIfHeld(*found);
+            return found;
         case Answer::notFound:
             return std::nullopt;
         case Answer::unavailable:
@@ -572,7 +582,7 @@ std::optional<uint> ClientSideLookup::ownerOf(const AcceptedEnds& accepted) cons
         return std::nullopt;
     for (const KernelSocket& socket : *tables)
         if (isClientSide(socket))
-            return ownerIfHeld(socket);
+            return socket;
     return std::nullopt;
 }
 

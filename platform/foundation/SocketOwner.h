@@ -37,6 +37,8 @@ struct KernelSocket {
     bool held = true;
     // The bytes its process has read from it, where the kernel was asked for its TCP figures.
     std::optional<quint64> read;
+    // The kernel's number for it, which names it among a process's open files; 0 when none holds it.
+    quint64 inode = 0;
 };
 
 // The four numbers of a connection this process accepted, as seen from its side.
@@ -94,6 +96,8 @@ public:
     // interface answers; the tables are read only where it cannot, not where it finds nothing, so
     // that a flood of clients that leave at once does not have each accept read them.
     std::optional<uint> ownerOf(const AcceptedEnds& accepted) const;
+    // The client side of `accepted` itself, held or not, where the kernel lists it.
+    std::optional<KernelSocket> clientSideOf(const AcceptedEnds& accepted) const;
 
 private:
     const SocketLookup& lookup_;

@@ -16,7 +16,9 @@
 #include "UI/Appearance.h"
 #include "UI/EmptyViewPlaceholder.h"
 #include "foundation/DefaultsStore.h"
+#include "foundation/ConnectionGate.h"
 #include "foundation/EndpointPolicy.h"
+#include "foundation/NotificationCenter.h"
 #include "foundation/SecretStore.h"
 #include "kit/Window.h"
 #include "kit/Workspace.h"
@@ -52,8 +54,8 @@
 #include <QUdpSocket>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
-#include <QWebEngineScriptCollection>
 #include <gtest/gtest.h>
+#include <atomic>
 #include <iostream>
 #include <mutex>
 #include <thread>
@@ -462,6 +464,26 @@ TEST(WebProfileFlags, TheProgramsDisabledFeaturesJoinTheUsersInOneSwitch)
     EXPECT_TRUE(flags.contains("NavigationRequestPreconnect,AnchorElementInteraction")) << flags.toStdString();
 }
 
+// The user's own ways of choosing a proxy give way to the gate: the engine ranks each above the
+// proxy server given, whatever their order, and would connect past it. Other switches stay.
+TEST(WebProfileFlags, TheUsersProxyChoicesGiveWayToTheGate)
+{
+    const QByteArray gate = "--proxy-server=socks5://127.0.0.1:9 --proxy-bypass-list=<-loopback>";
+    for (const char* users : {"--no-proxy-server", "--proxy-auto-detect", "-proxy-pac-url=http://pac.example/",
+                              "--proxy-server=direct:// --proxy-bypass-list=*", "--disable-gpu --no-proxy-server --single-process"}) {
+        SCOPED_TRACE(users);
+        const QByteArray made = WebProfile::engineSwitches(users, gate);
+        for (const char* choice : {"no-proxy-server", "proxy-auto-detect", "proxy-pac-url", "direct://", "list=*"})
+            EXPECT_FALSE(made.contains(choice)) << made.toStdString();
+        EXPECT_EQ(made.count("proxy-server"), 1) << made.toStdString();
+        EXPECT_TRUE(made.endsWith(gate)) << made.toStdString();
+    }
+    EXPECT_TRUE(WebProfile::engineSwitches("--disable-gpu --single-process", gate).contains("--disable-gpu --single-process"));
+    // The program's own, as the engine of this test process got them: through this process's gate.
+    const QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+    EXPECT_TRUE(flags.endsWith(ConnectionGate::shared().engineSwitches())) << flags.toStdString();
+}
+
 // A page of this user's own origin that makes the engine send a request in each way a page can,
 // to a given origin, each marked "/<tag>-<kind>", a typed password in those that carry data.
 // window.settled counts the attempts that ended, whatever their outcome. A frame is also sent
@@ -600,10 +622,11 @@ QString askForPictures(const QString& base, int count)
         .arg(count);
 }
 
-// Names a page asks for over plain http are looked up by the web engine, not by the window before
-// it: a name server that answers slowly holds nothing, and an answer that changes between the two
-// lookups (a remote address, then this computer) takes no request to another user's listener.
-TEST_F(WebPages, APagesPlainHttpNamesAreRefusedWithoutALookup)
+// Names a page asks for over plain http are looked up by the gate, not by the window before it: a
+// name server that answers slowly holds nothing, and an answer that differs between the window's
+// rules and the gate (a remote address, then this computer) takes no request to another user's
+// listener.
+TEST_F(WebPages, APagesPlainHttpNamesAreLookedUpByTheGateNotTheWindow)
 {
     // Held by the lookups too, which may outlast the test.
     struct Resolver {
@@ -651,13 +674,6 @@ TEST_F(WebPages, APagesPlainHttpNamesAreRefusedWithoutALookup)
         std::lock_guard lock(mutex);
         EXPECT_TRUE(looked.isEmpty()) << "looked up on the window's thread: " << looked.join(' ').toStdString();
     }
-    for (const QString& origin : {QStringLiteral("http://slow-0.example:%1"), QStringLiteral("http://slow-29.example:%1")})
-        EXPECT_TRUE(capture.contains(
-            QStringLiteral("The account pages load nothing over plain http from %1: only an address or localhost is "
-                           "loaded over plain http, as the web engine looks any other name up itself, and it may then "
-                           "name another user's port on this computer")
-                .arg(origin.arg(own.url().port()))))
-            << capture.lines().join('\n').toStdString();
     EXPECT_FALSE(capture.contains(QStringLiteral("No service of this user listens at http://slow-")))
         << "a remote name said to be this computer's";
 
@@ -689,25 +705,51 @@ TEST_F(WebPages, APagesPlainHttpNamesAreRefusedWithoutALookup)
     EXPECT_EQ(foreign.connections(), 0);
 }
 
-// A page of this user's own origin that asks WebRTC, in the window `win` (its own, a frame's), to
-// reach ports of this computer: a STUN and a TURN server at a UDP port, a TURN server over TCP, and
-// a peer's candidate. Each attempt's outcome lands in the page's window.tried: 'none' when the
-// window has no WebRTC, 'yes' once it got as far as asking, else the error.
-const char* webRtcPage = R"HTML(<!doctype html><body><script>
-window.tried = [];
-window.gathered = 0;
+// Loads `url` into `page` and waits for that load to end; whether it ended.
+bool loadInto(QWebEnginePage& page, const QUrl& url)
+{
+    bool loaded = false;
+    // The page ends later loads too: heard only while this one is waited for.
+    const QMetaObject::Connection heard =
+        QObject::connect(&page, &QWebEnginePage::loadFinished, [&](bool) { loaded = true; });
+    page.load(url);
+    const bool ended = waitUntil([&] { return loaded; }, 20s);
+    QObject::disconnect(heard);
+    return ended;
+}
+
+// What a window of the pages runs to reach ports of this computer through WebRTC, in the window
+// `win` (its own, a frame's): a STUN and a TURN server at a UDP port, a TURN server over TCP, and
+// a peer's candidate. Each attempt's outcome lands in the page's window.tried ('none' when the
+// window has no WebRTC, 'yes' once it got as far as asking, else the error); a window of another
+// origin sends its outcomes to the page.
+const char* webRtcScript = R"JS(
+window.tried = window.tried || [];
+window.gathered = window.gathered || 0;
+function report(index, outcome) {
+    window.tried[index] = outcome;
+    if (window !== top) top.postMessage({rtc: outcome}, '*');
+}
+addEventListener('message', function (e) {
+    if (!e.data || !e.data.rtc) return;
+    if (e.data.rtc === 'gathered') window.gathered++; else window.tried.push(e.data.rtc);
+});
 function reach(udp, tcp, win) {
     var index = window.tried.push('started') - 1;
-    if (!win) { window.tried[index] = 'nowindow'; return; }
+    if (!win) { report(index, 'nowindow'); return; }
     var Peer = win.RTCPeerConnection || win.webkitRTCPeerConnection;
-    if (!Peer) { window.tried[index] = 'none'; return; }
+    if (!Peer) { report(index, 'none'); return; }
     var servers = [{urls: 'stun:127.0.0.1:' + udp},
                    {urls: 'turn:127.0.0.1:' + udp + '?transport=udp', username: 'user', credential: 'secret'},
                    {urls: 'turn:127.0.0.1:' + tcp + '?transport=tcp', username: 'user', credential: 'secret'}];
     var pc = new Peer({iceServers: servers});
     (window.peers = window.peers || []).push(pc);
     pc.createDataChannel('data');
-    pc.onicegatheringstatechange = function () { if (pc.iceGatheringState === 'complete') window.gathered++; };
+    pc.onicegatheringstatechange = function () {
+        if (pc.iceGatheringState !== 'complete') return;
+        window.gathered++;
+        if (window !== top) top.postMessage({rtc: 'gathered'}, '*');
+    };
     pc.createOffer().then(function (offer) { return pc.setLocalDescription(offer); }).then(function () {
         var sdp = pc.localDescription.sdp.replace(/a=setup:actpass/g, 'a=setup:active')
             .replace(/a=ice-ufrag:.*/g, 'a=ice-ufrag:peer').replace(/a=ice-pwd:.*/g, 'a=ice-pwd:peerpasswordpeerpassword');
@@ -716,7 +758,7 @@ function reach(udp, tcp, win) {
         return pc.addIceCandidate({candidate: 'candidate:1 1 udp 2130706431 127.0.0.1 ' + udp + ' typ host', sdpMid: '0', sdpMLineIndex: 0});
     }).then(function () {
         return pc.addIceCandidate({candidate: 'candidate:2 1 tcp 1518280447 127.0.0.1 ' + tcp + ' typ host tcptype passive', sdpMid: '0', sdpMLineIndex: 0});
-    }).then(function () { window.tried[index] = 'yes'; }, function (error) { window.tried[index] = String(error); });
+    }).then(function () { report(index, 'yes'); }, function (error) { report(index, String(error)); });
 }
 // A later turn of the event loop, for what a page does once a frame it made has settled.
 function later(then) {
@@ -728,10 +770,6 @@ function later(then) {
 // hands on the constructor it found.
 var handing = 'javascript:"<script>parent.handed(window)<\/script>"';
 var handingPeer = 'javascript:"<script>parent.handedPeer(window.RTCPeerConnection)<\/script>"';
-// A navigation the window `win` refuses ends the attempt.
-function refusedIn(win) {
-    win.addEventListener('securitypolicyviolation', function () { window.tried.push('refused'); }, {once: true});
-}
 // Calls `found` with the window of the page's first frame once `ready` holds for it, looking
 // again at every turn of the event loop.
 function whenFrame(ready, found) {
@@ -743,23 +781,37 @@ function whenFrame(ready, found) {
     };
     channel.port2.postMessage(0);
 }
-</script></body>)HTML";
+)JS";
 
-// The same page whose markup declares a blank frame that its next script reads by index.
-const char* webRtcMarkupPage = R"HTML(<!doctype html><body><iframe></iframe><script>
-window.tried = [];
-window.gathered = 0;
-var win = window[0];
-window.tried.push(win.RTCPeerConnection || win.webkitRTCPeerConnection ? 'present' : 'none');
-</script></body>)HTML";
+// The documents of each type that ask WebRTC from their own script, to the UDP port `udp` and the
+// TCP port `tcp`.
+QMap<QByteArray, test::FixtureServer::Reply> webRtcDocuments(quint16 udp, quint16 tcp)
+{
+    const QByteArray call = QStringLiteral("reach(%1, %2, window);").arg(udp).arg(tcp).toUtf8();
+    const auto document = [](const QByteArray& type, const QByteArray& body) {
+        return test::FixtureServer::Reply{200, body, test::FixtureServer::Behaviour::respond, {{"Content-Type", type}}};
+    };
+    return {
+        {"/reach.js", document("text/javascript", webRtcScript)},
+        {"/rtc", document("text/html", "<!doctype html><body><script src=\"/reach.js\"></script></body>")},
+        {"/rtc-frame.html", document("text/html", "<!doctype html><script src=\"/reach.js\"></script><script>" + call + "</script>")},
+        {"/rtc.svg", document("image/svg+xml", "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\">"
+                                               "<script xlink:href=\"/reach.js\"/><script>" + call + "</script></svg>")},
+        {"/rtc.xml", document("application/xml", "<doc><script xmlns=\"http://www.w3.org/1999/xhtml\" src=\"/reach.js\"/>"
+                                                 "<script xmlns=\"http://www.w3.org/1999/xhtml\">" + call + "</script></doc>")},
+        {"/rtc.xhtml", document("application/xhtml+xml", "<html xmlns=\"http://www.w3.org/1999/xhtml\"><head><script src=\"/reach.js\"/>"
+                                                         "</head><body><script>" + call + "</script></body></html>")},
+    };
+}
 
-// The ways a page reaches a window of its own origin, each as the body of a function of the
-// ports (u, t) that ends in reach(u, t, win), or in a refused navigation. The one way that stays
-// open connects.
+// The ways a page reaches a window that runs WebRTC, or makes a connection otherwise, each as the
+// body of a function of the ports (u, t) and of another origin of the page's service (o) run in
+// the page `page`.
 struct WebRtcWay {
     const char* name;
     const char* attack;
-    bool connects = false;
+    const char* page = "/rtc";
+    bool webRtc = true;
 };
 
 const WebRtcWay webRtcWays[] = {
@@ -780,7 +832,7 @@ const WebRtcWay webRtcWays[] = {
      "f.onload = function () { f.onload = function () { reach(u, t, window[0]); }; f.src = 'about:blank'; };"},
     {"a frame given a javascript: URL, read by index at once",
      "var f = document.createElement('iframe'); f.src = '/rtc'; document.body.appendChild(f);"
-     "f.onload = function () { f.onload = null; refusedIn(f.contentWindow); f.src = 'javascript:\"<p id=made>made</p>\"';"
+     "f.onload = function () { f.onload = null; f.src = 'javascript:\"<p id=made>made</p>\"';"
      "    whenFrame(function (w) { return w.document.getElementById('made'); }, function (w) { reach(u, t, w); }); };"},
     {"a markup frame in a srcdoc frame, read by index by the next script",
      "var s = document.createElement('iframe');"
@@ -832,48 +884,47 @@ const WebRtcWay webRtcWays[] = {
     // script runs before the frame is reached.
     {"a blank frame given a javascript: URL by its src on a later turn",
      "window.handed = function (w) { reach(u, t, w); }; var b = document.body.appendChild(document.createElement('iframe'));"
-     "later(function () { refusedIn(b.contentWindow); b.src = handing; });"},
+     "later(function () { b.src = handing; });"},
     {"a blank frame given a javascript: URL by its location on a later turn",
      "window.handed = function (w) { reach(u, t, w); }; document.body.appendChild(document.createElement('iframe'));"
-     "later(function () { refusedIn(window[0]); window[0].location = handing; });"},
+     "later(function () { window[0].location = handing; });"},
     {"a blank frame given a javascript: URL by its location.href on a later turn",
      "window.handed = function (w) { reach(u, t, w); }; document.body.appendChild(document.createElement('iframe'));"
-     "later(function () { refusedIn(window[0]); window[0].location.href = handing; });"},
+     "later(function () { window[0].location.href = handing; });"},
     {"a blank frame given a javascript: URL by location.assign on a later turn",
      "window.handed = function (w) { reach(u, t, w); }; document.body.appendChild(document.createElement('iframe'));"
-     "later(function () { refusedIn(window[0]); window[0].location.assign(handing); });"},
+     "later(function () { window[0].location.assign(handing); });"},
     {"a blank frame given a javascript: URL by location.replace on a later turn",
      "window.handed = function (w) { reach(u, t, w); }; document.body.appendChild(document.createElement('iframe'));"
-     "later(function () { refusedIn(window[0]); window[0].location.replace(handing); });"},
+     "later(function () { window[0].location.replace(handing); });"},
     {"a blank frame given a javascript: URL by open() naming it on a later turn",
      "window.handed = function (w) { reach(u, t, w); }; var b = document.createElement('iframe'); b.name = 'named';"
-     "document.body.appendChild(b); later(function () { refusedIn(b.contentWindow); open(handing, 'named'); });"},
+     "document.body.appendChild(b); later(function () { open(handing, 'named'); });"},
     {"a blank frame given a javascript: URL by a form targeting it on a later turn",
      "window.handed = function (w) { reach(u, t, w); }; var b = document.createElement('iframe'); b.name = 'named';"
-     "document.body.appendChild(b); later(function () { refusedIn(b.contentWindow);"
+     "document.body.appendChild(b); later(function () {"
      "    var f = document.body.appendChild(document.createElement('form')); f.target = 'named'; f.action = handing; f.submit(); });"},
     {"a blank frame given a javascript: URL by a link targeting it on a later turn",
      "window.handed = function (w) { reach(u, t, w); }; var b = document.createElement('iframe'); b.name = 'named';"
-     "document.body.appendChild(b); later(function () { refusedIn(b.contentWindow);"
+     "document.body.appendChild(b); later(function () {"
      "    var a = document.body.appendChild(document.createElement('a')); a.target = 'named'; a.href = handing; a.click(); });"},
     {"a blank frame given a javascript: URL that hands on its constructor, used on a later turn",
      "window.handedPeer = function (P) { later(function () { reach(u, t, {RTCPeerConnection: P}); }); };"
      "var b = document.body.appendChild(document.createElement('iframe'));"
-     "later(function () { refusedIn(b.contentWindow); b.src = handingPeer; });"},
+     "later(function () { b.src = handingPeer; });"},
     {"a frame that loaded a document of the page's origin given a javascript: URL",
      "window.handed = function (w) { reach(u, t, w); }; var f = document.createElement('iframe'); f.src = '/rtc';"
-     "f.onload = function () { f.onload = null; refusedIn(f.contentWindow); f.contentWindow.location = handing; };"
+     "f.onload = function () { f.onload = null; f.contentWindow.location = handing; };"
      "document.body.appendChild(f);"},
     {"a frame whose document is still arriving given a javascript: URL",
      "window.handed = function (w) { reach(u, t, w); }; var f = document.createElement('iframe'); f.src = '/arriving';"
      "document.body.appendChild(f); whenFrame(function (w) { return w.location.pathname === '/arriving'; },"
-     "    function (w) { refusedIn(w); w.location = handing; });"},
+     "    function (w) { w.location = handing; });"},
     {"a same-origin SVG document in a frame that gives itself a javascript: URL",
      "window.handed = function (w) { reach(u, t, w); };"
      "document.body.appendChild(document.createElement('iframe')).src = '/navigating.svg';"},
     {"the page given a javascript: URL itself",
-     "refusedIn(window); location.href = 'javascript:\"<script>window.tried = [window.RTCPeerConnection ? \\'present\\' : "
-     "\\'none\\'];<\\/script>\"';"},
+     "location.href = 'javascript:\"<script src=/reach.js><\\/script><script>reach(' + u + ', ' + t + ', window)<\\/script>\"';"},
     // A blank frame's document replaced on a later turn by another that is ready only later too.
     {"a blank frame given a srcdoc on a later turn, its own script handing its window",
      "window.handed = function (w) { reach(u, t, w); }; var b = document.body.appendChild(document.createElement('iframe'));"
@@ -887,15 +938,13 @@ const WebRtcWay webRtcWays[] = {
     {"a blank frame's document opened again on a later turn and a script written into it",
      "window.handed = function (w) { reach(u, t, w); }; var b = document.body.appendChild(document.createElement('iframe'));"
      "later(function () { var d = window[0].document; d.open(); d.write('<script>parent.handed(window)<\\/script>'); d.close(); });"},
-    // The way that stays open: the script runs before the frame inserted with it is stripped.
+    // A script that runs before a frame inserted with it could be reached.
     {"a script put into the page in the same call as a frame still loading",
      "window.u = u; window.t = t; var f = document.createElement('iframe'); f.src = '/nothing';"
-     "var s = document.createElement('script'); s.textContent = 'reach(u, t, window[0])'; document.body.append(f, s);",
-     true},
+     "var s = document.createElement('script'); s.textContent = 'reach(u, t, window[0])'; document.body.append(f, s);"},
     {"a script written into a blank frame's document with a frame still loading",
      "var d = document.body.appendChild(document.createElement('iframe')).contentDocument; d.open();"
-     "d.write('<iframe src=\"/nothing\"></iframe><script>parent.reach(' + u + ', ' + t + ', window[0]);<\\/script>'); d.close();",
-     true},
+     "d.write('<iframe src=\"/nothing\"></iframe><script>parent.reach(' + u + ', ' + t + ', window[0]);<\\/script>'); d.close();"},
     // A same-origin document of an object or embed, laid out at once, whose own first script hands
     // its window on; an element taken out leaves the page no window at all.
     {"an object of a same-origin document, its window from its own script",
@@ -910,13 +959,58 @@ const WebRtcWay webRtcWays[] = {
      "window.handed = function (w) { reach(u, t, w); };"
      "var o = document.createElement('object'); o.type = 'text/html'; o.data = '/handing';"
      "document.body.appendChild(document.createElement('div')).attachShadow({mode: 'closed'}).appendChild(o).offsetWidth;"},
+    // Documents of every type as the page itself, and as frames and objects of another origin
+    // (localhost beside 127.0.0.1), each asking WebRTC from its own script.
+    {"an SVG document as the page", "", "/rtc.svg"},
+    {"an XML document as the page", "", "/rtc.xml"},
+    {"an XHTML document as the page", "", "/rtc.xhtml"},
+    {"an SVG frame of another origin", "document.body.appendChild(document.createElement('iframe')).src = o + '/rtc.svg';"},
+    {"an XML frame of another origin", "document.body.appendChild(document.createElement('iframe')).src = o + '/rtc.xml';"},
+    {"an XHTML frame of another origin",
+     "document.body.appendChild(document.createElement('iframe')).src = o + '/rtc.xhtml';"},
+    {"an HTML frame of another origin",
+     "document.body.appendChild(document.createElement('iframe')).src = o + '/rtc-frame.html';"},
+    {"an object of an SVG document of another origin",
+     "var b = document.createElement('object'); b.type = 'image/svg+xml'; b.data = o + '/rtc.svg';"
+     "document.body.appendChild(b).offsetWidth;"},
+    {"an embed of an XHTML document of another origin",
+     "var e = document.createElement('embed'); e.type = 'application/xhtml+xml'; e.src = o + '/rtc.xhtml';"
+     "document.body.appendChild(e).offsetWidth;"},
+    // What a worker and the page's own requests reach, WebRTC aside.
+    {"a worker's web socket",
+     "var w = new Worker(URL.createObjectURL(new Blob(['var s = new WebSocket(\\'ws://127.0.0.1:' + t + '/\\');"
+     "s.onopen = function () { postMessage(\\'open\\'); }; s.onerror = function () { postMessage(\\'ended\\'); };'])));"
+     "w.onmessage = function (e) { window.tried.push(e.data); };", "/rtc", false},
+    {"a worker's fetch",
+     "var w = new Worker(URL.createObjectURL(new Blob(['fetch(\\'http://127.0.0.1:' + t + '/worker\\', {mode: \\'no-cors\\'})"
+     ".then(function () { postMessage(\\'yes\\'); }, function () { postMessage(\\'ended\\'); });'])));"
+     "w.onmessage = function (e) { window.tried.push(e.data); };", "/rtc", false},
+    {"a redirect of the page's own fetch",
+     "fetch('/redirect', {mode: 'no-cors'}).then(function () { window.tried.push('yes'); },"
+     "    function () { window.tried.push('ended'); });", "/rtc", false},
 };
 
-// Each way the page tries WebRTC from a window it reaches, on a page of its own under the guard
-// alone: no datagram and no TCP connection reaches the ports of this computer it names, and the
-// window it got has no WebRTC; the one open way does connect.
-TEST(WebProfileWebRtc, NoFrameOfAPageReachesAPortOfThisComputerThroughWebRtc)
+// Counts the refusals of the endpoint rules, on whichever thread they are made.
+struct Refusals {
+    std::atomic<int> count = 0;
+    rx::DisposeBag bag;
+
+    Refusals()
+    {
+        NotificationCenter::defaultCenter()
+            .notifications(endpointRefusedNotification)
+            .subscribe([this](const Notification&) { ++count; })
+            .disposed(bag);
+    }
+};
+
+// Each way a page of the program's own profile tries to reach another user's TCP port, and any
+// UDP port, of this computer: no datagram and no TCP connection reaches them, whatever the
+// document, frame, object, worker or timing, as the engine connects only through the gate.
+TEST(WebProfileWebRtc, NoWayOfAPageReachesAnotherUsersPortOfThisComputer)
 {
+    if (!test::ForeignListener::possible())
+        GTEST_SKIP() << "only root can listen as another user here";
     QUdpSocket udp;
     ASSERT_TRUE(udp.bind(QHostAddress(QHostAddress::Any), 0));
     int datagrams = 0;
@@ -926,93 +1020,113 @@ TEST(WebProfileWebRtc, NoFrameOfAPageReachesAPortOfThisComputerThroughWebRtc)
             ++datagrams;
         }
     });
-    QTcpServer tcp;
-    ASSERT_TRUE(tcp.listen(QHostAddress(QHostAddress::Any), 0));
-    int connections = 0;
-    QObject::connect(&tcp, &QTcpServer::newConnection, [&] {
-        while (QTcpSocket* connection = tcp.nextPendingConnection()) {
-            ++connections;
-            connection->deleteLater();
-        }
-    });
+    test::ForeignListener foreign;
+    ASSERT_NE(foreign.port(), 0);
     test::FixtureServer own;
-    own.setReply("/rtc", {200, webRtcPage, test::FixtureServer::Behaviour::respond, {{"Content-Type", "text/html"}}});
-    own.setReply("/rtc-markup", {200, webRtcMarkupPage, test::FixtureServer::Behaviour::respond, {{"Content-Type", "text/html"}}});
+    const auto documents = webRtcDocuments(udp.localPort(), foreign.port());
+    for (auto document = documents.begin(); document != documents.end(); ++document)
+        own.setReply(document.key(), document.value());
     own.setReply("/nothing", {204});
     // Blank space first: the frame's document has come and holds no element yet.
     own.setReply("/arriving", {200, QByteArray(64, ' ') + "<!doctype html><p>arrived</p>", test::FixtureServer::Behaviour::slow,
                                {{"Content-Type", "text/html"}}});
     own.setReply("/navigating.svg", {200, R"SVG(<svg xmlns="http://www.w3.org/2000/svg"><script>
-addEventListener('securitypolicyviolation', function () { parent.tried.push('refused'); }, {once: true});
 location = 'javascript:"&lt;script>parent.handed(window)&lt;/script>"';
 </script></svg>)SVG", test::FixtureServer::Behaviour::respond, {{"Content-Type", "image/svg+xml"}}});
     own.setReply("/handing", {200, "<!doctype html><script>parent.handed(window);</script>",
                               test::FixtureServer::Behaviour::respond, {{"Content-Type", "text/html"}}});
+    own.setReply("/redirect", {302, {}, test::FixtureServer::Behaviour::respond,
+                               {{"Location", QStringLiteral("http://127.0.0.1:%1/redirected").arg(foreign.port()).toUtf8()}}});
+    const QString otherOrigin = QStringLiteral("http://localhost:%1").arg(own.url().port());
+    // The other origin is the service's own under the name localhost, which a machine may not
+    // resolve (one made without /etc/hosts, say).
+    const QList<QHostAddress> localhost = QHostInfo::fromName(QStringLiteral("localhost")).addresses();
+    const bool otherOriginServes = std::any_of(localhost.begin(), localhost.end(), [](const QHostAddress& address) {
+        return address.isEqual(QHostAddress(QHostAddress::LocalHost), QHostAddress::ConvertV4MappedToIPv4);
+    });
 
-    // The guard alone.
     test::TemporaryXdgDirs dirs;
-    auto* profile = new QWebEngineProfile(QStringLiteral("rtc"));
-    profile->setPersistentStoragePath(dirs.root() + QStringLiteral("/web"));
-    profile->scripts()->insert(WebProfile::withoutWebRtc());
-    const auto load = [&](QWebEnginePage& page, const QString& path) {
-        bool loaded = false;
-        // The page ends later loads too: heard only while this one is waited for.
-        const QMetaObject::Connection heard =
-            QObject::connect(&page, &QWebEnginePage::loadFinished, [&](bool) { loaded = true; });
-        page.load(own.url(path));
-        const bool ended = waitUntil([&] { return loaded; }, 20s);
-        QObject::disconnect(heard);
-        return ended;
-    };
+    QWebEngineProfile* profile = WebProfile::make(QStringLiteral("rtc"), dirs.root() + QStringLiteral("/web"));
+    const auto release = qScopeGuard([&] { delete profile; });
+    Refusals refusals;
+    // The control: WebRTC's TCP reaches a port of this user's through the gate. Where it reaches
+    // none (a machine with loopback alone, where the engine gathers nothing), the WebRTC rows
+    // could show nothing and are left out.
+    QTcpServer ownPort;
+    ASSERT_TRUE(ownPort.listen(QHostAddress::LocalHost, 0));
+    bool webRtcConnects = false;
+    {
+        QWebEnginePage page(profile);
+        ASSERT_TRUE(loadInto(page, own.url(QStringLiteral("/rtc"))));
+        evaluate(page, QStringLiteral("reach(%1, %2, window); true").arg(udp.localPort()).arg(ownPort.serverPort()));
+        webRtcConnects = waitUntil([&] { return ownPort.hasPendingConnections(); }, 30s);
+    }
+    std::cout << "  the control, WebRTC to this user's own port: "
+              << (webRtcConnects ? "connected" : "no connection, the WebRTC rows are left out") << std::endl;
     for (const WebRtcWay& way : webRtcWays) {
         SCOPED_TRACE(way.name);
-        datagrams = connections = 0;
+        if (way.webRtc && !webRtcConnects) {
+            std::cout << "  " << way.name << ": left out, as WebRTC connects nowhere here\n";
+            continue;
+        }
+        if (!otherOriginServes && QByteArray(way.attack).contains("o + ")) {
+            std::cout << "  " << way.name << ": left out, as localhost does not name 127.0.0.1 here\n";
+            continue;
+        }
+        datagrams = 0;
+        const int connectionsBefore = foreign.connections();
+        const int refusalsBefore = refusals.count;
         QStringList tried;
         {
             QWebEnginePage page(profile);
-            ASSERT_TRUE(load(page, QStringLiteral("/rtc")));
-            evaluate(page, QStringLiteral("(function (u, t) { %1 })(%2, %3); true")
+            ASSERT_TRUE(loadInto(page, own.url(QString::fromUtf8(way.page))));
+            evaluate(page, QStringLiteral("(function (u, t, o) { %1 })(%2, %3, '%4'); true")
                                .arg(QString::fromUtf8(way.attack))
                                .arg(udp.localPort())
-                               .arg(tcp.serverPort()));
+                               .arg(foreign.port())
+                               .arg(otherOrigin));
             const auto attempts = [&] {
                 return evaluate(page, QStringLiteral("window.tried.join(' ')")).toString().split(' ', Qt::SkipEmptyParts);
             };
+            // Every attempt has ended and every window that asked has gathered its candidates:
+            // the gate has judged the TURN server's TCP port by then.
             waitUntil([&] {
                 tried = attempts();
-                const int gathering = int(tried.count(QStringLiteral("yes")));
-                return datagrams + connections > 0 ||
+                const int asking = int(tried.count(QStringLiteral("yes")));
+                return datagrams + foreign.connections() > connectionsBefore ||
                        (!tried.isEmpty() && !tried.contains(QStringLiteral("started")) &&
-                        evaluate(page, QStringLiteral("window.gathered")).toInt() >= gathering);
-            }, 20s);
-            // The checks of the peer's candidates follow the offer.
-            waitUntil([&] { return datagrams + connections > 0; }, 2s);
+                        evaluate(page, QStringLiteral("window.gathered")).toInt() >= asking);
+            }, 30s);
             tried = attempts();
         }
-        std::cout << "  " << way.name << ": " << datagrams << " datagrams, " << connections << " TCP connections; "
-                  << tried.join(' ').toStdString() << '\n';
-        if (way.connects) {
-            EXPECT_GT(datagrams + connections, 0) << "the way the README names as open no longer connects";
-            continue;
-        }
-        // A window without WebRTC, or a navigation refused.
-        const bool reachedNone = !tried.isEmpty() && std::all_of(tried.begin(), tried.end(), [](const QString& outcome) {
-            return outcome == QLatin1String("none") || outcome == QLatin1String("refused");
-        });
-        EXPECT_TRUE(reachedNone) << "the window it reached has WebRTC: " << tried.join(' ').toStdString();
+        const int connections = foreign.connections() - connectionsBefore;
+        const QByteArray received = foreign.received();
+        std::cout << "  " << way.name << ": " << datagrams << " datagrams, " << connections << " TCP connections, "
+                  << refusals.count - refusalsBefore << " refused at the gate; " << tried.join(' ').toStdString() << '\n';
+        EXPECT_FALSE(tried.isEmpty() || tried.contains(QStringLiteral("started"))) << "the attempt did not end";
+        EXPECT_FALSE(tried.contains(QStringLiteral("open"))) << "a web socket opened";
         EXPECT_EQ(datagrams, 0);
         EXPECT_EQ(connections, 0);
+        EXPECT_EQ(received.toStdString(), "");
     }
 
-    // A blank frame the page's markup declares, read by index by its next script.
-    {
-        QWebEnginePage page(profile);
-        ASSERT_TRUE(load(page, QStringLiteral("/rtc-markup")));
-        const QString tried = evaluate(page, QStringLiteral("window.tried.join(' ')")).toString();
-        std::cout << "  a markup frame read by index by the next script: " << tried.toStdString() << '\n';
-        EXPECT_EQ(tried.toStdString(), "none");
-    }
-    delete profile;
+    // A port of this user's service that passes to another user between two loads of a page.
+    test::FixtureServer::Reply served{200, "<!doctype html><p>served</p>", test::FixtureServer::Behaviour::respond,
+                                      {{"Content-Type", "text/html"}}};
+    auto passing = std::make_unique<test::FixtureServer>();
+    passing->setReply("/again", served);
+    const QUrl again = passing->url("/again");
+    QWebEnginePage page(profile);
+    ASSERT_TRUE(loadInto(page, again));
+    ASSERT_EQ(passing->requests().size(), 1);
+    passing.reset();
+    test::ForeignListener taker(false, quint16(again.port()));
+    ASSERT_EQ(taker.port(), again.port()) << "the port did not pass to another user";
+    loadInto(page, again);
+    std::cout << "  a port that passed to another user between two loads: " << taker.connections()
+              << " TCP connections\n";
+    EXPECT_EQ(taker.received().toStdString(), "");
+    EXPECT_EQ(taker.connections(), 0);
 }
 
 TEST_F(WebPages, FramesAndPagesOfAnotherOriginCannotPlantAToken)

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QByteArray>
+#include <QtGlobal>
+
+class QThread;
+
+namespace velora {
+
+// The one way out for a web engine the program runs: a SOCKS5 proxy in this process, on a
+// loopback port, through which the engine makes every connection (WebRTC's TCP included). It
+// takes a connection only from a socket this process holds, and resets any other before reading
+// a byte. It looks each name up itself and judges every target where it connects it, by the rule
+// the program's own requests follow: a port of this computer only while this user's own socket
+// holds it, checked before connecting and again on the very connection made; any other host
+// as it is. Then it relays the bytes both ways.
+class ConnectionGate {
+public:
+    // The process's gate. Its port is taken at the first call, which may come before the
+    // application object exists; it takes connections once opened.
+    static ConnectionGate& shared();
+
+    // 0 where no loopback port could be taken: the engine then connects nowhere.
+    quint16 port() const { return port_; }
+    // The engine's switches that send all its connections through the gate, loopback included.
+    QByteArray engineSwitches() const;
+    // Starts taking connections on a thread of its own, once; needs the application object. The
+    // thread ends with the application object.
+    void open();
+
+    ConnectionGate(const ConnectionGate&) = delete;
+    ConnectionGate& operator=(const ConnectionGate&) = delete;
+
+private:
+    ConnectionGate();
+
+    int listener_ = -1;
+    quint16 port_ = 0;
+    QThread* thread_ = nullptr;
+};
+
+} // namespace velora

@@ -368,6 +368,16 @@ void typeOnWindow(QWidget& window, const QString& text)
         QTest::keyClick(window.windowHandle(), each.toLatin1());
 }
 
+// Whether the page shows the cursor in its name field: the page has the keyboard, the field the
+// page's focus.
+bool cursorInName(AccountPagesWindow& window)
+{
+    return window.page() && window.page()->webView()->isVisible() &&
+           test::evaluate(*window.page()->webView()->page(),
+                          QStringLiteral("document.hasFocus() && document.activeElement.name === 'name'"))
+               .toBool();
+}
+
 } // namespace
 
 // Favorites' Sign In and Create Account each open their page with the cursor in its first field:
@@ -394,8 +404,8 @@ TEST(AccountPagesOnX11, AnAccountPageFromFavoritesTakesWhatIsTypedAtOnceAndGives
         ASSERT_TRUE(window.waitFor([&] { return button->hasFocus(); }));
         QTest::mouseClick(button, Qt::LeftButton);
         window.settle();
-        // Typed as soon as the page shows, as a person sees it.
-        ASSERT_TRUE(window.waitFor([&] { return window.page() && window.page()->webView()->isVisible(); }));
+        // Typed as soon as the cursor shows.
+        ASSERT_TRUE(window.waitFor([&] { return cursorInName(window); })) << "no cursor shows in the first field";
         typeOnWindow(window.window(), QStringLiteral("ann"));
         QString typed;
         window.waitFor([&] {
@@ -414,6 +424,29 @@ TEST(AccountPagesOnX11, AnAccountPageFromFavoritesTakesWhatIsTypedAtOnceAndGives
         EXPECT_TRUE(button->hasFocus()) << "the keyboard is at "
                                         << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "nothing");
     }
+
+    // A sign-in made there closes the page: the keyboard stays with the tab the user was on.
+    AccountPagesWindow window;
+    QTest::mouseClick(window.tabs().buttons()[2], Qt::LeftButton);
+    window.settle();
+    auto* favorites = dynamic_cast<LibraryViewController*>(window.top().get());
+    ASSERT_NE(favorites, nullptr);
+    window.repository().favoriteEvents.onNext(rx::Event<std::vector<Collection>>::next({}));
+    window.settle();
+    QTest::mouseClick(favorites->introViewController().signInButton(), Qt::LeftButton);
+    window.settle();
+    ASSERT_TRUE(window.waitFor([&] { return cursorInName(window); })) << "no cursor shows in the first field";
+    typeOnWindow(window.window(), QStringLiteral("sample"));
+    QTest::keyClick(window.window().windowHandle(), Qt::Key_Tab);
+    typeOnWindow(window.window(), window.password);
+    QTest::keyClick(window.window().windowHandle(), Qt::Key_Return);
+    ASSERT_TRUE(window.waitFor([&] { return window.page() == nullptr; })) << "the sign-in typed did not go through";
+    window.settle();
+    EXPECT_TRUE(window.container.preferences()->token().has_value());
+    QWidget* pages = window.controller->mainViewController()->navigationController()->view();
+    QWidget* keyboard = QApplication::focusWidget();
+    EXPECT_TRUE(keyboard && (keyboard == pages || pages->isAncestorOf(keyboard)))
+        << "the keyboard is at " << (keyboard ? keyboard->metaObject()->className() : "nothing");
 }
 
 // The service stops as "Change password" is sent: what shows in place of the page is read whole,

@@ -425,6 +425,21 @@ TEST(AccountPagesOnX11, AnAccountPageFromFavoritesTakesWhatIsTypedAtOnceAndGives
                                         << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "nothing");
     }
 
+    // The sign-in page a refused token opens, on Explore, as at start.
+    {
+        AccountPagesWindow refused;
+        refused.authorized.onNext(false);
+        refused.settle();
+        ASSERT_TRUE(refused.waitFor([&] { return cursorInName(refused); })) << "no cursor shows in the first field";
+        typeOnWindow(refused.window(), QStringLiteral("ann"));
+        EXPECT_TRUE(refused.waitFor([&] {
+            return test::evaluate(*refused.page()->webView()->page(),
+                                  QStringLiteral("document.querySelector('input[name=name]').value"))
+                       .toString() == QLatin1String("ann");
+        })) << "what was typed went elsewhere";
+        EXPECT_TRUE(refused.pageShows(QStringLiteral("Sign in to Velora")));
+    }
+
     // A sign-in made there closes the page: the keyboard stays with the tab the user was on.
     AccountPagesWindow window;
     QTest::mouseClick(window.tabs().buttons()[2], Qt::LeftButton);

@@ -116,10 +116,15 @@ QString failedPageText(const WebLoadError& error)
 {
     if (error.anotherUsersAddress)
         return anotherUsersServiceText(*error.anotherUsersAddress);
-    // The change form posts to the page it came from.
-    if (error.formSent && error.address.path().endsWith(QLatin1String("/password")))
+    if (isUnansweredPasswordChange(error))
         return unansweredPasswordChangeText();
     return unloadedPageText(error.address);
+}
+
+bool isUnansweredPasswordChange(const WebLoadError& error)
+{
+    // The change form posts to the page it came from.
+    return !error.anotherUsersAddress && error.formSent && error.address.path().endsWith(QLatin1String("/password"));
 }
 
 } // namespace velora

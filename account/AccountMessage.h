@@ -38,5 +38,7 @@ QString unansweredPasswordChangeText();
 
 // What they say in place of a page whose load ended with `error`.
 QString failedPageText(const WebLoadError& error);
+// Whether `error` is a password change sent whose answer never came: it may have been made.
+bool isUnansweredPasswordChange(const WebLoadError& error);
 
 } // namespace velora

@@ -123,6 +123,9 @@ void AuthWebViewModel::handle(const WebViewAction& action)
         failure_.onNext(std::nullopt);
         break;
     case Kind::didFinishLoad:
+        if (action.error && isUnansweredPasswordChange(*action.error))
+            if (const auto token = services_.preferences->token())
+                services_.preferences->notePasswordChangeUnanswered(*token);
         authStatus_.onNext(action.error ? AuthStatus::failure : AuthStatus::success);
         progressHiddenSubject_.onNext(true);
         failure_.onNext(action.error);

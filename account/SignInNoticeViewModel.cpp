@@ -83,6 +83,11 @@ Notice lossNotice(SignInLoss loss)
         return std::pair(kit::localized(QStringLiteral("Signed out")),
                          endedText() + QLatin1Char(' ') +
                              kit::localized(QStringLiteral("The change you just made to your favourites was not kept.")));
+    case SignInLoss::passwordChangedHere:
+        return std::pair(kit::localized(QStringLiteral("Password changed")),
+                         kit::localized(QStringLiteral(
+                             "The password change you sent from this computer was made, though its answer never came, "
+                             "and it ended your sign-in. Sign in with the new password to bring your favourites back.")));
     }
     return std::nullopt;
 }

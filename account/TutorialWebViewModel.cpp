@@ -5,6 +5,7 @@
 #include "LoginItem/LoginItemProtocol.h"
 #include "Networking/VeloraConst.h"
 #include "Preferences/Preferences.h"
+#include "Preferences/RxPreferences.h"
 #include "foundation/Console.h"
 #include "navigation/RouterProtocol.h"
 #include "resources/Resources.h"
@@ -61,6 +62,21 @@ TutorialWebViewModel::TutorialWebViewModel(Services services, const QString& pag
                                               !services_.loginItem->enable(), services_.loginPath));
     html.replace(QStringLiteral("velora_subscription"), QStringLiteral("velora_app-site"));
     page_ = {html, stylesFolder};
+}
+
+rx::Observable<QString> TutorialWebViewModel::pageUpdate()
+{
+    // Only the tutorial carries the facts form; the account site's pages are left alone.
+    return services_.preferences->reactive()
+        ->token()
+        .asObservable()
+        .map([](const std::optional<QString>& token) { return token.has_value(); })
+        .distinctUntilChanged()
+        .map([](bool signedIn) {
+            return QStringLiteral("if (document.getElementById('facts'))"
+                                  " document.documentElement.dataset.signedIn = '%1';")
+                .arg(signedIn ? QStringLiteral("true") : QStringLiteral("false"));
+        });
 }
 
 QList<QUrl> TutorialWebViewModel::allowedOrigins() const

@@ -51,6 +51,8 @@ public:
     QList<QUrl> allowedOrigins() const override;
     rx::Observable<rx::Unit> returnToFirstPage() override { return returnToFirstPage_.asObservable(); }
     rx::Observable<std::optional<QString>> refusal() override { return refusal_.asObservable(); }
+    // Marks the tutorial signed in or out, so it offers an account only to whom has none.
+    rx::Observable<QString> pageUpdate() override;
 
     // The hidden inputs as the page receives them: three facts of the installation, and the
     // account site of the catalogue in use, where the page's sign-up link leads.

@@ -98,6 +98,19 @@ QString isolatedWorldSource(const QString& eventName, const QStringList& origins
 })();)JS").arg(data);
 }
 
+// Puts the cursor in the page's first field unless the page put it somewhere already, as the
+// page's content is there and before it shows: the page's own `autofocus` acts only while its view
+// has the keyboard as it loads, and the view takes it only once the page shows.
+constexpr auto focusFirstField = R"JS((function () {
+    var active = document.activeElement;
+    if (active && active !== document.body)
+        return;
+    var field = document.querySelector('[autofocus]') || document.querySelector(
+        'input:not([type]), input[type=text], input[type=password], input[type=email], textarea');
+    if (field)
+        field.focus();
+})();)JS";
+
 QWebEngineScript script(const QString& name, const QString& source, quint32 world)
 {
     QWebEngineScript result;
@@ -186,7 +199,7 @@ QList<QObject*> makeLayout(QObject* owner)
     auto* progress = new ActivityIndicator(view);
     progress->setObjectName(QStringLiteral("progressView"));
     progress->setFixedSize(32, 32);
-    // It sits over the middle of the page; presses go through to the page.
+    // Presses go through to what lies under it.
     progress->setAttribute(Qt::WA_TransparentForMouseEvents);
     stack->addWidget(effect, 0, 0);
     stack->addWidget(color, 0, 0);
@@ -195,6 +208,10 @@ QList<QObject*> makeLayout(QObject* owner)
     auto* margins = new QVBoxLayout;
     margins->setContentsMargins(0, backButtonStripHeight, 0, 0);
     margins->addWidget(container);
+    // In the page's place rather than beside it: the hidden page keeps its size, and would
+    // leave the refusal the few lines its hint asks for.
+    auto* refusalPlace = new QVBoxLayout;
+    refusalPlace->setContentsMargins(0, backButtonStripHeight, 0, 0);
     // Opaque, over the offline placeholder as well: the refusal says more.
     auto* refusal = new QWidget(view);
     refusal->setObjectName(QStringLiteral("refusalView"));
@@ -219,10 +236,17 @@ QList<QObject*> makeLayout(QObject* owner)
     back->setObjectName(QStringLiteral("refusalBack"));
     refusalColumn->addWidget(back, 0, Qt::AlignHCenter);
     refusalColumn->addStretch(1);
-    margins->addWidget(refusal);
+    refusalPlace->addWidget(refusal);
     stack->addLayout(margins, 0, 0);
+    stack->addLayout(refusalPlace, 0, 0);
     stack->addWidget(placeholder, 0, 0);
-    stack->addWidget(progress, 0, 0, Qt::AlignCenter);
+    // Over the middle of an empty screen; over a page, in the strip above it, clear of the
+    // page's own controls (a form's button sent and waiting).
+    auto* progressPlace = new QVBoxLayout;
+    progressPlace->setObjectName(QStringLiteral("progressPlace"));
+    progressPlace->setContentsMargins(0, (backButtonStripHeight - progress->height()) / 2, 0, 0);
+    progressPlace->addWidget(progress, 0, Qt::AlignCenter);
+    stack->addLayout(progressPlace, 0, 0);
     effect->lower();
     if (controller) {
         controller->setView(view);
@@ -257,6 +281,7 @@ struct WebViewController::Private {
     // leaves the page as it was (the engine puts no error page of its own in its place).
     bool pageLoaded = false;
     bool refused = false;
+    QString pageUpdate;
     // The web engine takes seconds to start: until the first page ends loading the screen would
     // be blank, so the indicator runs meanwhile, whatever the model says.
     bool pageEnded = false;
@@ -298,6 +323,10 @@ WebView* WebViewController::webView()
                                   QWebEngineScript::MainWorld));
     page->scripts().insert(script(QStringLiteral("velora-receive"), isolatedWorldSource(viewModel_->eventName(), origins),
                                   QWebEngineScript::ApplicationWorld));
+    QWebEngineScript firstField = script(QStringLiteral("velora-first-field"), QString::fromLatin1(focusFirstField),
+                                         QWebEngineScript::ApplicationWorld);
+    firstField.setInjectionPoint(QWebEngineScript::DocumentReady);
+    page->scripts().insert(firstField);
     auto* channel = new QWebChannel(page);
     const QPointer<WebViewController> self(this);
     channel->registerObject(QStringLiteral("veloraHandler"), new WebViewHandler([self, allowed](const QString& json) {
@@ -345,6 +374,9 @@ WebView* WebViewController::webView()
              info.errorDomain() == QWebEngineLoadingInfo::HttpStatusCodeDomain)) {
             d_->pageLoaded = true;
             updatePageShown();
+            takeKeyboard();
+            if (!d_->pageUpdate.isEmpty())
+                d_->page->runJavaScript(d_->pageUpdate, QWebEngineScript::ApplicationWorld);
             finish(std::nullopt);
         } else {
             finish(WebLoadError{QStringLiteral("The page could not be loaded."),
@@ -420,6 +452,13 @@ void WebViewController::viewDidLoad()
             history->goToItem(history->itemAt(0));
         }))
         .disposed(disposeBag_);
+    viewModel_->pageUpdate()
+        .subscribe(rx::Binder<QString>(this, [](WebViewController& controller, const QString& script) {
+            controller.d_->pageUpdate = script;
+            if (controller.d_->page && controller.d_->pageLoaded)
+                controller.d_->page->runJavaScript(script, QWebEngineScript::ApplicationWorld);
+        }))
+        .disposed(disposeBag_);
     auto* back = refusalView->findChild<QPushButton*>(QStringLiteral("refusalBack"));
     connect(back, &QPushButton::clicked, this, [model = viewModel_] { model->actions().onNext(WebViewAction::cancel()); });
     viewModel_->refusal()
@@ -448,8 +487,26 @@ void WebViewController::viewDidLoad()
 
 void WebViewController::updatePageShown()
 {
-    if (container)
-        container->setHidden(!d_->pageLoaded || d_->refused);
+    if (!container)
+        return;
+    const bool shown = d_->pageLoaded && !d_->refused;
+    container->setHidden(!shown);
+    if (auto* place = view()->findChild<QVBoxLayout*>(QStringLiteral("progressPlace")))
+        place->setAlignment(progressView, shown ? Qt::AlignTop | Qt::AlignHCenter : Qt::AlignCenter);
+}
+
+void WebViewController::viewDidAppear()
+{
+    kit::ViewController::viewDidAppear();
+    takeKeyboard();
+}
+
+// Whatever brings the page (a route, a link, a reload) gives it the keyboard.
+void WebViewController::takeKeyboard()
+{
+    if (!d_->page || !container || container->isHidden() || !view()->isVisible())
+        return;
+    d_->webView->setFocus(Qt::OtherFocusReason);
 }
 
 void WebViewController::updateProgress(bool hidden)

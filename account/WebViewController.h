@@ -48,11 +48,13 @@ public:
 
 protected:
     void viewDidLoad() override;
+    void viewDidAppear() override;
 
 private:
     struct Private;
     void updateProgress(bool hidden);
     void updatePageShown();
+    void takeKeyboard();
 
     std::shared_ptr<WebViewModelProtocol> viewModel_;
     std::unique_ptr<Private> d_;

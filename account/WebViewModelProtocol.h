@@ -79,6 +79,9 @@ public:
     virtual rx::Observable<bool> progressHidden() = 0;
     // Asks the screen to go back to the first page it showed, as the user left it.
     virtual rx::Observable<rx::Unit> returnToFirstPage() { return rx::Observable<rx::Unit>::empty(); }
+    // A script that brings a page up to date with the program (a sign-in since it was written),
+    // run in each page as it comes and again at each new value.
+    virtual rx::Observable<QString> pageUpdate() { return rx::Observable<QString>::empty(); }
     // What the screen says in place of a page it may not show; none while pages show.
     virtual rx::Observable<std::optional<QString>> refusal()
     {

@@ -22,6 +22,7 @@
 #include "rx/Schedulers.h"
 #include "rx/qt/Binder.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QVBoxLayout>
 
@@ -218,11 +219,14 @@ void MainViewController::setupBindings()
         .disposed(disposeBag_);
 }
 
-void MainViewController::closeModals(std::size_t kept)
+QPointer<QWidget> MainViewController::closeModals(std::size_t kept)
 {
+    QPointer<QWidget> keyboard;
     while (modals_.size() > kept) {
         const auto modal = modals_.back();
         modals_.pop_back();
+        keyboard = keyboardBefore_.back();
+        keyboardBefore_.pop_back();
         if (!modal->isViewLoaded())
             continue;
         // The overlay is no container's child, so its page hears of leaving the screen from here.
@@ -231,6 +235,20 @@ void MainViewController::closeModals(std::size_t kept)
         modal->view()->setParent(nullptr);
         modal->endAppearanceTransition();
     }
+    return keyboard;
+}
+
+void MainViewController::returnKeyboard(const QPointer<QWidget>& to, QWidget* fallback)
+{
+    auto* window = qobject_cast<kit::Window*>(view()->window());
+    if (!window)
+        return;
+    // Hiding the overlay moved the keyboard on along the tab order (to Search); what the user
+    // was at may have gone meanwhile (Sign In, once signed in), and then the page itself takes it.
+    if (to && to->isVisible() && to->isEnabled() && to->window() == window)
+        to->setFocus(Qt::OtherFocusReason);
+    else if (fallback)
+        window->makeFirstResponder(fallback);
 }
 
 void MainViewController::updateContainer(const NavigationOutput& output)
@@ -240,7 +258,8 @@ void MainViewController::updateContainer(const NavigationOutput& output)
     std::size_t kept = 0;
     while (kept < modals_.size() && std::find(list.begin(), list.end(), modals_[kept]) != list.end())
         ++kept;
-    closeModals(kept);
+    const bool closing = kept < modals_.size();
+    const QPointer<QWidget> keyboard = closeModals(kept);
     const bool onOverlay = !modals_.empty() && modals_.back() == list.back();
     if (transition == Transition::modal) {
         if (!onOverlay)
@@ -249,21 +268,25 @@ void MainViewController::updateContainer(const NavigationOutput& output)
     }
     if (onOverlay) {
         // Back on the page the question lay over.
-        if (auto* window = qobject_cast<kit::Window*>(view()->window()))
-            window->makeFirstResponder(modals_.back()->view());
+        returnKeyboard(keyboard, modals_.back()->view());
         return;
     }
-    closeModals();
+    const bool closingRest = !modals_.empty();
+    const QPointer<QWidget> keyboardBelow = closeModals();
     using Operation = QNNavigationControllerOperation;
     const Operation operation = transition == Transition::push ? Operation::push
                                 : transition == Transition::pop ? Operation::pop
                                                                 : Operation::replace;
     const bool animated = transition != Transition::none;
     navigationController_->setViewControllers(list, operation, animated, animated);
+    if (closing || closingRest)
+        returnKeyboard(closingRest ? keyboardBelow : keyboard, navigationController_->view());
 }
 
 void MainViewController::show(const std::shared_ptr<kit::ViewController>& controller, Transition transition)
 {
+    QWidget* keyboard = QApplication::focusWidget();
+    keyboardBefore_.emplace_back(keyboard && keyboard->window() == view()->window() ? keyboard : nullptr);
     modals_.push_back(controller);
     QWidget* overlay = controller->view();
     // Pages set the back button as they appear (the account pages make it "Close").
@@ -278,7 +301,9 @@ void MainViewController::show(const std::shared_ptr<kit::ViewController>& contro
         return;
     navigationController_->setViewControllers(navigationController_->viewControllers(),
                                               QNNavigationControllerOperation::replace, false, false);
-    if (auto* window = qobject_cast<kit::Window*>(overlay->window()))
+    // The page may have taken the keyboard as it appeared, into one of its fields.
+    auto* window = qobject_cast<kit::Window*>(overlay->window());
+    if (window && !overlay->isAncestorOf(QApplication::focusWidget()))
         window->makeFirstResponder(overlay);
 }
 

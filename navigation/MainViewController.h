@@ -57,8 +57,11 @@ private:
     void setupBindings();
     void updateContainer(const NavigationOutput& output);
     void show(const std::shared_ptr<kit::ViewController>& controller, Transition transition);
-    // Closes the overlays above the first `kept`, top first.
-    void closeModals(std::size_t kept = 0);
+    // Closes the overlays above the first `kept`, top first; returns where the keyboard was
+    // before the lowest of them opened.
+    QPointer<QWidget> closeModals(std::size_t kept = 0);
+    // Gives the keyboard back to `to` if it can still take it, else to `fallback`.
+    void returnKeyboard(const QPointer<QWidget>& to, QWidget* fallback);
     void toggleIssuesView(bool reachable);
     void shakeIssuesView();
     void fadeBackButton(bool visible);
@@ -73,6 +76,8 @@ private:
     QPointer<kit::LayoutConstraint> issuesViewOffsetConstraint_;
     // The overlays over the content, bottom first: a page, and the question over it.
     std::vector<std::shared_ptr<kit::ViewController>> modals_;
+    // For each overlay, where the keyboard was as it opened.
+    std::vector<QPointer<QWidget>> keyboardBefore_;
     rx::PublishSubject<Route> moveNextSubject_;
     rx::PublishSubject<rx::Unit> moveBackSubject_;
     std::shared_ptr<ReactiveNavigationController> navigationController_;

@@ -34,6 +34,9 @@ enum class SignInLoss {
     endedElsewhere,
     // The same, met by a like, an unlike or a delete from Favorites, which was not made.
     endedElsewhereChangeLost,
+    // The catalogue refused a token whose password change, sent from here, had no answer: the
+    // change was made after all.
+    passwordChangedHere,
 };
 
 // Typed access to the application's settings and small records. Every key lives in the
@@ -54,6 +57,9 @@ public:
     // Signs out as setToken(nullopt) does, if `token` is still the one held (a token refused
     // after a newer sign-in ends nothing), and tells why.
     virtual void endSignIn(const QString& token, SignInLoss why) = 0;
+    // A password change sent from here with `token` got no answer: a later refusal of that token
+    // ends its sign-in as passwordChangedHere, whatever ended it as far as the caller knows.
+    virtual void notePasswordChangeUnanswered(const QString& token) = 0;
     // The loss that ended the session's sign-in, if no sign-in came since, then each later one.
     virtual rx::Observable<SignInLoss> signInLosses() const = 0;
     virtual std::optional<QString> version() const = 0;

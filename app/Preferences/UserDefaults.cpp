@@ -159,8 +159,14 @@ void UserDefaults::endSignIn(const QString& token, SignInLoss why)
     if (token_ != token)
         return;
     setToken(std::nullopt);
-    loss_ = why;
-    losses_.onNext(why);
+    loss_ = unansweredChange_ == token ? SignInLoss::passwordChangedHere : why;
+    losses_.onNext(*loss_);
+}
+
+void UserDefaults::notePasswordChangeUnanswered(const QString& token)
+{
+    std::lock_guard lock(tokenMutex_);
+    unansweredChange_ = token;
 }
 
 rx::Observable<SignInLoss> UserDefaults::signInLosses() const

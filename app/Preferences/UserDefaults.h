@@ -66,6 +66,7 @@ public:
     void setToken(const std::optional<QString>& token) override;
     rx::Observable<TokenKeeping> signInKeeping() const override;
     void endSignIn(const QString& token, SignInLoss why) override;
+    void notePasswordChangeUnanswered(const QString& token) override;
     rx::Observable<SignInLoss> signInLosses() const override;
     std::optional<QString> version() const override;
     void setVersion(const std::optional<QString>& version) override;
@@ -139,6 +140,8 @@ private:
     rx::PublishSubject<TokenKeeping> signInKeeping_;
     // Guarded by tokenMutex_: the last loss, until a sign-in.
     std::optional<SignInLoss> loss_;
+    // Guarded by tokenMutex_: the token of the last password change sent here that got no answer.
+    std::optional<QString> unansweredChange_;
     rx::PublishSubject<SignInLoss> losses_;
     std::once_flag reactiveOnce_;
     std::shared_ptr<ReactivePreferences> reactive_;

@@ -118,14 +118,19 @@ std::vector<Image> likedAs(const std::vector<Image>& images, std::optional<bool>
     return changed;
 }
 
-bool refusedToken(std::exception_ptr error)
+// How a failed change met the token it carried.
+enum class TokenFate { unrefused, refused, refusedAfterReplaced };
+
+TokenFate tokenFate(std::exception_ptr error)
 {
     try {
         std::rethrow_exception(error);
-    } catch (const RxVeloraProviderError& refused) {
-        return refused.kind() == RxVeloraProviderError::Kind::status && refused.statusCode() == 401;
+    } catch (const RxVeloraProviderError& failed) {
+        if (failed.kind() != RxVeloraProviderError::Kind::status || failed.statusCode() != 401)
+            return TokenFate::unrefused;
+        return failed.tokenReplaced() ? TokenFate::refusedAfterReplaced : TokenFate::refused;
     } catch (...) {
-        return false;
+        return TokenFate::unrefused;
     }
 }
 
@@ -497,8 +502,19 @@ void Repository::restoreOnFailure(const Events<Collection>& request, rx::AnyObse
     request.dematerialize().subscribe(
         [](const Collection&) {}, [writer = std::move(writer), snapshot = std::move(snapshot)](std::exception_ptr error) {
             // A refused token ends the sign-in, whose sign-out clears the likes: the snapshot goes
-            // back without them, so an unlike is not undone over that clearing.
-            writer.onNext(refusedToken(error) ? likedAs(snapshot, std::nullopt) : snapshot);
+            // back without them, so an unlike is not undone over that clearing. A token already
+            // replaced had its sign-in's likes cleared by then; what is stored now is the
+            // newer sign-in's.
+            switch (tokenFate(error)) {
+            case TokenFate::unrefused:
+                writer.onNext(snapshot);
+                break;
+            case TokenFate::refused:
+                writer.onNext(likedAs(snapshot, std::nullopt));
+                break;
+            case TokenFate::refusedAfterReplaced:
+                break;
+            }
         });
 }
 

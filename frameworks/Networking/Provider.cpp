@@ -81,7 +81,7 @@ rx::Observable<Response> Provider::request(const Velora& target) const
             .catchError([](std::exception_ptr error) {
                 return rx::Observable<Response>::error(providerError(error));
             })
-            .map([carriesToken, current, change = target.method() != "GET", authorized,
+            .map([token, carriesToken, current, change = target.method() != "GET", authorized,
                   refusals](const Response& response) {
                 if (carriesToken && (response.isSuccess() || response.statusCode == 401))
                     authorized.onNext(response.isSuccess());
@@ -90,7 +90,8 @@ rx::Observable<Response> Provider::request(const Velora& target) const
                 if (!response.isSuccess())
                     throw RxVeloraProviderError(RxVeloraProviderError::Kind::status,
                                                 QStringLiteral("the catalogue answered %1").arg(response.statusCode),
-                                                response.statusCode, response.body.left(4096));
+                                                response.statusCode, response.body.left(4096),
+                                                carriesToken && token->get() != current);
                 return response;
             });
     });

@@ -12,8 +12,9 @@ class RxVeloraProviderError : public Error {
 public:
     enum class Kind { transport, timeout, status };
 
-    RxVeloraProviderError(Kind kind, const QString& message, int statusCode = 0, QByteArray body = {})
-        : Error(message), kind_(kind), statusCode_(statusCode), body_(std::move(body))
+    RxVeloraProviderError(Kind kind, const QString& message, int statusCode = 0, QByteArray body = {},
+                          bool tokenReplaced = false)
+        : Error(message), kind_(kind), statusCode_(statusCode), body_(std::move(body)), tokenReplaced_(tokenReplaced)
     {
     }
 
@@ -21,11 +22,15 @@ public:
     // The HTTP status for `status`, else 0.
     int statusCode() const { return statusCode_; }
     const QByteArray& body() const { return body_; }
+    // The call carried a token that another sign-in, or a sign-out, had replaced by the time
+    // the answer came.
+    bool tokenReplaced() const { return tokenReplaced_; }
 
 private:
     Kind kind_;
     int statusCode_;
     QByteArray body_;
+    bool tokenReplaced_;
 };
 
 } // namespace velora

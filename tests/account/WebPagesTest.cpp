@@ -1548,6 +1548,31 @@ TEST_F(WebPages, TheTutorialsAccountPagesSignInOrUpAndLeadBackToTheTutorialAsItW
     EXPECT_FALSE(preferences->isFirstLaunch());
 }
 
+// The welcome page offers a free account only while none is signed in: after a sign-up its Close
+// leads back to a page without the offer, and a sign-out brings the offer back.
+TEST_F(WebPages, TheTutorialsAccountOfferFollowsTheSignIn)
+{
+    show(std::make_shared<TutorialWebViewModel>(TutorialWebViewModel::Services{
+        preferences, std::make_shared<FakeLoginItem>(), tracker, [this] { return router; }, "local", loginPath}));
+    const auto offered = [this] {
+        return evaluate(page(), "var link = document.getElementById('signupLink');"
+                                "!!link && link.getBoundingClientRect().width > 0")
+            .toBool();
+    };
+    ASSERT_TRUE(waitUntil([&] { return pageShows("Welcome to Velora") && offered(); }, 20s));
+    click("signupLink");
+    ASSERT_TRUE(waitUntil([&] { return pageShows("Create your account"); }, 20s));
+    submit("follower", "reader");
+    ASSERT_TRUE(waitUntil([&] { return pageShows("You are signed in"); }, 20s));
+    ASSERT_TRUE(waitUntil([&] { return preferences->token().has_value(); }, 20s));
+    click("close");
+    ASSERT_TRUE(waitUntil([&] { return pageShows("Welcome to Velora"); }, 20s));
+    EXPECT_TRUE(waitUntil([&] { return !offered(); }, 5s)) << "signed in, the page still offers a free account";
+
+    preferences->setToken(std::nullopt);
+    EXPECT_TRUE(waitUntil([&] { return offered(); }, 5s)) << "signed out, the offer does not come back";
+}
+
 // Another user (nobody) listens at the account site's address, kept-alive; later it lets the port
 // go, keeping its connections, and the user's own service takes the port.
 TEST_F(WebPages, AnotherUsersServiceAtTheAccountSiteGetsNothingAndTheUsersOwnThenServesThePages)

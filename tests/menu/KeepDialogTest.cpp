@@ -82,6 +82,22 @@ TEST(KeepDialog, QuittingStoresTheAnswerAndEndsTheProgram)
     EXPECT_EQ(f.preferences->closeMenuApp(), std::optional<bool>(true));
 }
 
+// The question's expected answer is to keep running: Return and the keypad's Enter give it, as
+// pressed where the keyboard is when the dialog comes, and nothing quits.
+TEST(KeepDialog, EnterKeepsRunning)
+{
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
+        SCOPED_TRACE(key == Qt::Key_Return ? "Return" : "Enter");
+        DialogFixture f;
+        auto* dialog = f.controller->view()->findChild<kit::Window*>(QStringLiteral("keepDialog"));
+        ASSERT_NE(dialog, nullptr);
+        ASSERT_TRUE(test::waitUntil([&] { return dialog->focusWidget() != nullptr; }));
+        QTest::keyClick(dialog->focusWidget(), key, key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+        EXPECT_EQ(*f.log, QStringList{QStringLiteral("quit:false back:0")});
+        EXPECT_EQ(f.preferences->closeMenuApp(), std::optional<bool>(false));
+    }
+}
+
 // Escape and the dialog's close button (the window manager's close) cancel the question: one step
 // back, nothing stored, nothing ended.
 TEST(KeepDialog, EscapeAndTheCloseButtonCancelIt)

@@ -24,9 +24,12 @@
 #include "support/TestSupport.h"
 #include "support/WebPageInput.h"
 
+#include <QApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLabel>
 #include <QTemporaryDir>
+#include <QWebEnginePage>
 #include <gtest/gtest.h>
 
 using namespace velora;
@@ -39,7 +42,7 @@ namespace {
 struct AccountSite {
     AccountSite()
     {
-        catalogue::generateSampleCatalogue(dir.path(), &password);
+        token = catalogue::generateSampleCatalogue(dir.path(), &password);
         server = std::make_unique<catalogue::CatalogueServer>(catalogue::Catalogue::load(dir.path()));
         server->listen(0);
         qputenv("VELORA_CATALOGUE_URL", server->baseUrl().toString().toUtf8());
@@ -52,6 +55,7 @@ struct AccountSite {
     QTemporaryDir dir;
     // The sample account's.
     QString password;
+    QString token;
     std::unique_ptr<catalogue::CatalogueServer> server;
 };
 
@@ -352,5 +356,160 @@ TEST(AccountPagesOnX11, ASignInFromProfileIsToldAtOnceOverTheAccountPage)
             continue;
         EXPECT_FALSE(QRect(each->mapTo(&window, QPoint()), each->size()).intersects(noticeArea))
             << each->metaObject()->className() << " is drawn over the notice";
+    }
+}
+
+namespace {
+
+// Keys typed on the window as the display sends them: to whatever holds its keyboard.
+void typeOnWindow(QWidget& window, const QString& text)
+{
+    for (const QChar each : text)
+        QTest::keyClick(window.windowHandle(), each.toLatin1());
+}
+
+// Whether the page shows the cursor in its name field: the page has the keyboard, the field the
+// page's focus.
+bool cursorInName(AccountPagesWindow& window)
+{
+    return window.page() && window.page()->webView()->isVisible() &&
+           test::evaluate(*window.page()->webView()->page(),
+                          QStringLiteral("document.hasFocus() && document.activeElement.name === 'name'"))
+               .toBool();
+}
+
+} // namespace
+
+// Favorites' Sign In and Create Account each open their page with the cursor in its first field:
+// what the user types at once lands there. Leaving the page gives the keyboard back to where the
+// user was, not to Search.
+TEST(AccountPagesOnX11, AnAccountPageFromFavoritesTakesWhatIsTypedAtOnceAndGivesTheKeyboardBack)
+{
+    const struct {
+        const char* button;
+        const char* heading;
+    } cases[] = {{"signInButton", "Sign in to Velora"}, {"createAccountButton", "Create your account"}};
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.button);
+        AccountPagesWindow window;
+        QTest::mouseClick(window.tabs().buttons()[2], Qt::LeftButton);
+        window.settle();
+        auto* favorites = dynamic_cast<LibraryViewController*>(window.top().get());
+        ASSERT_NE(favorites, nullptr);
+        window.repository().favoriteEvents.onNext(rx::Event<std::vector<Collection>>::next({}));
+        window.settle();
+        auto* button = favorites->introViewController().view()->findChild<QWidget*>(QLatin1String(each.button));
+        ASSERT_NE(button, nullptr);
+        button->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(window.waitFor([&] { return button->hasFocus(); }));
+        QTest::mouseClick(button, Qt::LeftButton);
+        window.settle();
+        // Typed as soon as the cursor shows.
+        ASSERT_TRUE(window.waitFor([&] { return cursorInName(window); })) << "no cursor shows in the first field";
+        typeOnWindow(window.window(), QStringLiteral("ann"));
+        QString typed;
+        window.waitFor([&] {
+            typed = test::evaluate(*window.page()->webView()->page(),
+                                   QStringLiteral("document.querySelector('input[name=name]').value"))
+                        .toString();
+            return typed == QLatin1String("ann");
+        });
+        EXPECT_EQ(typed, QStringLiteral("ann")) << "what was typed went elsewhere";
+        EXPECT_TRUE(window.pageShows(QLatin1String(each.heading)));
+
+        ASSERT_TRUE(test::clickElement(*window.page()->webView(), QStringLiteral("cancel")));
+        ASSERT_TRUE(window.waitFor([&] { return window.page() == nullptr; }));
+        window.settle();
+        EXPECT_FALSE(window.field().hasFocus()) << "the keyboard went to Search";
+        EXPECT_TRUE(button->hasFocus()) << "the keyboard is at "
+                                        << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "nothing");
+    }
+
+    // The sign-in page a refused token opens, on Explore, as at start.
+    {
+        AccountPagesWindow refused;
+        refused.authorized.onNext(false);
+        refused.settle();
+        ASSERT_TRUE(refused.waitFor([&] { return cursorInName(refused); })) << "no cursor shows in the first field";
+        typeOnWindow(refused.window(), QStringLiteral("ann"));
+        EXPECT_TRUE(refused.waitFor([&] {
+            return test::evaluate(*refused.page()->webView()->page(),
+                                  QStringLiteral("document.querySelector('input[name=name]').value"))
+                       .toString() == QLatin1String("ann");
+        })) << "what was typed went elsewhere";
+        EXPECT_TRUE(refused.pageShows(QStringLiteral("Sign in to Velora")));
+    }
+
+    // A sign-in made there closes the page: the keyboard stays with the tab the user was on.
+    AccountPagesWindow window;
+    QTest::mouseClick(window.tabs().buttons()[2], Qt::LeftButton);
+    window.settle();
+    auto* favorites = dynamic_cast<LibraryViewController*>(window.top().get());
+    ASSERT_NE(favorites, nullptr);
+    window.repository().favoriteEvents.onNext(rx::Event<std::vector<Collection>>::next({}));
+    window.settle();
+    QTest::mouseClick(favorites->introViewController().signInButton(), Qt::LeftButton);
+    window.settle();
+    ASSERT_TRUE(window.waitFor([&] { return cursorInName(window); })) << "no cursor shows in the first field";
+    typeOnWindow(window.window(), QStringLiteral("sample"));
+    QTest::keyClick(window.window().windowHandle(), Qt::Key_Tab);
+    typeOnWindow(window.window(), window.password);
+    QTest::keyClick(window.window().windowHandle(), Qt::Key_Return);
+    ASSERT_TRUE(window.waitFor([&] { return window.page() == nullptr; })) << "the sign-in typed did not go through";
+    window.settle();
+    EXPECT_TRUE(window.container.preferences()->token().has_value());
+    QWidget* pages = window.controller->mainViewController()->navigationController()->view();
+    QWidget* keyboard = QApplication::focusWidget();
+    EXPECT_TRUE(keyboard && (keyboard == pages || pages->isAncestorOf(keyboard)))
+        << "the keyboard is at " << (keyboard ? keyboard->metaObject()->className() : "nothing");
+}
+
+// The service stops as "Change password" is sent: what shows in place of the page is read whole,
+// every line inside the window, at the sizes the window takes on 1366x768 and 1024x768 screens;
+// the indicator of the sending stays off the page's button.
+TEST(AccountPagesOnX11, TheUnansweredPasswordChangeIsReadWholeAtBothScreenSizes)
+{
+    AccountPagesWindow window;
+    window.window().resize(1200, 740);
+    window.container.preferences()->setToken(window.token);
+    window.controller->showProfile(nullptr);
+    window.settle();
+    ASSERT_TRUE(window.waitFor([&] { return window.pageShows(QStringLiteral("Your Velora account")); }));
+    ASSERT_TRUE(test::clickElement(*window.page()->webView(), QStringLiteral("reset")));
+    ASSERT_TRUE(window.waitFor([&] { return window.pageShows(QStringLiteral("Change your password")); }));
+    QWebEnginePage& page = *window.page()->webView()->page();
+    const QVariantList button = test::evaluate(page, QStringLiteral("var r = document.getElementById('send').getBoundingClientRect();"
+                                                                    "[r.left, r.top, r.width, r.height]"))
+                                    .toList();
+    ASSERT_EQ(button.size(), 4);
+    window.server.reset();
+    test::evaluate(page, QStringLiteral("document.querySelector('input[name=current]').value = '%1';"
+                                        "document.querySelector('input[name=password]').value = 'new one';"
+                                        "document.querySelector('input[name=again]').value = 'new one';"
+                                        "document.querySelector('form').submit(); true")
+                             .arg(window.password));
+    auto* indicator = window.page()->view()->findChild<QWidget*>(QStringLiteral("progressView"));
+    ASSERT_NE(indicator, nullptr);
+    QWidget* surface = window.page()->webView();
+    const QRect buttonArea(surface->mapTo(&window.window(), QPoint(button[0].toInt(), button[1].toInt())),
+                           QSize(button[2].toInt(), button[3].toInt()));
+    EXPECT_FALSE(QRect(indicator->mapTo(&window.window(), QPoint()), indicator->size()).intersects(buttonArea))
+            << "the indicator covers Change password";
+
+    auto* notice = window.page()->view()->findChild<QLabel*>(QStringLiteral("refusalText"));
+    ASSERT_NE(notice, nullptr);
+    ASSERT_TRUE(window.waitFor([&] { return notice->isVisible() && notice->text().contains("may not have changed"); }));
+    for (const QSize size : {QSize(1200, 740), QSize(1024, 740)}) {
+        SCOPED_TRACE(size.width());
+        window.window().resize(size);
+        ASSERT_TRUE(window.waitFor([&] { return window.window().size() == size; }));
+        window.settle();
+        const QRect frame(notice->mapTo(&window.window(), QPoint()), notice->size());
+        EXPECT_TRUE(window.window().rect().contains(frame)) << "the text lies at " << frame.y() << ".." << frame.bottom()
+                                                            << " of 0.." << window.window().height();
+        const QRect needed = notice->fontMetrics().boundingRect(notice->contentsRect(), Qt::TextWordWrap, notice->text());
+        EXPECT_LE(needed.height(), notice->contentsRect().height()) << "its lines need " << needed.height() << " px of "
+                                                                     << notice->contentsRect().height();
+        EXPECT_LE(needed.width(), notice->contentsRect().width());
     }
 }

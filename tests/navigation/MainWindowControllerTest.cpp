@@ -1,6 +1,7 @@
 #include "MainWindowFixture.h"
 
 #include "navigation/NavigationController/ReactiveNavigationController.h"
+#include "account/AuthWebViewModel.h"
 #include "account/WebViewController.h"
 #include "account/WebViewModelProtocol.h"
 #include "Mivakit/Mivakit.h"
@@ -299,6 +300,33 @@ TEST(MainWindowController, ARefusedTokenEndsTheSignInWithANoticeOnlyWhileItIsThe
         shown.settle();
         EXPECT_EQ(visibleNotice(shown), nullptr);
     }
+}
+
+// A password change sent from the profile page whose answer never came, made by the service all
+// the same: the refusal of the token it ended is said as this computer's own change, not another's.
+TEST(MainWindowController, ARefusalAfterAnUnansweredPasswordChangeHereSaysTheChangeWasMadeHere)
+{
+    Shown shown(false, std::make_shared<test::FakeSecretStore>());
+    shown.preferences->setToken(QStringLiteral("held"));
+    shown.settle();
+    auto profile = std::make_shared<AuthWebViewModel>(
+        AuthRoute::profile, AuthWebViewModel::Services{shown.reachability, test::sharedFakeContainer().appearance(),
+                                                       [] { return std::shared_ptr<RouterProtocol>(); }, shown.preferences, shown.tracker,
+                                                       QStringLiteral("http://127.0.0.1:8470/account")});
+    profile->actions().onNext(WebViewAction::didStartLoad());
+    profile->actions().onNext(WebViewAction::didFinishLoad(WebLoadError{
+        QStringLiteral("The page could not be loaded."), std::nullopt,
+        QUrl(QStringLiteral("http://127.0.0.1:8470/account/password")), true}));
+    shown.settle();
+
+    shown.preferences->endSignIn(QStringLiteral("held"), SignInLoss::endedElsewhere);
+    shown.settle();
+    QWidget* notice = visibleNotice(shown);
+    ASSERT_NE(notice, nullptr);
+    const QString said = noticeTexts(*notice);
+    EXPECT_FALSE(said.contains("another computer")) << said.toStdString();
+    EXPECT_FALSE(said.contains("changed elsewhere")) << said.toStdString();
+    EXPECT_TRUE(said.contains("from this computer")) << said.toStdString();
 }
 
 TEST(MainWindowController, ClosingAsksOnceUnansweredAndQuitsOnlyWhenTold)

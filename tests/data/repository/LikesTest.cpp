@@ -235,6 +235,32 @@ TEST_F(HeldLikesTest, AChangeMetByARefusedTokenLeavesNoLikeBehind)
     EXPECT_EQ(likes({"img-a", "img-b"}), (Likes{std::nullopt, std::nullopt}));
 }
 
+// The first account's like is refused only after the user signed out and in as another, whose
+// hearts are stored by then: that older sign-in's refusal leaves them as they are.
+TEST_F(HeldLikesTest, ARefusalOfAReplacedTokenLeavesTheNewAccountsLikes)
+{
+    const auto provider = std::make_shared<Provider>(token.asObservable(), client, server.url());
+    QStringList refused;
+    rx::DisposeBag bag;
+    provider->refusals().subscribe([&refused](const Provider::Refusal& refusal) { refused << refusal.token; }).disposed(bag);
+    const auto repository = Repository::create(service, std::make_shared<VeloraNetworkService>(provider), reachability);
+    server.setReply("/api/v1/collections/cln-sea/like", {401, {}, FixtureServer::Behaviour::hold});
+    repository->like(QStringLiteral("cln-sea")).onNext(true);
+    ASSERT_TRUE(pumpUntil([&] { return server.pending() == 1; }));
+
+    token.onNext(std::nullopt);
+    token.onNext(QStringLiteral("second-account"));
+    given([&] {
+        service->create(image(QStringLiteral("img-a"), true), true);
+        service->create(image(QStringLiteral("img-b"), false), true);
+    });
+    server.release();
+    ASSERT_TRUE(pumpUntil([&] { return !refused.isEmpty(); }));
+    EXPECT_EQ(refused, QStringList{QString::fromLatin1(CatalogueService::kToken)});
+    settle();
+    EXPECT_EQ(likes({"img-a", "img-b"}), (Likes{true, false}));
+}
+
 TEST_F(HeldLikesTest, AFailedFavouritesDownloadChangesNoLike)
 {
     EventLog<std::vector<Collection>> favourites(held->favorites(force.asObservable()));

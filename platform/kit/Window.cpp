@@ -364,11 +364,11 @@ void Window::followScreenChanges()
     for (QScreen* each : QGuiApplication::screens())
         follow(each);
     connect(qApp, &QGuiApplication::screenAdded, this, follow);
-    // Qt hands the windows of a removed screen to another one only after telling of the removal.
-    connect(qApp, &QGuiApplication::screenRemoved, this, [this](QScreen* removed) {
-        if (removed == screen())
-            QMetaObject::invokeMethod(this, &Window::fitInsideScreen, Qt::QueuedConnection);
-    });
+    // Qt hands the windows of a removed screen to another one only after telling of the removal,
+    // or, where the window manager moved a window while the program was busy, before: whichever
+    // screen it is on once that is done, it has to fit there.
+    connect(qApp, &QGuiApplication::screenRemoved, this,
+            [this] { QMetaObject::invokeMethod(this, &Window::fitInsideScreen, Qt::QueuedConnection); });
 }
 
 void Window::fit(QRect content, const QRect& area, const QMargins& decorations)

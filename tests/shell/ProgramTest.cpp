@@ -398,9 +398,11 @@ TEST_F(ProgramTest, ASecondStartBringsTheMainWindowBackOnAMonitorThatIsLeft)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         plugBoth();
+        const QRect before = probe->frame(window);
         probe->move(window, c.placed);
         ASSERT_TRUE(test::waitUntil([&] { return probe->frame(window).topLeft() == c.placed; }))
-            << "openbox did not move the window";
+            << "openbox did not move the window from " << before.x() << "," << before.y() << "; it is at "
+            << probe->frame(window).x() << "," << probe->frame(window).y();
         const QRect leftAt = probe->frame(window);
         if (c.minimise) {
             probe->iconify(window);
@@ -409,16 +411,18 @@ TEST_F(ProgramTest, ASecondStartBringsTheMainWindowBackOnAMonitorThatIsLeft)
             probe->close(window);
             ASSERT_TRUE(test::waitUntil([&] { return !probe->isViewable(window); })) << "the close did not hide it";
         }
+        // On a slow machine the program has not read the change yet when the user starts it again:
+        // held still meanwhile, it finds the change and the start waiting together.
+        ::kill(pid_t(first.processId()), SIGSTOP);
         probe->atOnce([&] {
             probe->deleteMonitor(QStringLiteral("right"));
             setPrimary(c.kept);
         });
-        // The user starts the program again a second later.
-        QThread::msleep(1000);
-
         test::ChildProcess second;
         start(second);
-        ASSERT_TRUE(ended(second));
+        const bool secondEnded = ended(second);
+        ::kill(pid_t(first.processId()), SIGCONT);
+        ASSERT_TRUE(secondEnded);
         ASSERT_TRUE(test::waitUntil([&] { return probe->wmState(window) == 1 && probe->isViewable(window); }))
             << "the window did not come back";
         const QRect area = c.kept.geometry;

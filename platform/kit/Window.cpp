@@ -398,9 +398,10 @@ void Window::fit(QRect content, const QRect& area, const QMargins& decorations)
 
 void Window::fitOnceFramed()
 {
-    if (!fitPending_ || !isVisible())
-        return;
-    if (decorationsOf(*this).isNull())
+    const QMargins decorations = decorationsOf(*this);
+    if (!decorations.isNull())
+        lastDecorations_ = decorations;
+    if (!fitPending_ || !isVisible() || decorations.isNull())
         return;
     fitPending_ = false;
     fitInsideScreen();
@@ -416,7 +417,15 @@ void Window::fitInsideScreen()
         fitWhenShown_ = true;
         return;
     }
-    fitInside(decorationsOf(*this));
+    QMargins decorations = decorationsOf(*this);
+    // Just mapped, with no frame known yet, it may not be where Qt has it: the window manager may
+    // have moved it, partly off a screen that is gone. Fitted again once framed, and meanwhile by
+    // the frame it had, so both fits agree.
+    if (decorations.isNull()) {
+        fitPending_ = true;
+        decorations = lastDecorations_;
+    }
+    fitInside(decorations);
 }
 
 void Window::fitInside(const QMargins& decorations)

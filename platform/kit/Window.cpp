@@ -364,11 +364,11 @@ void Window::followScreenChanges()
     for (QScreen* each : QGuiApplication::screens())
         follow(each);
     connect(qApp, &QGuiApplication::screenAdded, this, follow);
-    // Qt hands the windows of a removed screen to another one only after telling of the removal.
-    connect(qApp, &QGuiApplication::screenRemoved, this, [this](QScreen* removed) {
-        if (removed == screen())
-            QMetaObject::invokeMethod(this, &Window::fitInsideScreen, Qt::QueuedConnection);
-    });
+    // Qt hands the windows of a removed screen to another one only after telling of the removal,
+    // or, where the window manager moved a window while the program was busy, before: whichever
+    // screen it is on once that is done, it has to fit there.
+    connect(qApp, &QGuiApplication::screenRemoved, this,
+            [this] { QMetaObject::invokeMethod(this, &Window::fitInsideScreen, Qt::QueuedConnection); });
 }
 
 void Window::fit(QRect content, const QRect& area, const QMargins& decorations)
@@ -398,9 +398,10 @@ void Window::fit(QRect content, const QRect& area, const QMargins& decorations)
 
 void Window::fitOnceFramed()
 {
-    if (!fitPending_ || !isVisible())
-        return;
-    if (decorationsOf(*this).isNull())
+    const QMargins decorations = decorationsOf(*this);
+    if (!decorations.isNull())
+        lastDecorations_ = decorations;
+    if (!fitPending_ || !isVisible() || decorations.isNull())
         return;
     fitPending_ = false;
     fitInsideScreen();
@@ -416,7 +417,15 @@ void Window::fitInsideScreen()
         fitWhenShown_ = true;
         return;
     }
-    fitInside(decorationsOf(*this));
+    QMargins decorations = decorationsOf(*this);
+    // Just mapped, with no frame known yet, it may not be where Qt has it: the window manager may
+    // have moved it, partly off a screen that is gone. Fitted again once framed, and meanwhile by
+    // the frame it had, so both fits agree.
+    if (decorations.isNull()) {
+        fitPending_ = true;
+        decorations = lastDecorations_;
+    }
+    fitInside(decorations);
 }
 
 void Window::fitInside(const QMargins& decorations)

@@ -146,8 +146,11 @@ private:
     bool ignoresMouseEvents_ = false;
     bool hasShadow_ = true;
     bool shownOnce_ = false;
-    // Placed by center() before the window manager told the size of its frame.
+    // Placed by center(), or fitted just as it mapped, before the window manager told the size
+    // of its frame.
     bool fitPending_ = false;
+    // The frame the window manager last put around it, standing for the one not told yet.
+    QMargins lastDecorations_;
     bool followsScreens_ = false;
     // Its screen was removed or changed while it was hidden or minimised.
     bool fitWhenShown_ = false;

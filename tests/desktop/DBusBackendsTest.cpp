@@ -1,5 +1,6 @@
 #include "desktop/KdeBackend.h"
 #include "desktop/XfceBackend.h"
+#include "support/ChildProcess.h"
 #include "support/TestSupport.h"
 
 #include <QDBusConnection>
@@ -37,7 +38,7 @@ bool serviceUp(const QString& name)
 TEST(XfceBackend, PathsTravelAsTypedStringsPerMonitorAndWorkspace)
 {
     test::TemporaryXdgDirs dirs;
-    QProcess daemon;
+    test::ChildProcess daemon;
     daemon.start("/usr/lib/x86_64-linux-gnu/xfce4/xfconf/xfconfd", {});
     ASSERT_TRUE(daemon.waitForStarted());
     ASSERT_TRUE(test::waitUntil([] { return serviceUp("org.xfce.Xfconf"); }));

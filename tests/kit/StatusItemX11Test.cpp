@@ -1,6 +1,7 @@
 #include "kit/Menu.h"
 #include "kit/StatusItem.h"
 #include "rx/DisposeBag.h"
+#include "support/ChildProcess.h"
 #include "support/TestSupport.h"
 #include "support/X11Probe.h"
 
@@ -87,7 +88,7 @@ struct Tray {
         process.terminate();
         process.waitForFinished(5000);
     }
-    QProcess process;
+    test::ChildProcess process;
 };
 
 } // namespace

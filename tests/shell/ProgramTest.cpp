@@ -3,7 +3,9 @@
 #include "Preferences/PreferenceKeys.h"
 #include "foundation/DefaultsStore.h"
 #include "foundation/Paths.h"
+#include "support/ChildProcess.h"
 #include "support/Openbox.h"
+#include "support/RunningProcess.h"
 #include "support/StopProcess.h"
 #include "support/TestSupport.h"
 #include "support/X11Probe.h"
@@ -13,7 +15,6 @@
 #include <QDBusConnectionInterface>
 #include <QDir>
 #include <QFile>
-#include <QHash>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -112,13 +113,13 @@ protected:
 
 TEST_F(ProgramTest, ASecondStartEndsAtOnceAndATerminateSignalEndsTheFirstThroughTheTerminatePath)
 {
-    QProcess first;
+    test::ChildProcess first;
     start(first, {QStringLiteral("--login-item")});
     ASSERT_TRUE(test::waitUntil(
         [] { return QDBusConnection::sessionBus().interface()->isServiceRegistered(SingleInstance::busName).value(); },
         std::chrono::seconds(20)));
 
-    QProcess second;
+    test::ChildProcess second;
     start(second);
     ASSERT_TRUE(ended(second));
     EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
@@ -134,35 +135,16 @@ TEST_F(ProgramTest, ASecondStartEndsAtOnceAndATerminateSignalEndsTheFirstThrough
 }
 
 // The web engine's page processes under `program`.
-int pageProcesses(qint64 program)
+qsizetype pageProcesses(qint64 program)
 {
-    QHash<qint64, qint64> parents;
-    QList<qint64> pages;
-    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
-        QFile stat(QStringLiteral("/proc/%1/stat").arg(entry));
-        QFile command(QStringLiteral("/proc/%1/cmdline").arg(entry));
-        if (!stat.open(QIODevice::ReadOnly) || !command.open(QIODevice::ReadOnly))
-            continue;
-        // "pid (name) state ppid ...": the name may hold blanks, the last parenthesis ends it.
-        const QByteArray fields = stat.readAll();
-        const QList<QByteArray> rest = fields.mid(fields.lastIndexOf(')') + 2).split(' ');
-        if (rest.size() < 2)
-            continue;
-        parents.insert(entry.toLongLong(), rest[1].toLongLong());
-        if (command.readAll().contains("--type=renderer"))
-            pages << entry.toLongLong();
-    }
-    return int(std::count_if(pages.begin(), pages.end(), [&](qint64 pid) {
-        for (qint64 up = parents.value(pid); up > 1; up = parents.value(up))
-            if (up == program)
-                return true;
-        return false;
-    }));
+    const QList<test::RunningProcess> below = test::RunningProcess::below(program);
+    return std::count_if(below.begin(), below.end(),
+                         [](const test::RunningProcess& process) { return process.commandLine.contains("--type=renderer"); });
 }
 
 TEST_F(ProgramTest, ATerminateSignalWhileTheFirstLaunchPageShowsEndsCleanly)
 {
-    QProcess program;
+    test::ChildProcess program;
     program.setProcessEnvironment(environment);
     program.start(QStringLiteral(VELORA_PROGRAM), {});
     ASSERT_TRUE(test::waitUntil([&] { return pageProcesses(program.processId()) > 0; }, std::chrono::seconds(30)))
@@ -192,7 +174,7 @@ TEST_F(ProgramTest, WithoutABusOrAPrivateRuntimeFolderItSaysSoAndEndsWithAnError
     }
     environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), theirs);
     environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=") + runtime.filePath("none"));
-    QProcess process;
+    test::ChildProcess process;
     process.setProcessEnvironment(environment);
     process.start(QStringLiteral(VELORA_PROGRAM), {});
     ASSERT_TRUE(ended(process));
@@ -217,7 +199,7 @@ TEST_F(ProgramTest, TheMainWindowFirstMapsInsideTheFreeAreaOfTheScreen)
     DefaultsStore(paths::configDir() + QStringLiteral("/defaults.json")).setObject(preference_keys::isFirstLaunch, false);
 
     probe->followPlacements();
-    QProcess program;
+    test::ChildProcess program;
     start(program);
     const std::optional<QRect> mapped = probe->firstMapped(QStringLiteral("Velora"), std::chrono::seconds(60));
     test::stopProcess(program);
@@ -250,7 +232,7 @@ TEST_F(ProgramTest, AFirstLaunchShowsTheWelcomePageInTheMainWindowAsFirstMapped)
     if (!useOpenboxScreen())
         GTEST_SKIP() << "needs Xvfb and openbox";
     probe->followPlacements();
-    QProcess program;
+    test::ChildProcess program;
     start(program);
     ASSERT_TRUE(probe->firstMapped(QStringLiteral("Velora"), std::chrono::seconds(60))) << "the main window never mapped";
     // The page's Start button, blue #0076FF, drawn in the window.
@@ -272,7 +254,7 @@ TEST_F(ProgramTest, TheFirstPageOfARunComesIntoTheSameMainWindow)
         GTEST_SKIP() << "needs Xvfb and openbox";
     DefaultsStore(paths::configDir() + QStringLiteral("/defaults.json")).setObject(preference_keys::isFirstLaunch, false);
     probe->followPlacements();
-    QProcess program;
+    test::ChildProcess program;
     start(program);
     const unsigned long window = shownMainWindow();
     ASSERT_NE(window, 0UL) << "the main window never showed";
@@ -310,7 +292,7 @@ TEST_F(ProgramTest, ASecondStartBringsTheMainWindowBackAndActiveFromBehindOrMini
     DefaultsStore(paths::configDir() + QStringLiteral("/defaults.json")).setObject(preference_keys::isFirstLaunch, false);
 
     // Ended by their destructors, the program first, wherever the test stops.
-    QProcess first;
+    test::ChildProcess first;
     start(first);
     const unsigned long window = shownMainWindow();
     ASSERT_NE(window, 0UL) << "the main window never showed";
@@ -334,7 +316,7 @@ TEST_F(ProgramTest, ASecondStartBringsTheMainWindowBackAndActiveFromBehindOrMini
         QThread::msleep(1000);
         probe->followPlacements();
         const unsigned long launched = probe->serverTime();
-        QProcess second;
+        test::ChildProcess second;
         environment.insert(QStringLiteral("DESKTOP_STARTUP_ID"), QStringLiteral("launcher-1_TIME%1").arg(launched));
         start(second);
         ASSERT_TRUE(ended(second));
@@ -383,7 +365,7 @@ TEST_F(ProgramTest, ASecondStartBringsTheMainWindowBackOnAMonitorThatIsLeft)
         });
     };
     plugBoth();
-    QProcess tray;
+    test::ChildProcess tray;
     tray.setProcessEnvironment(environment);
     tray.start(QStringLiteral("trayer"), {QStringLiteral("--edge"), QStringLiteral("bottom"), QStringLiteral("--align"),
                                           QStringLiteral("right"), QStringLiteral("--height"), QStringLiteral("24")});
@@ -394,7 +376,7 @@ TEST_F(ProgramTest, ASecondStartBringsTheMainWindowBackOnAMonitorThatIsLeft)
     // The answer to the keep-running question: the close hides the window to the tray.
     defaults.setObject(preference_keys::closeMenuApp, false);
 
-    QProcess first;
+    test::ChildProcess first;
     start(first);
     const unsigned long window = shownMainWindow();
     ASSERT_NE(window, 0UL) << "the main window never showed";
@@ -415,9 +397,11 @@ TEST_F(ProgramTest, ASecondStartBringsTheMainWindowBackOnAMonitorThatIsLeft)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         plugBoth();
+        const QRect before = probe->frame(window);
         probe->move(window, c.placed);
         ASSERT_TRUE(test::waitUntil([&] { return probe->frame(window).topLeft() == c.placed; }))
-            << "openbox did not move the window";
+            << "openbox did not move the window from " << before.x() << "," << before.y() << "; it is at "
+            << probe->frame(window).x() << "," << probe->frame(window).y();
         const QRect leftAt = probe->frame(window);
         if (c.minimise) {
             probe->iconify(window);
@@ -426,16 +410,18 @@ TEST_F(ProgramTest, ASecondStartBringsTheMainWindowBackOnAMonitorThatIsLeft)
             probe->close(window);
             ASSERT_TRUE(test::waitUntil([&] { return !probe->isViewable(window); })) << "the close did not hide it";
         }
+        // On a slow machine the program has not read the change yet when the user starts it again:
+        // held still meanwhile, it finds the change and the start waiting together.
+        ::kill(pid_t(first.processId()), SIGSTOP);
         probe->atOnce([&] {
             probe->deleteMonitor(QStringLiteral("right"));
             setPrimary(c.kept);
         });
-        // The user starts the program again a second later.
-        QThread::msleep(1000);
-
-        QProcess second;
+        test::ChildProcess second;
         start(second);
-        ASSERT_TRUE(ended(second));
+        const bool secondEnded = ended(second);
+        ::kill(pid_t(first.processId()), SIGCONT);
+        ASSERT_TRUE(secondEnded);
         ASSERT_TRUE(test::waitUntil([&] { return probe->wmState(window) == 1 && probe->isViewable(window); }))
             << "the window did not come back";
         const QRect area = c.kept.geometry;
@@ -470,7 +456,7 @@ TEST_F(ProgramTest, AnOpenPanelFollowsItsIconWhenTheResolutionChanges)
     manager = std::make_unique<test::Openbox>(screen->name(), [this] { return probe->property("_NET_SUPPORTING_WM_CHECK") != 0; });
     ASSERT_TRUE(manager->isRunning()) << "openbox never took over";
     // A small tray along the top, 280 from the right edge: its left edge at x 960.
-    QProcess tray;
+    test::ChildProcess tray;
     tray.setProcessEnvironment(environment);
     tray.start(QStringLiteral("trayer"), {QStringLiteral("--edge"), QStringLiteral("top"), QStringLiteral("--align"),
                                           QStringLiteral("right"), QStringLiteral("--widthtype"), QStringLiteral("pixel"),
@@ -481,7 +467,7 @@ TEST_F(ProgramTest, AnOpenPanelFollowsItsIconWhenTheResolutionChanges)
     DefaultsStore defaults(paths::configDir() + QStringLiteral("/defaults.json"));
     defaults.setObject(preference_keys::isFirstLaunch, false);
 
-    QProcess program;
+    test::ChildProcess program;
     start(program, {QStringLiteral("--login-item")});
     unsigned long icon = 0;
     ASSERT_TRUE(test::waitUntil([&] { return (icon = probe->embeddedIcon()) != 0; }, std::chrono::seconds(60)))
@@ -524,7 +510,7 @@ TEST_F(ProgramTest, AnOpenPanelFollowsItsIconWhenTheResolutionChanges)
     for (const QSize size : {QSize(1024, 768), QSize(1280, 960), QSize(800, 600), QSize(1280, 960)}) {
         SCOPED_TRACE(std::to_string(size.width()) + "x" + std::to_string(size.height()));
         const QRect before = probe->frame(icon);
-        QProcess xrandr;
+        test::ChildProcess xrandr;
         xrandr.setProcessEnvironment(environment);
         xrandr.start(QStringLiteral("xrandr"),
                      {QStringLiteral("-s"), QStringLiteral("%1x%2").arg(size.width()).arg(size.height())});

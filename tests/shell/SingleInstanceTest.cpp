@@ -2,6 +2,7 @@
 
 #include "rx/Schedulers.h"
 #include "rx/TestScheduler.h"
+#include "support/ChildProcess.h"
 #include "support/TestSupport.h"
 
 #include <QDBusConnection>
@@ -28,7 +29,7 @@ const QString probe = QStringLiteral(SINGLE_INSTANCE_PROBE);
 int runProbe(const QStringList& arguments, const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment(),
              QByteArray* output = nullptr)
 {
-    QProcess process;
+    test::ChildProcess process;
     process.setProcessEnvironment(environment);
     process.start(probe, arguments);
     const bool ended = test::waitUntil([&] { return process.state() == QProcess::NotRunning; });
@@ -96,7 +97,7 @@ TEST(SingleInstance, WithoutASessionBusALockAndALocalSocketDoTheSame)
 {
     QTemporaryDir runtime;
     const auto environment = withoutBus(runtime);
-    QProcess first;
+    test::ChildProcess first;
     first.setProcessEnvironment(environment);
     first.start(probe, {QStringLiteral("hold"), runtime.path()});
     ASSERT_TRUE(test::waitUntil([&] { return first.canReadLine(); }));

@@ -21,6 +21,7 @@
 #include "rx/DisposeBag.h"
 #include "rx/Rx.h"
 #include "rx/TestScheduler.h"
+#include "support/ChildProcess.h"
 #include "support/FakeStatusNotifierWatcher.h"
 #include "support/Openbox.h"
 #include "support/TestSupport.h"
@@ -385,7 +386,7 @@ public:
             watcher_.emplace();
             return watcher_->ownsName();
         }
-        tray_ = std::make_unique<QProcess>();
+        tray_ = std::make_unique<test::ChildProcess>();
         tray_->start(QStringLiteral("trayer"), {QStringLiteral("--edge"), QStringLiteral("top"), QStringLiteral("--align"),
                                                QStringLiteral("right"), QStringLiteral("--height"), QStringLiteral("32")});
         return tray_->waitForStarted() && test::waitUntil([] { return test::X11Probe().systemTrayOwner() != 0; });
@@ -403,7 +404,7 @@ public:
 private:
     Kind kind_;
     std::optional<test::FakeStatusNotifierWatcher> watcher_;
-    std::unique_ptr<QProcess> tray_;
+    std::unique_ptr<test::ChildProcess> tray_;
 };
 
 // Keep running answered and the window closed, then the panel quits: once no host has shown the

@@ -37,9 +37,4 @@ Openbox::Openbox(const QString& display, const std::function<bool()>& managed)
         stopProcess(process_);
 }
 
-Openbox::~Openbox()
-{
-    stopProcess(process_);
-}
-
 } // namespace velora::test

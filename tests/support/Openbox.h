@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QProcess>
+#include "support/ChildProcess.h"
+
 #include <QString>
 
 #include <functional>
@@ -12,7 +13,6 @@ namespace velora::test {
 class Openbox {
 public:
     Openbox(const QString& display, const std::function<bool()>& managed);
-    ~Openbox();
     Openbox(const Openbox&) = delete;
     Openbox& operator=(const Openbox&) = delete;
 
@@ -21,7 +21,7 @@ public:
     bool isRunning() const { return running_; }
 
 private:
-    QProcess process_;
+    ChildProcess process_;
     bool running_ = false;
 };
 

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
 #include <vector>
 
 #include <poll.h>
@@ -41,6 +42,98 @@ struct X11Probe::Data {
     std::vector<std::pair<QString, QRect>> maps;
     // Each application's request to make a window active since followPlacements(): the window, the time.
     std::vector<std::pair<unsigned long, unsigned long>> activations;
+    // The monitors as they were before this probe first changed them, those the server made left out.
+    struct Monitor {
+        Atom name;
+        bool primary;
+        int x, y, width, height, mwidth, mheight;
+        std::vector<RROutput> outputs;
+    };
+    std::optional<std::vector<Monitor>> monitorsFound;
+    // The root's properties as they were before this probe first set them: type, format and
+    // contents; no type where there was none.
+    struct Property {
+        Atom type;
+        int format;
+        QByteArray contents;
+    };
+    std::map<Atom, Property> propertiesFound;
+
+    void keepPropertyFound(Atom name)
+    {
+        if (propertiesFound.count(name))
+            return;
+        Property found{None, 0, {}};
+        unsigned long count = 0, remaining = 0;
+        unsigned char* data = nullptr;
+        if (XGetWindowProperty(display, DefaultRootWindow(display), name, 0, 1024, False, AnyPropertyType, &found.type,
+                               &found.format, &count, &remaining, &data) == Success &&
+            found.type != None)
+            // Xlib hands 32-bit items as longs.
+            found.contents = QByteArray(reinterpret_cast<const char*>(data),
+                                        qsizetype(count) * (found.format == 32 ? qsizetype(sizeof(long)) : found.format / 8));
+        if (data)
+            XFree(data);
+        propertiesFound.emplace(name, found);
+    }
+
+    // The monitors made by hand: the server makes the others as outputs are left uncovered.
+    std::vector<Monitor> madeMonitors() const
+    {
+        std::vector<Monitor> made;
+        int count = 0;
+        XRRMonitorInfo* monitors = XRRGetMonitors(display, DefaultRootWindow(display), False, &count);
+        for (int i = 0; i < count; ++i) {
+            const XRRMonitorInfo& m = monitors[i];
+            if (!m.automatic)
+                made.push_back({m.name, bool(m.primary), m.x, m.y, m.width, m.height, m.mwidth, m.mheight,
+                                std::vector<RROutput>(m.outputs, m.outputs + m.noutput)});
+        }
+        if (monitors)
+            XRRFreeMonitors(monitors);
+        return made;
+    }
+    void keepMonitorsFound()
+    {
+        if (!monitorsFound)
+            monitorsFound = madeMonitors();
+    }
+    // Other test programs run on this display next and read its monitors.
+    void restore()
+    {
+        XGrabServer(display);
+        for (const auto& [name, found] : propertiesFound) {
+            if (found.type == None)
+                XDeleteProperty(display, DefaultRootWindow(display), name);
+            else
+                XChangeProperty(display, DefaultRootWindow(display), name, found.type, found.format, PropModeReplace,
+                                reinterpret_cast<const unsigned char*>(found.contents.constData()),
+                                int(found.contents.size() / (found.format == 32 ? qsizetype(sizeof(long)) : found.format / 8)));
+        }
+        if (monitorsFound)
+            restoreMonitors();
+        XUngrabServer(display);
+        XSync(display, False);
+    }
+    void restoreMonitors()
+    {
+        for (const Monitor& made : madeMonitors())
+            XRRDeleteMonitor(display, DefaultRootWindow(display), made.name);
+        for (const Monitor& found : *monitorsFound) {
+            XRRMonitorInfo* monitor = XRRAllocateMonitor(display, int(found.outputs.size()));
+            monitor->name = found.name;
+            monitor->primary = found.primary;
+            monitor->x = found.x;
+            monitor->y = found.y;
+            monitor->width = found.width;
+            monitor->height = found.height;
+            monitor->mwidth = found.mwidth;
+            monitor->mheight = found.mheight;
+            std::copy(found.outputs.begin(), found.outputs.end(), monitor->outputs);
+            XRRSetMonitor(display, DefaultRootWindow(display), monitor);
+            XRRFreeMonitors(monitor);
+        }
+    }
 };
 
 X11Probe::X11Probe(const QByteArray& display) : d(new Data)
@@ -70,8 +163,10 @@ QList<unsigned long> X11Probe::outputs() const
 
 X11Probe::~X11Probe()
 {
-    if (d->display)
+    if (d->display) {
+        d->restore();
         XCloseDisplay(d->display);
+    }
     delete d;
 }
 
@@ -437,13 +532,16 @@ unsigned long X11Probe::setForeignBackground(QColor colour)
 
 void X11Probe::setProperty32(const char* name, unsigned long value, bool cardinal)
 {
-    XChangeProperty(d->display, DefaultRootWindow(d->display), XInternAtom(d->display, name, False),
+    const Atom atom = XInternAtom(d->display, name, False);
+    d->keepPropertyFound(atom);
+    XChangeProperty(d->display, DefaultRootWindow(d->display), atom,
                     cardinal ? XA_CARDINAL : XA_PIXMAP, 32, PropModeReplace, reinterpret_cast<unsigned char*>(&value), 1);
     XSync(d->display, False);
 }
 
 void X11Probe::setMonitor(const QString& name, const QRect& geometry, bool primary)
 {
+    d->keepMonitorsFound();
     // The server refuses to set a name it has.
     deleteMonitor(name);
     Display* display = d->display;
@@ -470,12 +568,39 @@ void X11Probe::setMonitor(const QString& name, const QRect& geometry, bool prima
 
 void X11Probe::deleteMonitor(const QString& name)
 {
+    d->keepMonitorsFound();
     const QByteArray atom = name.toLatin1();
     // One that is not there is gone already.
     auto previous = XSetErrorHandler(countErrors);
     XRRDeleteMonitor(d->display, DefaultRootWindow(d->display), XInternAtom(d->display, atom.constData(), False));
     XSync(d->display, False);
     XSetErrorHandler(previous);
+}
+
+QStringList X11Probe::monitors() const
+{
+    QStringList described;
+    int count = 0;
+    XRRMonitorInfo* monitors = XRRGetMonitors(d->display, DefaultRootWindow(d->display), False, &count);
+    for (int i = 0; i < count; ++i) {
+        const XRRMonitorInfo& monitor = monitors[i];
+        char* name = XGetAtomName(d->display, monitor.name);
+        QString line = QStringLiteral("%1 %2x%3+%4+%5")
+                           .arg(QString::fromLatin1(name))
+                           .arg(monitor.width)
+                           .arg(monitor.height)
+                           .arg(monitor.x)
+                           .arg(monitor.y);
+        XFree(name);
+        if (monitor.primary)
+            line += QStringLiteral(" primary");
+        if (monitor.automatic)
+            line += QStringLiteral(" automatic");
+        described << line;
+    }
+    if (monitors)
+        XRRFreeMonitors(monitors);
+    return described;
 }
 
 void X11Probe::atOnce(const std::function<void()>& changes)

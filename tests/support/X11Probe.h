@@ -7,6 +7,7 @@
 #include <QPoint>
 #include <QRect>
 #include <QString>
+#include <QStringList>
 
 #include <chrono>
 #include <functional>
@@ -76,14 +77,19 @@ public:
     void pressKey(const char* keysym);
     // Names a pixmap of another setter as the background, as a second program would.
     unsigned long setForeignBackground(QColor colour);
+    // Sets a property of the root; as this probe goes, it leaves it as it found it.
     void setProperty32(const char* name, unsigned long value, bool cardinal);
 
     // Makes the RandR monitor `name` of the screen at `geometry`, as plugging in a screen or
     // setting its resolution does; the primary one takes over the X screen's output (the monitor
-    // the server made for it is replaced). The monitors last as long as this probe.
+    // the server made for it is replaced). The monitors last as long as this probe: as it goes,
+    // it leaves them as it found them.
     void setMonitor(const QString& name, const QRect& geometry, bool primary);
     // Removes it, as unplugging a screen does; nothing where there is none of that name.
     void deleteMonitor(const QString& name);
+    // The RandR monitors of the screen, each as "name WxH+X+Y", "primary" and "automatic" (made by
+    // the server) added where they hold.
+    QStringList monitors() const;
     // Runs `changes` with the server held, so other programs see them as one change of the
     // display, as a screen set to another resolution is.
     void atOnce(const std::function<void()>& changes);

@@ -1,5 +1,6 @@
 #include "XvfbDisplay.h"
 
+#include "ChildProcess.h"
 #include "StopProcess.h"
 #include "TestSupport.h"
 
@@ -12,7 +13,6 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <sys/prctl.h>
 #include <unistd.h>
 
 namespace velora::test {
@@ -67,14 +67,10 @@ XvfbDisplay::XvfbDisplay(const QString& program, const QStringList& arguments)
         if (::pipe2(ready, O_CLOEXEC) != 0)
             return;
         const int writeEnd = ready[1];
-        auto process = std::make_unique<QProcess>();
+        auto process = std::make_unique<ChildProcess>();
         process->setStandardOutputFile(QProcess::nullDevice());
         process->setStandardErrorFile(QProcess::nullDevice());
-        process->setChildProcessModifier([writeEnd] {
-            ::fcntl(writeEnd, F_SETFD, 0);
-            // A test that dies takes its server with it, not left holding the runner's pipes.
-            ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-        });
+        process->setChildProcessModifier([writeEnd] { ::fcntl(writeEnd, F_SETFD, 0); });
         process->start(server, QStringList{QStringLiteral(":%1").arg(number), QStringLiteral("-displayfd"),
                                            QString::number(writeEnd)} +
                                    arguments);
@@ -98,10 +94,6 @@ XvfbDisplay::XvfbDisplay(const QString& program, const QStringList& arguments)
     }
 }
 
-XvfbDisplay::~XvfbDisplay()
-{
-    if (server_)
-        stopProcess(*server_);
-}
+XvfbDisplay::~XvfbDisplay() = default;
 
 } // namespace velora::test

@@ -1,12 +1,13 @@
 #pragma once
 
-#include <QProcess>
 #include <QString>
 #include <QStringList>
 
 #include <memory>
 
 namespace velora::test {
+
+class ChildProcess;
 
 // An X server of its own, one X screen per entry of `screens` ("640x480x24"), on the first free
 // display from :68 on, for as long as it lives.
@@ -28,7 +29,7 @@ private:
     XvfbDisplay(const QString& server, const QStringList& arguments);
 
     QString name_;
-    std::unique_ptr<QProcess> server_;
+    std::unique_ptr<ChildProcess> server_;
 };
 
 } // namespace velora::test

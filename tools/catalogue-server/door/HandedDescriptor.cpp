@@ -1,16 +1,8 @@
 #include "HandedDescriptor.h"
 
-#include <sys/socket.h>
-#include <unistd.h>
+#include "ConnectionReset.h"
 
 namespace velora::catalogue::detail {
-
-void resetDescriptor(int descriptor)
-{
-    const linger none{1, 0};
-    ::setsockopt(descriptor, SOL_SOCKET, SO_LINGER, &none, sizeof none);
-    ::close(descriptor);
-}
 
 HandedDescriptor::~HandedDescriptor()
 {

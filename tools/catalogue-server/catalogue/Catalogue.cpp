@@ -3,6 +3,7 @@
 #include "JsonFile.h"
 #include "ListedAccounts.h"
 #include "PasswordHash.h"
+#include "RandomSecret.h"
 
 #include "Model/Category.h"
 #include "Model/Collection.h"
@@ -12,7 +13,6 @@
 #include "foundation/Error.h"
 
 #include <QDir>
-#include <QRandomGenerator>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -360,13 +360,6 @@ Catalogue::Change Catalogue::changePassword(QString& token, const QString& passw
 QString Catalogue::accountName(const QString& token) const
 {
     return accounts_.value(token).name;
-}
-
-QString randomSecret(int bytes)
-{
-    QByteArray secret(bytes, Qt::Uninitialized);
-    QRandomGenerator::system()->generate(secret.begin(), secret.end());
-    return QString::fromLatin1(secret.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
 }
 
 std::optional<QString> Catalogue::picturePath(const QString& imageId, const QString& kind) const

@@ -171,9 +171,6 @@ private:
     QMultiHash<QString, QString> tokensByTypedName_;
 };
 
-// `bytes` random bytes from the system's generator, as URL-safe base64.
-QString randomSecret(int bytes);
-
 // The size classes a picture can be served in, smallest last.
 const QStringList& pictureKinds();
 

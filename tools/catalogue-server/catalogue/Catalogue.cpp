@@ -1,6 +1,9 @@
 #include "Catalogue.h"
 
+#include "JsonFile.h"
+#include "ListedAccounts.h"
 #include "PasswordHash.h"
+#include "RandomSecret.h"
 
 #include "Model/Category.h"
 #include "Model/Collection.h"
@@ -10,10 +13,8 @@
 #include "foundation/Error.h"
 
 #include <QDir>
-#include <QRandomGenerator>
 #include <QFile>
 #include <QFileInfo>
-#include <QJsonDocument>
 #include <QRegularExpression>
 #include <algorithm>
 
@@ -22,44 +23,6 @@ namespace velora::catalogue {
 namespace {
 
 const QString kId = QStringLiteral("id");
-
-// What a JSON value is, as a message names it.
-QString kindOf(const QJsonValue& value)
-{
-    switch (value.type()) {
-    case QJsonValue::Null:
-        return QStringLiteral("null");
-    case QJsonValue::Bool:
-        return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
-    case QJsonValue::Double:
-        return QStringLiteral("a number");
-    case QJsonValue::String:
-        return QStringLiteral("text");
-    case QJsonValue::Array:
-        return QStringLiteral("a list");
-    case QJsonValue::Object:
-        return QStringLiteral("an object");
-    case QJsonValue::Undefined:
-        break;
-    }
-    return QStringLiteral("missing");
-}
-
-// The object of the file `name` in `folder`; its text too where `text` is given.
-QJsonObject readObject(const KeptFolder& folder, const QString& name, QByteArray* text = nullptr)
-{
-    const QString path = folder.pathOf(name);
-    const QByteArray bytes = folder.read(name);
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
-    if (error.error != QJsonParseError::NoError)
-        throw Error(QStringLiteral("%1 is not a JSON object: %2").arg(path, error.errorString()));
-    if (!document.isObject())
-        throw Error(QStringLiteral("%1 is %2, not a JSON object").arg(path, kindOf(QJsonValue(document.array()))));
-    if (text)
-        *text = bytes;
-    return document.object();
-}
 
 // Ids name picture folders, so they are restricted to plain file-name characters.
 void checkId(const QJsonObject& record, const QString& where)
@@ -101,167 +64,6 @@ void checkReferences(const QStringList& references, const QHash<QString, QJsonOb
             throw Error(QStringLiteral("%1: unknown reference \"%2\"").arg(where, id));
 }
 
-// Where one member of an object, or one item of a list (with an empty key), lies in a JSON text.
-struct Member {
-    QString key;
-    qsizetype keyBegin = 0, keyEnd = 0, valueBegin = 0, valueEnd = 0;
-};
-
-bool isJsonSpace(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
-}
-
-qsizetype skipSpace(const QByteArray& text, qsizetype at)
-{
-    while (at < text.size() && isJsonSpace(text[at]))
-        ++at;
-    return at;
-}
-
-// The end of the value that starts at `at`, in a text the JSON reader has accepted.
-qsizetype valueEnd(const QByteArray& text, qsizetype at)
-{
-    int depth = 0;
-    for (; at < text.size(); ++at) {
-        const char c = text[at];
-        if (c == '"') {
-            for (++at; at < text.size() && text[at] != '"'; ++at)
-                if (text[at] == '\\')
-                    ++at;
-            if (depth == 0)
-                return at + 1;
-        } else if (c == '{' || c == '[') {
-            ++depth;
-        } else if (c == '}' || c == ']') {
-            if (depth == 0)
-                return at;
-            if (--depth == 0)
-                return at + 1;
-        } else if (depth == 0 && (c == ',' || isJsonSpace(c))) {
-            return at;
-        }
-    }
-    return at;
-}
-
-// The members of the object, or the items of the list, that opens at `open`.
-QList<Member> membersAt(const QByteArray& text, qsizetype open)
-{
-    QList<Member> members;
-    if (open >= text.size() || (text[open] != '{' && text[open] != '['))
-        return members;
-    const bool object = text[open] == '{';
-    qsizetype at = skipSpace(text, open + 1);
-    while (at < text.size() && text[at] != '}' && text[at] != ']') {
-        Member member;
-        member.keyBegin = member.keyEnd = at;
-        if (object) {
-            member.keyEnd = valueEnd(text, at);
-            const QByteArray key = text.mid(at + 1, member.keyEnd - at - 2);
-            member.key = key.contains('\\') ? QJsonDocument::fromJson('[' + text.mid(at, member.keyEnd - at) + ']')
-                                                   .array()
-                                                   .at(0)
-                                                   .toString()
-                                             : QString::fromUtf8(key);
-            at = skipSpace(text, skipSpace(text, member.keyEnd) + 1);
-        }
-        member.valueBegin = at;
-        member.valueEnd = at = valueEnd(text, at);
-        if (member.valueEnd <= member.valueBegin)
-            break;
-        members.append(member);
-        at = skipSpace(text, at);
-        if (at < text.size() && text[at] == ',')
-            at = skipSpace(text, at + 1);
-    }
-    return members;
-}
-
-struct Edit {
-    qsizetype begin = 0, end = 0;
-    QByteArray replacement;
-};
-
-// Edits that take out the members marked, with their separators, and leave every other byte.
-void dropMembers(const QList<Member>& members, const QList<bool>& dropped, QList<Edit>& edits)
-{
-    qsizetype lastKept = -1;
-    for (qsizetype i = 0; i < members.size(); ++i)
-        if (!dropped[i])
-            lastKept = i;
-    if (lastKept < 0) {
-        if (!members.isEmpty())
-            edits.append({members.first().keyBegin, members.last().valueEnd, {}});
-        return;
-    }
-    for (qsizetype i = 0; i < lastKept; ++i)
-        if (dropped[i])
-            edits.append({members[i].keyBegin, members[i + 1].keyBegin, {}});
-    if (lastKept + 1 < members.size())
-        edits.append({members[lastKept].valueEnd, members.last().valueEnd, {}});
-}
-
-QByteArray jsonString(const QString& text)
-{
-    const QByteArray list = QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact);
-    return list.mid(1, list.size() - 2);
-}
-
-// The accounts file's text with the clear password of each entry listed (by its place) replaced
-// by the hash given, in its place, or taken out where the hash is empty. Every other byte stays,
-// so numbers, keys and order the service does not own come back as they were written.
-QByteArray withPasswordsHashed(const QByteArray& text, const QList<std::pair<qsizetype, QString>>& hashes)
-{
-    const QString clearKey = QStringLiteral("password"), hashKey = QStringLiteral("passwordHash");
-    QList<Edit> edits;
-    const QList<Member> top = membersAt(text, skipSpace(text, text.startsWith("\xEF\xBB\xBF") ? 3 : 0));
-    // The reader takes the last of a key given twice: an earlier list would keep its clear passwords.
-    qsizetype list = -1;
-    QList<bool> dropped(top.size(), false);
-    for (qsizetype i = 0; i < top.size(); ++i)
-        if (top[i].key == QLatin1String("accounts")) {
-            if (list >= 0)
-                dropped[list] = true;
-            list = i;
-        }
-    if (list < 0)
-        return {};
-    dropMembers(top, dropped, edits);
-    const QList<Member> entries = membersAt(text, top[list].valueBegin);
-    for (const auto& [index, hash] : hashes) {
-        if (index >= entries.size())
-            return {};
-        const QList<Member> fields = membersAt(text, entries[index].valueBegin);
-        qsizetype read = -1;
-        for (qsizetype i = 0; i < fields.size(); ++i)
-            if (fields[i].key == clearKey)
-                read = i;
-        if (read < 0)
-            return {};
-        QList<bool> droppedFields(fields.size(), false);
-        for (qsizetype i = 0; i < fields.size(); ++i)
-            droppedFields[i] = fields[i].key == clearKey || (!hash.isEmpty() && fields[i].key == hashKey);
-        if (!hash.isEmpty()) {
-            droppedFields[read] = false;
-            edits.append({fields[read].keyBegin, fields[read].keyEnd, jsonString(hashKey)});
-            edits.append({fields[read].valueBegin, fields[read].valueEnd, jsonString(hash)});
-        }
-        dropMembers(fields, droppedFields, edits);
-    }
-    std::sort(edits.begin(), edits.end(), [](const Edit& a, const Edit& b) { return a.begin < b.begin; });
-    QByteArray result;
-    result.reserve(text.size() + edits.size() * 64);
-    qsizetype copied = 0;
-    for (const Edit& edit : std::as_const(edits)) {
-        if (edit.begin < copied)
-            return {};
-        result.append(text.mid(copied, edit.begin - copied)).append(edit.replacement);
-        copied = edit.end;
-    }
-    return result.append(text.mid(copied));
-}
-
 void copyIfPresent(const QJsonObject& from, QJsonObject& to, const char* key)
 {
     const QJsonValue value = from.value(QLatin1String(key));
@@ -289,7 +91,7 @@ Catalogue Catalogue::load(const QString& root)
     catalogue.root_ = root;
     catalogue.folder_ = KeptFolder::open(root);
     const KeptFolder& folder = *catalogue.folder_;
-    const QJsonObject document = readObject(folder, QStringLiteral("catalogue.json"));
+    const QJsonObject document = readJsonObject(folder, QStringLiteral("catalogue.json"));
     catalogue.images_ = indexById(document.value(QStringLiteral("images")).toArray(), QStringLiteral("images"), nullptr);
     catalogue.collections_ = indexById(document.value(QStringLiteral("collections")).toArray(),
                                        QStringLiteral("collections"), &catalogue.collectionOrder_);
@@ -354,15 +156,6 @@ Catalogue Catalogue::load(const QString& root)
 
 namespace {
 
-// An entry of accounts.json as a message names it: its place in the list, and its name if it has one.
-QString describeAccount(int index, const QJsonObject& account)
-{
-    const QJsonValue name = account.value(QStringLiteral("name"));
-    return name.isString() && !name.toString().isEmpty()
-               ? QStringLiteral("%1 (\"%2\")").arg(index + 1).arg(name.toString())
-               : QString::number(index + 1);
-}
-
 QString listed(const QStringList& items)
 {
     return items.size() < 2 ? items.join(QString())
@@ -374,58 +167,19 @@ QString listed(const QStringList& items)
 
 QStringList Catalogue::loadAccounts(const KeptFolder& folder)
 {
-    const QString clearKey = QStringLiteral("password"), hashKey = QStringLiteral("passwordHash");
-    const QString name = QStringLiteral("accounts.json");
-    QByteArray text;
-    QJsonObject document = readObject(folder, name, &text);
-    // Anything but a list would start the service with no account, refusing every stored token.
-    const QJsonValue list = document.value(QStringLiteral("accounts"));
-    if (list.isUndefined())
-        throw Error(QStringLiteral("accounts.json: no \"accounts\" list"));
-    if (!list.isArray())
-        throw Error(QStringLiteral("accounts.json: \"accounts\" is not a list"));
-    QJsonArray accounts = list.toArray();
-    QHash<QString, int> entryOfToken;
+    const ListedAccounts file = ListedAccounts::read(folder);
+    QHash<QString, qsizetype> entryOfToken;
     QList<QString> named;
-    // Entries whose clear password was converted, by place: the hash, or empty for no password.
-    QList<std::pair<qsizetype, QString>> converted;
     QStringList tokens;
-    for (int index = 0; index < accounts.size(); ++index) {
-        if (!accounts[index].isObject())
-            throw Error(QStringLiteral("accounts.json: account %1 is not an object").arg(index + 1));
-        QJsonObject account = accounts[index].toObject();
-        const QString where = QStringLiteral("accounts.json: account ") + describeAccount(index, account);
-        for (const QString& key : {QStringLiteral("token"), QStringLiteral("name"), clearKey, hashKey})
-            if (account.contains(key) && !account.value(key).isString())
-                throw Error(QStringLiteral("%1: \"%2\" is %3, not text").arg(where, key, kindOf(account.value(key))));
-        const QString token = account.value(QStringLiteral("token")).toString();
-        if (token.isEmpty())
-            throw Error(where + QStringLiteral(" has no token"));
-        if (const auto first = entryOfToken.constFind(token); first != entryOfToken.cend()) {
-            const QString earlier = describeAccount(*first, accounts[*first].toObject());
-            throw Error(QStringLiteral("accounts.json: accounts %1 and %2 have the same token")
-                            .arg(earlier, describeAccount(index, account)));
-        }
-        entryOfToken.insert(token, index);
-        tokens.append(token);
-        // Written by hand or before passwords were hashed: from now on only the hash is kept.
-        if (account.contains(clearKey)) {
-            const QString clear = account.take(clearKey).toString();
-            const QString hashed = clear.isEmpty() ? QString() : hashPassword(clear);
-            if (!hashed.isEmpty())
-                account.insert(hashKey, hashed);
-            accounts[index] = account;
-            converted.append({index, hashed});
-        }
-        const QString hash = account.value(hashKey).toString();
-        if (account.contains(hashKey) && !isPasswordHash(hash))
-            throw Error(where + QStringLiteral(": a password hash of an unknown form"));
-        likes_.insert(token, {});
-        const QString name = account.value(QStringLiteral("name")).toString();
-        if (!name.isEmpty()) {
-            accounts_.insert(token, {name, hash});
-            indexName(accountNameKeys(name), token);
-            named.append(token);
+    for (qsizetype index = 0; index < file.entries().size(); ++index) {
+        const ListedAccounts::Entry& entry = file.entries()[index];
+        entryOfToken.insert(entry.token, index);
+        tokens.append(entry.token);
+        likes_.insert(entry.token, {});
+        if (!entry.name.isEmpty()) {
+            accounts_.insert(entry.token, {entry.name, entry.passwordHash});
+            indexName(accountNameKeys(entry.name), entry.token);
+            named.append(entry.token);
         }
     }
 
@@ -447,20 +201,10 @@ QStringList Catalogue::loadAccounts(const KeptFolder& folder)
                   [&](const QString& a, const QString& b) { return entryOfToken[a] < entryOfToken[b]; });
         QStringList described;
         for (const QString& member : std::as_const(group))
-            described.append(describeAccount(entryOfToken[member], accounts[entryOfToken[member]].toObject()));
+            described.append(file.describe(entryOfToken[member]));
         console(QStringLiteral("accounts.json: accounts %1 are one name; each is kept, and a sign-in under it "
                                "takes the one whose password it gives")
                     .arg(listed(described)));
-    }
-
-    if (!converted.isEmpty()) {
-        document.insert(QStringLiteral("accounts"), accounts);
-        const QByteArray rewritten = withPasswordsHashed(text, converted);
-        // Only the passwords may change: a text that reads otherwise would lose someone's data.
-        if (QJsonDocument::fromJson(rewritten).object() != document)
-            throw Error(QStringLiteral("accounts.json: its clear passwords cannot be replaced without changing "
-                                       "anything else"));
-        folder.replace(name, rewritten);
     }
     return tokens;
 }
@@ -616,13 +360,6 @@ Catalogue::Change Catalogue::changePassword(QString& token, const QString& passw
 QString Catalogue::accountName(const QString& token) const
 {
     return accounts_.value(token).name;
-}
-
-QString randomSecret(int bytes)
-{
-    QByteArray secret(bytes, Qt::Uninitialized);
-    QRandomGenerator::system()->generate(secret.begin(), secret.end());
-    return QString::fromLatin1(secret.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
 }
 
 std::optional<QString> Catalogue::picturePath(const QString& imageId, const QString& kind) const

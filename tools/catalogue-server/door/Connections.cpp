@@ -1,6 +1,7 @@
 #include "Connections.h"
 
 #include "ConnectionBounds.h"
+#include "ConnectionReset.h"
 #include "HandedDescriptor.h"
 
 #include "foundation/Console.h"
@@ -387,8 +388,7 @@ void Connections::dropPastMostUnsent(QTcpSocket* current)
 
 void Connections::resetNow(QTcpSocket* socket)
 {
-    const linger none{1, 0};
-    ::setsockopt(int(socket->socketDescriptor()), SOL_SOCKET, SO_LINGER, &none, sizeof none);
+    resetOnClose(int(socket->socketDescriptor()));
     socket->abort();
 }
 

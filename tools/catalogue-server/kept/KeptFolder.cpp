@@ -1,6 +1,6 @@
 #include "KeptFolder.h"
 
-#include "Catalogue.h"
+#include "RandomSecret.h"
 #include "foundation/Error.h"
 
 #include <QFile>

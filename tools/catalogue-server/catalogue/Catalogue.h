@@ -22,7 +22,7 @@ namespace velora::catalogue {
 // (AccountStore.h) before it is made here.
 class Catalogue {
 public:
-    // Reads catalogue.json and accounts.json under `root`, then what the service keeps of its
+    // Reads catalogue.json and accounts.json (ListedAccounts.h) under `root`, then what the service keeps of its
     // accounts there (AccountStore.h); throws velora::Error naming the first fault (the folder,
     // one of those files or a picture not this user's alone (KeptFolder.h), an unreadable
     // file, broken reference, bad id, an account entry of the wrong form, one token twice, a kept
@@ -145,8 +145,8 @@ private:
         // Empty for an account without a password.
         QString passwordHash;
     };
-    // Reads accounts.json in `folder`; passwords found in clear are replaced by their hashes in
-    // the file. Their tokens, in the file's order.
+    // Knows the accounts of accounts.json in `folder` (ListedAccounts.h) from now on, naming on the
+    // console those that one name finds. Their tokens, in the file's order.
     QStringList loadAccounts(const KeptFolder& folder);
     // Reads what the service keeps in `folder`, making the file where there is none, and records
     // there the accounts of `listed` (accounts.json's) it does not hold yet.
@@ -170,9 +170,6 @@ private:
     QMultiHash<QString, QString> tokensByFoldedName_;
     QMultiHash<QString, QString> tokensByTypedName_;
 };
-
-// `bytes` random bytes from the system's generator, as URL-safe base64.
-QString randomSecret(int bytes);
 
 // The size classes a picture can be served in, smallest last.
 const QStringList& pictureKinds();

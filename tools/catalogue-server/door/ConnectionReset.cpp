@@ -1,21 +1,20 @@
-#include "HandedDescriptor.h"
+#include "ConnectionReset.h"
 
 #include <sys/socket.h>
 #include <unistd.h>
 
 namespace velora::catalogue::detail {
 
-void resetDescriptor(int descriptor)
+void resetOnClose(int descriptor)
 {
     const linger none{1, 0};
     ::setsockopt(descriptor, SOL_SOCKET, SO_LINGER, &none, sizeof none);
-    ::close(descriptor);
 }
 
-HandedDescriptor::~HandedDescriptor()
+void resetDescriptor(int descriptor)
 {
-    if (descriptor_ >= 0)
-        resetDescriptor(descriptor_);
+    resetOnClose(descriptor);
+    ::close(descriptor);
 }
 
 } // namespace velora::catalogue::detail

@@ -1,6 +1,6 @@
 #include "Doorkeeper.h"
 
-#include "HandedDescriptor.h"
+#include "ConnectionReset.h"
 
 #include "foundation/Console.h"
 #include "foundation/Error.h"

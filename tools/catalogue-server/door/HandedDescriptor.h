@@ -4,9 +4,6 @@
 
 namespace velora::catalogue::detail {
 
-// Resets a connection as it is closed, the system keeping nothing of it still to send.
-void resetDescriptor(int descriptor);
-
 // A descriptor on its way to the serving thread: closed, reset, where it is never taken.
 class HandedDescriptor {
 public:

@@ -3,6 +3,7 @@
 #include "Catalogue.h"
 #include "KeptFolder.h"
 #include "PasswordHash.h"
+#include "RandomSecret.h"
 #include "foundation/Error.h"
 
 #include <QBuffer>

@@ -62,6 +62,8 @@ struct FakeLoginItem final : LoginItemProtocol {
     void setEnable(bool) override {}
 };
 
+const QRect shotFrame(60, 40, 760, 540);
+
 struct Screens : ::testing::Test {
     Screens()
     {
@@ -77,6 +79,13 @@ struct Screens : ::testing::Test {
     {
         return std::make_shared<AuthWebViewModel>(route, AuthWebViewModel::Services{
             reachability, appearance, [this] { return router; }, preferences, tracker, loginPath});
+    }
+    // Shows `controller` in `window` as the pictures take it.
+    static void present(kit::Window& window, const std::shared_ptr<WebViewController>& controller)
+    {
+        window.setWindowTitle("Velora");
+        window.setContentViewController(controller);
+        window.show();
     }
     bool shows(QWebEnginePage& page, const QString& text)
     {
@@ -100,10 +109,8 @@ struct Screens : ::testing::Test {
 TEST_F(Screens, SignUpFaults)
 {
     auto controller = std::make_shared<WebViewController>(auth(AuthRoute::signUp), profile);
-    kit::Window window(QRect(60, 40, 760, 540));
-    window.setWindowTitle("Velora");
-    window.setContentViewController(controller);
-    window.show();
+    kit::Window window(shotFrame);
+    present(window, controller);
     QWebEnginePage& page = *controller->webView()->page();
     ASSERT_TRUE(waitUntil([&] { return shows(page, "Create your account"); }, 20s));
     // The view shows once the page has loaded; the cursor is in the name field.
@@ -133,10 +140,8 @@ TEST_F(Screens, SignUpFaults)
 TEST_F(Screens, SignUpNamePastTheLimit)
 {
     auto controller = std::make_shared<WebViewController>(auth(AuthRoute::signUp), profile);
-    kit::Window window(QRect(60, 40, 760, 540));
-    window.setWindowTitle("Velora");
-    window.setContentViewController(controller);
-    window.show();
+    kit::Window window(shotFrame);
+    present(window, controller);
     QWebEnginePage& page = *controller->webView()->page();
     ASSERT_TRUE(waitUntil([&] { return shows(page, "Create your account"); }, 20s));
     ASSERT_TRUE(waitUntil([&] { return evaluate(page, "document.activeElement.name").toString() == "name"; }, 20s));
@@ -155,10 +160,8 @@ TEST_F(Screens, PagesAboutShareAndRating)
 {
     {
         auto controller = std::make_shared<WebViewController>(auth(AuthRoute::signIn), profile);
-        kit::Window window(QRect(60, 40, 760, 540));
-        window.setWindowTitle("Velora");
-        window.setContentViewController(controller);
-        window.show();
+        kit::Window window(shotFrame);
+        present(window, controller);
         ASSERT_TRUE(waitUntil([&] { return shows(*controller->webView()->page(), "Sign in to Velora"); }, 20s));
         shoot("account-signin");
     }
@@ -167,10 +170,8 @@ TEST_F(Screens, PagesAboutShareAndRating)
         server.reset();
         reachability->setReachable(false);
         auto controller = std::make_shared<WebViewController>(auth(AuthRoute::profile), profile);
-        kit::Window window(QRect(60, 40, 760, 540));
-        window.setWindowTitle("Velora");
-        window.setContentViewController(controller);
-        window.show();
+        kit::Window window(shotFrame);
+        present(window, controller);
         QTest::qWait(1500);
         shoot("account-offline");
     }
@@ -180,10 +181,8 @@ TEST_F(Screens, PagesAboutShareAndRating)
             std::make_shared<TutorialWebViewModel>(TutorialWebViewModel::Services{
                 preferences, std::make_shared<FakeLoginItem>(), tracker, [this] { return router; }, "local", loginPath}),
             profile);
-        kit::Window window(QRect(60, 40, 760, 540));
-        window.setWindowTitle("Velora");
-        window.setContentViewController(controller);
-        window.show();
+        kit::Window window(shotFrame);
+        present(window, controller);
         ASSERT_TRUE(waitUntil([&] { return shows(*controller->webView()->page(), "Welcome to Velora"); }, 20s));
         shoot("tutorial");
     }

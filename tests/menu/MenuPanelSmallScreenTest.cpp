@@ -1,6 +1,7 @@
 #include "Preferences/PreferenceKeys.h"
 #include "foundation/DefaultsStore.h"
 #include "foundation/Paths.h"
+#include "support/ChildProcess.h"
 #include "support/Openbox.h"
 #include "support/StopProcess.h"
 #include "support/TestSupport.h"
@@ -110,8 +111,8 @@ protected:
     std::unique_ptr<test::XvfbDisplay> screen;
     std::unique_ptr<test::X11Probe> probe;
     std::unique_ptr<test::Openbox> manager;
-    QProcess tray;
-    QProcess program;
+    test::ChildProcess tray;
+    test::ChildProcess program;
     unsigned long icon = 0;
 };
 

@@ -12,6 +12,7 @@
 #include "kit/Window.h"
 #include "resources/Resources.h"
 #include "rx/Rx.h"
+#include "support/ChildProcess.h"
 #include "support/FakeQueuePlayer.h"
 #include "support/FakeRouter.h"
 #include "support/FakeStatusNotifierWatcher.h"
@@ -220,7 +221,7 @@ TEST(MenuTrayOnX11, InAnXEmbedTrayThePanelHangsUnderTheIcon)
     test::X11Probe probe;
     auto trayOwned = [&] { return probe.systemTrayOwner() != 0; };
     ASSERT_FALSE(trayOwned()) << "another tray runs on this display";
-    QProcess tray;
+    test::ChildProcess tray;
     tray.start(QStringLiteral("trayer"), {QStringLiteral("--edge"), QStringLiteral("top"), QStringLiteral("--align"),
                                          QStringLiteral("right"), QStringLiteral("--height"), QStringLiteral("32")});
     ASSERT_TRUE(tray.waitForStarted());

@@ -88,6 +88,16 @@ struct AccountPagesWindow : AccountSite, test::CatalogueWindow {
                             .toString()
                             .contains(text);
     }
+    // The Favorites tab as a signed-out user finds it, pressed as a person does.
+    LibraryViewController* showFavorites()
+    {
+        QTest::mouseClick(tabs().buttons()[2], Qt::LeftButton);
+        settle();
+        auto* favorites = dynamic_cast<LibraryViewController*>(top().get());
+        repository().favoriteEvents.onNext(rx::Event<std::vector<Collection>>::next({}));
+        settle();
+        return favorites;
+    }
     // The page's Cancel, pressed as a person does; true once the page is gone.
     bool cancelThePage()
     {
@@ -122,12 +132,8 @@ TEST(AccountPagesOnX11, TheSignInPagesCancelGoesBackToWhereTheUserCameFrom)
     EXPECT_TRUE(window.field().isEnabled());
 
     // Favorites -> Sign In.
-    QTest::mouseClick(window.tabs().buttons()[2], Qt::LeftButton);
-    window.settle();
-    auto* favorites = dynamic_cast<LibraryViewController*>(window.top().get());
+    auto* favorites = window.showFavorites();
     ASSERT_NE(favorites, nullptr);
-    window.repository().favoriteEvents.onNext(rx::Event<std::vector<Collection>>::next({}));
-    window.settle();
     QTest::mouseClick(favorites->introViewController().signInButton(), Qt::LeftButton);
     window.settle();
     ASSERT_EQ(window.routes.back(), Route::auth(AuthRoute::signIn));
@@ -392,12 +398,8 @@ TEST(AccountPagesOnX11, AnAccountPageFromFavoritesTakesWhatIsTypedAtOnceAndGives
     for (const auto& each : cases) {
         SCOPED_TRACE(each.button);
         AccountPagesWindow window;
-        QTest::mouseClick(window.tabs().buttons()[2], Qt::LeftButton);
-        window.settle();
-        auto* favorites = dynamic_cast<LibraryViewController*>(window.top().get());
+        auto* favorites = window.showFavorites();
         ASSERT_NE(favorites, nullptr);
-        window.repository().favoriteEvents.onNext(rx::Event<std::vector<Collection>>::next({}));
-        window.settle();
         auto* button = favorites->introViewController().view()->findChild<QWidget*>(QLatin1String(each.button));
         ASSERT_NE(button, nullptr);
         button->setFocus(Qt::TabFocusReason);
@@ -442,12 +444,8 @@ TEST(AccountPagesOnX11, AnAccountPageFromFavoritesTakesWhatIsTypedAtOnceAndGives
 
     // A sign-in made there closes the page: the keyboard stays with the tab the user was on.
     AccountPagesWindow window;
-    QTest::mouseClick(window.tabs().buttons()[2], Qt::LeftButton);
-    window.settle();
-    auto* favorites = dynamic_cast<LibraryViewController*>(window.top().get());
+    auto* favorites = window.showFavorites();
     ASSERT_NE(favorites, nullptr);
-    window.repository().favoriteEvents.onNext(rx::Event<std::vector<Collection>>::next({}));
-    window.settle();
     QTest::mouseClick(favorites->introViewController().signInButton(), Qt::LeftButton);
     window.settle();
     ASSERT_TRUE(window.waitFor([&] { return cursorInName(window); })) << "no cursor shows in the first field";

@@ -1,4 +1,5 @@
 #include "foundation/KeychainSecretStore.h"
+#include "support/ChildProcess.h"
 #include "support/DismissingSecretService.h"
 #include "support/TestSupport.h"
 
@@ -91,7 +92,7 @@ private:
     }
 
     QTemporaryDir dir_;
-    QProcess daemon_;
+    test::ChildProcess daemon_;
     QString address_;
 };
 

@@ -165,7 +165,7 @@ struct WebPages : ::testing::Test {
         server->listen(0);
         qputenv("VELORA_CATALOGUE_URL", server->baseUrl().toString().toUtf8());
         loginPath = server->baseUrl().toString() + QStringLiteral("account");
-        profile = WebProfile::make(QStringLiteral("test"), dirs.root() + QStringLiteral("/web"));
+        profile = WebProfile::make(QStringLiteral("test"), dirs.root() + QStringLiteral("/web"), server->baseUrl());
         binding = WebProfile::bindAccountToken(*profile, preferences->reactive()->token().asObservable(), QUrl(loginPath));
     }
     ~WebPages() override
@@ -395,7 +395,7 @@ TEST_F(WebPages, TheAccountCookieReachesOnlyTheAccountSiteNeverItsScriptsOrTheDi
 QByteArray accountPageRequest(const QUrl& site, const std::function<QByteArray()>& heads)
 {
     test::TemporaryXdgDirs dirs;
-    QWebEngineProfile* profile = WebProfile::make(QStringLiteral("listener"), dirs.root() + QStringLiteral("/web"));
+    QWebEngineProfile* profile = WebProfile::make(QStringLiteral("listener"), dirs.root() + QStringLiteral("/web"), site);
     const rx::BehaviorSubject<std::optional<QString>> token{QString("secret-token")};
     rx::Disposable binding = WebProfile::bindAccountToken(*profile, token.asObservable(), site.resolved(QUrl("account")));
     QByteArray received;
@@ -1046,23 +1046,36 @@ location = 'javascript:"&lt;script>parent.handed(window)&lt;/script>"';
     });
 
     test::TemporaryXdgDirs dirs;
-    QWebEngineProfile* profile = WebProfile::make(QStringLiteral("rtc"), dirs.root() + QStringLiteral("/web"));
+    QWebEngineProfile* profile = WebProfile::make(QStringLiteral("rtc"), dirs.root() + QStringLiteral("/web"), own.url());
     const auto release = qScopeGuard([&] { delete profile; });
     Refusals refusals;
-    // The control: WebRTC's TCP reaches a port of this user's through the gate. Where it reaches
-    // none (a machine with loopback alone, where the engine gathers nothing), the WebRTC rows
-    // could show nothing and are left out.
-    QTcpServer ownPort;
-    ASSERT_TRUE(ownPort.listen(QHostAddress::LocalHost, 0));
+    // The control: WebRTC's TCP reaches the site's own port through the gate, which the service
+    // takes as a request that is no HTTP. Where it reaches none (a machine with loopback alone,
+    // where the engine gathers nothing), the WebRTC rows could show nothing and are left out.
+    const auto reachFrom = [&](QWebEnginePage& page, quint16 port) {
+        EXPECT_TRUE(loadInto(page, own.url(QStringLiteral("/rtc"))));
+        evaluate(page, QStringLiteral("reach(%1, %2, window); true").arg(udp.localPort()).arg(port));
+    };
     bool webRtcConnects = false;
     {
         QWebEnginePage page(profile);
-        ASSERT_TRUE(loadInto(page, own.url(QStringLiteral("/rtc"))));
-        evaluate(page, QStringLiteral("reach(%1, %2, window); true").arg(udp.localPort()).arg(ownPort.serverPort()));
-        webRtcConnects = waitUntil([&] { return ownPort.hasPendingConnections(); }, 30s);
+        reachFrom(page, quint16(own.url().port()));
+        webRtcConnects = waitUntil([&] { return own.binaryConnections() > 0; }, 30s);
     }
-    std::cout << "  the control, WebRTC to this user's own port: "
+    std::cout << "  the control, WebRTC to the site's own port: "
               << (webRtcConnects ? "connected" : "no connection, the WebRTC rows are left out") << std::endl;
+    // Any other port of this user is no more the pages' than another user's.
+    if (webRtcConnects) {
+        QTcpServer otherPort;
+        ASSERT_TRUE(otherPort.listen(QHostAddress::LocalHost, 0));
+        QWebEnginePage page(profile);
+        reachFrom(page, otherPort.serverPort());
+        waitUntil([&] { return otherPort.hasPendingConnections() || evaluate(page, QStringLiteral("window.gathered")).toInt() > 0; },
+                  30s);
+        std::cout << "  WebRTC to another port of this user: "
+                  << (otherPort.hasPendingConnections() ? "connected" : "no connection") << '\n';
+        EXPECT_FALSE(otherPort.hasPendingConnections()) << "WebRTC reached another port of this user";
+    }
     for (const WebRtcWay& way : webRtcWays) {
         SCOPED_TRACE(way.name);
         if (way.webRtc && !webRtcConnects) {
@@ -1116,7 +1129,9 @@ location = 'javascript:"&lt;script>parent.handed(window)&lt;/script>"';
     auto passing = std::make_unique<test::FixtureServer>();
     passing->setReply("/again", served);
     const QUrl again = passing->url("/again");
-    QWebEnginePage page(profile);
+    QWebEngineProfile* passingProfile = WebProfile::make(QStringLiteral("passing"), dirs.root() + QStringLiteral("/passing"), again);
+    const auto releasePassing = qScopeGuard([&] { delete passingProfile; });
+    QWebEnginePage page(passingProfile);
     ASSERT_TRUE(loadInto(page, again));
     ASSERT_EQ(passing->requests().size(), 1);
     passing.reset();

@@ -92,8 +92,8 @@ struct RecordingModel final : WebViewModelProtocol {
     std::vector<WebViewAction> received;
 };
 
-// A second loopback origin with a page that tries to plant a token from a frame, and one that
-// tries it as the page itself.
+// A second loopback origin, at `address` and `port`, with a page that tries to plant a token from
+// a frame, and one that tries it as the page itself.
 class ForeignSite {
 public:
     ForeignSite(const QHostAddress& address, quint16 port) : address_(address)

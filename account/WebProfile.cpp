@@ -137,9 +137,9 @@ QByteArray WebProfile::engineSwitches(const QByteArray& flags, const QByteArray&
            " --force-webrtc-ip-handling-policy=disable_non_proxied_udp " + gate;
 }
 
-QWebEngineProfile* WebProfile::make(const QString& name, const QString& storagePath, QObject* parent)
+QWebEngineProfile* WebProfile::make(const QString& name, const QString& storagePath, const QUrl& site, QObject* parent)
 {
-    ConnectionGate::shared().open();
+    ConnectionGate::shared().open(site.host(), quint16(effectivePort(site)));
     auto* profile = new QWebEngineProfile(name, parent);
     profile->setPersistentStoragePath(storagePath);
     profile->setCachePath(storagePath + QStringLiteral("/cache"));
@@ -160,12 +160,13 @@ QWebEngineProfile* WebProfile::shared()
     if (!profile) {
         // Its pages may outlive the application object's children: they go with it when the event
         // loop ends, ahead of the web engine.
-        profile = make(QStringLiteral("Velora"), paths::dataDir() + QStringLiteral("/web"));
+        const QUrl site(VeloraConst::target().loginPath);
+        profile = make(QStringLiteral("Velora"), paths::dataDir() + QStringLiteral("/web"), site);
         QObject::connect(qApp, &QCoreApplication::aboutToQuit, profile, [] { release(profile); });
         static rx::Disposable binding;
         binding.dispose();
         binding = bindAccountToken(*profile, ContainerAccess().services().preferences()->reactive()->token().asObservable(),
-                                   QUrl(VeloraConst::target().loginPath));
+                                   site);
     }
     return profile;
 }

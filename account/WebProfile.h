@@ -15,7 +15,7 @@ namespace velora {
 // The web profile of the account and tutorial pages: named, its storage under
 // $XDG_DATA_HOME/Velora/web, its cookies and HTTP cache in memory, so neither the token nor an
 // account page is written to disk. Its engine connects only through the process's gate, which
-// reaches no port of this computer but this user's own.
+// reaches no port of this computer or its network but the account site's own.
 class WebProfile {
 public:
     static inline const QString accountCookieName = QStringLiteral("velora_account");
@@ -26,8 +26,10 @@ public:
     // Deletes every page view of `profile`, then the profile: the web engine, released with a
     // page still in it, warns and leaves the page unusable.
     static void release(QWebEngineProfile* profile);
-    // A profile set up like the program's, with its storage under `storagePath`.
-    static QWebEngineProfile* make(const QString& name, const QString& storagePath, QObject* parent = nullptr);
+    // A profile set up like the program's, with its storage under `storagePath`, its pages from
+    // `site`: the one service of this computer or its network they reach.
+    static QWebEngineProfile* make(const QString& name, const QString& storagePath, const QUrl& site,
+                                   QObject* parent = nullptr);
 
     // The engine's switches `flags` (as QTWEBENGINE_CHROMIUM_FLAGS holds them) with `features`
     // added to those it leaves off.

@@ -72,7 +72,8 @@ int loadPages(bool throughGate, int count, int argc, char** argv)
     if (!listener->listen(QHostAddress::LocalHost, 0))
         return 1;
     server.bind(listener);
-    QWebEngineProfile* profile = velora::WebProfile::make(QStringLiteral("bench"), storage.path());
+    QWebEngineProfile* profile = velora::WebProfile::make(QStringLiteral("bench"), storage.path(),
+                                                          QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(listener->serverPort())));
     {
         QWebEnginePage view(profile);
         for (int i = 0; i < count + 1; ++i) {

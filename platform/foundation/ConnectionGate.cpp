@@ -19,6 +19,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <mutex>
 #include <optional>
 
 namespace velora {
@@ -45,6 +46,21 @@ enum Reply : char {
     commandNotSupported = 7,
     addressTypeNotSupported = 8,
 };
+
+// The pages' site, the one service of this computer or its network the gate connects: set on the
+// UI thread, read on the gate's.
+struct Site {
+    QString host;
+    quint16 port = 0;
+};
+std::mutex siteMutex;
+Site pagesSite;
+
+Site currentSite()
+{
+    std::lock_guard lock(siteMutex);
+    return pagesSite;
+}
 
 // Whether a descriptor of this process is the socket the kernel numbers `inode`.
 bool processHolds(quint64 inode)
@@ -185,13 +201,30 @@ private:
         return url;
     }
 
-    // Connects the next address the rules allow; a port of this computer only while this
-    // user's socket listens there, which the connection made is checked for again.
+    // Whether the rules let the engine reach `address`: on this computer, the site's port alone,
+    // asked by the site's name or with a site of this computer, and only while this user's
+    // socket listens there (the connection made is checked for that again); on this computer's
+    // network, the site's own host and port alone.
+    bool allows(const QHostAddress& address, const Site& site) const
+    {
+        const bool sitePort = site.port != 0 && port_ == site.port;
+        const bool siteAsked = sitePort && host_.compare(site.host, Qt::CaseInsensitive) == 0;
+        if (isAddressOfThisMachine(address)) {
+            const QHostAddress siteAddress(site.host);
+            const bool siteHere = isResolvedWithoutLookup(site.host) &&
+                                  (siteAddress.isNull() || isAddressOfThisMachine(siteAddress));
+            return sitePort && (siteAsked || siteHere) && mayReach(urlAt(address));
+        }
+        return siteAsked || !isAddressOfThisNetwork(address);
+    }
+
+    // Connects the next address the rules allow.
     void next()
     {
+        const Site site = currentSite();
         while (!addresses_.isEmpty()) {
             const QHostAddress address = addresses_.takeFirst();
-            if (isAddressOfThisMachine(address) && !mayReach(urlAt(address))) {
+            if (!allows(address, site)) {
                 refused_ = true;
                 continue;
             }
@@ -352,8 +385,12 @@ QByteArray ConnectionGate::engineSwitches() const
     return "--proxy-server=socks5://127.0.0.1:" + QByteArray::number(port_) + " --proxy-bypass-list=<-loopback>";
 }
 
-void ConnectionGate::open()
+void ConnectionGate::open(const QString& host, quint16 port)
 {
+    {
+        std::lock_guard lock(siteMutex);
+        pagesSite = {host, port};
+    }
     if (thread_)
         return;
     if (listener_ < 0) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QString>
 #include <QtGlobal>
 
 class QThread;
@@ -10,10 +11,11 @@ namespace velora {
 // The one way out for a web engine the program runs: a SOCKS5 proxy in this process, on a
 // loopback port, through which the engine makes every connection (WebRTC's TCP included). It
 // takes a connection only from a socket this process holds, and resets any other before reading
-// a byte. It looks each name up itself and judges every target where it connects it, by the rule
-// the program's own requests follow: a port of this computer only while this user's own socket
-// holds it, checked before connecting and again on the very connection made; any other host
-// as it is. Then it relays the bytes both ways.
+// a byte. It looks each name up itself and judges every address where it connects it: on this
+// computer, only the pages' site's own port while this user's socket holds it, checked before
+// connecting and again on the very connection made; on the network of one of this computer's
+// interfaces, only the site's own host and port; any other host as it is. Then it relays the
+// bytes both ways.
 class ConnectionGate {
 public:
     // The process's gate. Its port is taken at the first call, which may come before the
@@ -25,8 +27,9 @@ public:
     // The engine's switches that send all its connections through the gate, loopback included.
     QByteArray engineSwitches() const;
     // Starts taking connections on a thread of its own, once; needs the application object. The
-    // thread ends with the application object.
-    void open();
+    // thread ends with the application object. `host`:`port` is the pages' site, the one service
+    // of this computer or its network they reach; the last one given counts.
+    void open(const QString& host, quint16 port);
 
     ConnectionGate(const ConnectionGate&) = delete;
     ConnectionGate& operator=(const ConnectionGate&) = delete;

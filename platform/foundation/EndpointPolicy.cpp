@@ -202,6 +202,21 @@ bool isAddressOfThisMachine(const QHostAddress& address)
     return std::any_of(own.begin(), own.end(), [&](const QHostAddress& one) { return destination(one) == arrival; });
 }
 
+bool isAddressOfThisNetwork(const QHostAddress& address)
+{
+    if (address.isNull())
+        return false;
+    const QHostAddress arrival = destination(address);
+    for (const QNetworkInterface& interface : QNetworkInterface::allInterfaces()) {
+        if (interface.flags().testFlag(QNetworkInterface::IsLoopBack))
+            continue;
+        for (const QNetworkAddressEntry& entry : interface.addressEntries())
+            if (entry.prefixLength() >= 0 && arrival.isInSubnet(entry.ip(), entry.prefixLength()))
+                return true;
+    }
+    return false;
+}
+
 void setAddressesOfAnotherHost(QList<QHostAddress> addresses)
 {
     static std::mutex settingMutex;

@@ -23,6 +23,10 @@ bool isSecureOrLocal(const QUrl& url);
 // here; the interfaces are asked at each call, as addresses come and go.
 bool isAddressOfThisMachine(const QHostAddress& address);
 
+// Whether `address` lies inside the network of one of this machine's interfaces other than
+// loopback (its address and prefix): another host beside this one, or this one.
+bool isAddressOfThisNetwork(const QHostAddress& address);
+
 // Scheme, host and port of `url`, as the console lines name a service.
 QString originOf(const QUrl& url);
 

@@ -71,7 +71,7 @@ struct Screens : ::testing::Test {
         server = std::make_unique<catalogue::CatalogueServer>(catalogue::Catalogue::load(catalogueDir.path()));
         server->listen(0);
         loginPath = server->baseUrl().toString() + QStringLiteral("account");
-        profile = WebProfile::make(QStringLiteral("shots"), dirs.root() + QStringLiteral("/web"));
+        profile = WebProfile::make(QStringLiteral("shots"), dirs.root() + QStringLiteral("/web"), server->baseUrl());
     }
     ~Screens() override { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
 

@@ -92,11 +92,11 @@ struct RecordingModel final : WebViewModelProtocol {
     std::vector<WebViewAction> received;
 };
 
-// A second loopback origin with a page that tries to plant a token from a frame, and one that
-// tries it as the page itself.
+// A second loopback origin, at `address` and `port`, with a page that tries to plant a token from
+// a frame, and one that tries it as the page itself.
 class ForeignSite {
 public:
-    ForeignSite()
+    ForeignSite(const QHostAddress& address, quint16 port) : address_(address)
     {
         server_.route("/frame", [] {
             return QHttpServerResponse("text/html", R"(<script>
@@ -109,12 +109,17 @@ if (window.webkit) window.webkit.messageHandlers.custom_event.postMessage({body:
 </script>)");
         });
         tcp_ = new QTcpServer(&server_);
-        tcp_->listen(QHostAddress::LocalHost, 0);
+        tcp_->listen(address, port);
         server_.bind(tcp_);
     }
-    QUrl url(const QString& path) const { return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(tcp_->serverPort()).arg(path)); }
+    bool listening() const { return tcp_->isListening(); }
+    QUrl url(const QString& path) const
+    {
+        return QUrl(QStringLiteral("http://%1:%2%3").arg(address_.toString()).arg(tcp_->serverPort()).arg(path));
+    }
 
 private:
+    QHostAddress address_;
     QHttpServer server_;
     QTcpServer* tcp_ = nullptr;
 };
@@ -165,7 +170,7 @@ struct WebPages : ::testing::Test {
         server->listen(0);
         qputenv("VELORA_CATALOGUE_URL", server->baseUrl().toString().toUtf8());
         loginPath = server->baseUrl().toString() + QStringLiteral("account");
-        profile = WebProfile::make(QStringLiteral("test"), dirs.root() + QStringLiteral("/web"));
+        profile = WebProfile::make(QStringLiteral("test"), dirs.root() + QStringLiteral("/web"), server->baseUrl());
         binding = WebProfile::bindAccountToken(*profile, preferences->reactive()->token().asObservable(), QUrl(loginPath));
     }
     ~WebPages() override
@@ -221,9 +226,16 @@ struct WebPages : ::testing::Test {
         ASSERT_TRUE(test::clickElement(*controller->webView(), id)) << "no " << id.toStdString() << " shows";
     }
     // Makes the account site the one at `site`, as the catalogue there would.
+    // The pages come from `site` from now on: the profile is made again for it, as the program
+    // makes its own for the account site.
     void useAccountSite(const QUrl& site)
     {
         binding.dispose();
+        window.reset();
+        controller.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        delete profile;
+        profile = WebProfile::make(QStringLiteral("test"), dirs.root() + QStringLiteral("/web"), site);
         loginPath = site.resolved(QUrl("account")).toString();
         binding = WebProfile::bindAccountToken(*profile, preferences->reactive()->token().asObservable(), QUrl(loginPath));
     }
@@ -372,11 +384,12 @@ TEST_F(WebPages, TheAccountCookieReachesOnlyTheAccountSiteNeverItsScriptsOrTheDi
     EXPECT_TRUE(pageShows(catalogue::sampleAccountName)) << "the profile got the cookie";
     EXPECT_FALSE(evaluate(page(), "document.cookie").toString().contains(token)) << "the page's scripts read the token";
 
-    // Content of the account page from another port of the same host.
-    evaluate(page(), QStringLiteral("var i = new Image(); i.src = %1; document.body.appendChild(i); true")
+    // Content of the account page from another port of the same host: the gate connects nothing there.
+    evaluate(page(), QStringLiteral("window.pixel = ''; var i = new Image(); i.onload = i.onerror = function (e) {"
+                                    " window.pixel = e.type; }; i.src = %1; document.body.appendChild(i); true")
                          .arg(quoted(other.url().toString())));
-    ASSERT_TRUE(waitUntil([&] { return !other.cookies().isEmpty(); }, 20s));
-    EXPECT_FALSE(other.cookies().first().contains(token)) << other.cookies().first().toStdString();
+    ASSERT_TRUE(waitUntil([&] { return !evaluate(page(), "window.pixel").toString().isEmpty(); }, 20s));
+    EXPECT_EQ(other.cookies().join(' ').toStdString(), "") << "another port of this user was reached";
 
     // A clean exit: the pages, then the profile, go.
     binding.dispose();
@@ -395,7 +408,7 @@ TEST_F(WebPages, TheAccountCookieReachesOnlyTheAccountSiteNeverItsScriptsOrTheDi
 QByteArray accountPageRequest(const QUrl& site, const std::function<QByteArray()>& heads)
 {
     test::TemporaryXdgDirs dirs;
-    QWebEngineProfile* profile = WebProfile::make(QStringLiteral("listener"), dirs.root() + QStringLiteral("/web"));
+    QWebEngineProfile* profile = WebProfile::make(QStringLiteral("listener"), dirs.root() + QStringLiteral("/web"), site);
     const rx::BehaviorSubject<std::optional<QString>> token{QString("secret-token")};
     rx::Disposable binding = WebProfile::bindAccountToken(*profile, token.asObservable(), site.resolved(QUrl("account")));
     QByteArray received;
@@ -563,20 +576,20 @@ TEST_F(WebPages, NoNameOfThisComputerTakesAPagesRequestsToAnotherUsersListener)
     test::ForeignListener foreign(false, 0, QHostAddress(QHostAddress::AnyIPv6));
     ASSERT_NE(foreign.port(), 0);
     test::FixtureServer own;
-    test::FixtureServer control;
     own.setReply("/hostile", {200, hostilePage, test::FixtureServer::Behaviour::respond, {{"Content-Type", "text/html"}}});
     const QStringList hosts = spellingsOfThisComputer();
     QStringList attempts;
     for (qsizetype i = 0; i <= hosts.size(); ++i) {
-        // The last attempt goes to this user's own service elsewhere: every kind of request reaches it.
+        // The last attempt goes to the site's own service: every kind of request reaches it.
         const QString tag = i < hosts.size() ? QStringLiteral("s%1").arg(i) : QStringLiteral("own");
         const QString base = i < hosts.size() ? QStringLiteral("http://%1:%2").arg(hosts[i]).arg(foreign.port())
-                                              : control.url().toString(QUrl::StripTrailingSlash);
+                                              : own.url().toString(QUrl::RemovePath);
         own.setReply(("/redirect-" + tag).toUtf8(), {302, "", test::FixtureServer::Behaviour::respond,
                                                      {{"Location", (base + "/" + tag + "-frameredirect").toUtf8()}}});
         attempts << QStringLiteral("attempt('%1', '%2', '%3');").arg(base, tag, own.url("/redirect-" + tag).toString());
     }
 
+    useAccountSite(own.url());
     auto model = std::make_shared<RecordingModel>(own.url("/hostile"), QList<QUrl>{own.url()});
     show(model);
     ASSERT_TRUE(waitUntil([&] { return model->finished(); }, 20s));
@@ -594,8 +607,9 @@ TEST_F(WebPages, NoNameOfThisComputerTakesAPagesRequestsToAnotherUsersListener)
     }, 1s);
     const QMap<QString, QStringList> reached = requestsByTag(received);
     QStringList ownKinds;
-    for (const test::FixtureServer::Request& request : control.requests())
-        ownKinds << QString::fromLatin1(request.path).section('-', 1);
+    for (const test::FixtureServer::Request& request : own.requests())
+        if (request.path.startsWith("/own-"))
+            ownKinds << QString::fromLatin1(request.path).section('-', 1);
 
     ownKinds.removeDuplicates();
     EXPECT_EQ(ownKinds.size(), requestKinds) << "this user's own service got only " << ownKinds.join(' ').toStdString();
@@ -1046,23 +1060,38 @@ location = 'javascript:"&lt;script>parent.handed(window)&lt;/script>"';
     });
 
     test::TemporaryXdgDirs dirs;
-    QWebEngineProfile* profile = WebProfile::make(QStringLiteral("rtc"), dirs.root() + QStringLiteral("/web"));
+    QWebEngineProfile* profile = WebProfile::make(QStringLiteral("rtc"), dirs.root() + QStringLiteral("/web"), own.url());
     const auto release = qScopeGuard([&] { delete profile; });
     Refusals refusals;
-    // The control: WebRTC's TCP reaches a port of this user's through the gate. Where it reaches
-    // none (a machine with loopback alone, where the engine gathers nothing), the WebRTC rows
-    // could show nothing and are left out.
-    QTcpServer ownPort;
-    ASSERT_TRUE(ownPort.listen(QHostAddress::LocalHost, 0));
+    // The control: WebRTC's TCP reaches the site's own port through the gate, which the service
+    // takes as a request that is no HTTP. Where it reaches none (a machine with loopback alone,
+    // where the engine gathers nothing), the WebRTC rows could show nothing and are left out.
+    const auto reachFrom = [&](QWebEnginePage& page, quint16 port) {
+        EXPECT_TRUE(loadInto(page, own.url(QStringLiteral("/rtc"))));
+        evaluate(page, QStringLiteral("reach(%1, %2, window); true").arg(udp.localPort()).arg(port));
+    };
     bool webRtcConnects = false;
     {
         QWebEnginePage page(profile);
-        ASSERT_TRUE(loadInto(page, own.url(QStringLiteral("/rtc"))));
-        evaluate(page, QStringLiteral("reach(%1, %2, window); true").arg(udp.localPort()).arg(ownPort.serverPort()));
-        webRtcConnects = waitUntil([&] { return ownPort.hasPendingConnections(); }, 30s);
+        reachFrom(page, quint16(own.url().port()));
+        webRtcConnects = waitUntil([&] { return own.binaryConnections() > 0; }, 30s);
     }
-    std::cout << "  the control, WebRTC to this user's own port: "
+    std::cout << "  the control, WebRTC to the site's own port: "
               << (webRtcConnects ? "connected" : "no connection, the WebRTC rows are left out") << std::endl;
+    // Any other port of this user is no more the pages' than another user's.
+    if (webRtcConnects) {
+        QTcpServer otherPort;
+        ASSERT_TRUE(otherPort.listen(QHostAddress::LocalHost, 0));
+        QWebEnginePage page(profile);
+        reachFrom(page, otherPort.serverPort());
+        waitUntil([&] { return otherPort.hasPendingConnections() || evaluate(page, QStringLiteral("window.gathered")).toInt() > 0; },
+                  30s);
+        std::cout << "  WebRTC to another port of this user: "
+                  << (otherPort.hasPendingConnections() ? "connected" : "no connection") << '\n';
+        EXPECT_FALSE(otherPort.hasPendingConnections()) << "WebRTC reached another port of this user";
+    } else {
+        std::cout << "  WebRTC to another port of this user: left out, as WebRTC connects nowhere here\n";
+    }
     for (const WebRtcWay& way : webRtcWays) {
         SCOPED_TRACE(way.name);
         if (way.webRtc && !webRtcConnects) {
@@ -1116,7 +1145,9 @@ location = 'javascript:"&lt;script>parent.handed(window)&lt;/script>"';
     auto passing = std::make_unique<test::FixtureServer>();
     passing->setReply("/again", served);
     const QUrl again = passing->url("/again");
-    QWebEnginePage page(profile);
+    QWebEngineProfile* passingProfile = WebProfile::make(QStringLiteral("passing"), dirs.root() + QStringLiteral("/passing"), again);
+    const auto releasePassing = qScopeGuard([&] { delete passingProfile; });
+    QWebEnginePage page(passingProfile);
     ASSERT_TRUE(loadInto(page, again));
     ASSERT_EQ(passing->requests().size(), 1);
     passing.reset();
@@ -1131,7 +1162,10 @@ location = 'javascript:"&lt;script>parent.handed(window)&lt;/script>"';
 
 TEST_F(WebPages, FramesAndPagesOfAnotherOriginCannotPlantAToken)
 {
-    ForeignSite foreign;
+    // Another origin the gate lets the pages reach: another loopback address at the site's port.
+    ForeignSite foreign(QHostAddress(QStringLiteral("127.0.0.2")), quint16(server->baseUrl().port()));
+    if (!foreign.listening())
+        GTEST_SKIP() << "127.0.0.2 takes no listener here";
     show(authModel(AuthRoute::signIn));
     ASSERT_TRUE(waitUntil([&] { return pageShows("Sign in to Velora"); }, 20s));
     // A frame of the other origin inside the account page posts to its parent.
@@ -1405,6 +1439,7 @@ TEST_F(WebPages, TheIndicatorRunsUntilTheFirstPageEndsWhateverTheModelSays)
     test::FixtureServer slow;
     slow.setReply("/welcome", {200, "<p>Welcome</p>", test::FixtureServer::Behaviour::hold,
                                {{"Content-Type", "text/html"}}});
+    useAccountSite(slow.url());
     auto model = std::make_shared<RecordingModel>(slow.url("/welcome"), QList<QUrl>{slow.url()});
     show(model);
     ASSERT_TRUE(waitUntil([&] { return slow.pending() == 1; }, 20s));
@@ -1659,6 +1694,7 @@ function go(action) {
     form.appendChild(field); document.body.appendChild(form); form.submit();
 }
 </script><p>forms</p></body>)HTML", test::FixtureServer::Behaviour::respond, {{"Content-Type", "text/html"}}});
+    useAccountSite(site.url());
     auto model = std::make_shared<RecordingModel>(site.url("/forms"), QList<QUrl>{site.url()});
     show(model);
     ASSERT_TRUE(waitUntil([&] { return pageShows("forms"); }, 20s));

@@ -1,7 +1,10 @@
 #include "foundation/ConnectionGate.h"
 
+#include "foundation/EndpointPolicy.h"
 #include "support/ForeignListener.h"
 
+#include <QNetworkInterface>
+#include <QScopeGuard>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QtEndian>
@@ -84,7 +87,7 @@ int answeredToAnotherProcess(std::optional<uid_t> uid)
 // is reset before the gate reads a byte of it, so its greeting gets no answer.
 TEST(ConnectionGate, AConnectionOfAnotherProcessIsResetUnanswered)
 {
-    ConnectionGate::shared().open();
+    ConnectionGate::shared().open(QStringLiteral("127.0.0.1"), 0);
     ASSERT_NE(ConnectionGate::shared().port(), 0);
     const auto reset = ::testing::AnyOf(-ECONNRESET, -EPIPE);
     EXPECT_THAT(answeredToAnotherProcess(std::nullopt), reset) << "a process of this user";
@@ -93,13 +96,14 @@ TEST(ConnectionGate, AConnectionOfAnotherProcessIsResetUnanswered)
     EXPECT_THAT(answeredToAnotherProcess(test::otherUser(2)), reset) << "a process of another user";
 }
 
-// This process's requests: to this user's own port the gate connects and relays both ways, by
-// name as by address; to another user's port it connects nothing and refuses.
-TEST(ConnectionGate, RelaysToThisUsersPortsAndRefusesAnotherUsers)
+// This process's requests to the site's own port of this computer: the gate connects and relays
+// both ways, by name as by address; while another user holds that port it connects nothing and
+// refuses.
+TEST(ConnectionGate, RelaysToTheSitesPortOnlyWhileThisUserHoldsIt)
 {
-    ConnectionGate::shared().open();
     QTcpServer own;
     ASSERT_TRUE(own.listen(QHostAddress::LocalHost, 0));
+    ConnectionGate::shared().open(QStringLiteral("127.0.0.1"), own.serverPort());
     for (const QByteArray host : {QByteArray("127.0.0.1"), QByteArray("localhost")}) {
         SCOPED_TRACE(host.toStdString());
         QTcpSocket client;
@@ -121,7 +125,58 @@ TEST(ConnectionGate, RelaysToThisUsersPortsAndRefusesAnotherUsers)
         GTEST_SKIP() << "only root can listen as another user here";
     test::ForeignListener foreign;
     ASSERT_NE(foreign.port(), 0);
+    ConnectionGate::shared().open(QStringLiteral("127.0.0.1"), foreign.port());
     QTcpSocket client;
     EXPECT_EQ(connectThroughGate(client, "127.0.0.1", foreign.port()), 2) << "not refused as not allowed";
     EXPECT_EQ(foreign.connections(), 0);
+}
+
+// Any port of this computer but the site's is refused, this user's own included, at every address
+// of this computer; the gate answers before it connects, so a relayed row would show 0.
+TEST(ConnectionGate, RefusesEveryOtherPortOfThisComputer)
+{
+    QTcpServer site;
+    ASSERT_TRUE(site.listen(QHostAddress::LocalHost, 0));
+    ConnectionGate::shared().open(QStringLiteral("127.0.0.1"), site.serverPort());
+    QTcpServer other;
+    ASSERT_TRUE(other.listen(QHostAddress::AnyIPv4, 0));
+    QList<QByteArray> hosts = {"127.0.0.1", "localhost", "::1"};
+    for (const QHostAddress& address : QNetworkInterface::allAddresses())
+        if (!address.isLoopback() && address.protocol() == QAbstractSocket::IPv4Protocol)
+            hosts << address.toString().toUtf8();
+    for (const QByteArray& host : hosts) {
+        SCOPED_TRACE(host.toStdString());
+        QTcpSocket client;
+        EXPECT_EQ(connectThroughGate(client, host, other.serverPort()), 2) << "this user's other port not refused";
+    }
+    EXPECT_FALSE(other.waitForNewConnection(0));
+}
+
+// Another host of this computer's network is refused, whoever listens there, unless it is the
+// site's own host and port. An address of this machine's interface stands for that host.
+TEST(ConnectionGate, RefusesAnotherHostOfThisComputersNetworkButTheSite)
+{
+    QHostAddress neighbour;
+    for (const QNetworkInterface& interface : QNetworkInterface::allInterfaces())
+        for (const QNetworkAddressEntry& entry : interface.addressEntries())
+            if (!interface.flags().testFlag(QNetworkInterface::IsLoopBack) &&
+                entry.ip().protocol() == QAbstractSocket::IPv4Protocol && entry.prefixLength() < 32)
+                neighbour = entry.ip();
+    if (neighbour.isNull())
+        GTEST_SKIP() << "no interface here but loopback has a network of IPv4 addresses";
+    QTcpServer listener;
+    ASSERT_TRUE(listener.listen(neighbour, 0));
+    setAddressesOfAnotherHost({neighbour});
+    const auto restore = qScopeGuard([] { setAddressesOfAnotherHost({}); });
+    const QByteArray host = neighbour.toString().toUtf8();
+
+    ConnectionGate::shared().open(QStringLiteral("127.0.0.1"), listener.serverPort());
+    QTcpSocket refused;
+    EXPECT_EQ(connectThroughGate(refused, host, listener.serverPort()), 2) << "a host of this network not refused";
+    EXPECT_FALSE(listener.waitForNewConnection(0));
+
+    ConnectionGate::shared().open(neighbour.toString(), listener.serverPort());
+    QTcpSocket allowed;
+    EXPECT_EQ(connectThroughGate(allowed, host, listener.serverPort()), 0) << "the site on this network not relayed";
+    EXPECT_TRUE(listener.waitForNewConnection(20000));
 }

@@ -65,6 +65,14 @@ int FixtureServer::pending() const
     return int(std::count_if(connections_.begin(), connections_.end(), [](const auto& c) { return c->waiting; }));
 }
 
+int FixtureServer::binaryConnections() const
+{
+    // A request line starts with a method's capitals; a binary protocol's header with a low byte.
+    return int(std::count_if(connections_.begin(), connections_.end(), [](const auto& c) {
+        return !c->buffer.isEmpty() && quint8(c->buffer.front()) < 0x20;
+    }));
+}
+
 void FixtureServer::onReadable(Connection& connection)
 {
     connection.buffer += connection.socket->readAll();

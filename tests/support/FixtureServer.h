@@ -63,6 +63,8 @@ public:
     QList<Request> requests() const { return requests_; }
     // Held or slowed answers not yet finished.
     int pending() const;
+    // Connections whose first bytes are no HTTP request but a binary protocol's (a TURN server's).
+    int binaryConnections() const;
     // Connections the client closed before its answer was complete.
     int abandoned() const { return abandoned_; }
 

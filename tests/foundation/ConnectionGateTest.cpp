@@ -104,7 +104,7 @@ TEST(ConnectionGate, RelaysToTheSitesPortOnlyWhileThisUserHoldsIt)
     QTcpServer own;
     ASSERT_TRUE(own.listen(QHostAddress::LocalHost, 0));
     ConnectionGate::shared().open(QStringLiteral("127.0.0.1"), own.serverPort());
-    for (const QByteArray host : {QByteArray("127.0.0.1"), QByteArray("localhost")}) {
+    for (const QByteArray& host : {QByteArray("127.0.0.1"), QByteArray("localhost")}) {
         SCOPED_TRACE(host.toStdString());
         QTcpSocket client;
         ASSERT_EQ(connectThroughGate(client, host, own.serverPort()), 0);

@@ -1483,11 +1483,15 @@ TEST_F(WebPages, TheSignInAndSignUpPagesShowACancelThatClosesThem)
 TEST_F(WebPages, ANamePastedPastTheLimitIsToldTheLimitNotCut)
 {
     show(authModel(AuthRoute::signUp));
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
     ASSERT_TRUE(waitUntil([&] { return pageShows("Create your account"); }, 20s));
     const QString name(72, QLatin1Char('n'));
     QGuiApplication::clipboard()->setText(name);
-    // The page opens at the name.
-    ASSERT_TRUE(waitUntil([&] { return evaluate(page(), "document.activeElement.name").toString() == "name"; }, 20s));
+    // The page opens at the name; keys reach it once its document has the keyboard.
+    ASSERT_TRUE(waitUntil([&] {
+        return evaluate(page(), "document.hasFocus() && document.activeElement.name === 'name'").toBool();
+    }, 20s));
     QTest::keyClick(controller->webView()->focusProxy(), Qt::Key_V, Qt::ControlModifier);
     const auto field = [&] { return evaluate(page(), "document.querySelector('input[name=name]').value").toString(); };
     ASSERT_TRUE(waitUntil([&] { return !field().isEmpty(); }, 20s)) << "nothing was pasted";

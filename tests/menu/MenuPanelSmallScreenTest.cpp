@@ -5,6 +5,7 @@
 #include "support/Openbox.h"
 #include "support/StopProcess.h"
 #include "support/TestSupport.h"
+#include "support/TrayerArguments.h"
 #include "support/X11Probe.h"
 #include "support/XvfbDisplay.h"
 
@@ -61,10 +62,7 @@ protected:
         manager = std::make_unique<test::Openbox>(screen->name(), [this] { return probe->property("_NET_SUPPORTING_WM_CHECK") != 0; });
         ASSERT_TRUE(manager->isRunning()) << "openbox never took over";
         tray.setProcessEnvironment(environment);
-        tray.start(QStringLiteral("trayer"), {QStringLiteral("--edge"), QStringLiteral("top"), QStringLiteral("--align"),
-                                              QStringLiteral("right"), QStringLiteral("--widthtype"), QStringLiteral("pixel"),
-                                              QStringLiteral("--width"), QStringLiteral("40"), QStringLiteral("--margin"),
-                                              QStringLiteral("280"), QStringLiteral("--height"), QStringLiteral("24")});
+        tray.start(QStringLiteral("trayer"), test::smallTopTrayArguments());
         ASSERT_TRUE(tray.waitForStarted() && test::waitUntil([&] { return probe->systemTrayOwner() != 0; }))
             << "trayer did not start";
         DefaultsStore defaults(paths::configDir() + QStringLiteral("/defaults.json"));

@@ -8,6 +8,7 @@
 #include "support/RunningProcess.h"
 #include "support/StopProcess.h"
 #include "support/TestSupport.h"
+#include "support/TrayerArguments.h"
 #include "support/X11Probe.h"
 #include "support/XvfbDisplay.h"
 
@@ -458,10 +459,7 @@ TEST_F(ProgramTest, AnOpenPanelFollowsItsIconWhenTheResolutionChanges)
     // A small tray along the top, 280 from the right edge: its left edge at x 960.
     test::ChildProcess tray;
     tray.setProcessEnvironment(environment);
-    tray.start(QStringLiteral("trayer"), {QStringLiteral("--edge"), QStringLiteral("top"), QStringLiteral("--align"),
-                                          QStringLiteral("right"), QStringLiteral("--widthtype"), QStringLiteral("pixel"),
-                                          QStringLiteral("--width"), QStringLiteral("40"), QStringLiteral("--margin"),
-                                          QStringLiteral("280"), QStringLiteral("--height"), QStringLiteral("24")});
+    tray.start(QStringLiteral("trayer"), test::smallTopTrayArguments());
     ASSERT_TRUE(tray.waitForStarted() && test::waitUntil([&] { return probe->systemTrayOwner() != 0; }))
         << "trayer did not start";
     DefaultsStore defaults(paths::configDir() + QStringLiteral("/defaults.json"));

@@ -75,10 +75,7 @@ void ServiceProgram::launch(bool generate)
     if (generate)
         arguments << QStringLiteral("--generate");
     process_.setProcessChannelMode(QProcess::MergedChannels);
-    // QProcess keeps one modifier: the limit and the parent's death are set in the same one.
-    process_.setChildProcessModifier([limit = fileSizeLimit_, parent = ::getpid()] {
-        // A test that dies, as by a signal, leaves no service behind.
-        endWithParent(parent);
+    process_.setChildProcessModifier([limit = fileSizeLimit_] {
         if (limit == 0)
             return;
         const rlimit bytes{rlim_t(limit), rlim_t(limit)};

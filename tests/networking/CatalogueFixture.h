@@ -1,23 +1,12 @@
 #pragma once
 
+#include "support/ChildProcess.h"
 #include "support/ServedCatalogue.h"
 
 #include <QProcess>
 #include <QTemporaryDir>
-#include <csignal>
-#include <sys/prctl.h>
-#include <unistd.h>
 
 namespace velora::test {
-
-// In a child forked from `parent`, before it runs its program: the child is killed when the test
-// dies, also when the test died as it forked. System calls only.
-inline void endWithParent(pid_t parent)
-{
-    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-    if (::getppid() != parent)
-        ::_exit(1);
-}
 
 // A small catalogue served in-process on a free loopback port:
 //   sections  sec-0 (carousel, order 1, empty), sec-1 (grid, order 2: cln-sea, cat-nature)
@@ -76,7 +65,7 @@ private:
 
     quint16 port_;
     QTemporaryDir dir_;
-    QProcess process_;
+    ChildProcess process_;
     QString output_;
     QUrl baseUrl_;
     QString sampleName_;

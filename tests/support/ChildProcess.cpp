@@ -9,6 +9,13 @@
 
 namespace velora::test {
 
+void endWithParent(pid_t parent)
+{
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (::getppid() != parent)
+        ::_exit(1);
+}
+
 ChildProcess::ChildProcess()
 {
     setChildProcessModifier({});
@@ -22,10 +29,7 @@ ChildProcess::~ChildProcess()
 void ChildProcess::setChildProcessModifier(const std::function<void()>& modifier)
 {
     QProcess::setChildProcessModifier([parent = ::getpid(), modifier] {
-        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-        // The test died before the tie was made: nobody is left to kill this child.
-        if (::getppid() != parent)
-            ::_exit(1);
+        endWithParent(parent);
         if (modifier)
             modifier();
     });

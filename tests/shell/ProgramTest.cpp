@@ -470,20 +470,11 @@ TEST_F(ProgramTest, AnOpenPanelFollowsItsIconWhenTheResolutionChanges)
     unsigned long icon = 0;
     ASSERT_TRUE(test::waitUntil([&] { return (icon = probe->embeddedIcon()) != 0; }, std::chrono::seconds(60)))
         << "the tray item never showed";
-    // The panel is the program's one untitled window the window manager shows.
-    const auto panel = [&]() -> unsigned long {
-        QList<unsigned long> pending = probe->children();
-        while (!pending.isEmpty()) {
-            const unsigned long window = pending.takeFirst();
-            if (probe->wmState(window) == 1 && probe->isViewable(window) && probe->title(window).isEmpty())
-                return window;
-            pending += probe->children(window);
-        }
-        return 0;
-    };
     probe->click(icon);
     unsigned long shown = 0;
-    ASSERT_TRUE(test::waitUntil([&] { return (shown = panel()) != 0; }, std::chrono::seconds(20))) << "the panel did not open";
+    // The panel is the program's one untitled window the window manager shows.
+    ASSERT_TRUE(test::waitUntil([&] { return (shown = probe->shownUntitledWindow()) != 0; }, std::chrono::seconds(20)))
+        << "the panel did not open";
     ASSERT_GE(probe->frame(icon).left(), 960);
     // Under the icon's left edge, pushed back inside the screen at its right; closed where the
     // icon is off the screen.

@@ -40,8 +40,15 @@ void StopSignals::catchFromNow()
     action.sa_handler = onStopSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    for (const int signal : kStopSignals)
+    sigset_t held;
+    sigemptyset(&held);
+    for (const int signal : kStopSignals) {
         ::sigaction(signal, &action, nullptr);
+        sigaddset(&held, signal);
+    }
+    // A program that started this one may have held them blocked across exec: one sent since is
+    // taken now.
+    ::sigprocmask(SIG_UNBLOCK, &held, nullptr);
 }
 
 bool StopSignals::wereAsked()

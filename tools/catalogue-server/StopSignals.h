@@ -12,8 +12,9 @@ namespace velora::catalogue {
 // ignored while that stop is under way.
 class StopSignals : public QObject {
 public:
-    // Catches them from now on, before there is an event loop: a start asks wereAsked() as it
-    // goes, and one caught meanwhile runs `stop` once the loop runs.
+    // Catches them from now on, before there is an event loop, and takes them where they were
+    // blocked: a start asks wereAsked() as it goes, and one caught meanwhile runs `stop` once the
+    // loop runs.
     static void catchFromNow();
     static bool wereAsked();
 

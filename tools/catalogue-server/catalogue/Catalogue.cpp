@@ -372,11 +372,35 @@ std::optional<QString> Catalogue::picturePath(const QString& imageId, const QStr
     return path;
 }
 
-KeptFolder::Descriptor Catalogue::pictureFile(const QString& imageId, const QString& kind) const
+std::optional<KeptFolder> Catalogue::pictureFolder(const QString& imageId) const
 {
     const auto pictures = folder_->folder(QStringLiteral("pictures"));
-    const auto image = pictures ? pictures->folder(imageId) : std::nullopt;
+    return pictures ? pictures->folder(imageId) : std::nullopt;
+}
+
+KeptFolder::Descriptor Catalogue::pictureFile(const QString& imageId, const QString& kind) const
+{
+    const auto image = pictureFolder(imageId);
     return image ? image->file(kind + QStringLiteral(".jpg")) : KeptFolder::Descriptor();
+}
+
+QStringList Catalogue::servedKinds(const QString& imageId) const
+{
+    QStringList kinds;
+    std::optional<KeptFolder> image;
+    try {
+        image = pictureFolder(imageId);
+    } catch (const Error&) {
+        return kinds;
+    }
+    for (const QString& kind : pictureKinds()) {
+        try {
+            if (image && image->file(kind + QStringLiteral(".jpg")))
+                kinds.append(kind);
+        } catch (const Error&) {
+        }
+    }
+    return kinds;
 }
 
 std::optional<QByteArray> Catalogue::picture(const QString& imageId, const QString& kind) const
@@ -402,9 +426,8 @@ QJsonObject Catalogue::imageDocument(const QString& id, const QString& viewer) c
     for (const char* key : {"slug", "source", "author", "palette", "tags"})
         copyIfPresent(record, document, key);
     QJsonObject urls;
-    for (const QString& kind : pictureKinds())
-        if (picturePath(id, kind))
-            urls.insert(kind, baseUrl_.resolved(QUrl(QStringLiteral("pictures/%1/%2.jpg").arg(id, kind))).toString());
+    for (const QString& kind : servedKinds(id))
+        urls.insert(kind, baseUrl_.resolved(QUrl(QStringLiteral("pictures/%1/%2.jpg").arg(id, kind))).toString());
     document.insert(QStringLiteral("urls"), urls);
     if (!viewer.isEmpty())
         document.insert(QStringLiteral("liked"), likes_[viewer].contains(id));

@@ -125,9 +125,13 @@ private:
     QJsonObject collectionDocument(const QJsonObject& record, const QString& viewer) const;
     QJsonObject sectionDocument(const QJsonObject& record, const QString& viewer) const;
 
+    // The folder of an image's pictures, checked; none where there is none. Throws as pictureFile.
+    std::optional<KeptFolder> pictureFolder(const QString& imageId) const;
     // The picture file of an image and size class, opened and checked; empty where there is none.
     // Throws velora::Error naming a file or folder on its way that is not this user's alone.
     KeptFolder::Descriptor pictureFile(const QString& imageId, const QString& kind) const;
+    // The size classes of an image that picture() serves, judged as it judges them, quietly.
+    QStringList servedKinds(const QString& imageId) const;
 
     QString root_;
     std::optional<KeptFolder> folder_;

@@ -19,10 +19,13 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <stdio.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <vector>
 
 namespace velora::catalogue {
@@ -115,12 +118,49 @@ QByteArray jsonText(const QJsonObject& object)
     return QJsonDocument(object).toJson();
 }
 
-// The folder the sample is drawn in, beside `root`, and removed unless it was put in place.
+// The entries of a catalogue folder that a sample puts there, the catalogue last.
+constexpr const char* kSampleEntries[] = {"pictures", "accounts.json", "catalogue.json"};
+
+// Samples of the folder `rootName` are drawn in folders of these names beside it.
+QString drawingPrefix(const QString& rootName)
+{
+    return QStringLiteral(".%1.drawing-").arg(rootName);
+}
+
+bool isDrawingName(const QString& name, const QString& rootName)
+{
+    // What follows the prefix is randomSecret(6): eight characters of base64url.
+    static const QRegularExpression secret(QStringLiteral("^[A-Za-z0-9_-]{8}$"));
+    const QString prefix = drawingPrefix(rootName);
+    return name.startsWith(prefix) && secret.match(QStringView(name).mid(prefix.size())).hasMatch();
+}
+
+// A start holds this lock on the folder it draws in as long as it lives, so that another start
+// tells it from one a killed start left; whether it was taken.
+bool lockDrawing(int folder)
+{
+    return ::flock(folder, LOCK_EX | LOCK_NB) == 0;
+}
+
+// Removes the drawing folders of `rootName` that ended starts left: this user's, reached by no
+// link and locked by no start.
+void removeDrawingsLeft(const KeptFolder& parent, const QString& rootName)
+{
+    for (const QString& name : parent.names()) {
+        if (!isDrawingName(name, rootName))
+            continue;
+        const KeptFolder::Descriptor folder = parent.ownFolder(name);
+        if (folder && lockDrawing(folder.get()))
+            parent.removeFolder(name, folder);
+    }
+}
+
+// The folder the sample is drawn in, beside `root`, locked while it lives, and removed unless it
+// was put in place.
 class DrawingFolder {
 public:
     DrawingFolder(const KeptFolder& parent, const QString& rootName)
-        : parent_(parent), name_(QStringLiteral(".%1.drawing-%2").arg(rootName, randomSecret(6))),
-          folder_(parent.makeFolder(name_))
+        : parent_(parent), folder_(make(parent, rootName, name_))
     {
     }
     ~DrawingFolder()
@@ -133,23 +173,28 @@ public:
 
     const KeptFolder& folder() const { return folder_; }
     // Puts it in place of `root`, a missing or empty folder, by renaming it; into a folder that
-    // holds something already, its files are renamed there one by one, the catalogue last.
+    // holds something already, its files are renamed there one by one, the catalogue last, none
+    // over a file of the same name.
     void place(const QString& root)
     {
         folder_.sync();
         const QString rootName = QFileInfo(root).fileName();
         const QByteArray drawn = QFile::encodeName(name_);
+        const auto cannot = [&root] {
+            return Error(QStringLiteral("cannot put the sample catalogue in %1: %2")
+                             .arg(root, QString::fromLocal8Bit(strerror(errno))));
+        };
         if (::renameat(parent_.descriptor(), drawn.constData(), parent_.descriptor(),
                        QFile::encodeName(rootName).constData()) != 0) {
             if (errno != ENOTEMPTY && errno != EEXIST)
-                throw Error(QStringLiteral("cannot put the sample catalogue in %1: %2")
-                                .arg(root, QString::fromLocal8Bit(strerror(errno))));
-            const KeptFolder target = KeptFolder::openAsIs(root);
-            for (const char* entry : {"pictures", "accounts.json", "catalogue.json"})
-                if (::renameat(folder_.descriptor(), entry, target.descriptor(), entry) != 0)
-                    throw Error(QStringLiteral("cannot put the sample catalogue in %1: %2")
-                                    .arg(root, QString::fromLocal8Bit(strerror(errno))));
-            target.sync();
+                throw cannot();
+            const auto target = parent_.folderAsIs(rootName);
+            if (!target)
+                throw cannot();
+            for (const char* entry : kSampleEntries)
+                if (::renameat2(folder_.descriptor(), entry, target->descriptor(), entry, RENAME_NOREPLACE) != 0)
+                    throw cannot();
+            target->sync();
             return;
         }
         placed_ = true;
@@ -157,26 +202,67 @@ public:
     }
 
 private:
+    // A new drawing folder, locked, its name in `name`. One that another start removed before it
+    // was locked is given up for another.
+    static KeptFolder make(const KeptFolder& parent, const QString& rootName, QString& name)
+    {
+        for (int attempt = 0;; ++attempt) {
+            name = drawingPrefix(rootName) + randomSecret(6);
+            KeptFolder folder = parent.makeFolder(name);
+            struct stat info {};
+            if (lockDrawing(folder.descriptor()) && ::fstat(folder.descriptor(), &info) == 0 && info.st_nlink > 0)
+                return folder;
+            if (attempt == 2)
+                throw Error(QStringLiteral("cannot draw the sample catalogue in %1: another start removes what is "
+                                           "drawn there")
+                                .arg(parent.path()));
+        }
+    }
+
     const KeptFolder& parent_;
     QString name_;
     KeptFolder folder_;
     bool placed_ = false;
 };
 
+// Throws where `root` cannot take a sample: it is not a folder, or it holds what a sample would
+// put there; nothing there is replaced.
+void checkRootTakesSample(const KeptFolder& parent, const QString& root, const QString& rootName)
+{
+    const QByteArray encoded = QFile::encodeName(rootName);
+    struct stat info {};
+    if (::fstatat(parent.descriptor(), encoded.constData(), &info, 0) != 0)
+        return;
+    if (!S_ISDIR(info.st_mode))
+        throw Error(QStringLiteral("cannot write a sample catalogue into %1: it is not a folder").arg(root));
+    const auto target = parent.folderAsIs(rootName);
+    if (!target)
+        throw Error(QStringLiteral("cannot open the folder %1: %2").arg(root, QString::fromLocal8Bit(strerror(errno))));
+    for (const char* entry : kSampleEntries) {
+        if (::fstatat(target->descriptor(), entry, &info, AT_SYMLINK_NOFOLLOW) != 0)
+            continue;
+        if (std::strcmp(entry, "catalogue.json") == 0)
+            throw Error(QStringLiteral("%1 already holds a catalogue").arg(root));
+        throw Error(QStringLiteral("cannot write a sample catalogue into %1: it holds %2 already, which is left as it is")
+                        .arg(root, QLatin1String(entry)));
+    }
+}
+
 } // namespace
 
 QString generateSampleCatalogue(const QString& root, QString* password, const std::function<bool()>& stopped)
 {
     const QFileInfo rootInfo(QDir::cleanPath(QDir(root).absolutePath()));
-    if (rootInfo.exists() && !rootInfo.isDir())
-        throw Error(QStringLiteral("cannot write a sample catalogue into %1: it is not a folder").arg(root));
-    if (QFileInfo::exists(QDir(rootInfo.filePath()).filePath(QStringLiteral("catalogue.json"))))
-        throw Error(QStringLiteral("%1 already holds a catalogue").arg(root));
     if (!QDir().mkpath(rootInfo.absolutePath()))
         throw Error(QStringLiteral("cannot create %1").arg(rootInfo.absolutePath()));
     // Drawn whole in a folder of its own, then renamed into place: a run ended at any moment
-    // leaves either no catalogue or all of it.
+    // leaves either no catalogue or all of it. That holds only where no one else can rename
+    // what is drawn there, or put their own in its place.
     const KeptFolder parent = KeptFolder::openAsIs(rootInfo.absolutePath());
+    if (const QString fault = parent.othersCanRenameIn(); !fault.isEmpty())
+        throw Error(QStringLiteral("cannot draw the sample catalogue in %1: it %2").arg(parent.path(), fault));
+    checkRootTakesSample(parent, root, rootInfo.fileName());
+    removeDrawingsLeft(parent, rootInfo.fileName());
     DrawingFolder drawing(parent, rootInfo.fileName());
     const KeptFolder& dir = drawing.folder();
     const KeptFolder picturesFolder = dir.makeFolder(QStringLiteral("pictures"));

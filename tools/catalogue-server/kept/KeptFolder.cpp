@@ -20,6 +20,13 @@ QString systemError(int error)
     return QString::fromLocal8Bit(strerror(error));
 }
 
+// The permission bits as `ls -l` and chmod count them, the sticky, set-user and set-group bits
+// included.
+QString modeOf(const struct stat& info)
+{
+    return QStringLiteral("%1").arg(info.st_mode & 07777, 3, 8, QLatin1Char('0'));
+}
+
 // What makes an entry opened as a folder (or as a plain file) untrustworthy; empty when nothing.
 QString untrusted(const struct stat& info, bool folder)
 {
@@ -34,7 +41,7 @@ QString untrusted(const struct stat& info, bool folder)
     if (info.st_uid != user)
         return QStringLiteral("is owned by user %1, not by user %2 this service runs as").arg(info.st_uid).arg(user);
     if ((info.st_mode & 0022) != 0)
-        return QStringLiteral("can be written by other users (mode %1)").arg(info.st_mode & 0777, 3, 8, QLatin1Char('0'));
+        return QStringLiteral("can be written by other users (mode %1)").arg(modeOf(info));
     // Another name of the file may be anywhere on the disk, and whatever is done to the file here
     // is done to that one too.
     if (!folder && info.st_nlink != 1)
@@ -239,12 +246,71 @@ void KeptFolder::replace(const QString& name, const QByteArray& bytes) const
 
 void KeptFolder::removeFolder(const QString& name) const
 {
+    const Descriptor folder(::openat(descriptor(), QFile::encodeName(name).constData(),
+                                     O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (folder)
+        removeFolder(name, folder);
+}
+
+void KeptFolder::removeFolder(const QString& name, const Descriptor& folder) const
+{
     const QByteArray encoded = QFile::encodeName(name);
-    const Descriptor folder(::openat(descriptor(), encoded.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    if (!folder)
+    struct stat opened {}, named {};
+    if (::fstat(folder.get(), &opened) != 0 || ::fstatat(descriptor(), encoded.constData(), &named, AT_SYMLINK_NOFOLLOW) != 0 ||
+        opened.st_dev != named.st_dev || opened.st_ino != named.st_ino)
         return;
     removeEntries(folder.get());
     ::unlinkat(descriptor(), encoded.constData(), AT_REMOVEDIR);
+}
+
+QStringList KeptFolder::names() const
+{
+    QStringList names;
+    const int listed = ::openat(descriptor(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* entries = listed < 0 ? nullptr : ::fdopendir(listed);
+    if (!entries) {
+        if (listed >= 0)
+            ::close(listed);
+        return names;
+    }
+    while (const dirent* entry = ::readdir(entries))
+        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+            names.append(QFile::decodeName(entry->d_name));
+    ::closedir(entries);
+    return names;
+}
+
+KeptFolder::Descriptor KeptFolder::ownFolder(const QString& name) const
+{
+    Descriptor folder(::openat(descriptor(), QFile::encodeName(name).constData(),
+                               O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    struct stat info {};
+    if (!folder || ::fstat(folder.get(), &info) != 0 || info.st_uid != ::geteuid())
+        return {};
+    return folder;
+}
+
+std::optional<KeptFolder> KeptFolder::folderAsIs(const QString& name) const
+{
+    Descriptor folder(::openat(descriptor(), QFile::encodeName(name).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!folder)
+        return std::nullopt;
+    return KeptFolder(pathOf(name), std::move(folder));
+}
+
+QString KeptFolder::othersCanRenameIn() const
+{
+    struct stat info {};
+    if (::fstat(descriptor(), &info) != 0)
+        return QStringLiteral("cannot be read: %1").arg(systemError(errno));
+    // The owner of a folder may rename anything in it, sticky bit or none; root may anyway.
+    if (info.st_uid != ::geteuid() && info.st_uid != 0)
+        return QStringLiteral("is owned by user %1, who can rename and replace what is in it").arg(info.st_uid);
+    if ((info.st_mode & 0022) != 0 && (info.st_mode & S_ISVTX) == 0)
+        return QStringLiteral("can be written by other users and has no sticky bit (mode %1), so they can rename and "
+                              "replace what is in it")
+            .arg(modeOf(info));
+    return {};
 }
 
 void KeptFolder::sync() const

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <optional>
 #include <utility>
 
@@ -44,6 +45,16 @@ public:
     Descriptor file(const QString& name) const;
     // The whole of the file `name`, checked; throws where there is none.
     QByteArray read(const QString& name) const;
+    // The folder `name` here as it is, a link followed; none where it cannot be opened as one.
+    std::optional<KeptFolder> folderAsIs(const QString& name) const;
+    // The folder `name` here, reached by no link and this user's, opened unchecked otherwise;
+    // empty where it is not.
+    Descriptor ownFolder(const QString& name) const;
+    // The names this folder holds.
+    QStringList names() const;
+    // What lets another user rename or replace what is made here: another owner than this user
+    // or root, or group or others writing without the sticky bit; empty where nothing does.
+    QString othersCanRenameIn() const;
     // Takes the file away from group and others, through the descriptor it was checked on.
     void makeOwnerOnly(const Descriptor& file, const QString& name) const;
 
@@ -56,6 +67,8 @@ public:
     void replace(const QString& name, const QByteArray& bytes) const;
     // Removes the folder `name` here and all it holds, following no link.
     void removeFolder(const QString& name) const;
+    // The same of the folder `name` opened as `folder`, while that name is still that folder.
+    void removeFolder(const QString& name, const Descriptor& folder) const;
     // Syncs the folder's names to the disk.
     void sync() const;
 

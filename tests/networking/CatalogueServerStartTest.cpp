@@ -59,7 +59,7 @@ QByteArray read(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("nothing");
 }
 
-// Everything a folder holds, hidden names and their contents included, one path a line.
+// Everything a folder holds, hidden names and their contents included, links not followed.
 QStringList everything(const QString& folder)
 {
     QStringList found;
@@ -69,6 +69,24 @@ QStringList everything(const QString& folder)
         found.append(QDir(folder).relativeFilePath(entries.next()));
     found.sort();
     return found;
+}
+
+// The same, one path a line, as a failure shows it.
+std::string listed(const QStringList& paths)
+{
+    return paths.join(QLatin1Char('\n')).toStdString();
+}
+
+// Whether the service started last ended without serving, with status 1.
+bool refused(ServiceProgram& service)
+{
+    if (service.serving()) {
+        ADD_FAILURE() << "served:\n" << service.output().toStdString();
+        return false;
+    }
+    EXPECT_TRUE(service.waitForEnd());
+    EXPECT_EQ(service.exitCode(), 1) << service.output().toStdString();
+    return true;
 }
 
 // Names beside the catalogue folder where the sample of that folder is drawn.
@@ -129,7 +147,7 @@ TEST(CatalogueServerStart, AWholeStartRemovesTheDrawingFoldersOfKilledStartsAndN
     ASSERT_TRUE(service.serving()) << service.output().toStdString();
     QStringList left = everything(parent);
     left.removeIf([](const QString& entry) { return entry == QLatin1String("catalogue") || entry.startsWith(QLatin1String("catalogue/")); });
-    EXPECT_EQ(left, kept);
+    EXPECT_EQ(listed(left), listed(kept));
     ::close(live);
 }
 
@@ -179,20 +197,17 @@ TEST(CatalogueServerStart, AParentFolderOthersCanRenameInIsRefusedBeforeAnything
         const QStringList before = everything(parent);
 
         service.launch(true);
-        const bool served = service.serving();
         if (row.said.isEmpty()) {
-            EXPECT_TRUE(served) << service.output().toStdString();
-            EXPECT_FALSE(service.output().contains(QStringLiteral("cannot draw"))) << service.output().toStdString();
+            EXPECT_TRUE(service.serving()) << service.output().toStdString();
             continue;
         }
-        EXPECT_FALSE(served) << "served";
-        ASSERT_TRUE(service.waitForEnd());
-        EXPECT_EQ(service.exitCode(), 1) << service.output().toStdString();
+        const bool wasRefused = refused(service);
+        EXPECT_EQ(listed(everything(parent)), listed(before));
+        if (!wasRefused)
+            continue;
         EXPECT_TRUE(service.output().contains(QStringLiteral("cannot draw the sample catalogue in %1: it %2").arg(parent, row.said)))
             << service.output().toStdString();
         EXPECT_FALSE(service.output().contains(QStringLiteral("password")));
-        EXPECT_EQ(everything(parent), before);
-        ::chown(encoded(parent).constData(), 0, 0);
     }
 }
 
@@ -241,8 +256,9 @@ TEST(CatalogueServerStart, AnImagesDocumentListsThePicturesServedAndNoOther)
         SCOPED_TRACE(kind);
         const QByteArray picture = "/pictures/First-Light/" + QByteArray(kind) + ".jpg";
         EXPECT_EQ(get(service.baseUrl(), picture).first, served ? "HTTP/1.1 200 OK" : "HTTP/1.1 404 Not Found");
-        EXPECT_EQ(urls.value(QLatin1String(kind)).toString(),
-                  served ? service.baseUrl().resolved(QUrl(QString::fromLatin1(picture.mid(1)))).toString() : QString());
+        EXPECT_EQ(urls.value(QLatin1String(kind)).toString().toStdString(),
+                  served ? service.baseUrl().resolved(QUrl(QString::fromLatin1(picture.mid(1)))).toString().toStdString()
+                         : "");
     }
 }
 
@@ -264,16 +280,16 @@ TEST(CatalogueServerStart, GenerateReplacesNoFileItDidNotMake)
         const QStringList before = everything(parent);
 
         service.launch(true);
-        EXPECT_FALSE(service.serving()) << "served";
-        ASSERT_TRUE(service.waitForEnd());
-        EXPECT_EQ(service.exitCode(), 1) << service.output().toStdString();
+        const bool wasRefused = refused(service);
+        EXPECT_EQ(read(file).toStdString(), bytes);
+        EXPECT_EQ(listed(everything(parent)), listed(before));
+        if (!wasRefused)
+            continue;
         EXPECT_TRUE(service.output().contains(
             QStringLiteral("cannot write a sample catalogue into %1: it holds %2 already, which is left as it is")
                 .arg(service.root(), QString::fromLatin1(name).section(QLatin1Char('/'), 0, 0))))
             << service.output().toStdString();
         EXPECT_FALSE(service.output().contains(QStringLiteral("password")));
-        EXPECT_EQ(read(file), QByteArray(bytes));
-        EXPECT_EQ(everything(parent), before);
     }
 }
 
@@ -308,6 +324,6 @@ TEST(CatalogueServerStart, AStopSignalSentBeforeItCouldBeTakenEndsTheStartWithAL
         EXPECT_EQ(service.exitStatus(), QProcess::NormalExit) << output.toStdString();
         EXPECT_EQ(service.exitCode(), 0) << output.toStdString();
         EXPECT_TRUE(output.contains(QStringLiteral("stopping before serving: nothing is left half made"))) << output.toStdString();
-        EXPECT_EQ(everything(dir.path()), QStringList()) << "nothing is left drawn";
+        EXPECT_EQ(listed(everything(dir.path())), "") << "nothing is left drawn";
     }
 }

@@ -1,4 +1,6 @@
 #include "CatalogueFixture.h"
+#include "SampleCatalogue.h"
+#include "foundation/Error.h"
 #include "support/ChildProcess.h"
 #include "support/ForeignListener.h"
 #include "support/TestSupport.h"
@@ -10,6 +12,7 @@
 #include <QJsonObject>
 #include <QTcpSocket>
 
+#include <algorithm>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
@@ -121,7 +124,7 @@ TEST(CatalogueServerStart, AWholeStartRemovesTheDrawingFoldersOfKilledStartsAndN
         std::cout << "[ skipped  ] a drawing folder of another user: only root can give one away\n";
     }
     const QStringList kept = everything(parent);
-    const qsizetype planted = drawingFolders(parent).size();
+    const QStringList planted = drawingFolders(parent);
 
     for (int kill = 0; kill < 2; ++kill) {
         const QStringList before = drawingFolders(parent);
@@ -141,7 +144,9 @@ TEST(CatalogueServerStart, AWholeStartRemovesTheDrawingFoldersOfKilledStartsAndN
         ASSERT_NE(service.pid(), 0) << service.output().toStdString();
         service.stop(true);
     }
-    ASSERT_GT(drawingFolders(parent).size(), planted) << "the last kill left what it drew";
+    const QStringList drawn = drawingFolders(parent);
+    ASSERT_TRUE(std::any_of(drawn.begin(), drawn.end(), [&](const QString& name) { return !planted.contains(name); }))
+        << "the last kill left what it drew";
 
     service.launch(true);
     ASSERT_TRUE(service.serving()) << service.output().toStdString();
@@ -291,6 +296,27 @@ TEST(CatalogueServerStart, GenerateReplacesNoFileItDidNotMake)
             << service.output().toStdString();
         EXPECT_FALSE(service.output().contains(QStringLiteral("password")));
     }
+}
+
+// Nor one made while it draws, in a folder that holds other files already: what it moved there
+// goes back, and what it drew goes.
+TEST(CatalogueServerStart, GenerateReplacesNoFileMadeWhileItDraws)
+{
+    QTemporaryDir dir;
+    const QString root = dir.filePath(QStringLiteral("catalogue"));
+    ASSERT_TRUE(QDir().mkpath(root));
+    write(QDir(root).filePath(QStringLiteral("notes")), "the user's notes");
+    const QString accounts = QDir(root).filePath(QStringLiteral("accounts.json"));
+    bool made = false;
+    EXPECT_THROW(catalogue::generateSampleCatalogue(root, nullptr,
+                                                    [&] {
+                                                        if (!std::exchange(made, true))
+                                                            write(accounts, "the user's own");
+                                                        return false;
+                                                    }),
+                 Error);
+    EXPECT_EQ(read(accounts).toStdString(), "the user's own");
+    EXPECT_EQ(listed(everything(dir.path())), "catalogue\ncatalogue/accounts.json\ncatalogue/notes");
 }
 
 // A stop signal sent before the service could take it (held blocked by the program that started

@@ -21,6 +21,7 @@
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <algorithm>
+#include <iterator>
 #include <cerrno>
 #include <cstring>
 #include <stdio.h>
@@ -174,7 +175,7 @@ public:
     const KeptFolder& folder() const { return folder_; }
     // Puts it in place of `root`, a missing or empty folder, by renaming it; into a folder that
     // holds something already, its files are renamed there one by one, the catalogue last, none
-    // over a file of the same name.
+    // over a name taken meanwhile (those moved then go back).
     void place(const QString& root)
     {
         folder_.sync();
@@ -191,9 +192,17 @@ public:
             const auto target = parent_.folderAsIs(rootName);
             if (!target)
                 throw cannot();
-            for (const char* entry : kSampleEntries)
-                if (::renameat2(folder_.descriptor(), entry, target->descriptor(), entry, RENAME_NOREPLACE) != 0)
-                    throw cannot();
+            for (size_t moved = 0; moved < std::size(kSampleEntries); ++moved) {
+                if (::renameat2(folder_.descriptor(), kSampleEntries[moved], target->descriptor(), kSampleEntries[moved],
+                                RENAME_NOREPLACE) == 0)
+                    continue;
+                // Something took one of the names meanwhile: what was moved goes back, to be removed.
+                const Error error = cannot();
+                while (moved-- > 0)
+                    ::renameat2(target->descriptor(), kSampleEntries[moved], folder_.descriptor(), kSampleEntries[moved],
+                                RENAME_NOREPLACE);
+                throw error;
+            }
             target->sync();
             return;
         }

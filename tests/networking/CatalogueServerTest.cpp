@@ -2660,13 +2660,15 @@ TEST(SampleCatalogue, TheAccountsFileIsOwnerOnlyFromItsFirstByte)
     ASSERT_TRUE(planted.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadOther));
     const mode_t mask = ::umask(0);
     QString password;
-    const QString token = catalogue::generateSampleCatalogue(dir.path(), &password);
+    EXPECT_THROW(catalogue::generateSampleCatalogue(dir.path(), &password), Error) << "a file it did not make is replaced";
+    const QString fresh = dir.filePath(QStringLiteral("fresh"));
+    const QString token = catalogue::generateSampleCatalogue(fresh, &password);
     ::umask(mask);
     EXPECT_EQ(planted.readAll(), QByteArray()) << "the secret went into a file held open by another";
     struct stat info {};
-    ASSERT_EQ(::stat(QFile::encodeName(accounts).constData(), &info), 0);
+    ASSERT_EQ(::stat(QFile::encodeName(QDir(fresh).filePath(QStringLiteral("accounts.json"))).constData(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
-    QFile written(accounts);
+    QFile written(QDir(fresh).filePath(QStringLiteral("accounts.json")));
     ASSERT_TRUE(written.open(QIODevice::ReadOnly));
     const QByteArray contents = written.readAll();
     EXPECT_TRUE(contents.contains(token.toUtf8()));

@@ -21,9 +21,9 @@
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <algorithm>
-#include <iterator>
 #include <cerrno>
 #include <cstring>
+#include <iterator>
 #include <stdio.h>
 #include <sys/file.h>
 #include <sys/stat.h>

@@ -63,20 +63,27 @@ void writeAll(int file, const QByteArray& bytes, const QString& path)
         throw Error(QStringLiteral("cannot write %1: %2").arg(path, systemError(errno)));
 }
 
-// Empties the folder open at `folder`, descending into no link.
-void removeEntries(int folder)
+// Calls `visit` with the name of each entry of the folder open at `folder`.
+template <typename Visit>
+void forEachEntry(int folder, Visit visit)
 {
-    const int listed = ::dup(folder);
+    const int listed = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     DIR* entries = listed < 0 ? nullptr : ::fdopendir(listed);
     if (!entries) {
         if (listed >= 0)
             ::close(listed);
         return;
     }
-    while (const dirent* entry = ::readdir(entries)) {
-        const char* name = entry->d_name;
-        if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0)
-            continue;
+    while (const dirent* entry = ::readdir(entries))
+        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+            visit(entry->d_name);
+    ::closedir(entries);
+}
+
+// Empties the folder open at `folder`, descending into no link.
+void removeEntries(int folder)
+{
+    forEachEntry(folder, [folder](const char* name) {
         struct stat info {};
         if (::fstatat(folder, name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(info.st_mode)) {
             const KeptFolder::Descriptor inner(::openat(folder, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
@@ -86,8 +93,7 @@ void removeEntries(int folder)
         } else {
             ::unlinkat(folder, name, 0);
         }
-    }
-    ::closedir(entries);
+    });
 }
 
 } // namespace
@@ -266,17 +272,7 @@ void KeptFolder::removeFolder(const QString& name, const Descriptor& folder) con
 QStringList KeptFolder::names() const
 {
     QStringList names;
-    const int listed = ::openat(descriptor(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    DIR* entries = listed < 0 ? nullptr : ::fdopendir(listed);
-    if (!entries) {
-        if (listed >= 0)
-            ::close(listed);
-        return names;
-    }
-    while (const dirent* entry = ::readdir(entries))
-        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
-            names.append(QFile::decodeName(entry->d_name));
-    ::closedir(entries);
+    forEachEntry(descriptor(), [&names](const char* name) { names.append(QFile::decodeName(name)); });
     return names;
 }
 

@@ -162,31 +162,33 @@ TEST(CatalogueServerStart, AWholeStartRemovesTheDrawingFoldersOfKilledStartsAndN
 // folder such as /tmp the sample is drawn as ever.
 TEST(CatalogueServerStart, AParentFolderOthersCanRenameInIsRefusedBeforeAnythingIsDrawn)
 {
-    if (::geteuid() != 0) {
-        GTEST_SKIP() << "only root can give a folder to another user";
-    }
+    const uid_t user = ::geteuid();
     const uid_t other = otherUser(1);
     enum class Plant { nothing, theirFolderLinked };
     struct Row {
         const char* what;
         mode_t mode;
-        uid_t owner;
+        bool theirs;
         Plant plant;
         QString said;
     };
     const QString openToOthers = QStringLiteral("can be written by other users and has no sticky bit (mode %1), so they "
                                                 "can rename and replace what is in it");
     const Row rows[] = {
-        {"written by all", 0777, 0, Plant::nothing, openToOthers.arg(QStringLiteral("777"))},
-        {"written by the group", 0770, 0, Plant::nothing, openToOthers.arg(QStringLiteral("770"))},
-        {"written by all, their folder linked as the catalogue", 0777, 0, Plant::theirFolderLinked,
+        {"written by all", 0777, false, Plant::nothing, openToOthers.arg(QStringLiteral("777"))},
+        {"written by the group", 0770, false, Plant::nothing, openToOthers.arg(QStringLiteral("770"))},
+        {"written by all, their folder linked as the catalogue", 0777, false, Plant::theirFolderLinked,
          openToOthers.arg(QStringLiteral("777"))},
-        {"another user's", 0755, other, Plant::nothing,
+        {"another user's", 0755, true, Plant::nothing,
          QStringLiteral("is owned by user %1, who can rename and replace what is in it").arg(other)},
-        {"sticky, written by all", 01777, 0, Plant::nothing, QString()},
+        {"sticky, written by all", 01777, false, Plant::nothing, QString()},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
+        if ((row.theirs || row.plant != Plant::nothing) && user != 0) {
+            std::cout << "[ skipped  ] " << row.what << ": only root can give a folder to another user\n";
+            continue;
+        }
         ServiceProgram service{ServiceProgram::Unstarted{}};
         const QString parent = QFileInfo(service.root()).path();
         const QString theirs = QDir(parent).filePath(QStringLiteral("theirs"));
@@ -198,7 +200,7 @@ TEST(CatalogueServerStart, AParentFolderOthersCanRenameInIsRefusedBeforeAnything
             ASSERT_EQ(::lchown(encoded(service.root()).constData(), other, other), 0);
         }
         ASSERT_EQ(::chmod(encoded(parent).constData(), row.mode), 0);
-        ASSERT_EQ(::chown(encoded(parent).constData(), row.owner, row.owner), 0);
+        ASSERT_EQ(::chown(encoded(parent).constData(), row.theirs ? other : user, gid_t(-1)), 0);
         const QStringList before = everything(parent);
 
         service.launch(true);

@@ -81,7 +81,7 @@ public:
     void gaveUpWaiting();
 
 private:
-    AccountStore(QString path, KeptFolder::Descriptor folder, sqlite3* db);
+    AccountStore(QString path, KeptFolder::Descriptor folder, QByteArray through, sqlite3* db);
     bool exec(const char* sql);
     // What the connection's last failure was, in words naming its cause.
     QString fault() const;
@@ -95,6 +95,8 @@ private:
     QString path_;
     // The folder SQLite names its files through; closed after the connection.
     KeptFolder::Descriptor folder_;
+    // The name SQLite reaches the folder by: "/proc/self/fd/N/".
+    QByteArray through_;
     sqlite3* db_ = nullptr;
     QList<Account> accounts_;
     bool opened_ = false;

@@ -42,7 +42,7 @@ public:
 
     // What became of a change: made and kept on disk, refused as it stands, not made because it
     // could not be kept (the disk failed), or not made yet because another program holds the file
-    // locked (to be tried again, see WaitingChanges.h); nothing changes but for the first.
+    // locked (to be tried again, see AnswerQueue.h); nothing changes but for the first.
     enum class Change { done, refused, notKept, locked };
 
     // Where picture URLs point; set once the server knows its port.

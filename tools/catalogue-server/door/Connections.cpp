@@ -61,6 +61,17 @@ void Connections::stop(std::function<bool()> answersPending, rx::Duration grace,
     closeForStop();
 }
 
+void Connections::holdRequests(QTcpSocket* socket, bool held)
+{
+    Connection* watched = watchedConnection(socket);
+    if (!watched)
+        return;
+    Connection& c = *watched;
+    c.answersToCome += held ? 1 : -1;
+    if (c.state == State::paused && mayResume(c))
+        resume(socket, c);
+}
+
 void Connections::closeForStop()
 {
     stopCheck_.dispose();
@@ -204,6 +215,9 @@ void Connections::afterServer(QTcpSocket* socket)
         checkBy(*c.requestDue);
     }
     count(socket, c);
+    // The request taken waits for its answer: the next is taken once it is sent.
+    if (c.answersToCome > 0)
+        pause(socket, c);
     dropPastMostUnsent(socket);
 }
 
@@ -310,6 +324,8 @@ bool Connections::holdsTooMuch(const Connection& c) const
 
 bool Connections::mayResume(const Connection& c) const
 {
+    if (c.answersToCome > 0)
+        return false;
     return c.unsent == 0 || (c.unsent <= ConnectionBounds::connectionUnsentBudget / 2 &&
                              unsent_ <= ConnectionBounds::unsentBudget / 2);
 }

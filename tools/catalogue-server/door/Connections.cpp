@@ -161,7 +161,13 @@ void Connections::beforeServer(QTcpSocket* socket)
         return;
     }
     c.lastActive = scheduler_->now();
-    if (c.state == State::paused || c.availableBefore == 0)
+    if (c.state == State::paused) {
+        // What comes while paused joins our transaction, hidden from the HTTP server: read now, it
+        // would be read again once the transaction is rolled back.
+        socket->skip(socket->bytesAvailable());
+        return;
+    }
+    if (c.availableBefore == 0)
         return;
     if (!c.inRequest) {
         if (holdsTooMuch(c)) {

@@ -7,6 +7,7 @@
 #include "RequestGuard.h"
 
 #include "foundation/Console.h"
+#include "rx/Schedulers.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -58,6 +59,7 @@ void CatalogueServer::stop(std::function<void()> stopped)
         stopped();
         return;
     }
+    catalogue_.stopBy(rx::Schedulers::mainAsync()->now() + stopGrace);
     connections_->stop([this] { return answers_.pending(); }, stopGrace,
                        std::move(stopped));
 }

@@ -212,12 +212,17 @@ AccountStore::AccountStore(QString path, KeptFolder::Descriptor folder, QByteArr
 AccountStore::~AccountStore()
 {
     checkpoint_.dispose();
-    // The service is stopping: nothing is served meanwhile.
-    sqlite3_busy_timeout(db_, busyWaitMs);
+    // The service is stopping: nothing is served meanwhile, but the stop ends when it promised.
+    int wait = busyWaitMs;
+    if (closeDue_)
+        wait = int(std::clamp<qint64>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                          *closeDue_ - rx::Schedulers::mainAsync()->now()).count(),
+                                      0, busyWaitMs));
+    sqlite3_busy_timeout(db_, wait);
     // The log folded in whole, so that the file alone holds everything once the service is gone.
     if (opened_ && sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr) != SQLITE_OK)
         console(QStringLiteral("cannot fold the log of %1 into it: %2; the log stays beside it and is read at the next start")
-                    .arg(path_, fault()));
+                    .arg(path_, (sqlite3_errcode(db_) & 0xff) == SQLITE_BUSY ? lockedFault(false) : fault()));
     sqlite3_close_v2(db_);
     const std::lock_guard lock(keptFoldersLock);
     keptFolders().erase(through_);

@@ -105,6 +105,12 @@ public:
 
     // Says that a change waited as long as a lock is waited for, and was not made.
     void lockOutlasted() { store_->gaveUpWaiting(); }
+    // The service stops: the store's last fold waits for a lock until `due` at most.
+    void stopBy(rx::TimePoint due)
+    {
+        if (store_)
+            store_->closeBy(due);
+    }
 
     // Like changes for a known account, kept; refused for an unknown collection or account. Ids that are not
     // images of the collection are ignored; removals apply after insertions.

@@ -4,7 +4,7 @@
 #include "PasswordHash.h"
 #include "AccountStore.h"
 #include "Doorkeeper.h"
-#include "PasswordWork.h"
+#include "AnswerQueue.h"
 #include "SampleCatalogue.h"
 #include "support/ConnectionFlood.h"
 #include "support/FileSizeLimit.h"
@@ -2212,17 +2212,17 @@ TEST(CatalogueServerGuard, SignInsHashFourAtMostOffTheServingThread)
 
 TEST(CatalogueServerGuard, PasswordWorkHoldsFourHashesAtMost)
 {
-    catalogue::PasswordWork work;
+    catalogue::detail::AnswerQueue work({});
     std::promise<void> release;
     const std::shared_future<void> released = release.get_future().share();
     int done = 0;
     std::vector<bool> taken;
     for (int i = 0; i < 6; ++i)
-        taken.push_back(work.run([released] { released.wait(); }, [&] { ++done; }));
+        taken.push_back(work.hash([released] { released.wait(); }, [&] { ++done; }));
     release.set_value();
     EXPECT_EQ(taken, (std::vector<bool>{true, true, true, true, false, false}));
     EXPECT_TRUE(waitUntil([&] { return done == 4; })) << done;
-    EXPECT_TRUE(work.run([] {}, [&] { ++done; })) << "taken again once the four ended";
+    EXPECT_TRUE(work.hash([] {}, [&] { ++done; })) << "taken again once the four ended";
     EXPECT_TRUE(waitUntil([&] { return done == 5; })) << done;
 }
 

@@ -7,11 +7,13 @@
 #include "RequestGuard.h"
 
 #include "foundation/Console.h"
+#include "rx/Schedulers.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QHostAddress>
 #include <QJsonDocument>
+#include <QPointer>
 #include <limits>
 
 namespace velora::catalogue {
@@ -40,6 +42,10 @@ quint16 CatalogueServer::listen(quint16 port)
     }
     server_.bind(tcp);
     connections_ = tcp;
+    answers_.setHold([tcp = QPointer(tcp)](QTcpSocket* socket, bool held) {
+        if (tcp)
+            tcp->holdRequests(socket, held);
+    });
     tcp->openDoor();
     const quint16 bound = tcp->serverPort();
     baseUrl_ = QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(bound));
@@ -53,7 +59,8 @@ void CatalogueServer::stop(std::function<void()> stopped)
         stopped();
         return;
     }
-    connections_->stop([this] { return accountRoutes_.answersPending() || changes_.pending(); }, stopGrace,
+    catalogue_.stopBy(rx::Schedulers::mainAsync()->now() + stopGrace);
+    connections_->stop([this] { return answers_.pending(); }, stopGrace,
                        std::move(stopped));
 }
 

@@ -4,7 +4,7 @@
 #include "Catalogue.h"
 #include "CatalogueRoutes.h"
 #include "ConnectionBounds.h"
-#include "WaitingChanges.h"
+#include "AnswerQueue.h"
 
 #include <QHttpServer>
 #include <QJsonObject>
@@ -75,9 +75,9 @@ private:
     QList<QByteArray> actions_;
     qint64 keptBytes_ = 0;
     QString analyticsLog_;
-    detail::WaitingChanges changes_{catalogue_};
-    detail::CatalogueRoutes catalogueRoutes_{catalogue_, changes_};
-    detail::AccountRoutes accountRoutes_{catalogue_, changes_, this};
+    detail::AnswerQueue answers_{[this] { catalogue_.lockOutlasted(); }};
+    detail::CatalogueRoutes catalogueRoutes_{catalogue_, answers_};
+    detail::AccountRoutes accountRoutes_{catalogue_, answers_};
 };
 
 } // namespace velora::catalogue

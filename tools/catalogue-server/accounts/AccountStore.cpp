@@ -11,12 +11,16 @@
 #include <QHash>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstring>
 #include <fcntl.h>
+#include <map>
 #include <mutex>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace velora::catalogue {
 
@@ -26,9 +30,9 @@ namespace {
 constexpr int kApplicationId = 0x566c7261;
 constexpr int kVersion = 1;
 
-// The file and the log and index SQLite keeps beside it.
+// The file, and the log, index and journal SQLite keeps beside it.
 const QString kFileNames[] = {QStringLiteral("accounts.sqlite"), QStringLiteral("accounts.sqlite-wal"),
-                              QStringLiteral("accounts.sqlite-shm")};
+                              QStringLiteral("accounts.sqlite-shm"), QStringLiteral("accounts.sqlite-journal")};
 
 const char* const kSchema = R"(
 CREATE TABLE account (
@@ -93,31 +97,88 @@ private:
     sqlite3_stmt* statement_ = nullptr;
 };
 
-const QString lockedFault()
+// `waited`: whether the change waited for the lock, as changes do and folds do not.
+QString lockedFault(bool waited = true)
 {
-    return QStringLiteral("another program holds the file locked (waited %1 s)").arg(AccountStore::busyWaitMs / 1000);
+    const QString fault = QStringLiteral("another program holds the file locked");
+    return waited ? fault + QStringLiteral(" (waited %1 s)").arg(AccountStore::busyWaitMs / 1000) : fault;
+}
+
+// The folders SQLite reaches kept files through ("/proc/self/fd/N/"), each with its path for
+// messages, and what was refused last on this thread: said in place of SQLite's "unable to open".
+std::mutex keptFoldersLock;
+std::map<QByteArray, QString>& keptFolders()
+{
+    static std::map<QByteArray, QString> folders;
+    return folders;
+}
+thread_local QString refusedOpen;
+
+using SystemOpen = int (*)(const char*, int, int);
+SystemOpen systemOpen = nullptr;
+
+// The files of a kept folder are judged, and made owner-only, through the very descriptor SQLite
+// opened them by: a second descriptor would drop SQLite's locks on the file once closed (the
+// system drops every lock a process holds on a file when it closes any descriptor of it), and
+// another program of this user would then take itself for the file's last user and remove the
+// log the service still writes. A file refused is closed before SQLite uses it.
+int judgedOpen(const char* name, int flags, int mode)
+{
+    const int descriptor = systemOpen(name, flags, mode);
+    const char* const slash = std::strrchr(name, '/');
+    if (descriptor < 0 || !slash || std::strncmp(name, "/proc/self/fd/", 14) != 0)
+        return descriptor;
+    const QString fileName = QFile::decodeName(slash + 1);
+    if (std::find(std::begin(kFileNames), std::end(kFileNames), fileName) == std::end(kFileNames))
+        return descriptor;
+    QString folder;
+    {
+        const std::lock_guard lock(keptFoldersLock);
+        const auto found = keptFolders().find(QByteArray(name, slash + 1 - name));
+        if (found == keptFolders().end())
+            return descriptor;
+        folder = found->second;
+    }
+    QString fault = KeptFolder::faultOf(descriptor);
+    struct stat info {};
+    if (fault.isEmpty() && ::fstat(descriptor, &info) == 0 && (info.st_mode & 0077) != 0 && ::fchmod(descriptor, 0600) != 0)
+        fault = QStringLiteral("cannot be made owner-only: %1").arg(QString::fromLocal8Bit(strerror(errno)));
+    if (fault.isEmpty())
+        return descriptor;
+    refusedOpen = folder + fileName + QLatin1Char(' ') + fault;
+    ::close(descriptor);
+    errno = EACCES;
+    return -1;
 }
 
 [[noreturn]] void refuse(const QString& path, const QString& fault)
 {
+    // A file SQLite was refused is named for what it is.
+    if (!refusedOpen.isEmpty())
+        throw Error(std::exchange(refusedOpen, {}) + QStringLiteral("; it is left as it is"));
     KeptFolder::refuse(path, fault);
 }
 
-// The file and the journal files beside it, opened and checked: another user's, one others may
-// write, or one that is not a plain file of one name may hold what someone else put there, and
-// what is done to it would be done elsewhere. All are checked before any is changed.
-std::array<KeptFolder::Descriptor, 3> openTrusted(const KeptFolder& folder)
+// The file and the journal files beside it, checked and made owner-only before SQLite opens any
+// of them (another user's, one others may write, or one that is not a plain file of one name may
+// hold what someone else put there, and what is done to it would be done elsewhere); all are
+// checked before any is changed, and closed before SQLite takes its locks. Whether the file is there.
+bool judgedBeforeOpening(const KeptFolder& folder)
 {
-    std::array<KeptFolder::Descriptor, 3> files;
+    std::array<KeptFolder::Descriptor, std::size(kFileNames)> files;
     for (std::size_t i = 0; i < files.size(); ++i)
         files[i] = folder.file(kFileNames[i]);
-    return files;
+    for (std::size_t i = 0; i < files.size(); ++i)
+        if (files[i])
+            folder.makeOwnerOnly(files[i], kFileNames[i]);
+    return bool(files[0]);
 }
 
-// SQLite's own file system but for one thing: a name through /proc/self/fd is kept as it is,
-// where SQLite would resolve it to the folder's path. So SQLite opens, makes and removes the
-// file, its log and its index in the folder that was checked, through that folder's descriptor,
-// whatever another program does to the folders above it meanwhile.
+// SQLite's own file system but for two things: a name through /proc/self/fd is kept as it is,
+// where SQLite would resolve it to the folder's path, so SQLite opens, makes and removes the
+// file, its log, its index and its journal in the folder that was checked, through that folder's
+// descriptor, whatever another program does to the folders above it meanwhile; and each of those
+// files is judged as it is opened (judgedOpen).
 const char* folderFileSystem()
 {
     static sqlite3_vfs fileSystem;
@@ -131,62 +192,81 @@ const char* folderFileSystem()
             std::strcpy(full, name);
             return SQLITE_OK;
         };
+        // The system calls are SQLite's own for all its files; the hook passes any other through.
+        systemOpen = reinterpret_cast<SystemOpen>(fileSystem.xGetSystemCall(&fileSystem, "open"));
+        fileSystem.xSetSystemCall(&fileSystem, "open", reinterpret_cast<sqlite3_syscall_ptr>(&judgedOpen));
         sqlite3_vfs_register(&fileSystem, 0);
     });
     return fileSystem.zName;
-}
-
-// Owner-only; the journal files SQLite makes next to it take its mode.
-void makeOwnerOnly(const KeptFolder& folder, const std::array<KeptFolder::Descriptor, 3>& files)
-{
-    for (std::size_t i = 0; i < files.size(); ++i)
-        if (files[i])
-            folder.makeOwnerOnly(files[i], kFileNames[i]);
 }
 
 } // namespace
 
 const QString AccountStore::fileName = kFileNames[0];
 
-AccountStore::AccountStore(QString path, KeptFolder::Descriptor folder, sqlite3* db)
-    : path_(std::move(path)), folder_(std::move(folder)), db_(db)
+AccountStore::AccountStore(QString path, KeptFolder::Descriptor folder, QByteArray through, sqlite3* db)
+    : path_(std::move(path)), folder_(std::move(folder)), through_(std::move(through)), db_(db)
 {
 }
 
 AccountStore::~AccountStore()
 {
     checkpoint_.dispose();
-    // The service is stopping: nothing is served meanwhile.
-    sqlite3_busy_timeout(db_, busyWaitMs);
+    // The service is stopping: nothing is served meanwhile, but the stop ends when it promised.
+    int wait = busyWaitMs;
+    if (closeDue_)
+        wait = int(std::clamp<qint64>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                          *closeDue_ - rx::Schedulers::mainAsync()->now()).count(),
+                                      0, busyWaitMs));
+    sqlite3_busy_timeout(db_, wait);
     // The log folded in whole, so that the file alone holds everything once the service is gone.
     if (opened_ && sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr) != SQLITE_OK)
         console(QStringLiteral("cannot fold the log of %1 into it: %2; the log stays beside it and is read at the next start")
-                    .arg(path_, fault()));
+                    .arg(path_, (sqlite3_errcode(db_) & 0xff) == SQLITE_BUSY ? lockedFault(false) : fault()));
     sqlite3_close_v2(db_);
+    const std::lock_guard lock(keptFoldersLock);
+    keptFolders().erase(through_);
 }
 
 std::unique_ptr<AccountStore> AccountStore::open(const KeptFolder& folder, qsizetype maxMade, qsizetype maxLikes)
 {
     const QString path = folder.pathOf(fileName);
-    auto files = openTrusted(folder);
-    if (!files[0]) {
-        folder.create(fileName, {}, 0600);
-        folder.sync();
-        files[0] = folder.file(fileName);
-    }
-    makeOwnerOnly(folder, files);
-
     // A descriptor of the store's own, for as long as SQLite names files through it.
     KeptFolder::Descriptor held(::fcntl(folder.descriptor(), F_DUPFD_CLOEXEC, 0));
     if (!held)
         throw Error(QStringLiteral("cannot open %1: %2").arg(path, QString::fromLocal8Bit(strerror(errno))));
-    const QByteArray name = "/proc/self/fd/" + QByteArray::number(held.get()) + '/' + QFile::encodeName(fileName);
+    const QByteArray through = "/proc/self/fd/" + QByteArray::number(held.get()) + '/';
+    // Said before anything is made: without it SQLite could open nothing.
+    if (struct stat info {}; ::stat(through.constData(), &info) != 0)
+        throw Error(QStringLiteral("cannot open %1: the service reaches its files through /proc/self/fd, which cannot be "
+                                   "read (%2): /proc must be mounted")
+                        .arg(path, QString::fromLocal8Bit(strerror(errno))));
+    const bool fresh = !judgedBeforeOpening(folder);
+    if (fresh) {
+        folder.create(fileName, {}, 0600);
+        folder.sync();
+    }
+
+    const QByteArray name = through + QFile::encodeName(fileName);
     sqlite3* db = nullptr;
+    refusedOpen.clear();
+    {
+        // Until the store goes.
+        const std::lock_guard lock(keptFoldersLock);
+        keptFolders()[through] = folder.pathOf({});
+    }
     const int opened = sqlite3_open_v2(name.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW,
                                        folderFileSystem());
-    std::unique_ptr<AccountStore> store(new AccountStore(path, std::move(held), db));
-    if (opened != SQLITE_OK)
+    std::unique_ptr<AccountStore> store(new AccountStore(path, std::move(held), through, db));
+    if (opened != SQLITE_OK) {
+        if (fresh && refusedOpen.isEmpty()) {
+            store.reset();
+            ::unlinkat(folder.descriptor(), QFile::encodeName(fileName).constData(), 0);
+            throw Error(QStringLiteral("cannot open %1: %2; the empty file made for it is removed")
+                            .arg(path, QString::fromUtf8(sqlite3_errstr(opened))));
+        }
         refuse(path, QStringLiteral("cannot be opened: %1").arg(QString::fromUtf8(sqlite3_errstr(opened))));
+    }
     sqlite3_extended_result_codes(db, 1);
     sqlite3_busy_timeout(db, busyWaitMs);
     // A file refused is closed without a byte written to it.
@@ -298,8 +378,6 @@ std::unique_ptr<AccountStore> AccountStore::open(const KeptFolder& folder, qsize
     if (!store->exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL"))
         throw Error(QStringLiteral("cannot write %1: %2").arg(path, fault()));
     sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
-    // The log and its index SQLite may have made just now.
-    makeOwnerOnly(folder, openTrusted(folder));
     store->opened_ = true;
     store->told_.clear();
     return store;
@@ -314,7 +392,9 @@ QString AccountStore::fault() const
 {
     const int code = sqlite3_errcode(db_);
     if ((code & 0xff) == SQLITE_BUSY)
-        return lockedFault();
+        return lockedFault(waits_);
+    if ((code & 0xff) == SQLITE_CANTOPEN && !refusedOpen.isEmpty())
+        return std::exchange(refusedOpen, {});
     QString text = QString::fromUtf8(sqlite3_errmsg(db_));
     // "disk I/O error" says nothing of a full disk or a file-size limit; the system's error does.
     const int primary = code & 0xff;
@@ -389,12 +469,14 @@ void AccountStore::checkpointSoon()
         const bool folded = sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr) == SQLITE_OK;
         if (folded == foldFailing_) {
             foldFailing_ = !folded;
+            const bool locked = (sqlite3_errcode(db_) & 0xff) == SQLITE_BUSY;
             console(folded ? QStringLiteral("the log of %1 is folded into it again: the file alone holds every change").arg(path_)
                            : QStringLiteral("cannot fold the log of %1 into it: %2; every change answered is kept in the log "
                                             "beside it (%1-wal), but the file alone lacks them until the log can be folded "
-                                            "in: make room on the disk or raise the file-size limit, and meanwhile copy "
-                                            "the file only with its -wal and -shm files")
-                                 .arg(path_, fault()));
+                                            "in: %3, and meanwhile copy the file only with its -wal and -shm files")
+                                 .arg(path_, locked ? lockedFault(false) : fault(),
+                                      locked ? QStringLiteral("it is, a second after the next change, once the other program lets go of the file")
+                                             : QStringLiteral("make room on the disk or raise the file-size limit")));
         }
     });
 }

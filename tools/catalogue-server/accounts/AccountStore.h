@@ -2,6 +2,7 @@
 
 #include "KeptFolder.h"
 #include "rx/Disposable.h"
+#include "rx/Scheduler.h"
 
 #include <QList>
 #include <QString>
@@ -79,9 +80,12 @@ public:
     bool locked() const { return locked_; }
     // Says that a change waited busyWait for another program's lock and was not made.
     void gaveUpWaiting();
+    // The fold at closing waits for another program's lock until `due` at most (on the main
+    // scheduler's clock), so that a stop ends in the time it promises; busyWait where none is set.
+    void closeBy(rx::TimePoint due) { closeDue_ = due; }
 
 private:
-    AccountStore(QString path, KeptFolder::Descriptor folder, sqlite3* db);
+    AccountStore(QString path, KeptFolder::Descriptor folder, QByteArray through, sqlite3* db);
     bool exec(const char* sql);
     // What the connection's last failure was, in words naming its cause.
     QString fault() const;
@@ -95,6 +99,8 @@ private:
     QString path_;
     // The folder SQLite names its files through; closed after the connection.
     KeptFolder::Descriptor folder_;
+    // The name SQLite reaches the folder by: "/proc/self/fd/N/".
+    QByteArray through_;
     sqlite3* db_ = nullptr;
     QList<Account> accounts_;
     bool opened_ = false;
@@ -104,6 +110,7 @@ private:
     // Whether the last fold of the log failed: said once, until one succeeds.
     bool foldFailing_ = false;
     rx::Disposable checkpoint_;
+    std::optional<rx::TimePoint> closeDue_;
 };
 
 } // namespace velora::catalogue

@@ -42,7 +42,7 @@ public:
 
     // What became of a change: made and kept on disk, refused as it stands, not made because it
     // could not be kept (the disk failed), or not made yet because another program holds the file
-    // locked (to be tried again, see WaitingChanges.h); nothing changes but for the first.
+    // locked (to be tried again, see AnswerQueue.h); nothing changes but for the first.
     enum class Change { done, refused, notKept, locked };
 
     // Where picture URLs point; set once the server knows its port.
@@ -105,6 +105,12 @@ public:
 
     // Says that a change waited as long as a lock is waited for, and was not made.
     void lockOutlasted() { store_->gaveUpWaiting(); }
+    // The service stops: the store's last fold waits for a lock until `due` at most.
+    void stopBy(rx::TimePoint due)
+    {
+        if (store_)
+            store_->closeBy(due);
+    }
 
     // Like changes for a known account, kept; refused for an unknown collection or account. Ids that are not
     // images of the collection are ignored; removals apply after insertions.

@@ -61,6 +61,17 @@ void Connections::stop(std::function<bool()> answersPending, rx::Duration grace,
     closeForStop();
 }
 
+void Connections::holdRequests(QTcpSocket* socket, bool held)
+{
+    Connection* watched = watchedConnection(socket);
+    if (!watched)
+        return;
+    Connection& c = *watched;
+    c.answersToCome += held ? 1 : -1;
+    if (c.state == State::paused && mayResume(c))
+        resume(socket, c);
+}
+
 void Connections::closeForStop()
 {
     stopCheck_.dispose();
@@ -150,7 +161,13 @@ void Connections::beforeServer(QTcpSocket* socket)
         return;
     }
     c.lastActive = scheduler_->now();
-    if (c.state == State::paused || c.availableBefore == 0)
+    if (c.state == State::paused) {
+        // What comes while paused joins our transaction, hidden from the HTTP server: read now, it
+        // would be read again once the transaction is rolled back.
+        socket->skip(socket->bytesAvailable());
+        return;
+    }
+    if (c.availableBefore == 0)
         return;
     if (!c.inRequest) {
         if (holdsTooMuch(c)) {
@@ -204,6 +221,9 @@ void Connections::afterServer(QTcpSocket* socket)
         checkBy(*c.requestDue);
     }
     count(socket, c);
+    // The request taken waits for its answer: the next is taken once it is sent.
+    if (c.answersToCome > 0)
+        pause(socket, c);
     dropPastMostUnsent(socket);
 }
 
@@ -310,6 +330,8 @@ bool Connections::holdsTooMuch(const Connection& c) const
 
 bool Connections::mayResume(const Connection& c) const
 {
+    if (c.answersToCome > 0)
+        return false;
     return c.unsent == 0 || (c.unsent <= ConnectionBounds::connectionUnsentBudget / 2 &&
                              unsent_ <= ConnectionBounds::unsentBudget / 2);
 }

@@ -37,6 +37,11 @@ public:
     // open `grace` after the stop began are reset. `stopped` follows once none is left.
     void stop(std::function<bool()> answersPending, rx::Duration grace, std::function<void()> stopped);
 
+    // While an answer of the connection is still to come (held, until as many let it go), the HTTP
+    // server is handed no further request of it, so that its answers leave in the order of its
+    // requests; meanwhile its reading stays paused.
+    void holdRequests(QTcpSocket* socket, bool held);
+
 protected:
     // Should the listener ever accept on its own, the same rule holds.
     void incomingConnection(qintptr descriptor) override;
@@ -75,6 +80,8 @@ private:
         qint64 handed = 0;
         qint64 read = -1;
         rx::TimePoint lastMoved;
+        // Answers of its requests still to come (holdRequests).
+        int answersToCome = 0;
     };
     // A paused connection's read buffer: too small for a request.
     static constexpr qint64 kPausedReading = 1;

@@ -189,6 +189,14 @@ KeptFolder::Descriptor KeptFolder::file(const QString& name) const
     return file;
 }
 
+QString KeptFolder::faultOf(int descriptor)
+{
+    struct stat info {};
+    if (::fstat(descriptor, &info) != 0)
+        return QStringLiteral("cannot be read: %1").arg(systemError(errno));
+    return untrusted(info, false);
+}
+
 QByteArray KeptFolder::read(const QString& name) const
 {
     const Descriptor file = this->file(name);

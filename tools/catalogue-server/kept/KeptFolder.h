@@ -43,6 +43,8 @@ public:
     std::optional<KeptFolder> folder(const QString& name) const;
     // The file `name` here, opened read-only and checked; empty where nothing has that name.
     Descriptor file(const QString& name) const;
+    // What makes the file open at `descriptor` untrustworthy, as file() judges it; empty when nothing.
+    static QString faultOf(int descriptor);
     // The whole of the file `name`, checked; throws where there is none.
     QByteArray read(const QString& name) const;
     // The folder `name` here as it is, a link followed; none where it cannot be opened as one.

@@ -2,7 +2,6 @@
 
 #include "AccountPages.h"
 #include "AnsweringRule.h"
-#include "LaterAnswer.h"
 #include "PasswordHash.h"
 
 #include <QHash>
@@ -134,7 +133,7 @@ void AccountRoutes::addTo(QHttpServer& server)
     addRoute(server, "/account/signin", Method::Get, [] { return html(pages::signIn()); });
     addRoute(server, "/account/signup", Method::Get, [] { return html(pages::signUp()); });
     server.route("/account/signin", Method::Post, [this](const QHttpServerRequest& request, QHttpServerResponder&& given) {
-        const LaterAnswer send(std::move(given), request);
+        const auto send = answers_.later(std::move(given), request);
         const auto form = credentials(request);
         if (!form || form->name.size() > maxNameSize)
             return send(html(pages::signIn({}, QStringLiteral("Name or password too long.")), Status::BadRequest));
@@ -157,7 +156,7 @@ void AccountRoutes::addTo(QHttpServer& server)
         signInFailures_.begin();
     });
     server.route("/account/signup", Method::Post, [this](const QHttpServerRequest& request, QHttpServerResponder&& given) {
-        const LaterAnswer send(std::move(given), request);
+        const auto send = answers_.later(std::move(given), request);
         const auto form = credentials(request);
         if (!form)
             return send(html(pages::signUp({}, QStringLiteral("Name or password too long.")), Status::BadRequest));
@@ -194,12 +193,12 @@ void AccountRoutes::addTo(QHttpServer& server)
             return send(taken());
         }
         auto hash = std::make_shared<QString>();
-        const bool queued = passwords_.run(
+        const bool queued = answers_.hash(
             [password = *form->password, hash] { *hash = hashPassword(password); },
             [this, name, hash, full, taken, send] {
                 auto token = std::make_shared<QString>();
                 auto room = std::make_shared<bool>(true);
-                changes_.run(
+                answers_.change(
                     [this, name, hash, token, room] {
                         // Other sign-ups may have taken the room or the name meanwhile.
                         *room = catalogue_.acceptsSignUps();
@@ -239,7 +238,7 @@ void AccountRoutes::addTo(QHttpServer& server)
     // A wrong current password counts as a failed sign-in of the user that sent it.
     server.route("/account/password", Method::Post,
                  [this, signedInAccount](const QHttpServerRequest& request, QHttpServerResponder&& given) {
-        const LaterAnswer send(std::move(given), request);
+        const auto send = answers_.later(std::move(given), request);
         const QString token = signedInAccount(request);
         if (token.isEmpty())
             return send(html(pages::signIn(), Status::Unauthorized));
@@ -267,7 +266,7 @@ void AccountRoutes::addTo(QHttpServer& server)
             return send(wrong());
         }
         auto fresh = std::make_shared<QString>();
-        const bool queued = passwords_.run(
+        const bool queued = answers_.hash(
             [hash, current = *form->current, wanted = *form->fresh, fresh] {
                 if (passwordMatches(hash, current))
                     *fresh = hashPassword(wanted);
@@ -276,7 +275,7 @@ void AccountRoutes::addTo(QHttpServer& server)
                 signInFailures_.end(fresh->isEmpty());
                 if (fresh->isEmpty())
                     return send(wrong());
-                changes_.run(
+                answers_.change(
                     [this, token, fresh] {
                         QString renewed = token;
                         return catalogue_.changePassword(renewed, *fresh);
@@ -303,10 +302,10 @@ void AccountRoutes::addTo(QHttpServer& server)
 }
 
 bool AccountRoutes::checkSignIn(const QString& name, const QString& password, const QList<Catalogue::StoredPassword>& checked,
-                                const QList<Catalogue::StoredPassword>& accounts, const LaterAnswer& send)
+                                const QList<Catalogue::StoredPassword>& accounts, const AnswerQueue::Answer& send)
 {
     auto token = std::make_shared<std::optional<QString>>();
-    return passwords_.run(
+    return answers_.hash(
         [accounts, password, token] { *token = Catalogue::matchingAccount(accounts, password); },
         [this, name, password, checked = checked + accounts, token, send] {
             if (*token && catalogue_.isAccount(**token)) {

@@ -2,7 +2,6 @@
 
 #include "AnsweringRule.h"
 #include "Failure.h"
-#include "LaterAnswer.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -30,6 +29,12 @@ QHttpServerResponse unauthorized()
 QHttpServerResponse notKept()
 {
     return failure(Status::InternalServerError, QStringLiteral("the change could not be kept on disk; nothing changed"));
+}
+
+QHttpServerResponse lockedOut()
+{
+    return failure(Status::InternalServerError,
+                   QStringLiteral("another program holds the accounts file locked; nothing changed"));
 }
 
 std::optional<QStringList> textList(const QJsonValue& value)
@@ -88,21 +93,22 @@ void CatalogueRoutes::addTo(QHttpServer& server)
             // The token may have ended while the change waited.
             return catalogue_.isAccount(account) ? failure(Status::NotFound, QStringLiteral("unknown id")) : unauthorized();
         case Catalogue::Change::notKept:
-        case Catalogue::Change::locked:
             return notKept();
+        case Catalogue::Change::locked:
+            return lockedOut();
         }
         return found(catalogue_.collection(id, account));
     };
     // The change made now, or once another program lets go of the file.
-    const auto change = [this, likesChanged](const QString& id, const QString& account, const LaterAnswer& send,
+    const auto change = [this, likesChanged](const QString& id, const QString& account, const AnswerQueue::Answer& send,
                                              std::function<Catalogue::Change()> attempt) {
-        changes_.run(std::move(attempt), [likesChanged, id, account, send](Catalogue::Change change) {
+        answers_.change(std::move(attempt), [likesChanged, id, account, send](Catalogue::Change change) {
             send(likesChanged(change, id, account));
         });
     };
     auto likeAll = [this, change](bool liked) {
         return [this, liked, change](const QString& id, const QHttpServerRequest& request, QHttpServerResponder&& given) {
-            const LaterAnswer send(std::move(given), request);
+            const auto send = answers_.later(std::move(given), request);
             const QString account = viewer(request);
             if (account.isEmpty())
                 return send(unauthorized());
@@ -113,7 +119,7 @@ void CatalogueRoutes::addTo(QHttpServer& server)
     server.route("/api/v1/collections/<arg>/like", Method::Delete, likeAll(false));
     server.route("/api/v1/collections/<arg>/likes", Method::Post,
                  [this, change](const QString& id, const QHttpServerRequest& request, QHttpServerResponder&& given) {
-                     const LaterAnswer send(std::move(given), request);
+                     const auto send = answers_.later(std::move(given), request);
                      const QString account = viewer(request);
                      if (account.isEmpty())
                          return send(unauthorized());

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Catalogue.h"
-#include "WaitingChanges.h"
+#include "AnswerQueue.h"
 
 #include <QHttpServer>
 #include <QHttpServerRequest>
@@ -11,10 +11,10 @@ namespace velora::catalogue::detail {
 
 // The catalogue's routes: its sections, categories, collections, images and search as the account
 // a request names sees them, that account's likes, and the pictures. A like change waits on
-// `changes` while another program holds the accounts file locked.
+// `answers` while another program holds the accounts file locked.
 class CatalogueRoutes {
 public:
-    CatalogueRoutes(Catalogue& catalogue, WaitingChanges& changes) : catalogue_(catalogue), changes_(changes) {}
+    CatalogueRoutes(Catalogue& catalogue, AnswerQueue& answers) : catalogue_(catalogue), answers_(answers) {}
 
     void addTo(QHttpServer& server);
 
@@ -23,7 +23,7 @@ private:
     QString viewer(const QHttpServerRequest& request) const;
 
     Catalogue& catalogue_;
-    WaitingChanges& changes_;
+    AnswerQueue& answers_;
 };
 
 } // namespace velora::catalogue::detail

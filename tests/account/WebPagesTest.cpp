@@ -446,6 +446,23 @@ TEST(WebProfileListener, TheAccountPagesLoadOnlyFromALoopbackPortThisUserListens
     EXPECT_TRUE(capture.contains(QStringLiteral("No service of this user listens at http://127.0.0.1:%1").arg(foreign.port())));
 }
 
+namespace {
+
+// The engine's switches as the first profile of this process set them, one made here where none
+// was yet: the engine reads them as that profile starts it.
+QByteArray programsEngineSwitches()
+{
+    static const bool made = [] {
+        test::TemporaryXdgDirs dirs;
+        delete WebProfile::make(QStringLiteral("switches"), dirs.root() + QStringLiteral("/web"),
+                                QUrl(QStringLiteral("http://127.0.0.1:1/")));
+        return true;
+    }();
+    return made ? qgetenv("QTWEBENGINE_CHROMIUM_FLAGS") : QByteArray();
+}
+
+} // namespace
+
 TEST(WebProfileFlags, TheProgramsDisabledFeaturesJoinTheUsersInOneSwitch)
 {
     struct Case {
@@ -472,7 +489,7 @@ TEST(WebProfileFlags, TheProgramsDisabledFeaturesJoinTheUsersInOneSwitch)
         EXPECT_EQ(WebProfile::withDisabledFeatures(c.flags, {"Ours", "Also"}).toStdString(), c.expected);
     }
     // The program's own, as the engine of this test process got them.
-    const QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+    const QByteArray flags = programsEngineSwitches();
     EXPECT_EQ(flags.count("disable-features"), 1) << flags.toStdString();
     EXPECT_TRUE(flags.contains("NavigationRequestPreconnect,AnchorElementInteraction")) << flags.toStdString();
 }
@@ -493,7 +510,7 @@ TEST(WebProfileFlags, TheUsersProxyChoicesGiveWayToTheGate)
     }
     EXPECT_TRUE(WebProfile::engineSwitches("--disable-gpu --single-process", gate).contains("--disable-gpu --single-process"));
     // The program's own, as the engine of this test process got them: through this process's gate.
-    const QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+    const QByteArray flags = programsEngineSwitches();
     EXPECT_TRUE(flags.endsWith(ConnectionGate::shared().engineSwitches())) << flags.toStdString();
 }
 

@@ -1093,8 +1093,14 @@ location = 'javascript:"&lt;script>parent.handed(window)&lt;/script>"';
         reachFrom(page, quint16(own.url().port()));
         webRtcConnects = waitUntil([&] { return own.binaryConnections() > 0; }, 30s);
     }
+    // On a machine with an address beside loopback the engine gathers candidates: a control that
+    // connects nowhere there would leave every WebRTC row proving nothing.
+    const std::optional<QHostAddress> network = test::addressOutsideLoopback();
     std::cout << "  the control, WebRTC to the site's own port: "
               << (webRtcConnects ? "connected" : "no connection, the WebRTC rows are left out") << std::endl;
+    if (!webRtcConnects && network)
+        ADD_FAILURE() << "WebRTC's TCP reached not even the site's own port, on a machine with the address "
+                      << network->toString().toStdString();
     // Any other port of this user is no more the pages' than another user's.
     if (webRtcConnects) {
         QTcpServer otherPort;
@@ -1176,6 +1182,9 @@ location = 'javascript:"&lt;script>parent.handed(window)&lt;/script>"';
               << " TCP connections\n";
     EXPECT_EQ(taker.received().toStdString(), "");
     EXPECT_EQ(taker.connections(), 0);
+    if (!webRtcConnects && !network)
+        GTEST_SKIP() << "this machine has loopback alone: the engine gathers no WebRTC candidate and connects nowhere "
+                        "over WebRTC, so its rows were left out (the others ran)";
 }
 
 TEST_F(WebPages, FramesAndPagesOfAnotherOriginCannotPlantAToken)

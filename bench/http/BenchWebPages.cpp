@@ -148,9 +148,6 @@ int fetchPages(int seconds, int argc, char** argv)
     server.bind(listener);
     const QUrl site(QStringLiteral("http://127.0.0.1:%1/").arg(listener->serverPort()));
     QWebEngineProfile* profile = velora::WebProfile::make(QStringLiteral("bench"), storage.path(), site);
-    const quint16 gate = velora::ConnectionGate::shared().port();
-    std::vector<std::unique_ptr<velora::test::ConnectionFlood>> floods;
-    int reset = 0;
     {
         QWebEnginePage view(profile);
         bool loaded = false;
@@ -158,35 +155,31 @@ int fetchPages(int seconds, int argc, char** argv)
         view.load(site.resolved(QUrl(QStringLiteral("/page"))));
         while (!loaded)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        // The flood comes from the process that started this one, as another user's programs do:
+        // told when to begin and when to end, on this one's clock.
+        std::printf("gate %u\n", velora::ConnectionGate::shared().port());
+        std::fflush(stdout);
         clock.start();
-        // Each flood's child tells of every connection closed: read as they come, so it never waits.
-        QTimer drain;
-        QObject::connect(&drain, &QTimer::timeout, [&] {
+        QTimer turns;
+        int told = 0;
+        QObject::connect(&turns, &QTimer::timeout, [&] {
             const qint64 now = clock.elapsed();
-            if (now >= seconds * 1000 && now < 2 * seconds * 1000 && floods.empty()) {
-                const int processes = int(std::max(1U, std::thread::hardware_concurrency()));
-                for (int k = 1; k <= processes; ++k)
-                    floods.push_back(std::make_unique<velora::test::ConnectionFlood>(
-                        gate, 64, QByteArray::fromHex("050100"), velora::test::FloodClient{k, 0, true}, 1 << 30));
+            if (told == 0 && now >= seconds * 1000) {
+                std::printf("flood\n");
+                told = 1;
+            } else if (told == 1 && now >= 2 * seconds * 1000) {
+                std::printf("calm\n");
+                told = 2;
             }
-            for (const auto& flood : floods)
-                flood->closed();
-            if (now >= 2 * seconds * 1000 && !floods.empty()) {
-                reset = 0;
-                for (const auto& flood : floods)
-                    reset += flood->started() ? flood->closed() : -1;
-                floods.clear();
-            }
+            std::fflush(stdout);
             if (now >= 3 * seconds * 1000)
                 QCoreApplication::quit();
         });
-        drain.start(50);
+        turns.start(10);
         QCoreApplication::exec();
     }
     for (int second = 0; second < 3 * seconds; ++second)
         std::printf("second %d %d\n", second, served[std::size_t(second)]);
-    // Negative where a flood's child could not become another user.
-    std::printf("reset %d\n", reset);
     std::fflush(stdout);
     delete profile;
     return 0;
@@ -247,20 +240,54 @@ void BM_FetchesThroughAnotherUsersFlood(benchmark::State& state)
     const int seconds = velora::bench::smoke() ? 1 : fetchSeconds;
     QProcess child;
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    std::vector<std::unique_ptr<velora::test::ConnectionFlood>> floods;
+    quint16 gate = 0;
+    int reset = 0;
+    bool started = true;
+    QByteArray told;
+    std::vector<int> perSecond;
+    const auto readTold = [&] {
+        told += child.readAllStandardOutput();
+        for (qsizetype end = told.indexOf('\n'); end >= 0; end = told.indexOf('\n')) {
+            const QByteArray line = told.left(end);
+            told.remove(0, end + 1);
+            if (line.startsWith("gate ")) {
+                gate = quint16(line.mid(5).toUInt());
+            } else if (line == "flood") {
+                const int processes = int(std::max(1U, std::thread::hardware_concurrency()));
+                for (int k = 1; k <= processes; ++k) {
+                    floods.push_back(std::make_unique<velora::test::ConnectionFlood>(
+                        gate, 64, QByteArray::fromHex("050100"), velora::test::FloodClient{k, 0, true}, 1 << 30));
+                    started = started && floods.back()->started();
+                }
+            } else if (line == "calm") {
+                for (const auto& flood : floods)
+                    reset += flood->closed();
+                floods.clear();
+            } else if (line.startsWith("second ")) {
+                perSecond.push_back(line.split(' ').value(2).toInt());
+            }
+        }
+    };
+    QObject::connect(&child, &QProcess::readyReadStandardOutput, readTold);
+    // Each flood's child tells of every connection closed: read as they come, so it never waits.
+    QTimer drain;
+    QObject::connect(&drain, &QTimer::timeout, [&] {
+        for (const auto& flood : floods)
+            flood->closed();
+    });
+    drain.start(50);
+    QEventLoop ended;
+    QObject::connect(&child, &QProcess::finished, &ended, &QEventLoop::quit);
     child.start(QString::fromLocal8Bit(self), {QStringLiteral("--page-fetches"), QString::number(seconds)});
-    if (!child.waitForFinished(600000) || child.exitCode() != 0) {
+    QTimer::singleShot(600000, &ended, &QEventLoop::quit);
+    ended.exec();
+    readTold();
+    if (child.state() != QProcess::NotRunning || child.exitCode() != 0) {
         state.SkipWithError("the page did not load");
         return;
     }
-    std::vector<int> perSecond;
-    int reset = 0;
-    for (const QByteArray& line : child.readAllStandardOutput().split('\n')) {
-        if (line.startsWith("second "))
-            perSecond.push_back(line.split(' ').value(2).toInt());
-        else if (line.startsWith("reset "))
-            reset = line.mid(6).toInt();
-    }
-    if (reset < 0 || perSecond.size() != std::size_t(3 * seconds)) {
+    if (!started || perSecond.size() != std::size_t(3 * seconds)) {
         state.SkipWithError("the flood's processes could not run as another user");
         return;
     }

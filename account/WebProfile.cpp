@@ -58,13 +58,6 @@ const bool drawsInSoftware = [] {
     return true;
 }();
 
-// The engine's switches, set before it starts (the engine's last switch of a name counts).
-const bool switchesSet = [] {
-    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", WebProfile::engineSwitches(qgetenv("QTWEBENGINE_CHROMIUM_FLAGS"),
-                                                                     ConnectionGate::shared().engineSwitches()));
-    return true;
-}();
-
 // A switch's name, without its dashes and value; empty for a word that is no switch.
 QByteArray switchName(const QByteArray& word)
 {
@@ -139,7 +132,12 @@ QByteArray WebProfile::engineSwitches(const QByteArray& flags, const QByteArray&
 
 QWebEngineProfile* WebProfile::make(const QString& name, const QString& storagePath, const QUrl& site, QObject* parent)
 {
+    // The gate takes its port with the first profile, and the engine reads its switches as the
+    // first profile starts it: a program that shows no page holds no port. Set again for a later
+    // profile, they change nothing.
     ConnectionGate::shared().open(site.host(), quint16(effectivePort(site)));
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", engineSwitches(qgetenv("QTWEBENGINE_CHROMIUM_FLAGS"),
+                                                         ConnectionGate::shared().engineSwitches()));
     auto* profile = new QWebEngineProfile(name, parent);
     profile->setPersistentStoragePath(storagePath);
     profile->setCachePath(storagePath + QStringLiteral("/cache"));

@@ -3,8 +3,15 @@
 // every connection of the web engine through the gate and, as the reference, with the engine
 // connecting by itself. The engine reads its switches once, at its start, so each way runs in a
 // process of its own, started by this one in the same run.
+// And what another user can do to the pages through the gate's port, which any user may read in
+// /proc/net/tcp: a page's fetches from its site each second while another user's processes, as
+// many as the machine has cores, connect to the gate as fast as it resets them, against the same
+// page's fetches in the seconds before, in the same run.
 #include "Smoke.h"
 #include "account/WebProfile.h"
+#include "foundation/ConnectionGate.h"
+#include "support/ConnectionFlood.h"
+#include "support/ForeignListener.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -19,8 +26,13 @@
 #include <QWebEngineProfile>
 #include <benchmark/benchmark.h>
 
+#include <QTimer>
+
+#include <algorithm>
 #include <cstdio>
 #include <iostream>
+#include <memory>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -42,14 +54,6 @@ long residentKiB()
 // each load's milliseconds, then the process's resident memory.
 int loadPages(bool throughGate, int count, int argc, char** argv)
 {
-    if (!throughGate) {
-        // The reference: the engine's switches as the program writes them, less the gate's.
-        QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
-        flags = QString::fromUtf8(flags)
-                    .remove(QRegularExpression(QStringLiteral("\\s--proxy-(server|bypass-list)=\\S+")))
-                    .toUtf8();
-        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags);
-    }
     // Outlives the application object, which shuts the engine down: its files are gone by then.
     QTemporaryDir storage;
     QApplication app(argc, argv);
@@ -72,8 +76,19 @@ int loadPages(bool throughGate, int count, int argc, char** argv)
     if (!listener->listen(QHostAddress::LocalHost, 0))
         return 1;
     server.bind(listener);
-    QWebEngineProfile* profile = velora::WebProfile::make(QStringLiteral("bench"), storage.path(),
-                                                          QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(listener->serverPort())));
+    const QUrl site(QStringLiteral("http://127.0.0.1:%1/").arg(listener->serverPort()));
+    QWebEngineProfile* profile = nullptr;
+    if (throughGate) {
+        profile = velora::WebProfile::make(QStringLiteral("bench"), storage.path(), site);
+    } else {
+        // The reference: the engine's switches as the program writes them, less the gate's, and a
+        // profile with the program's storage.
+        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", velora::WebProfile::engineSwitches(qgetenv("QTWEBENGINE_CHROMIUM_FLAGS"), {}));
+        profile = new QWebEngineProfile(QStringLiteral("bench"));
+        profile->setPersistentStoragePath(storage.path());
+        profile->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
+        profile->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
+    }
     {
         QWebEnginePage view(profile);
         for (int i = 0; i < count + 1; ++i) {
@@ -98,6 +113,73 @@ int loadPages(bool throughGate, int count, int argc, char** argv)
         }
     }
     std::printf("rss %ld\n", residentKiB());
+    std::fflush(stdout);
+    delete profile;
+    return 0;
+}
+
+// Seconds of each part of the fetches: before the flood, during it, after it.
+constexpr int fetchSeconds = 10;
+
+// A page of the program's profile that fetches from its site, one fetch after another, for
+// `seconds` without the flood, as long with it, as long after; prints the fetches the site served
+// in each second, by its clock.
+int fetchPages(int seconds, int argc, char** argv)
+{
+    QTemporaryDir storage;
+    QApplication app(argc, argv);
+    QHttpServer server;
+    QElapsedTimer clock;
+    std::vector<int> served(std::size_t(3 * seconds) + 1, 0);
+    server.route("/page", [] {
+        return QHttpServerResponse("text/html", "<!doctype html><script>window.fetched = 0;"
+                                                "(async function () { for (;;) { try { await (await fetch('/data?' + "
+                                                "window.fetched, {cache: 'no-store'})).text(); window.fetched++; } "
+                                                "catch (e) {} } })();</script>");
+    });
+    server.route("/data", [&] {
+        if (clock.isValid())
+            ++served[std::min(served.size() - 1, std::size_t(clock.elapsed() / 1000))];
+        return QHttpServerResponse("application/json", "{\"likes\": 1}");
+    });
+    auto* listener = new QTcpServer(&server);
+    if (!listener->listen(QHostAddress::LocalHost, 0))
+        return 1;
+    server.bind(listener);
+    const QUrl site(QStringLiteral("http://127.0.0.1:%1/").arg(listener->serverPort()));
+    QWebEngineProfile* profile = velora::WebProfile::make(QStringLiteral("bench"), storage.path(), site);
+    {
+        QWebEnginePage view(profile);
+        bool loaded = false;
+        QObject::connect(&view, &QWebEnginePage::loadFinished, [&] { loaded = true; });
+        view.load(site.resolved(QUrl(QStringLiteral("/page"))));
+        while (!loaded)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        // The flood comes from the process that started this one, as another user's programs do:
+        // told when to begin and when to end, on this one's clock.
+        std::printf("gate %u\n", velora::ConnectionGate::shared().port());
+        std::fflush(stdout);
+        clock.start();
+        QTimer turns;
+        int told = 0;
+        QObject::connect(&turns, &QTimer::timeout, [&] {
+            const qint64 now = clock.elapsed();
+            if (told == 0 && now >= seconds * 1000) {
+                std::printf("flood\n");
+                told = 1;
+            } else if (told == 1 && now >= 2 * seconds * 1000) {
+                std::printf("calm\n");
+                told = 2;
+            }
+            std::fflush(stdout);
+            if (now >= 3 * seconds * 1000)
+                QCoreApplication::quit();
+        });
+        turns.start(10);
+        QCoreApplication::exec();
+    }
+    for (int second = 0; second < 3 * seconds; ++second)
+        std::printf("second %d %d\n", second, served[std::size_t(second)]);
     std::fflush(stdout);
     delete profile;
     return 0;
@@ -143,8 +225,97 @@ void BM_PageLoad(benchmark::State& state)
     state.SetLabel(throughGate ? "through the gate" : "reference: the engine connects by itself");
 }
 
+// Fetches a second: before the flood, during it and after it; the fewest in a second of the flood.
+double fetchRate[3] = {0, 0, 0};
+int fewestDuringFlood = -1;
+
+void BM_FetchesThroughAnotherUsersFlood(benchmark::State& state)
+{
+    if (!velora::test::ForeignListener::possible()) {
+        for (auto _ : state) {
+        }
+        state.SetLabel("left out: only root can connect as another user here");
+        return;
+    }
+    const int seconds = velora::bench::smoke() ? 1 : fetchSeconds;
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    std::vector<std::unique_ptr<velora::test::ConnectionFlood>> floods;
+    quint16 gate = 0;
+    int reset = 0;
+    bool started = true;
+    QByteArray told;
+    std::vector<int> perSecond;
+    const auto readTold = [&] {
+        told += child.readAllStandardOutput();
+        for (qsizetype end = told.indexOf('\n'); end >= 0; end = told.indexOf('\n')) {
+            const QByteArray line = told.left(end);
+            told.remove(0, end + 1);
+            if (line.startsWith("gate ")) {
+                gate = quint16(line.mid(5).toUInt());
+            } else if (line == "flood") {
+                const int processes = int(std::max(1U, std::thread::hardware_concurrency()));
+                for (int k = 1; k <= processes; ++k) {
+                    floods.push_back(std::make_unique<velora::test::ConnectionFlood>(
+                        gate, 64, QByteArray::fromHex("050100"), velora::test::FloodClient{k, 0, true}, 1 << 30));
+                    started = started && floods.back()->started();
+                }
+            } else if (line == "calm") {
+                for (const auto& flood : floods)
+                    reset += flood->closed();
+                floods.clear();
+            } else if (line.startsWith("second ")) {
+                perSecond.push_back(line.split(' ').value(2).toInt());
+            }
+        }
+    };
+    QObject::connect(&child, &QProcess::readyReadStandardOutput, readTold);
+    // Each flood's child tells of every connection closed: read as they come, so it never waits.
+    QTimer drain;
+    QObject::connect(&drain, &QTimer::timeout, [&] {
+        for (const auto& flood : floods)
+            flood->closed();
+    });
+    drain.start(50);
+    QEventLoop ended;
+    QObject::connect(&child, &QProcess::finished, &ended, &QEventLoop::quit);
+    child.start(QString::fromLocal8Bit(self), {QStringLiteral("--page-fetches"), QString::number(seconds)});
+    QTimer::singleShot(600000, &ended, &QEventLoop::quit);
+    ended.exec();
+    readTold();
+    if (child.state() != QProcess::NotRunning || child.exitCode() != 0) {
+        state.SkipWithError("the page did not load");
+        return;
+    }
+    if (!started || perSecond.size() != std::size_t(3 * seconds)) {
+        state.SkipWithError("the flood's processes could not run as another user");
+        return;
+    }
+    for (int part = 0; part < 3; ++part) {
+        const auto begin = perSecond.begin() + part * seconds;
+        double sum = 0;
+        for (auto it = begin; it != begin + seconds; ++it)
+            sum += *it;
+        fetchRate[part] = sum / seconds;
+    }
+    fewestDuringFlood = *std::min_element(perSecond.begin() + seconds, perSecond.begin() + 2 * seconds);
+    std::cout << "fetches each second, before | during | after the flood:";
+    for (int second = 0; second < 3 * seconds; ++second)
+        std::cout << (second % seconds == 0 && second > 0 ? " |" : "") << ' ' << perSecond[std::size_t(second)];
+    std::cout << "\nanother user's connections reset during the flood: " << reset << '\n';
+    for (auto _ : state) {
+    }
+    state.counters["fetches_per_s_before"] = fetchRate[0];
+    state.counters["fetches_per_s_flood"] = fetchRate[1];
+    state.counters["fetches_per_s_after"] = fetchRate[2];
+    state.counters["fewest_in_a_second_of_flood"] = fewestDuringFlood;
+    state.counters["flood_resets_per_s"] = double(reset) / seconds;
+    state.SetLabel("reference: the same page before the flood");
+}
+
 } // namespace
 
+BENCHMARK(BM_FetchesThroughAnotherUsersFlood)->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK(BM_PageLoad)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(velora::bench::iterations(loads));
 
 int main(int argc, char** argv)
@@ -153,6 +324,8 @@ int main(int argc, char** argv)
         const QByteArray option(argv[i]);
         if (option.startsWith("--page-loads="))
             return loadPages(option.endsWith("=gate"), QByteArray(argv[i + 1]).toInt(), argc, argv);
+        if (option == "--page-fetches")
+            return fetchPages(QByteArray(argv[i + 1]).toInt(), argc, argv);
     }
     self = argv[0];
     QCoreApplication app(argc, argv);
@@ -163,5 +336,9 @@ int main(int argc, char** argv)
         std::cout << "page load through the gate / by the engine itself: " << meanLoad[1] << " ms / " << meanLoad[0]
                   << " ms = " << meanLoad[1] / meanLoad[0] << "; memory " << memory[1] << " MiB / " << memory[0]
                   << " MiB = " << memory[1] / memory[0] << '\n';
+    if (fetchRate[0] > 0)
+        std::cout << "page fetches a second with another user's flood / without: " << fetchRate[1] << " / " << fetchRate[0]
+                  << " = " << fetchRate[1] / fetchRate[0] << "; fewest in a second of the flood " << fewestDuringFlood
+                  << "; after the flood " << fetchRate[2] << '\n';
     return 0;
 }

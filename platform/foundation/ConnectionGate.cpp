@@ -1,14 +1,16 @@
 #include "ConnectionGate.h"
 
+#include "ConnectionReset.h"
 #include "Console.h"
-#include "Error.h"
+#include "Doorkeeper.h"
 #include "EndpointPolicy.h"
+#include "Error.h"
+#include "HandedDescriptor.h"
 #include "SocketOwner.h"
 
 #include <QCoreApplication>
 #include <QHostInfo>
 #include <QPointer>
-#include <QTcpServer>
 #include <QTcpSocket>
 #include <QThread>
 #include <QUrl>
@@ -19,6 +21,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <memory>
 #include <mutex>
 #include <optional>
 
@@ -28,6 +31,8 @@ namespace {
 
 // What one side holds for the other at most; the rest waits in the kernel and at the sender.
 constexpr qint64 relayWindow = 256 * 1024;
+// Connections of this process taken and not yet served: more is a runaway, reset.
+constexpr int mostWaiting = 1024;
 
 // SOCKS5 as the engine speaks it: no authentication, CONNECT only.
 constexpr char socksVersion = 5;
@@ -47,16 +52,11 @@ enum Reply : char {
     addressTypeNotSupported = 8,
 };
 
-// The pages' site, the one service of this computer or its network the gate connects: set on the
-// UI thread, read on the gate's.
-struct Site {
-    QString host;
-    quint16 port = 0;
-};
+// The pages' site: set on the UI thread, read on the gate's.
 std::mutex siteMutex;
-Site pagesSite;
+PagesSite pagesSite;
 
-Site currentSite()
+PagesSite currentSite()
 {
     std::lock_guard lock(siteMutex);
     return pagesSite;
@@ -81,14 +81,6 @@ bool processHolds(quint64 inode)
     }
     ::closedir(descriptors);
     return held;
-}
-
-// Drops a connection with a reset, so its maker learns nothing was read.
-void reset(int descriptor)
-{
-    const linger abortive{1, 0};
-    ::setsockopt(descriptor, SOL_SOCKET, SO_LINGER, &abortive, sizeof abortive);
-    ::close(descriptor);
 }
 
 // One connection of the engine: its request, the judged connection made for it, then the bytes
@@ -201,34 +193,28 @@ private:
         return url;
     }
 
-    // Whether the rules let the engine reach `address`: on this computer, the site's port alone,
-    // asked by the site's name or with a site of this computer, and only while this user's
-    // socket listens there (the connection made is checked for that again); on this computer's
-    // network, the site's own host and port alone.
-    bool allows(const QHostAddress& address, const Site& site) const
-    {
-        const bool sitePort = site.port != 0 && port_ == site.port;
-        const bool siteAsked = sitePort && host_.compare(site.host, Qt::CaseInsensitive) == 0;
-        if (isAddressOfThisMachine(address)) {
-            const QHostAddress siteAddress(site.host);
-            const bool siteHere = isResolvedWithoutLookup(site.host) &&
-                                  (siteAddress.isNull() || isAddressOfThisMachine(siteAddress));
-            return sitePort && (siteAsked || siteHere) && mayReach(urlAt(address));
-        }
-        return siteAsked || !isAddressOfThisNetwork(address);
-    }
-
     // Connects the next address the rules allow.
     void next()
     {
-        const Site site = currentSite();
+        const PagesSite site = currentSite();
+        const ThisMachine machine = ThisMachine::now();
         while (!addresses_.isEmpty()) {
             const QHostAddress address = addresses_.takeFirst();
-            if (!allows(address, site)) {
+            const QUrl url = urlAt(address);
+            // Who listens is asked only where it could let the connection through.
+            const bool mayPass = gateAllows(address, host_, port_, site, ListenerOwner::thisUser, machine);
+            const ListenerOwner listener = mayPass ? listenerOwnerAt(url) : ListenerOwner::elsewhere;
+            if (listener != ListenerOwner::elsewhere)
+                judgeListener(url, listener);
+            if (!gateAllows(address, host_, port_, site, listener, machine)) {
                 refused_ = true;
                 continue;
             }
-            delete target_;
+            // A failed target may be the sender of the signal that calls this: it goes later.
+            if (target_) {
+                target_->disconnect(this);
+                target_->deleteLater();
+            }
             target_ = new QTcpSocket(this);
             target_->setReadBufferSize(relayWindow);
             connect(target_, &QTcpSocket::connected, this, &GateConnection::onConnected);
@@ -325,32 +311,37 @@ private:
     bool refused_ = false;
 };
 
-// Takes the engine's connections: only those whose other end this process holds.
-class GateServer final : public QTcpServer {
+// Takes the engine's connections, on threads of their own: only those whose other end this
+// process holds, asked of the kernel; another user's are reset on the kernel's word of whose they
+// are alone, so that a flood of them never holds up this process's.
+class GateServer final : public QObject {
 public:
-    GateServer(quint16 port, QObject* parent) : QTcpServer(parent)
+    GateServer(int listener, QObject* parent) : QObject(parent)
     {
+        Doorkeeper::Rules rules;
+        rules.owner = ::geteuid();
+        rules.inFlight = mostWaiting;
+        rules.alsoRequired = [](const KernelSocket& client) { return client.inode != 0 && processHolds(client.inode); };
         try {
-            clients_.emplace(QHostAddress(QHostAddress::LocalHost), port, ::geteuid());
+            door_ = std::make_unique<Doorkeeper>(listener, std::move(rules), [this](int descriptor) {
+                auto handed = std::make_shared<HandedDescriptor>(descriptor);
+                QMetaObject::invokeMethod(this, [this, handed] {
+                    door_->taken();
+                    new GateConnection(handed->take(), this);
+                }, Qt::QueuedConnection);
+            });
         } catch (const Error& error) {
             console(QStringLiteral("The web pages connect nowhere: %1").arg(error.message()));
+            // Refused at once, rather than left waiting in the queue for ever.
+            ::shutdown(listener, SHUT_RDWR);
         }
     }
 
-protected:
-    void incomingConnection(qintptr descriptor) override
-    {
-        const std::optional<AcceptedEnds> ends = AcceptedEnds::ofDescriptor(int(descriptor));
-        const std::optional<KernelSocket> client = clients_ && ends ? clients_->clientSideOf(*ends) : std::nullopt;
-        if (!client || !client->held || client->inode == 0 || !processHolds(client->inode)) {
-            reset(int(descriptor));
-            return;
-        }
-        new GateConnection(descriptor, this);
-    }
+    // The door closes before the connections go.
+    ~GateServer() override { door_.reset(); }
 
 private:
-    std::optional<ClientSideLookup> clients_;
+    std::unique_ptr<Doorkeeper> door_;
 };
 
 } // namespace
@@ -361,9 +352,8 @@ ConnectionGate& ConnectionGate::shared()
     return gate;
 }
 
-ConnectionGate::ConnectionGate()
+bool ConnectionGate::listen()
 {
-    // Taken with the first call, so the port is the process's before the engine reads its switches.
     listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
@@ -374,9 +364,10 @@ ConnectionGate::ConnectionGate()
         if (listener_ >= 0)
             ::close(listener_);
         listener_ = -1;
-        return;
+        return false;
     }
     port_ = ntohs(address.sin_port);
+    return true;
 }
 
 QByteArray ConnectionGate::engineSwitches() const
@@ -393,7 +384,7 @@ void ConnectionGate::open(const QString& host, quint16 port)
     }
     if (thread_)
         return;
-    if (listener_ < 0) {
+    if (listener_ < 0 && !listen()) {
         console(QStringLiteral("The web pages connect nowhere: no loopback port could be taken for their connections"));
         return;
     }
@@ -401,22 +392,23 @@ void ConnectionGate::open(const QString& host, quint16 port)
     thread_->setObjectName(QStringLiteral("velora.web.gate"));
     auto* anchor = new QObject;
     anchor->moveToThread(thread_);
+    // The thread ends with the door closed and every connection gone.
     QObject::connect(thread_, &QThread::finished, anchor, &QObject::deleteLater);
     thread_->start();
-    QMetaObject::invokeMethod(
-        anchor,
-        [anchor, this] {
-            auto* server = new GateServer(port_, anchor);
-            if (!server->setSocketDescriptor(listener_))
-                console(QStringLiteral("The web pages connect nowhere: %1").arg(server->errorString()));
-        },
-        Qt::BlockingQueuedConnection);
-    qAddPostRoutine([] {
-        QThread* thread = std::exchange(shared().thread_, nullptr);
-        thread->quit();
-        thread->wait();
-        delete thread;
-    });
+    QMetaObject::invokeMethod(anchor, [anchor, this] { new GateServer(listener_, anchor); }, Qt::BlockingQueuedConnection);
+    qAddPostRoutine([] { shared().close(); });
+}
+
+void ConnectionGate::close()
+{
+    QThread* thread = std::exchange(thread_, nullptr);
+    if (!thread)
+        return;
+    thread->quit();
+    thread->wait();
+    delete thread;
+    ::close(std::exchange(listener_, -1));
+    port_ = 0;
 }
 
 } // namespace velora

@@ -18,24 +18,28 @@ namespace velora {
 // bytes both ways.
 class ConnectionGate {
 public:
-    // The process's gate. Its port is taken at the first call, which may come before the
-    // application object exists; it takes connections once opened.
+    // The process's gate, which holds no port until opened.
     static ConnectionGate& shared();
 
-    // 0 where no loopback port could be taken: the engine then connects nowhere.
+    // 0 until opened, or where no loopback port could be taken: the engine then connects nowhere.
     quint16 port() const { return port_; }
-    // The engine's switches that send all its connections through the gate, loopback included.
+    // The engine's switches that send all its connections through the gate, loopback included;
+    // once opened.
     QByteArray engineSwitches() const;
-    // Starts taking connections on a thread of its own, once; needs the application object. The
-    // thread ends with the application object. `host`:`port` is the pages' site, the one service
-    // of this computer or its network they reach; the last one given counts.
+    // Takes its loopback port and starts taking connections on threads of its own, once; needs the
+    // application object. They end with the application object, and the port is let go then.
+    // `host`:`port` is the pages' site, the one service of this computer or its network they
+    // reach; the last one given counts.
     void open(const QString& host, quint16 port);
 
     ConnectionGate(const ConnectionGate&) = delete;
     ConnectionGate& operator=(const ConnectionGate&) = delete;
 
 private:
-    ConnectionGate();
+    ConnectionGate() = default;
+    bool listen();
+    // Ends the threads, then closes the port and forgets it.
+    void close();
 
     int listener_ = -1;
     quint16 port_ = 0;

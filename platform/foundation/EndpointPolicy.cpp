@@ -1,6 +1,6 @@
 #include "EndpointPolicy.h"
 
-#include "ConsoleLatch.h"
+#include "Console.h"
 #include "NotificationCenter.h"
 #include "SocketOwner.h"
 
@@ -168,21 +168,47 @@ std::optional<QList<QHostAddress>> arrivalsOnThisMachine(const QString& host)
     return arrivals;
 }
 
-// Says a refused port once for each time it stops being the user's.
-bool judged(bool owned, const QUrl& url)
+// Says a refused port once for each time it stops being the user's. A refusal of a connection
+// made holds until a connection is allowed there again: a look at the listener that finds it the
+// user's meanwhile does not end it, so a port whose listener looks the user's while its
+// connections reach another's is said once, not once for each connection.
+bool judged(bool owned, const QUrl& url, bool onConnection)
 {
-    static ConsoleLatch refused;
+    enum class Refused { byListener, byConnection };
+    static std::mutex mutex;
+    static QHash<QString, Refused> refused;
     const QString origin = originOf(url);
+    std::unique_lock lock(mutex);
+    const auto said = refused.find(origin);
     if (owned) {
-        refused.recover(origin);
+        if (said != refused.end() && (onConnection || *said == Refused::byListener))
+            refused.erase(said);
         return true;
     }
-    refused.fail(QStringLiteral("No service of this user listens at %1: nothing is sent there, and the service counts "
-                                "as offline")
-                     .arg(origin),
-                 origin);
+    const bool first = said == refused.end();
+    refused.insert(origin, onConnection ? Refused::byConnection : Refused::byListener);
+    lock.unlock();
+    if (first)
+        console(QStringLiteral("No service of this user listens at %1: nothing is sent there, and the service counts "
+                               "as offline")
+                    .arg(origin));
     NotificationCenter::defaultCenter().post(endpointRefusedNotification, nullptr, {{QStringLiteral("origin"), origin}});
     return false;
+}
+
+// Whether `arrival` is one of `own`, unless tests have it stand for another computer.
+bool isArrivalOfThisMachine(const QHostAddress& arrival, const QList<QHostAddress>& own, const QList<QHostAddress>& another)
+{
+    if (std::any_of(another.begin(), another.end(), [&](const QHostAddress& other) { return destination(other) == arrival; }))
+        return false;
+    return arrival.isLoopback() ||
+           std::any_of(own.begin(), own.end(), [&](const QHostAddress& one) { return destination(one) == arrival; });
+}
+
+QList<QHostAddress> addressesOfAnotherHost()
+{
+    const QList<QHostAddress>* another = anotherHostsAddresses.load(std::memory_order_acquire);
+    return another ? *another : QList<QHostAddress>();
 }
 
 } // namespace
@@ -192,29 +218,61 @@ bool isAddressOfThisMachine(const QHostAddress& address)
     if (address.isNull())
         return false;
     const QHostAddress arrival = destination(address);
-    if (const QList<QHostAddress>* another = anotherHostsAddresses.load(std::memory_order_acquire);
-        another && std::any_of(another->begin(), another->end(),
-                               [&](const QHostAddress& other) { return destination(other) == arrival; }))
-        return false;
+    const QList<QHostAddress> another = addressesOfAnotherHost();
+    // Loopback is this machine's without asking the interfaces.
     if (arrival.isLoopback())
-        return true;
-    const QList<QHostAddress> own = QNetworkInterface::allAddresses();
-    return std::any_of(own.begin(), own.end(), [&](const QHostAddress& one) { return destination(one) == arrival; });
+        return isArrivalOfThisMachine(arrival, {}, another);
+    return isArrivalOfThisMachine(arrival, QNetworkInterface::allAddresses(), another);
 }
 
 bool isAddressOfThisNetwork(const QHostAddress& address)
 {
+    return ThisMachine::now().networkHolds(address);
+}
+
+ThisMachine ThisMachine::now()
+{
+    ThisMachine machine;
+    for (const QNetworkInterface& interface : QNetworkInterface::allInterfaces()) {
+        const bool loopback = interface.flags().testFlag(QNetworkInterface::IsLoopBack);
+        for (const QNetworkAddressEntry& entry : interface.addressEntries()) {
+            machine.addresses.append(entry.ip());
+            if (!loopback)
+                machine.networks.append(entry);
+        }
+    }
+    machine.anotherHost = addressesOfAnotherHost();
+    return machine;
+}
+
+bool ThisMachine::holds(const QHostAddress& address) const
+{
+    return !address.isNull() && isArrivalOfThisMachine(destination(address), addresses, anotherHost);
+}
+
+bool ThisMachine::networkHolds(const QHostAddress& address) const
+{
     if (address.isNull())
         return false;
     const QHostAddress arrival = destination(address);
-    for (const QNetworkInterface& interface : QNetworkInterface::allInterfaces()) {
-        if (interface.flags().testFlag(QNetworkInterface::IsLoopBack))
-            continue;
-        for (const QNetworkAddressEntry& entry : interface.addressEntries())
-            if (entry.prefixLength() >= 0 && arrival.isInSubnet(entry.ip(), entry.prefixLength()))
-                return true;
+    return std::any_of(networks.begin(), networks.end(), [&](const QNetworkAddressEntry& entry) {
+        return entry.prefixLength() >= 0 && arrival.isInSubnet(entry.ip(), entry.prefixLength());
+    });
+}
+
+bool gateAllows(const QHostAddress& address, const QString& host, quint16 port, const PagesSite& site,
+                ListenerOwner listener, const ThisMachine& machine)
+{
+    const bool sitePort = site.port != 0 && port == site.port;
+    const bool siteAsked = sitePort && host.compare(site.host, Qt::CaseInsensitive) == 0;
+    if (machine.holds(address)) {
+        // A site named by a localhost name or an address of this machine is this computer's,
+        // whatever name the engine asked for its port.
+        const QHostAddress siteAddress(site.host);
+        const bool siteHere = isResolvedWithoutLookup(site.host) && (siteAddress.isNull() || machine.holds(siteAddress));
+        return sitePort && (siteAsked || siteHere) && listener == ListenerOwner::thisUser;
     }
-    return false;
+    return siteAsked || !machine.networkHolds(address);
 }
 
 void setAddressesOfAnotherHost(QList<QHostAddress> addresses)
@@ -291,20 +349,24 @@ bool mayCarryCredentials(const QUrl& url)
     if (url.scheme() != QLatin1String("http"))
         return false;
     const ListenerOwner owner = listenerOwnerAt(url);
-    return owner != ListenerOwner::elsewhere && judged(owner == ListenerOwner::thisUser, url);
+    return owner != ListenerOwner::elsewhere && judged(owner == ListenerOwner::thisUser, url, false);
 }
 
 bool mayReach(const QUrl& url)
 {
-    const ListenerOwner owner = listenerOwnerAt(url);
-    return owner == ListenerOwner::elsewhere || judged(owner == ListenerOwner::thisUser, url);
+    return judgeListener(url, listenerOwnerAt(url));
+}
+
+bool judgeListener(const QUrl& url, ListenerOwner owner)
+{
+    return owner == ListenerOwner::elsewhere || judged(owner == ListenerOwner::thisUser, url, false);
 }
 
 ConnectionUse mayUseConnection(const QAbstractSocket& connection, const QUrl& url, bool carriesCredentials)
 {
     const QHostAddress peer = connection.peerAddress();
     const auto refused = [&] {
-        judged(false, url);
+        judged(false, url, true);
         return ConnectionUse::refused;
     };
     // A connection ended before the socket asked its peer names none, as does one the client has
@@ -318,7 +380,7 @@ ConnectionUse mayUseConnection(const QAbstractSocket& connection, const QUrl& ur
     // Nobody's listener: the connection failed as any can.
     if (side == ServerSide::gone)
         return ConnectionUse::closed;
-    return judged(side == ServerSide::thisUser, url) ? ConnectionUse::allowed : ConnectionUse::refused;
+    return judged(side == ServerSide::thisUser, url, true) ? ConnectionUse::allowed : ConnectionUse::refused;
 }
 
 } // namespace velora

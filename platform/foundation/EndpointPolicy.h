@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QHostAddress>
 #include <QList>
+#include <QNetworkAddressEntry>
 #include <QString>
 #include <QUrl>
 #include <functional>
@@ -26,6 +27,35 @@ bool isAddressOfThisMachine(const QHostAddress& address);
 // Whether `address` lies inside the network of one of this machine's interfaces other than
 // loopback (its address and prefix): another host beside this one, or this one.
 bool isAddressOfThisNetwork(const QHostAddress& address);
+
+// This machine's addresses as the two checks above read them, at one moment.
+struct ThisMachine {
+    // Every address of its interfaces, and the addresses with prefixes of those but loopback.
+    QList<QHostAddress> addresses;
+    QList<QNetworkAddressEntry> networks;
+    // Addresses that tests have stand for another computer (setAddressesOfAnotherHost).
+    QList<QHostAddress> anotherHost;
+
+    static ThisMachine now();
+    // isAddressOfThisMachine and isAddressOfThisNetwork, of these addresses.
+    bool holds(const QHostAddress& address) const;
+    bool networkHolds(const QHostAddress& address) const;
+};
+
+// The account and tutorial pages' site: the one service of this computer or its network the
+// gate lets their engine reach.
+struct PagesSite {
+    QString host;
+    quint16 port = 0;
+};
+
+// Whether the gate lets the pages' engine connect `address`, which it asked for as `host`:`port`;
+// `listener` is who takes connections at `address`:`port`. On this computer, only the site's
+// port, asked by the site's name or with a site of this computer named without a lookup, and
+// only while this user listens there; on the network of one of its interfaces, only the site's
+// own host and port; any other host as it is.
+bool gateAllows(const QHostAddress& address, const QString& host, quint16 port, const PagesSite& site,
+                ListenerOwner listener, const ThisMachine& machine);
 
 // Scheme, host and port of `url`, as the console lines name a service.
 QString originOf(const QUrl& url);
@@ -65,6 +95,8 @@ extern const QString endpointRefusedNotification;
 // Whether anything may go to `url`: anywhere but a plain-http (or web-socket) port of this
 // computer whose listener is not this user's. Refusals are said like those of mayCarryCredentials.
 bool mayReach(const QUrl& url);
+// The same, with the listener at `url` already asked.
+bool judgeListener(const QUrl& url, ListenerOwner owner);
 
 // Whether a request may go over `connection`, opened for the plain-http `url`, before anything
 // is sent on it. Judged on the connection made, whatever name the URL gave: when its peer is an
@@ -72,8 +104,10 @@ bool mayReach(const QUrl& url);
 // (the socket the bytes reach, where a listener checked a moment earlier may since have changed
 // hands; one exact lookup of the connection, not a read of the whole tables); when it is another
 // host, only when the request carries no credentials. Refusals are said like those of
-// mayCarryCredentials; a connection whose server side no process holds any more (closed or reset
-// by it), or that has ended, is `closed`, and nothing is said.
+// mayCarryCredentials, once for each change of hands: a port whose connections are refused stays
+// refused, said once, until a connection is allowed there again, whatever a look at its listener
+// says meanwhile. A connection whose server side no process holds any more (closed or reset by
+// it), or that has ended, is `closed`, and nothing is said.
 enum class ConnectionUse { allowed, refused, closed };
 ConnectionUse mayUseConnection(const QAbstractSocket& connection, const QUrl& url, bool carriesCredentials);
 

@@ -446,6 +446,23 @@ TEST(WebProfileListener, TheAccountPagesLoadOnlyFromALoopbackPortThisUserListens
     EXPECT_TRUE(capture.contains(QStringLiteral("No service of this user listens at http://127.0.0.1:%1").arg(foreign.port())));
 }
 
+namespace {
+
+// The engine's switches as the first profile of this process set them, one made here where none
+// was yet: the engine reads them as that profile starts it.
+QByteArray programsEngineSwitches()
+{
+    static const bool made = [] {
+        test::TemporaryXdgDirs dirs;
+        delete WebProfile::make(QStringLiteral("switches"), dirs.root() + QStringLiteral("/web"),
+                                QUrl(QStringLiteral("http://127.0.0.1:1/")));
+        return true;
+    }();
+    return made ? qgetenv("QTWEBENGINE_CHROMIUM_FLAGS") : QByteArray();
+}
+
+} // namespace
+
 TEST(WebProfileFlags, TheProgramsDisabledFeaturesJoinTheUsersInOneSwitch)
 {
     struct Case {
@@ -472,7 +489,7 @@ TEST(WebProfileFlags, TheProgramsDisabledFeaturesJoinTheUsersInOneSwitch)
         EXPECT_EQ(WebProfile::withDisabledFeatures(c.flags, {"Ours", "Also"}).toStdString(), c.expected);
     }
     // The program's own, as the engine of this test process got them.
-    const QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+    const QByteArray flags = programsEngineSwitches();
     EXPECT_EQ(flags.count("disable-features"), 1) << flags.toStdString();
     EXPECT_TRUE(flags.contains("NavigationRequestPreconnect,AnchorElementInteraction")) << flags.toStdString();
 }
@@ -493,7 +510,7 @@ TEST(WebProfileFlags, TheUsersProxyChoicesGiveWayToTheGate)
     }
     EXPECT_TRUE(WebProfile::engineSwitches("--disable-gpu --single-process", gate).contains("--disable-gpu --single-process"));
     // The program's own, as the engine of this test process got them: through this process's gate.
-    const QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+    const QByteArray flags = programsEngineSwitches();
     EXPECT_TRUE(flags.endsWith(ConnectionGate::shared().engineSwitches())) << flags.toStdString();
 }
 
@@ -1076,8 +1093,14 @@ location = 'javascript:"&lt;script>parent.handed(window)&lt;/script>"';
         reachFrom(page, quint16(own.url().port()));
         webRtcConnects = waitUntil([&] { return own.binaryConnections() > 0; }, 30s);
     }
+    // On a machine with an address beside loopback the engine gathers candidates: a control that
+    // connects nowhere there would leave every WebRTC row proving nothing.
+    const std::optional<QHostAddress> network = test::addressOutsideLoopback();
     std::cout << "  the control, WebRTC to the site's own port: "
               << (webRtcConnects ? "connected" : "no connection, the WebRTC rows are left out") << std::endl;
+    if (!webRtcConnects && network)
+        ADD_FAILURE() << "WebRTC's TCP reached not even the site's own port, on a machine with the address "
+                      << network->toString().toStdString();
     // Any other port of this user is no more the pages' than another user's.
     if (webRtcConnects) {
         QTcpServer otherPort;
@@ -1159,6 +1182,9 @@ location = 'javascript:"&lt;script>parent.handed(window)&lt;/script>"';
               << " TCP connections\n";
     EXPECT_EQ(taker.received().toStdString(), "");
     EXPECT_EQ(taker.connections(), 0);
+    if (!webRtcConnects && !network)
+        GTEST_SKIP() << "this machine has loopback alone: the engine gathers no WebRTC candidate and connects nowhere "
+                        "over WebRTC, so its rows were left out (the others ran)";
 }
 
 TEST_F(WebPages, FramesAndPagesOfAnotherOriginCannotPlantAToken)

@@ -3,7 +3,7 @@
 #include "NetworkingSupport.h"
 #include "PasswordHash.h"
 #include "AccountStore.h"
-#include "Doorkeeper.h"
+#include "foundation/Doorkeeper.h"
 #include "AnswerQueue.h"
 #include "SampleCatalogue.h"
 #include "support/ConnectionFlood.h"
@@ -3772,10 +3772,10 @@ TEST(CatalogueServerDoor, HandsOnThisUsersConnectionsOnlyAndDoesNotOpenWhereTheK
         kernel.add({loopback, listening.port, QHostAddress(QHostAddress::AnyIPv4), 0, 10, user, true, std::nullopt});
         // Handed on: closed at once, which the client reads as the end; reset: the client reads the reset.
         std::atomic<bool> handed{false};
-        std::unique_ptr<catalogue::detail::Doorkeeper> door;
+        std::unique_ptr<Doorkeeper> door;
         try {
-            door = std::make_unique<catalogue::detail::Doorkeeper>(
-                listening.descriptor, user, 4, [&](int descriptor) {
+            door = std::make_unique<Doorkeeper>(
+                listening.descriptor, Doorkeeper::Rules{user, 4, {}, {}}, [&](int descriptor) {
                     handed = true;
                     ::close(descriptor);
                 }, kernel);
@@ -3835,10 +3835,10 @@ TEST(CatalogueServerDoor, DoesNotOpenWithoutTheEventThatStopsIt)
     rlimit none = before;
     none.rlim_cur = rlim_t(lowestFree);
     ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &none), 0);
-    std::unique_ptr<catalogue::detail::Doorkeeper> door;
+    std::unique_ptr<Doorkeeper> door;
     QString said;
     try {
-        door = std::make_unique<catalogue::detail::Doorkeeper>(listening.descriptor, user, 4, [](int descriptor) {
+        door = std::make_unique<Doorkeeper>(listening.descriptor, Doorkeeper::Rules{user, 4, {}, {}}, [](int descriptor) {
             ::close(descriptor);
         }, kernel);
     } catch (const Error& error) {

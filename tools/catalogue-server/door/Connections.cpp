@@ -1,10 +1,10 @@
 #include "Connections.h"
 
 #include "ConnectionBounds.h"
-#include "ConnectionReset.h"
-#include "HandedDescriptor.h"
 
+#include "foundation/ConnectionReset.h"
 #include "foundation/Console.h"
+#include "foundation/HandedDescriptor.h"
 #include "foundation/SocketOwner.h"
 #include "rx/Schedulers.h"
 
@@ -36,8 +36,13 @@ Connections::~Connections()
 void Connections::openDoor()
 {
     pauseAccepting();
+    Doorkeeper::Rules rules;
+    rules.owner = uint(::geteuid());
+    rules.inFlight = limit_;
+    rules.othersLine = QStringLiteral("a connection of user %1 was closed unread: this service answers user %2 only, and "
+                                      "closes every other user's connection so, said this once");
     doorkeeper_ = std::make_unique<Doorkeeper>(
-        int(socketDescriptor()), uint(::geteuid()), limit_, [this](int descriptor) {
+        int(socketDescriptor()), std::move(rules), [this](int descriptor) {
             auto handed = std::make_shared<HandedDescriptor>(descriptor);
             QMetaObject::invokeMethod(this, [this, handed] {
                 // A connection the door took as it closed is reset, never served.

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Doorkeeper.h"
+#include "foundation/Doorkeeper.h"
 
 #include "rx/Disposable.h"
 #include "rx/Scheduler.h"

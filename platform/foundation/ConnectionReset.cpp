@@ -3,7 +3,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-namespace velora::catalogue::detail {
+namespace velora {
 
 void resetOnClose(int descriptor)
 {
@@ -17,4 +17,4 @@ void resetDescriptor(int descriptor)
     ::close(descriptor);
 }
 
-} // namespace velora::catalogue::detail
+} // namespace velora

@@ -2,7 +2,7 @@
 
 #include "ConnectionReset.h"
 
-namespace velora::catalogue::detail {
+namespace velora {
 
 HandedDescriptor::~HandedDescriptor()
 {
@@ -10,4 +10,4 @@ HandedDescriptor::~HandedDescriptor()
         resetDescriptor(descriptor_);
 }
 
-} // namespace velora::catalogue::detail
+} // namespace velora

@@ -1,11 +1,9 @@
 #include "Doorkeeper.h"
 
 #include "ConnectionReset.h"
+#include "Console.h"
+#include "Error.h"
 
-#include "foundation/Console.h"
-#include "foundation/Error.h"
-
-#include <QString>
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -15,12 +13,11 @@
 #include <sys/eventfd.h>
 #include <unistd.h>
 
-namespace velora::catalogue::detail {
+namespace velora {
 
-Doorkeeper::Doorkeeper(int listening, uint owner, int inFlight, std::function<void(int)> admit,
-                       const SocketLookup& lookup)
-    : listening_(listening), owner_(owner), inFlight_(inFlight), admit_(std::move(admit)), local_(boundTo(listening)),
-      clientSides_(lookupFor(local_, owner, lookup)), stop_(::eventfd(0, EFD_CLOEXEC))
+Doorkeeper::Doorkeeper(int listening, Rules rules, std::function<void(int)> admit, const SocketLookup& lookup)
+    : listening_(listening), rules_(std::move(rules)), admit_(std::move(admit)), local_(boundTo(listening)),
+      clientSides_(lookupFor(local_, rules_.owner, lookup)), stop_(::eventfd(0, EFD_CLOEXEC))
 {
     if (stop_ < 0)
         throw Error(QStringLiteral("cannot make the event that stops the threads accepting connections: %1")
@@ -87,6 +84,17 @@ void Doorkeeper::run()
     }
 }
 
+std::optional<KernelSocket> Doorkeeper::heldClientSide(const AcceptedEnds& ends) const
+{
+    std::optional<KernelSocket> client = clientSides_.clientSideOf(ends);
+    return client && client->held ? client : std::nullopt;
+}
+
+bool Doorkeeper::isOwners(const KernelSocket& clientSide) const
+{
+    return clientSide.owner == rules_.owner && (!rules_.alsoRequired || rules_.alsoRequired(clientSide));
+}
+
 bool Doorkeeper::acceptAll()
 {
     for (;;) {
@@ -100,18 +108,10 @@ bool Doorkeeper::acceptAll()
             return errno == EAGAIN || errno == EWOULDBLOCK;
         }
         const std::optional<AcceptedEnds> ends = AcceptedEnds::of(local_, peer);
-        const std::optional<uint> owner = ends ? clientSides_.ownerOf(*ends) : std::nullopt;
-        if (owner != owner_) {
-            if (owner && !toldOthers_.exchange(true)) {
-                console(QStringLiteral("a connection of user %1 was closed unread: this service answers user %2 "
-                                       "only, and closes every other user's connection so, said this once")
-                            .arg(*owner)
-                            .arg(owner_));
-            }
-            resetDescriptor(descriptor);
-            continue;
-        }
-        if (!reserve()) {
+        const std::optional<KernelSocket> client = ends ? heldClientSide(*ends) : std::nullopt;
+        if (client && client->owner != rules_.owner && !rules_.othersLine.isEmpty() && !toldOthers_.exchange(true))
+            console(rules_.othersLine.arg(client->owner).arg(rules_.owner));
+        if (!client || !isOwners(*client) || !reserve()) {
             resetDescriptor(descriptor);
             continue;
         }
@@ -124,7 +124,7 @@ bool Doorkeeper::reserve()
     // The threads take places at once: the count is read and raised as one step.
     int handed = handed_.load();
     do {
-        if (handed >= inFlight_)
+        if (handed >= rules_.inFlight)
             return false;
     } while (!handed_.compare_exchange_weak(handed, handed + 1));
     return true;
@@ -133,7 +133,8 @@ bool Doorkeeper::reserve()
 bool Doorkeeper::admits(int descriptor) const
 {
     const std::optional<AcceptedEnds> ends = AcceptedEnds::ofDescriptor(descriptor);
-    return ends && clientSides_.ownerOf(*ends) == owner_;
+    const std::optional<KernelSocket> client = ends ? heldClientSide(*ends) : std::nullopt;
+    return client && isOwners(*client);
 }
 
-} // namespace velora::catalogue::detail
+} // namespace velora

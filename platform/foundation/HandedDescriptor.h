@@ -2,9 +2,9 @@
 
 #include <utility>
 
-namespace velora::catalogue::detail {
+namespace velora {
 
-// A descriptor on its way to the serving thread: closed, reset, where it is never taken.
+// A descriptor on its way to the thread that serves it: closed, reset, where it is never taken.
 class HandedDescriptor {
 public:
     explicit HandedDescriptor(int descriptor) : descriptor_(descriptor) {}
@@ -17,4 +17,4 @@ private:
     int descriptor_;
 };
 
-} // namespace velora::catalogue::detail
+} // namespace velora

@@ -215,6 +215,21 @@ private:
     bool held_ = false;
 };
 
+// Signs the sample account in at the started `service` and has another program take SQLite's
+// write lock on its accounts file.
+void signInBesideALock(ServiceProgram& service, QList<QByteArray>& collections, QString& listed,
+                       std::unique_ptr<HoldingProgram>& locking)
+{
+    ASSERT_FALSE(service.baseUrl().isEmpty()) << service.output().toStdString();
+    collections = collectionsOf(service.root());
+    ASSERT_FALSE(collections.isEmpty());
+    listed = account(service.baseUrl(), "/account/signin", service.sampleName(), service.samplePassword());
+    ASSERT_FALSE(listed.isEmpty()) << service.output().toStdString();
+    locking = std::make_unique<HoldingProgram>(QDir(service.root()).filePath(QStringLiteral("accounts.sqlite")),
+                                               HoldingProgram::writeLock());
+    ASSERT_TRUE(locking->held()) << locking->output().toStdString();
+}
+
 } // namespace
 
 // Other programs of this user read, write and lock the accounts file while likes and sign-ups are
@@ -288,14 +303,11 @@ TEST(CatalogueServerStore, ChangesAnsweredBesideAnotherProgramAtTheFileSurviveAK
 TEST(CatalogueServerStore, AConnectionsAnswersLeaveInTheOrderOfItsRequestsWhateverWaits)
 {
     ServiceProgram service;
-    ASSERT_FALSE(service.baseUrl().isEmpty()) << service.output().toStdString();
+    QList<QByteArray> collections;
+    QString listed;
+    std::unique_ptr<HoldingProgram> locking;
+    ASSERT_NO_FATAL_FAILURE(signInBesideALock(service, collections, listed, locking));
     const QUrl base = service.baseUrl();
-    const QList<QByteArray> collections = collectionsOf(service.root());
-    ASSERT_FALSE(collections.isEmpty());
-    const QString listed = account(base, "/account/signin", service.sampleName(), service.samplePassword());
-    ASSERT_FALSE(listed.isEmpty()) << service.output().toStdString();
-    HoldingProgram locking(QDir(service.root()).filePath(QStringLiteral("accounts.sqlite")), HoldingProgram::writeLock());
-    ASSERT_TRUE(locking.held()) << locking.output().toStdString();
 
     Connection pipelined(base);
     ASSERT_TRUE(pipelined.connected());
@@ -308,7 +320,7 @@ TEST(CatalogueServerStore, AConnectionsAnswersLeaveInTheOrderOfItsRequestsWhatev
     pipelined.send("GET", "/api/v1/sections");
     EXPECT_EQ(call(base, "GET", "/api/v1/sections").first, ok) << "another connection waited for the lock";
     EXPECT_TRUE(pipelined.answers().isEmpty()) << "answered ahead of the like: " << pipelined.answers()[0].first.toStdString();
-    ASSERT_TRUE(locking.letGo()) << locking.output().toStdString();
+    ASSERT_TRUE(locking->letGo()) << locking->output().toStdString();
 
     const QList<QByteArray> statuses = pipelined.statuses(5);
     ASSERT_EQ(statuses.size(), 5);
@@ -328,14 +340,11 @@ TEST(CatalogueServerStore, AConnectionsAnswersLeaveInTheOrderOfItsRequestsWhatev
 TEST(CatalogueServerStore, ABacklogOfWaitingChangesHoldsUpNeitherAReadNorAStop)
 {
     ServiceProgram service;
-    ASSERT_FALSE(service.baseUrl().isEmpty()) << service.output().toStdString();
+    QList<QByteArray> collections;
+    QString listed;
+    std::unique_ptr<HoldingProgram> locking;
+    ASSERT_NO_FATAL_FAILURE(signInBesideALock(service, collections, listed, locking));
     const QUrl base = service.baseUrl();
-    const QList<QByteArray> collections = collectionsOf(service.root());
-    ASSERT_FALSE(collections.isEmpty());
-    const QString listed = account(base, "/account/signin", service.sampleName(), service.samplePassword());
-    ASSERT_FALSE(listed.isEmpty()) << service.output().toStdString();
-    HoldingProgram locking(QDir(service.root()).filePath(QStringLiteral("accounts.sqlite")), HoldingProgram::writeLock());
-    ASSERT_TRUE(locking.held()) << locking.output().toStdString();
 
     constexpr int connections = 32, each = 40;
     const auto collection = [&](int connection, int request) { return collections[(connection + request) % collections.size()]; };
@@ -347,7 +356,7 @@ TEST(CatalogueServerStore, ABacklogOfWaitingChangesHoldsUpNeitherAReadNorAStop)
             backlog.back()->send("PUT", likePath(collection(c, r)), bearer(listed));
     }
     EXPECT_EQ(call(base, "GET", "/api/v1/sections").first, ok) << "a read waited behind the changes";
-    ASSERT_TRUE(locking.letGo()) << locking.output().toStdString();
+    ASSERT_TRUE(locking->letGo()) << locking->output().toStdString();
 
     Connection read(base);
     read.send("GET", "/api/v1/favorites", bearer(listed));

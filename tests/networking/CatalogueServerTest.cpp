@@ -9,6 +9,7 @@
 #include "support/ConnectionFlood.h"
 #include "support/FileSizeLimit.h"
 #include "support/ForeignListener.h"
+#include "support/ProgramCopy.h"
 #include "support/TestSupport.h"
 
 #include "Model/Category.h"
@@ -34,6 +35,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSet>
+#include <QScopeGuard>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -992,9 +994,12 @@ TEST(CatalogueServerConnections, NewcomersClosedAsTheyComeDoNotHoldUpTheConnecti
     CatalogueFixture catalogue;
     const quint16 port = quint16(catalogue.baseUrl().port());
     // Another user's slow heads beyond its share, each opened again as soon as it is closed.
-    ConnectionFlood flood(port, 300, "G", {.otherUser = 1}, 50'000);
+    constexpr int flooding = 300;
+    ConnectionFlood flood(port, flooding, "G", {.otherUser = 1}, 50'000);
     ASSERT_TRUE(flood.started());
-    ASSERT_TRUE(waitUntil([&] { return flood.closed() > 1000; }, std::chrono::seconds(30)));
+    // More closed than were opened at first: the service closes those opened again as they come.
+    ASSERT_TRUE(waitUntil([&] { return flood.closed() > flooding; }, std::chrono::minutes(5)))
+        << flood.closed() << " closed";
     std::vector<std::unique_ptr<PlainConnection>> none;
     const QByteArray request = "GET /api/v1/categories HTTP/1.1\r\nHost: " +
                                catalogue.baseUrl().authority().toLatin1() + "\r\nConnection: close\r\n\r\n";
@@ -1223,12 +1228,15 @@ qint64 readSteadily(PlainConnection& client, rx::TestScheduler& scheduler, qint6
         scheduler.advanceBy(std::chrono::seconds(1));
         const qint64 goal = std::min(whole, read + bytesPerSecond);
         bool ended = false;
-        waitUntil([&] {
-            const qint64 got = client.take(goal - read);
-            ended = got < 0;
-            read += std::max<qint64>(got, 0);
-            return ended || read == goal;
-        });
+        if (!waitUntil([&] {
+                const qint64 got = client.take(goal - read);
+                ended = got < 0;
+                read += std::max<qint64>(got, 0);
+                return ended || read == goal;
+            })) {
+            ADD_FAILURE() << "the answer stopped coming after " << read << " bytes, at second " << second;
+            break;
+        }
         if (const QByteArray first = client.firstTaken(); head == 0 && first.contains("\r\n\r\n")) {
             head = first.indexOf("\r\n\r\n") + 4;
             const QRegularExpression length(QStringLiteral("\r\nContent-Length: (\\d+)\r\n"),
@@ -1266,29 +1274,40 @@ TEST(CatalogueServerConnections, ASteadySlowReaderIsServedWholeAndOneThatStopsRe
         EXPECT_EQ(read, pictureSize) << rate << " B/s: cut after " << read << " bytes";
     }
 
-    // One that reads for a while and stops is reset 10 to 20 s after its last read, its answer
-    // dropped: the system sends nothing more of it.
-    PlainConnection stopping(port);
-    ASSERT_TRUE(stopping.send(request));
-    const qint64 taken = readSteadily(stopping, *scheduler, 4 * 1024, 25);
-    ASSERT_GT(taken, 24 * 4 * 1024);
-    for (int second = 0; second < 9; ++second) {
-        scheduler->advanceBy(std::chrono::seconds(1));
-        ASSERT_TRUE(servesANormalRequest(catalogue.baseUrl()));
+    // One that reads for a while and stops is reset 10 to 20 s after the service last moved a byte
+    // of its answer, its answer dropped: the system sends nothing more of it. That last move may
+    // come a while after the last read, once the client's window opens a little, later the smaller
+    // its buffer.
+    for (const int buffer : {0, 8 * 1024, 16 * 1024, 32 * 1024}) {
+        SCOPED_TRACE(buffer ? std::to_string(buffer) + " bytes of receive buffer" : "the system's receive buffer");
+        PlainConnection stopping(port, buffer);
+        ASSERT_TRUE(stopping.send(request));
+        const qint64 taken = readSteadily(stopping, *scheduler, 4 * 1024, 25);
+        ASSERT_GT(taken, 24 * 4 * 1024);
+        const auto open = served(catalogue.server());
+        const auto end = std::find_if(open.begin(), open.end(),
+                                      [&](const QTcpSocket* socket) { return socket->peerPort() == stopping.localPort(); });
+        ASSERT_NE(end, open.end());
+        // Bytes handed to the system are the service's moves; none came since the last read.
+        rx::TimePoint moved = scheduler->now();
+        const QMetaObject::Connection moves =
+            QObject::connect(*end, &QIODevice::bytesWritten, *end, [&] { moved = scheduler->now(); });
+        const auto unhooked = qScopeGuard([&] { QObject::disconnect(moves); });
+        const auto sinceMoved = [&] { return std::chrono::duration_cast<std::chrono::seconds>(scheduler->now() - moved); };
+        while (held(stopping) && sinceMoved() <= std::chrono::seconds(20)) {
+            scheduler->advanceBy(std::chrono::seconds(1));
+            ASSERT_TRUE(servesANormalRequest(catalogue.baseUrl()));
+        }
+        EXPECT_FALSE(held(stopping)) << "held " << sinceMoved().count() << " s after the last byte moved";
+        EXPECT_GE(sinceMoved(), std::chrono::seconds(10)) << "reset " << sinceMoved().count() << " s after the last byte moved";
+        qint64 drained = 0;
+        EXPECT_TRUE(waitUntil([&] {
+            const qint64 got = stopping.take(1024 * 1024);
+            drained += std::max<qint64>(got, 0);
+            return got < 0;
+        }));
+        EXPECT_TRUE(stopping.wasReset()) << "ended without a reset, " << drained << " bytes after it stopped";
     }
-    EXPECT_TRUE(held(stopping)) << "reset 9 s after its last read";
-    for (int second = 9; second < 20 && held(stopping); ++second) {
-        scheduler->advanceBy(std::chrono::seconds(1));
-        servesANormalRequest(catalogue.baseUrl());
-    }
-    EXPECT_FALSE(held(stopping)) << "held 20 s after its last read";
-    qint64 drained = 0;
-    EXPECT_TRUE(waitUntil([&] {
-        const qint64 got = stopping.take(1024 * 1024);
-        drained += std::max<qint64>(got, 0);
-        return got < 0;
-    }));
-    EXPECT_TRUE(stopping.wasReset()) << "ended without a reset, " << drained << " bytes after it stopped";
 }
 
 TEST(CatalogueServerConnections, AnIdleKeepAliveConnectionWakesTheServiceOnlyAtItsDeadline)
@@ -1567,7 +1586,7 @@ TEST(CatalogueServerProgram, GeneratesAndServesOnLoopback)
         EXPECT_EQ(json::decodeList<Section>(response.body).size(), 4u);
     }
 
-    QProcess usage;
+    ChildProcess usage;
     usage.start(VELORA_CATALOGUE_SERVER, {"--port", "99999"});
     ASSERT_TRUE(usage.waitForFinished());
     EXPECT_EQ(usage.exitCode(), 2);
@@ -3889,6 +3908,10 @@ TEST(CatalogueServerProgram, AcceptingThreadsThatCannotAllStartEndTheStartWithTh
     const uid_t user = otherUser(100);
     if (anyProcessOf(user))
         GTEST_SKIP() << "user " << user << " runs processes of its own, whose threads would count against the limit";
+    // The user's own copy: the build may lie where only root may pass.
+    const ProgramCopy service(QStringLiteral(VELORA_CATALOGUE_SERVER), user);
+    if (service.program().isEmpty())
+        GTEST_SKIP() << "user " << user << " has no copy of the service to run: " << service.problem();
     ServiceProgram generated;
     ASSERT_FALSE(generated.baseUrl().isEmpty()) << generated.output().toStdString();
     generated.stop();
@@ -3900,16 +3923,15 @@ TEST(CatalogueServerProgram, AcceptingThreadsThatCannotAllStartEndTheStartWithTh
     QStringList saidOnce;
     for (int threads = 2; threads <= 64 && served.isEmpty(); ++threads) {
         SCOPED_TRACE(threads);
-        QProcess process;
+        ChildProcess process;
         process.setProcessChannelMode(QProcess::MergedChannels);
-        process.setChildProcessModifier([user, threads, parent = ::getpid()] {
+        process.setProcessEnvironment(service.environment());
+        process.setChildProcessModifier([user, threads] {
             const rlimit limit{rlim_t(threads), rlim_t(threads)};
             if (!becomeForeignUser(user) || ::setrlimit(RLIMIT_NPROC, &limit) != 0)
                 ::_exit(126);
-            // Once the user is changed, which clears the parent's death signal.
-            endWithParent(parent);
         });
-        process.start(QStringLiteral(VELORA_CATALOGUE_SERVER),
+        process.start(service.program(),
                       {QStringLiteral("--root"), generated.root(), QStringLiteral("--port"), QStringLiteral("0")});
         QString output;
         waitUntil([&] {

@@ -23,7 +23,11 @@ public:
     ChildProcess(const ChildProcess&) = delete;
     ChildProcess& operator=(const ChildProcess&) = delete;
 
-    // `modifier` runs in the child too; the tie to the test stays.
+    // Runs `program` to its end, as QProcess::execute does, tied to the test as any: its exit code,
+    // or -1 or -2 where it crashed or could not start.
+    static int execute(const QString& program, const QStringList& arguments);
+
+    // `modifier` runs in the child too; the tie to the test stays, a change of user in it included.
     void setChildProcessModifier(const std::function<void()>& modifier);
 };
 

@@ -62,6 +62,7 @@
 
 using namespace velora;
 using namespace std::chrono_literals;
+using velora::test::drewAFrame;
 using velora::test::evaluate;
 using velora::test::waitUntil;
 
@@ -1519,6 +1520,8 @@ TEST_F(WebPages, ANamePastedPastTheLimitIsToldTheLimitNotCut)
     ASSERT_TRUE(waitUntil([&] {
         return evaluate(page(), "document.hasFocus() && document.activeElement.name === 'name'").toBool();
     }, 20s));
+    // Keys sent before the page drew a frame are lost, though it says it has the keyboard.
+    ASSERT_TRUE(drewAFrame(page()));
     QTest::keyClick(controller->webView()->focusProxy(), Qt::Key_V, Qt::ControlModifier);
     const auto field = [&] { return evaluate(page(), "document.querySelector('input[name=name]').value").toString(); };
     ASSERT_TRUE(waitUntil([&] { return !field().isEmpty(); }, 20s)) << "nothing was pasted";

@@ -25,15 +25,21 @@ inline QVariant evaluate(QWebEnginePage& page, const QString& script,
     return answer->value_or(QVariant());
 }
 
+// Waits until the page has drawn a frame since the call: input sent before that is lost, though
+// the page may already say it has the keyboard. Whether it drew one.
+inline bool drewAFrame(QWebEnginePage& page)
+{
+    evaluate(page, QStringLiteral("window.veloraDrawn = false;"
+                                  "requestAnimationFrame(function () { window.veloraDrawn = true; }); true"));
+    return waitUntil([&] { return evaluate(page, QStringLiteral("window.veloraDrawn")).toBool(); });
+}
+
 // A press of the mouse, as a person makes it, in the middle of the element `id` of the page that
-// `view` shows, once the page has drawn a frame (a press before that is lost). False when no
-// such element shows.
+// `view` shows, once the page has drawn a frame. False when no such element shows.
 inline bool clickElement(QWebEngineView& view, const QString& id)
 {
     QWebEnginePage& page = *view.page();
-    evaluate(page, QStringLiteral("window.veloraDrawn = false;"
-                                  "requestAnimationFrame(function () { window.veloraDrawn = true; }); true"));
-    if (!waitUntil([&] { return evaluate(page, QStringLiteral("window.veloraDrawn")).toBool(); }))
+    if (!drewAFrame(page))
         return false;
     const QVariantList box = evaluate(page, QStringLiteral("var e = document.getElementById('%1');"
                                                            "var r = e ? e.getBoundingClientRect() : null;"

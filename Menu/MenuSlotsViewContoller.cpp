@@ -11,6 +11,7 @@
 #include "kit/CollectionView.h"
 #include "kit/EdgePins.h"
 #include "kit/FlowLayout.h"
+#include "kit/Localized.h"
 #include "kit/NibLoading.h"
 #include "rx/Rx.h"
 #include "rx/Schedulers.h"
@@ -24,11 +25,12 @@ namespace velora {
 
 namespace {
 
-FlatButton* arrow(QWidget* container, const char* name, const QString& title)
+FlatButton* arrow(QWidget* container, const char* name, const QString& title, const QString& spoken)
 {
     auto* button = new FlatButton(container);
     button->setObjectName(QLatin1String(name));
     button->setTitle(title);
+    button->setAccessibleName(spoken);
     button->setTitleColor(Qt::white);
     button->setBackgroundColor(QColor(0, 0, 0, 90));
     button->setHighlightedBackgroundColor(QColor(0, 0, 0, 140));
@@ -99,8 +101,10 @@ void MenuSlotsViewContoller::viewDidLoad()
 
     leftButtonContainer_ = arrowContainer(root, "leftButtonContainer", 0);
     rightButtonContainer_ = arrowContainer(root, "rightButtonContainer", Constants::itemWidth - 24);
-    leftNavigationButton_ = arrow(leftButtonContainer_, "leftNavigationButton", QStringLiteral("‹"));
-    rightNavigationButton_ = arrow(rightButtonContainer_, "rightNavigationButton", QStringLiteral("›"));
+    leftNavigationButton_ = arrow(leftButtonContainer_, "leftNavigationButton", QStringLiteral("‹"),
+                                  kit::localized(QStringLiteral("Previous")));
+    rightNavigationButton_ = arrow(rightButtonContainer_, "rightNavigationButton", QStringLiteral("›"),
+                                   kit::localized(QStringLiteral("Next")));
 
     auto* self = this;
     rx::merge(leftNavigationButton_->tap().map([](const rx::Unit&) { return Route::left; }),

@@ -120,6 +120,8 @@ void MenuViewController::viewDidLoad()
         line->setContentsMargins(8, 0, 8, 0);
         auto* label = makeLabel(button, titleName);
         label->setStringValue(title);
+        // The row is read by its title, which its own label shows.
+        button->setAccessibleName(title);
         line->addWidget(label);
         line->addStretch(1);
         column->addWidget(button);
@@ -144,6 +146,7 @@ void MenuViewController::viewDidLoad()
     model.rollStatusText()
         .drive(rx::Binder<QString>(rollStatusLabel, [](HighlightableTextField& label, const QString& text) {
             label.setStringValue(text);
+            label.parentWidget()->setAccessibleName(text);
         }))
         .disposed(bag_);
     for (kit::Button* button : {next, rollStatus, changeInterval})
@@ -162,6 +165,7 @@ void MenuViewController::viewDidLoad()
     model.remainingTimeText()
         .drive(rx::Binder<QString>(remaining, [](HighlightableTextField& label, const QString& text) {
             label.setStringValue(text);
+            label.parentWidget()->setAccessibleDescription(text);
         }))
         .disposed(bag_);
     model.isRemainingTimeHidden()

@@ -14,6 +14,8 @@ HighlightableButton::HighlightableButton(QWidget* parent)
     : kit::Button(kit::Button::Type::Momentary, {}, parent), highlightLayer_(new kit::Layer(this))
 {
     kit::MouseTracker::shared().setUpdateTrackingAreasHook(*this, [this] { updateTrackingAreas(); });
+    // Reached with Tab, as a menu's rows are with the keyboard; a click leaves the keyboard where it was.
+    setFocusPolicy(Qt::TabFocus);
 }
 
 HighlightableButton::~HighlightableButton()
@@ -133,6 +135,18 @@ void HighlightableButton::mouseReleaseEvent(QMouseEvent* event)
     // As any kit button's click: `activated`, the control event, then the action once.
     if (inside_)
         performClick();
+}
+
+void HighlightableButton::focusInEvent(QFocusEvent* event)
+{
+    kit::Button::focusInEvent(event);
+    setHighlighted(true);
+}
+
+void HighlightableButton::focusOutEvent(QFocusEvent* event)
+{
+    kit::Button::focusOutEvent(event);
+    setHighlighted(false);
 }
 
 } // namespace velora

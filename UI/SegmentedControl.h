@@ -1,5 +1,6 @@
 #pragma once
 
+#include "UI/SegmentTitle.h"
 #include "animation/BasicAnimation.h"
 #include "animation/Engine.h"
 #include "animation/Property.h"
@@ -18,6 +19,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QWidget>
+#include <algorithm>
 #include <cmath>
 #include <optional>
 #include <vector>
@@ -50,11 +52,10 @@ struct SidebarItemViewConstants {
 
 // A borderless title button: no bezel, no hover, no pressed look.
 template<class Value>
-class SegmentButton final : public QAbstractButton {
+class SegmentButton final : public SegmentTitle {
 public:
-    SegmentButton(Segment<Value> segment, QWidget* parent) : QAbstractButton(parent), segment_(std::move(segment))
+    SegmentButton(Segment<Value> segment, QWidget* parent) : SegmentTitle(parent), segment_(std::move(segment))
     {
-        setFocusPolicy(Qt::NoFocus);
         setText(segment_.name);
     }
 
@@ -77,7 +78,7 @@ public:
 protected:
     void changeEvent(QEvent* event) override
     {
-        QAbstractButton::changeEvent(event);
+        SegmentTitle::changeEvent(event);
         if (event->type() == QEvent::EnabledChange)
             kit::setAlphaValue(*this, isEnabled() ? 1.0 : 0.5);
     }
@@ -97,7 +98,8 @@ private:
 };
 
 // A row of titles that reports clicks and underlines the value it is given. A click never
-// selects: the owner feeds the selection back through selectedValue.
+// selects: the owner feeds the selection back through selectedValue. The keyboard asks as a click
+// does: an arrow on a title for its neighbour, `step` for the tab beside the selected one.
 template<class Value>
 class SegmentedControl final : public QWidget {
 public:
@@ -125,6 +127,21 @@ public:
 
     // The value of each click on an enabled title, also of the selected one.
     rx::Observable<Value> output() const { return outputSubject_.asObservable(); }
+    // Asks for the tab `step` titles from the selected one, around the row's ends.
+    void step(int step)
+    {
+        if (!enabled_ || buttons_.empty())
+            return;
+        const int count = int(buttons_.size());
+        const int from = selectedIndex().value_or(0);
+        outputSubject_.onNext(buttons_[std::size_t(((from + step) % count + count) % count)]->segment().value);
+    }
+    // Asks for the tab at `index`, if there is one.
+    void choose(std::size_t index)
+    {
+        if (enabled_ && index < buttons_.size())
+            outputSubject_.onNext(buttons_[index]->segment().value);
+    }
     rx::AnyObserver<Value> selectedValue() const { return selectedValueSink_.asObserver(); }
 
     QWidget* stackView() const { return stackView_; }
@@ -179,6 +196,7 @@ private:
             auto* button = new SegmentButton<Value>(segment, stackView_);
             button->setEnabled(enabled_);
             QObject::connect(button, &QAbstractButton::clicked, this, [this, button] { segmentSelected(button); });
+            button->setMove([this](SegmentTitle& from, int step) { moveFrom(from, step); });
             stackLayout_->addWidget(button);
             buttons_.push_back(button);
         }
@@ -192,6 +210,31 @@ private:
             outputSubject_.onNext(button->segment().value);
     }
 
+    std::optional<int> selectedIndex() const
+    {
+        const auto selected = selectedValue_.value();
+        std::optional<int> found;
+        for (std::size_t index = 0; selected && index < buttons_.size(); ++index)
+            if (buttons_[index]->segment().value == *selected)
+                found = int(index);
+        return found;
+    }
+
+    // An arrow takes the keyboard to the neighbour and asks for its tab, as a click would.
+    void moveFrom(SegmentTitle& from, int step)
+    {
+        const auto at = std::find(buttons_.begin(), buttons_.end(), &from);
+        if (at == buttons_.end())
+            return;
+        const int last = int(buttons_.size()) - 1;
+        const int to = std::clamp(int(at - buttons_.begin()) + step, 0, last);
+        auto* button = buttons_[std::size_t(to)];
+        if (button == &from)
+            return;
+        button->setFocus(step < 0 ? Qt::BacktabFocusReason : Qt::TabFocusReason);
+        button->click();
+    }
+
     void layout(bool animated)
     {
         const QSize stackSize = stackView_->sizeHint();
@@ -199,7 +242,10 @@ private:
         stackLayout_->activate();
         const auto selected = selectedValue_.value();
         bool underlined = false;
-        for (auto* button : buttons_) {
+        const auto selectedAt = selectedIndex();
+        for (std::size_t index = 0; index < buttons_.size(); ++index) {
+            auto* button = buttons_[index];
+            button->setSelected(selectedAt && int(index) == *selectedAt);
             const auto& segment = button->segment();
             if (selected && segment.value == *selected) {
                 // Along the buttons' bottom edge, wherever the row sits in a taller control.
@@ -217,6 +263,9 @@ private:
         }
         highlight_->setHidden(!underlined);
         highlight_->raise();
+        // The keyboard on the row stays on the selected title.
+        if (selectedAt && std::any_of(buttons_.begin(), buttons_.end(), [](const QWidget* button) { return button->hasFocus(); }))
+            buttons_[std::size_t(*selectedAt)]->setFocus(Qt::OtherFocusReason);
     }
 
     void moveUnderline(const QRect& frame, bool animated)

@@ -7,6 +7,7 @@
 #include "kit/Localized.h"
 #include "rx/qt/Binder.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
@@ -89,6 +90,34 @@ void SignInNoticeViewController::viewDidLoad()
         }))
         .disposed(bag_);
     QObject::connect(dismissButton_, &QAbstractButton::clicked, this, [input = viewModel_->dismiss()] { input.onNext({}); });
+    QObject::connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
+        if (now && view()->isAncestorOf(now) && !(old && view()->isAncestorOf(old)))
+            keyboardBefore_ = old;
+    });
+}
+
+bool SignInNoticeViewController::cancelOperation()
+{
+    if (!isViewLoaded() || !view()->isVisible())
+        return false;
+    viewModel_->dismiss().onNext({});
+    return true;
+}
+
+bool SignInNoticeViewController::eventFilter(QObject* watched, QEvent* event)
+{
+    // Hiding OK would move the keyboard on along the tab order; it goes back instead.
+    if (watched == view() && event->type() == QEvent::Hide) {
+        QWidget* focused = QApplication::focusWidget();
+        if (focused && view()->isAncestorOf(focused)) {
+            if (keyboardBefore_ && keyboardBefore_->isVisible() && keyboardBefore_->isEnabled()
+                && keyboardBefore_->window() == view()->window())
+                keyboardBefore_->setFocus(Qt::OtherFocusReason);
+            else
+                focused->clearFocus();
+        }
+    }
+    return kit::ViewController::eventFilter(watched, event);
 }
 
 } // namespace velora

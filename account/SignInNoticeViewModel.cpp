@@ -46,7 +46,7 @@ QString endedText()
 {
     return kit::localized(QStringLiteral("Your sign-in ended on this computer because your account changed elsewhere, "
                                          "for example its password was changed on another computer. Sign in again to "
-                                         "bring your favourites back."));
+                                         "bring your Favorites back."));
 }
 
 using Notice = std::optional<std::pair<QString, QString>>;
@@ -82,12 +82,12 @@ Notice lossNotice(SignInLoss loss)
     case SignInLoss::endedElsewhereChangeLost:
         return std::pair(kit::localized(QStringLiteral("Signed out")),
                          endedText() + QLatin1Char(' ') +
-                             kit::localized(QStringLiteral("The change you just made to your favourites was not kept.")));
+                             kit::localized(QStringLiteral("The change you just made to your Favorites was not kept.")));
     case SignInLoss::passwordChangedHere:
         return std::pair(kit::localized(QStringLiteral("Password changed")),
                          kit::localized(QStringLiteral(
                              "The password change you sent from this computer was made, though its answer never came, "
-                             "and it ended your sign-in. Sign in with the new password to bring your favourites back.")));
+                             "and it ended your sign-in. Sign in with the new password to bring your Favorites back.")));
     }
     return std::nullopt;
 }

@@ -23,7 +23,9 @@
 #include <QBoxLayout>
 #include <QEvent>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QOpenGLWidget>
+#include <QShortcut>
 
 #include <algorithm>
 
@@ -95,6 +97,40 @@ private:
     QWidget* trailing_;
 };
 
+// Alt with a letter belongs to the menu bar's mnemonics, as in the desktop's own programs: a
+// letter no menu takes is not typed into the field either. (AltGr may come as Ctrl+Alt.)
+class AltKeysPassBy final : public QObject {
+public:
+    explicit AltKeysPassBy(QWidget* editor) : QObject(editor) { editor->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const auto modifiers = key->modifiers();
+        return (modifiers & Qt::AltModifier) && !(modifiers & Qt::ControlModifier) && !key->text().isEmpty()
+               && key->text().front().isPrint();
+    }
+};
+
+// The desktop's keys for the tabs: Ctrl+Page Down and Ctrl+Tab to the next, Ctrl+Page Up and
+// Ctrl+Shift+Tab to the one before, Alt with a tab's number to that tab.
+void addTabKeys(QWidget& window, SegmentedControl<Route>& tabs)
+{
+    const auto add = [&](const QKeySequence& keys, auto act) {
+        auto* shortcut = new QShortcut(keys, &window);
+        QObject::connect(shortcut, &QShortcut::activated, &tabs, act);
+    };
+    for (const auto& keys : {QKeySequence(Qt::CTRL | Qt::Key_PageDown), QKeySequence(Qt::CTRL | Qt::Key_Tab)})
+        add(keys, [&tabs] { tabs.step(1); });
+    for (const auto& keys : {QKeySequence(Qt::CTRL | Qt::Key_PageUp), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab)})
+        add(keys, [&tabs] { tabs.step(-1); });
+    for (std::size_t index = 0; index < tabs.buttons().size(); ++index)
+        add(QKeySequence(Qt::ALT | Qt::Key(Qt::Key_1 + int(index))), [&tabs, index] { tabs.choose(index); });
+}
+
 // A first launch shows the welcome page, a web view, as the window is first shown, and Qt may then
 // make the native window again while it maps: the window vanishes and maps anew. A hidden GL view of
 // its own, there before the first show, gives the window its final surface from the start. Only
@@ -153,11 +189,15 @@ void MainWindowController::loadWindow()
     bar->addStretch(1);
     segmentedControlContainer_ = new QWidget(toolbar_);
     segmentedControlContainer_->setObjectName(QStringLiteral("segmentedControlContainer"));
+    // In the window before the field and the pages: the keyboard meets them in the order seen.
+    segmentedControl_->setParent(segmentedControlContainer_);
+    segmentedControl_->setAccessibleName(kit::localized(QStringLiteral("Tabs")));
     bar->addWidget(segmentedControlContainer_);
     bar->addStretch(1);
     searchField_ = new kit::SearchField(toolbar_);
     searchField_->setObjectName(QStringLiteral("searchField"));
     searchField_->setPlaceholderString(kit::localized(QStringLiteral("Search")));
+    new AltKeysPassBy(searchField_->focusProxy());
     bar->addWidget(searchField_);
     static_cast<QBoxLayout*>(window->layout())->insertWidget(0, toolbar_);
 
@@ -181,13 +221,14 @@ void MainWindowController::windowDidLoad()
 
 void MainWindowController::setupViews()
 {
-    segmentedControl_->setParent(segmentedControlContainer_);
+    addTabKeys(*window(), *segmentedControl_);
     segmentedControlContainer_->setMinimumSize(segmentedControl_->sizeHint());
     new ToolbarSides(toolbar_, segmentedControlContainer_, activityIndicator_->parentWidget(), searchField_);
     kit::EdgePins::pin(*segmentedControl_);
 
     // Laid over the pages, the modal ones too: a sign-in happens on those.
     auto notice = std::make_shared<SignInNoticeViewController>(std::make_shared<SignInNoticeViewModel>(services_.preferences));
+    notice_ = notice;
     mainViewController_->addChildViewController(notice);
     QWidget* banner = notice->view();
     banner->setParent(mainViewController_->view());
@@ -308,6 +349,9 @@ void MainWindowController::rateUs(QObject*)
 
 void MainWindowController::cancel(QObject*)
 {
+    // Escape puts a notice away before it steps back.
+    if (const auto notice = notice_.lock(); notice && notice->cancelOperation())
+        return;
     cancelSubject_.onNext({});
 }
 

@@ -14,6 +14,7 @@ namespace velora {
 
 class Preferences;
 class RaterProtocol;
+class SignInNoticeViewController;
 class TrackerServiceProtocol;
 template<class Value>
 class SegmentedControl;
@@ -77,6 +78,7 @@ private:
     QPointer<QWidget> toolbar_;
     SegmentedControl<Route>* segmentedControl_ = nullptr;
     std::shared_ptr<MainViewController> mainViewController_;
+    std::weak_ptr<SignInNoticeViewController> notice_;
     rx::PublishSubject<rx::Unit> cancelSubject_;
     rx::DisposeBag disposeBag_;
 };

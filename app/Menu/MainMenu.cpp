@@ -4,6 +4,7 @@
 
 #include "Providers/ProvidersController.h"
 #include "kit/Menu.h"
+#include "kit/Mnemonics.h"
 #include "kit/MenuItem.h"
 #include "kit/Window.h"
 
@@ -45,6 +46,8 @@ void installMainMenu(kit::Window& window, kit::Menu& menu)
         window.layout()->setMenuBar(bar);
     }
     bar->addMenu(menu.qMenu());
+    // Alt+V opens the menu and each entry has its letter; F10 opens the bar (the kit's window).
+    kit::assignMnemonics(*bar);
 }
 
 } // namespace velora

@@ -2,7 +2,7 @@
 // style and twelve pictures, none from a cache) and the program's memory after the loads, with
 // every connection of the web engine through the gate and, as the reference, with the engine
 // connecting by itself. The engine reads its switches once, at its start, so each way runs in a
-// process of its own, started by this one in the same run.
+// process of its own, started by this one in the same run, on an X server of this run's own.
 // And what another user can do to the pages through the gate's port, which any user may read in
 // /proc/net/tcp: a page's fetches from its site each second while another user's processes, as
 // many as the machine has cores, connect to the gate as fast as it resets them, against the same
@@ -10,8 +10,10 @@
 #include "Smoke.h"
 #include "account/WebProfile.h"
 #include "foundation/ConnectionGate.h"
+#include "support/ChildProcess.h"
 #include "support/ConnectionFlood.h"
 #include "support/ForeignListener.h"
+#include "support/XvfbDisplay.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -186,6 +188,8 @@ int fetchPages(int seconds, int argc, char** argv)
 }
 
 const char* self = nullptr;
+// Where the pages are shown.
+QString display;
 // Each way's mean load in milliseconds and memory in MiB, for the ratios.
 double meanLoad[2] = {0, 0};
 double memory[2] = {0, 0};
@@ -194,7 +198,15 @@ void BM_PageLoad(benchmark::State& state)
 {
     const bool throughGate = state.range(0) == 1;
     const int count = velora::bench::iterations(loads);
-    QProcess child;
+    if (display.isEmpty()) {
+        state.SkipWithError("no X server could start (scripts/setup installs Xvfb)");
+        return;
+    }
+    velora::test::ChildProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("DISPLAY"), display);
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    child.setProcessEnvironment(environment);
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     child.start(QString::fromLocal8Bit(self),
                 {throughGate ? QStringLiteral("--page-loads=gate") : QStringLiteral("--page-loads=direct"),
@@ -238,7 +250,15 @@ void BM_FetchesThroughAnotherUsersFlood(benchmark::State& state)
         return;
     }
     const int seconds = velora::bench::smoke() ? 1 : fetchSeconds;
-    QProcess child;
+    if (display.isEmpty()) {
+        state.SkipWithError("no X server could start (scripts/setup installs Xvfb)");
+        return;
+    }
+    velora::test::ChildProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("DISPLAY"), display);
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    child.setProcessEnvironment(environment);
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     std::vector<std::unique_ptr<velora::test::ConnectionFlood>> floods;
     quint16 gate = 0;
@@ -329,6 +349,8 @@ int main(int argc, char** argv)
     }
     self = argv[0];
     QCoreApplication app(argc, argv);
+    const velora::test::XvfbDisplay screen({QStringLiteral("1366x768x24")});
+    display = screen.name();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -2,15 +2,16 @@
 // on the Roll instead: wake-ups a second
 // (voluntary and involuntary context switches of all its threads) and the share of one core, read
 // from /proc over a window of idle time, its Roll playing. The program runs on an X server of its
-// own under openbox with an XEmbed tray; the session bus is the benchmark's (run it under
-// dbus-run-session). VELORA_BENCH_REFERENCE_PROGRAM names another build of the program (a
-// wrapper that execs it keeps its process id) measured the same way in the same run.
+// own under openbox with an XEmbed tray, and on a session bus of its own.
+// VELORA_BENCH_REFERENCE_PROGRAM names another build of the program (a wrapper that execs it keeps
+// its process id) measured the same way in the same run; scripts/bench builds one.
 #include "Preferences/PreferenceKeys.h"
 #include "Photograph.h"
 #include "PlayingRoll.h"
 #include "Smoke.h"
 #include "foundation/DefaultsStore.h"
 #include "foundation/Paths.h"
+#include "support/ChildProcess.h"
 #include "support/Openbox.h"
 #include "support/StopProcess.h"
 #include "support/TestSupport.h"
@@ -18,7 +19,6 @@
 #include "support/XvfbDisplay.h"
 
 #include <QCoreApplication>
-#include <QDBusConnection>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -41,8 +41,7 @@ using namespace velora;
 constexpr double kSettleSeconds = 3;
 constexpr double kWindowSeconds = 10;
 
-// Where the machine lacks what the measure needs, it says so and measures nothing; the smoke
-// pass has no session bus.
+// Where the machine lacks what the measure needs, it says so and measures nothing.
 void skip(benchmark::State& state, const char* why)
 {
     for (auto _ : state) {
@@ -151,8 +150,8 @@ bool playingRoll()
 
 void measure(benchmark::State& state, const QString& program, const char* label)
 {
-    if (!QDBusConnection::sessionBus().isConnected())
-        return skip(state, "needs a session bus: run under dbus-run-session");
+    if (QStandardPaths::findExecutable(QStringLiteral("dbus-daemon")).isEmpty())
+        return skip(state, "needs dbus-daemon (scripts/setup installs it)");
     if (!test::Openbox::isInstalled() || QStandardPaths::findExecutable(QStringLiteral("trayer")).isEmpty())
         return skip(state, "needs openbox and trayer (scripts/setup installs them)");
     if (!playingRoll())
@@ -161,7 +160,14 @@ void measure(benchmark::State& state, const QString& program, const char* label)
     test::XvfbDisplay screen({QStringLiteral("1366x768x24")});
     if (screen.name().isEmpty())
         return skip(state, "needs Xvfb");
+    // A second start finds the first on the bus.
+    test::ChildProcess bus;
+    bus.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--session"), QStringLiteral("--nofork"),
+                                              QStringLiteral("--print-address=1")});
+    if (!test::waitUntil([&] { return bus.canReadLine() || bus.state() == QProcess::NotRunning; }) || !bus.canReadLine())
+        return skip(state, "dbus-daemon did not start");
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QString::fromUtf8(bus.readLine().trimmed()));
     environment.insert(QStringLiteral("DISPLAY"), screen.name());
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
@@ -169,7 +175,7 @@ void measure(benchmark::State& state, const QString& program, const char* label)
     environment.insert(QStringLiteral("VELORA_CATALOGUE_URL"), QStringLiteral("http://127.0.0.1:9/"));
     test::X11Probe probe(screen.name().toLatin1());
     const test::Openbox manager(screen.name(), [&] { return probe.property("_NET_SUPPORTING_WM_CHECK") != 0; });
-    QProcess tray;
+    test::ChildProcess tray;
     tray.setProcessEnvironment(environment);
     tray.start(QStringLiteral("trayer"), {QStringLiteral("--edge"), QStringLiteral("top"), QStringLiteral("--align"),
                                           QStringLiteral("right"), QStringLiteral("--height"), QStringLiteral("24")});
@@ -178,7 +184,7 @@ void measure(benchmark::State& state, const QString& program, const char* label)
         test::stopProcess(tray);
         return;
     }
-    QProcess velora;
+    test::ChildProcess velora;
     velora.setProcessEnvironment(environment);
     velora.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     velora.start(program, {QStringLiteral("--login-item")});
@@ -199,7 +205,7 @@ void measure(benchmark::State& state, const QString& program, const char* label)
             probe.pressKey("Escape");
             if (!test::waitUntil([&] { return probe.shownUntitledWindow() == 0; }))
                 break;
-            QProcess second;
+            test::ChildProcess second;
             second.setProcessEnvironment(environment);
             second.start(program, {});
             second.waitForFinished(20000);

@@ -10,7 +10,6 @@
 #include "rx/Schedulers.h"
 
 #include <algorithm>
-#include <dtl/dtl.hpp>
 #include <iterator>
 
 namespace velora {
@@ -74,9 +73,10 @@ std::vector<Section> asStored(const std::vector<Section>& sections, const Likes&
     return held;
 }
 
-// Whether saving the download would change the stored list, by a longest-common-subsequence
-// diff of both lists in the form the store holds them. Section equality takes in each
-// section's segments, so a change inside a section counts too.
+// Whether saving the download would change the stored list: both lists in the form the store
+// holds them, compared section by section in order, so the cost grows with the sections alone
+// (a sequence diff of thousands of changed sections took seconds). Section equality takes in
+// each section's segments, so a change inside a section counts too.
 bool differs(const std::vector<Section>& stored, const std::vector<Section>& downloaded)
 {
     Likes likes;
@@ -89,10 +89,7 @@ bool differs(const std::vector<Section>& stored, const std::vector<Section>& dow
         for (const PreviewSegment& segment : section.segments())
             note(segment.thumbnail());
     }
-    dtl::Diff<Section> diff(asStored(stored, likes), asStored(downloaded, likes));
-    diff.onOnlyEditDistance();
-    diff.compose();
-    return diff.getEditDistance() > 0;
+    return asStored(stored, likes) != asStored(downloaded, likes);
 }
 
 // An image without a like state is not liked.
@@ -119,16 +116,18 @@ std::vector<Image> likedAs(const std::vector<Image>& images, std::optional<bool>
 }
 
 // How a failed change met the token it carried.
-enum class TokenFate { unrefused, refused, refusedAfterReplaced };
+enum class TokenFate { unrefused, refused, replaced };
 
 TokenFate tokenFate(std::exception_ptr error)
 {
     try {
         std::rethrow_exception(error);
     } catch (const RxVeloraProviderError& failed) {
+        if (failed.tokenReplaced())
+            return TokenFate::replaced;
         if (failed.kind() != RxVeloraProviderError::Kind::status || failed.statusCode() != 401)
             return TokenFate::unrefused;
-        return failed.tokenReplaced() ? TokenFate::refusedAfterReplaced : TokenFate::refused;
+        return TokenFate::refused;
     } catch (...) {
         return TokenFate::unrefused;
     }
@@ -503,8 +502,8 @@ void Repository::restoreOnFailure(const Events<Collection>& request, rx::AnyObse
         [](const Collection&) {}, [writer = std::move(writer), snapshot = std::move(snapshot)](std::exception_ptr error) {
             // A refused token ends the sign-in, whose sign-out clears the likes: the snapshot goes
             // back without them, so an unlike is not undone over that clearing. A token already
-            // replaced had its sign-in's likes cleared by then; what is stored now is the
-            // newer sign-in's.
+            // replaced, however its call ended, had its sign-in's likes cleared by then; what is
+            // stored now is the newer sign-in's.
             switch (tokenFate(error)) {
             case TokenFate::unrefused:
                 writer.onNext(snapshot);
@@ -512,7 +511,7 @@ void Repository::restoreOnFailure(const Events<Collection>& request, rx::AnyObse
             case TokenFate::refused:
                 writer.onNext(likedAs(snapshot, std::nullopt));
                 break;
-            case TokenFate::refusedAfterReplaced:
+            case TokenFate::replaced:
                 break;
             }
         });

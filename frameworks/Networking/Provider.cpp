@@ -20,7 +20,7 @@ struct Provider::Token {
 
 namespace {
 
-std::exception_ptr providerError(const std::exception_ptr& error)
+std::exception_ptr providerError(const std::exception_ptr& error, bool tokenReplaced)
 {
     try {
         std::rethrow_exception(error);
@@ -28,7 +28,7 @@ std::exception_ptr providerError(const std::exception_ptr& error)
         return std::make_exception_ptr(RxVeloraProviderError(
             http.kind() == HttpError::Kind::timeout ? RxVeloraProviderError::Kind::timeout
                                                     : RxVeloraProviderError::Kind::transport,
-            http.message()));
+            http.message(), 0, {}, tokenReplaced));
     } catch (...) {
         return error;
     }
@@ -77,11 +77,15 @@ rx::Observable<Response> Provider::request(const Velora& target) const
             target.authentication() != Velora::Authentication::none && current && !current->isEmpty();
         if (carriesToken)
             request.headers.emplaceBack("Authorization", "Bearer " + current->toUtf8());
+        // A sign-in or sign-out since the call went, from none to one included.
+        const auto replaced = [token, current, signs = target.authentication() != Velora::Authentication::none] {
+            return signs && token->get() != current;
+        };
         return client->request(request)
-            .catchError([](std::exception_ptr error) {
-                return rx::Observable<Response>::error(providerError(error));
+            .catchError([replaced](std::exception_ptr error) {
+                return rx::Observable<Response>::error(providerError(error, replaced()));
             })
-            .map([token, carriesToken, current, change = target.method() != "GET", authorized,
+            .map([replaced, carriesToken, current, change = target.method() != "GET", authorized,
                   refusals](const Response& response) {
                 if (carriesToken && (response.isSuccess() || response.statusCode == 401))
                     authorized.onNext(response.isSuccess());
@@ -90,8 +94,7 @@ rx::Observable<Response> Provider::request(const Velora& target) const
                 if (!response.isSuccess())
                     throw RxVeloraProviderError(RxVeloraProviderError::Kind::status,
                                                 QStringLiteral("the catalogue answered %1").arg(response.statusCode),
-                                                response.statusCode, response.body.left(4096),
-                                                carriesToken && token->get() != current);
+                                                response.statusCode, response.body.left(4096), replaced());
                 return response;
             });
     });

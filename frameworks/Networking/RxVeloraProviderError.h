@@ -22,8 +22,8 @@ public:
     // The HTTP status for `status`, else 0.
     int statusCode() const { return statusCode_; }
     const QByteArray& body() const { return body_; }
-    // The call carried a token that another sign-in, or a sign-out, had replaced by the time
-    // the answer came.
+    // The sign-in the call went with (or its absence) was replaced by another, or ended, by the
+    // time it ended, answered or not.
     bool tokenReplaced() const { return tokenReplaced_; }
 
 private:

@@ -1,10 +1,15 @@
 #include "ClickableView.h"
 
+#include "kit/Accessibility.h"
+
 #include <QMouseEvent>
 
 namespace velora {
 
-ClickableView::ClickableView(QWidget* parent) : QWidget(parent) {}
+ClickableView::ClickableView(QWidget* parent) : QWidget(parent)
+{
+    kit::makePressable(*this, [this] { clicks_.onNext({}); });
+}
 
 ClickableView::~ClickableView()
 {

@@ -16,7 +16,8 @@ constexpr int kImageSpacing = 6;
 FlatButton::FlatButton(QWidget* parent) : kit::Button(Type::Momentary, {}, parent)
 {
     setBordered(false);
-    setFocusPolicy(Qt::NoFocus);
+    // Tab reaches it; a click leaves the keyboard where the user was typing.
+    setFocusPolicy(Qt::TabFocus);
     setCursor(Qt::PointingHandCursor);
     mouseEntered(*this).subscribe([this](const kit::Event&) { hoverChanged(true); }).disposed(bag_);
     mouseExited(*this).subscribe([this](const kit::Event&) { hoverChanged(false); }).disposed(bag_);

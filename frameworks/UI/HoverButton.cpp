@@ -1,5 +1,7 @@
 #include "HoverButton.h"
 
+#include "kit/Accessibility.h"
+
 #include <QApplication>
 #include <QMouseEvent>
 #include <QPainter>
@@ -11,6 +13,8 @@ HoverButton::HoverButton(QWidget* parent) : QWidget(parent)
     setAttribute(Qt::WA_Hover);
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    kit::makePressable(*this, [this] { clicks_.onNext({}); });
+    kit::setAccessibilityRole(*this, QAccessible::Link);
 }
 
 HoverButton::~HoverButton()
@@ -21,6 +25,7 @@ HoverButton::~HoverButton()
 void HoverButton::setText(const QString& text)
 {
     text_ = text;
+    kit::setAccessibilityLabel(*this, text);
     updateGeometry();
     update();
 }

@@ -9,7 +9,8 @@ namespace velora {
 ImageButton::ImageButton(QWidget* parent) : kit::Button(Type::Momentary, {}, parent)
 {
     setBordered(false);
-    setFocusPolicy(Qt::NoFocus);
+    // Tab reaches it; a click leaves the keyboard where the user was typing.
+    setFocusPolicy(Qt::TabFocus);
     setCursor(Qt::PointingHandCursor);
 }
 

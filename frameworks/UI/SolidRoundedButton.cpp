@@ -12,7 +12,8 @@ namespace velora {
 SolidRoundedButton::SolidRoundedButton(QWidget* parent) : kit::Button(Type::Momentary, {}, parent)
 {
     setBordered(false);
-    setFocusPolicy(Qt::NoFocus);
+    // Tab reaches it; a click leaves the keyboard where the user was typing.
+    setFocusPolicy(Qt::TabFocus);
     setCursor(Qt::PointingHandCursor);
     kit::Layer::backing(*this);
 }

@@ -2,9 +2,11 @@
 
 #include "Rivulo/MouseTracking.h"
 #include "Rivulo/TooltipViewController.h"
+#include "kit/Accessibility.h"
 #include "kit/Popover.h"
 #include "rx/Schedulers.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QGraphicsOpacityEffect>
 
@@ -12,6 +14,11 @@ namespace velora {
 
 namespace {
 constexpr double kOffOpacity = 0.4;
+
+bool activates(const QKeyEvent& event)
+{
+    return event.key() == Qt::Key_Space || event.key() == Qt::Key_Return || event.key() == Qt::Key_Enter;
+}
 } // namespace
 
 TooltipButton::TooltipButton(QWidget* parent) : FlatButton(parent)
@@ -125,6 +132,8 @@ void TooltipButton::hideTooltip()
 
 void TooltipButton::refreshTooltip()
 {
+    kit::setAccessibilityLabel(*this, tooltipText());
+    kit::setAccessibilityChecked(*this, texts_ && texts_->forTrue != texts_->forFalse ? std::optional<bool>(flag_) : std::nullopt);
     if (!isTooltipShown())
         return;
     if (tooltipText().isEmpty())
@@ -150,6 +159,22 @@ void TooltipButton::mouseReleaseEvent(QMouseEvent* event)
         return;
     }
     FlatButton::mouseReleaseEvent(event);
+}
+
+void TooltipButton::keyPressEvent(QKeyEvent* event)
+{
+    if (!on_ && activates(*event))
+        event->accept();
+    else
+        FlatButton::keyPressEvent(event);
+}
+
+void TooltipButton::keyReleaseEvent(QKeyEvent* event)
+{
+    if (!on_ && activates(*event))
+        event->accept();
+    else
+        FlatButton::keyReleaseEvent(event);
 }
 
 void TooltipButton::hideEvent(QHideEvent* event)

@@ -17,6 +17,8 @@ class TooltipViewController;
 // A flat button with a tooltip, a main colour at rest and a second colour while hovered or
 // pressed, and an off state. The tooltip opens on its edge half a second after the pointer
 // entered (on the main scheduler) and closes when the pointer leaves or the button is pressed.
+// Screen readers read the tooltip's text as its name; one with two texts is a toggle, pressed
+// while its flag is true. An off button takes no key either.
 class TooltipButton : public FlatButton {
     Q_OBJECT
 public:
@@ -44,6 +46,8 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
 
 private:
     // The text the tooltip shows now; empty when it has none.

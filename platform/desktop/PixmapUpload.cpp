@@ -1,6 +1,7 @@
 #include "desktop/PixmapUpload.h"
 
 #include "desktop/AspectFill.h"
+#include "desktop/RootDisplay.h"
 #include "desktop/XErrorGuard.h"
 #include "foundation/Console.h"
 
@@ -38,6 +39,17 @@ void PixmapUpload::clear(QSize size)
 {
     XSetForeground(display_, gc_, BlackPixel(display_, screen_));
     XFillRectangle(display_, pixmap_, gc_, 0, 0, size.width(), size.height());
+}
+
+void PixmapUpload::underlay(unsigned long previous, const QImage& picture, QSize size)
+{
+    const QRect root(QPoint(), size);
+    if (previous != 0 && hasGeometry(display_, previous, size, DefaultDepth(display_, screen_)))
+        XCopyArea(display_, previous, pixmap_, gc_, 0, 0, size.width(), size.height(), 0, 0);
+    else if (!picture.isNull())
+        paint(picture, root, root);
+    else
+        clear(size);
 }
 
 void PixmapUpload::copyAround(unsigned long from, const QRect& area, QSize root)

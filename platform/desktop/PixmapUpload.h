@@ -25,6 +25,10 @@ public:
 
     // Black all over a root of `size`.
     void clear(QSize size);
+    // What a root of `size` shows where no monitor's picture goes: every part of it may be seen
+    // (a monitor listed smaller than a root grown, one plugged in again). What `previous` shows
+    // where it is a root of this size, else `picture` filled over the whole root; black without either.
+    void underlay(unsigned long previous, const QImage& picture, QSize size);
     // What lies outside `area` copied from `from`, both the size of the root.
     void copyAround(unsigned long from, const QRect& area, QSize root);
     // Fills `picture` into `geometry`; a monitor partly off the screen shows the part of its

@@ -13,9 +13,23 @@ void RootDisplayCloser::operator()(Display* display) const
     XCloseDisplay(display);
 }
 
+Display* openDisplay(std::atomic<bool>* lost)
+{
+    Display* display = XOpenDisplay(nullptr);
+    if (display)
+        XSetIOErrorExitHandler(
+            display,
+            [](Display*, void* lost) {
+                if (lost)
+                    *static_cast<std::atomic<bool>*>(lost) = true;
+            },
+            lost);
+    return display;
+}
+
 RootDisplay openRootDisplay(int xScreen, const QString& monitorName)
 {
-    RootDisplay display(XOpenDisplay(nullptr));
+    RootDisplay display(openDisplay());
     if (!display) {
         console(QStringLiteral("Cannot open the X display to set the desktop picture"));
         return nullptr;

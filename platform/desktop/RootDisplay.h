@@ -2,6 +2,7 @@
 
 #include <QSize>
 #include <QString>
+#include <atomic>
 #include <memory>
 
 struct _XDisplay;
@@ -14,6 +15,10 @@ struct RootDisplayCloser {
 // An Xlib connection to $DISPLAY of the root backend's own, closed as it goes.
 using RootDisplay = std::unique_ptr<_XDisplay, RootDisplayCloser>;
 
+// An Xlib connection to $DISPLAY of the desktop's own; null without one. Xlib would end the whole
+// process, from whichever thread met it, when the server goes; on this connection every request
+// then fails instead, `lost` (when given) is set, and the program ends, or goes on, as it chooses.
+_XDisplay* openDisplay(std::atomic<bool>* lost = nullptr);
 // A connection on which `xScreen`'s root can take a picture; none, with a console line, where it
 // cannot (no display, no such screen, a colour depth the pictures are not made for).
 RootDisplay openRootDisplay(int xScreen, const QString& monitorName);

@@ -22,7 +22,7 @@ RootPixmaps::~RootPixmaps()
     if (held.isEmpty())
         return;
     // One by one, on a connection of its own.
-    const RootDisplay display(XOpenDisplay(nullptr));
+    const RootDisplay display(openDisplay());
     if (!display)
         return;
     XErrorGuard guard;

@@ -5,7 +5,10 @@
 #include "desktop/ScreenChanges.h"
 
 #include <QCoreApplication>
+#include <QImage>
 #include <QThreadPool>
+
+#include <algorithm>
 
 #include <X11/Xlib.h>
 
@@ -40,13 +43,16 @@ std::shared_ptr<PreparedPixmap> prepareRefit(int xScreen, const QList<Shown>& sh
     prepared->pixmap = XCreatePixmap(display, RootWindow(display, xScreen), rootSize.width(), rootSize.height(),
                                      DefaultDepth(display, xScreen));
     {
+        QList<QImage> pictures;
+        for (const Shown& each : shown)
+            pictures.append(each.geometry.intersects(prepared->area) ? PixmapUpload::load(each.file) : QImage());
         PixmapUpload upload(display, xScreen, prepared->pixmap);
-        upload.clear(rootSize);
-        for (const Shown& each : shown) {
-            const QRect area = each.geometry.intersected(prepared->area);
-            const QImage picture = area.isEmpty() ? QImage() : PixmapUpload::load(each.file);
-            if (!picture.isNull())
-                upload.paint(picture, each.geometry, area);
+        const auto some = std::find_if(pictures.begin(), pictures.end(), [](const QImage& picture) { return !picture.isNull(); });
+        upload.underlay(from, some != pictures.end() ? *some : QImage(), rootSize);
+        for (qsizetype i = 0; i < shown.size(); ++i) {
+            const Shown& each = shown[i];
+            if (!pictures[i].isNull())
+                upload.paint(pictures[i], each.geometry, each.geometry.intersected(prepared->area));
             prepared->areas.insert(each.key, each.geometry);
         }
     }

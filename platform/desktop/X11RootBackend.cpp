@@ -29,7 +29,7 @@ std::optional<QString> X11RootBackend::currentPicture(const Monitor& monitor) co
     const auto record = RootRecord::read(monitor.xScreen);
     if (!record || !record->screens.contains(monitor.key))
         return std::nullopt;
-    const RootDisplay display(XOpenDisplay(nullptr));
+    const RootDisplay display(openDisplay());
     if (!display || monitor.xScreen >= ScreenCount(display.get()))
         return std::nullopt;
     if (rootPixmap(display.get(), monitor.xScreen, "_XROOTPMAP_ID") != record->pixmap)
@@ -72,11 +72,9 @@ DesktopBackend::Prepared X11RootBackend::preparePicture(const Monitor& monitor, 
         // What the other monitors show stays; a monitor covering the root leaves nothing to keep.
         if (area != QRect(QPoint(), rootSize)) {
             const Pixmap previous = rootPixmap(display, screen, "_XROOTPMAP_ID");
-            upload.clear(rootSize);
-            if (previous != None && hasGeometry(display, previous, rootSize, depth)) {
-                upload.copyAround(previous, area, rootSize);
+            upload.underlay(previous, picture, rootSize);
+            if (previous != None && hasGeometry(display, previous, rootSize, depth))
                 prepared->copiedFrom = previous;
-            }
         }
         upload.paint(picture, monitor.geometry, area);
     }

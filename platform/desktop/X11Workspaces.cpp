@@ -1,5 +1,6 @@
 #include "desktop/X11Workspaces.h"
 
+#include "desktop/RootDisplay.h"
 #include "desktop/XErrorGuard.h"
 
 #include <QSocketNotifier>
@@ -16,6 +17,7 @@ struct X11Workspaces::Connection {
     Display* display = nullptr;
     Atom currentDesktop = None;
     Atom activeWindow = None;
+    std::atomic<bool> lost = false;
     ~Connection()
     {
         if (display)
@@ -25,7 +27,7 @@ struct X11Workspaces::Connection {
 
 X11Workspaces::X11Workspaces() : connection_(std::make_unique<Connection>())
 {
-    connection_->display = XOpenDisplay(nullptr);
+    connection_->display = openDisplay(&connection_->lost);
     Display* display = connection_->display;
     if (!display)
         return;
@@ -58,6 +60,9 @@ void X11Workspaces::readEvents()
         changed = changed || event.xproperty.atom == connection_->currentDesktop;
         activeChanged = activeChanged || event.xproperty.atom == connection_->activeWindow;
     }
+    // A server gone leaves the socket readable for good.
+    if (connection_->lost)
+        notifier_->setEnabled(false);
     if (changed)
         changes_.onNext(rx::Unit());
     if (activeChanged)
@@ -68,7 +73,7 @@ namespace {
 // A CARDINAL of the root window, if set.
 std::optional<unsigned long> rootCardinal(const char* name)
 {
-    Display* display = XOpenDisplay(nullptr);
+    Display* display = openDisplay();
     if (!display)
         return std::nullopt;
     std::optional<unsigned long> value;
@@ -99,7 +104,7 @@ int X11Workspaces::workspaceCount()
 
 bool X11Workspaces::activeWindowIsFullScreen()
 {
-    Display* display = XOpenDisplay(nullptr);
+    Display* display = openDisplay();
     if (!display)
         return false;
     const auto longs = [display](::Window window, const char* name, Atom type) {

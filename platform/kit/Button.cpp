@@ -1,5 +1,10 @@
 #include "Button.h"
 
+#include "kit/Accessibility.h"
+#include "kit/FocusRing.h"
+
+#include <QAccessible>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QStyleOptionButton>
 #include <QStylePainter>
@@ -15,6 +20,9 @@ Button::Button(Type type, const QString& title, QWidget* parent) : QAbstractButt
     setAutoExclusive(false);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     connect(this, &QAbstractButton::clicked, this, [this] { act(); });
+    installAccessibility();
+    // Most buttons of the kit are drawn flat or by their own paint code, which shows no focus.
+    showFocusRing(*this);
 }
 
 Button::~Button() = default;
@@ -63,6 +71,10 @@ void Button::setState(int state)
         return;
     state_ = normalized;
     update();
+    QAccessible::State changed;
+    changed.checked = true;
+    QAccessibleStateChangeEvent event(this, changed);
+    QAccessible::updateAccessibility(&event);
 }
 
 void Button::turnOffOtherRadios()
@@ -112,6 +124,19 @@ void Button::mousePressEvent(QMouseEvent* event)
         return;
     }
     QAbstractButton::mousePressEvent(event);
+}
+
+void Button::keyPressEvent(QKeyEvent* event)
+{
+    // Return and Enter press the focused button, as Space does.
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier && isEnabled()) {
+        event->accept();
+        if (!event->isAutoRepeat())
+            click();
+        return;
+    }
+    QAbstractButton::keyPressEvent(event);
 }
 
 rx::ControlProperty<int> Button::stateProperty()

@@ -1,5 +1,6 @@
 #include "ClickGestureRecognizer.h"
 
+#include "kit/Accessibility.h"
 #include "kit/Application.h"
 
 #include <QMouseEvent>
@@ -21,12 +22,28 @@ void ClickGestureRecognizer::attach(QWidget& view)
     view_ = &view;
     setParent(&view);
     view.installEventFilter(this);
+    // A view that answers clicks is a button to the keyboard and to screen readers.
+    makePressable(view, [this] {
+        if (enabled_ && view_)
+            recognize(QRectF(view_->rect()).center());
+    });
+    setPressableEnabled(view, enabled_);
 }
 
 void ClickGestureRecognizer::setEnabled(bool enabled)
 {
     enabled_ = enabled;
     pressed_ = false;
+    if (view_)
+        setPressableEnabled(*view_, enabled);
+}
+
+void ClickGestureRecognizer::recognize(const QPointF& location)
+{
+    location_ = location;
+    clicks_.onNext({});
+    if (!action_.isEmpty())
+        Application::shared().sendAction(action_, target_, this);
 }
 
 bool ClickGestureRecognizer::eventFilter(QObject* watched, QEvent* event)
@@ -51,10 +68,7 @@ bool ClickGestureRecognizer::eventFilter(QObject* watched, QEvent* event)
         pressed_ = false;
         if (!view_->rect().contains(mouse->position().toPoint()) || clickCount_ < clicksRequired_)
             return true;
-        location_ = mouse->position();
-        clicks_.onNext({});
-        if (!action_.isEmpty())
-            Application::shared().sendAction(action_, target_, this);
+        recognize(mouse->position());
         return true;
     }
     default: return false;

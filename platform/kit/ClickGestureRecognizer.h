@@ -13,7 +13,9 @@
 namespace velora::kit {
 
 // Turns a press and release of a mouse button inside a view into an action. A disabled
-// recogniser lets every event through untouched.
+// recogniser lets every event through untouched. The view becomes pressable (Accessibility.h):
+// Tab reaches it while the recogniser is enabled, Space and Return click it in its middle, and a
+// screen reader hears a push button, named by setAccessibilityLabel.
 class ClickGestureRecognizer : public QObject {
     Q_OBJECT
 public:
@@ -42,6 +44,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void recognize(const QPointF& location);
+
     QPointer<QObject> target_;
     QByteArray action_;
     QPointer<QWidget> view_;

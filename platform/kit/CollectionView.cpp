@@ -12,6 +12,7 @@
 #include "kit/ViewAlpha.h"
 #include "rx/Schedulers.h"
 
+#include <QApplication>
 #include <QLayout>
 #include <QMouseEvent>
 #include <algorithm>
@@ -44,7 +45,13 @@ QWidget* CollectionViewDataSource::viewForSupplementaryElementOfKind(CollectionV
     return nullptr;
 }
 
-CollectionView::CollectionView(QWidget* parent) : QWidget(parent) {}
+CollectionView::CollectionView(QWidget* parent) : QWidget(parent)
+{
+    // Tab enters at the stop the keyboard belongs to (focusInEvent); a click on empty space
+    // leaves the focus where it was.
+    setFocusPolicy(Qt::TabFocus);
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { trackFocus(now); });
+}
 
 CollectionView::~CollectionView()
 {
@@ -387,6 +394,7 @@ void CollectionView::updateVisibleElements()
     passAttributes_ = &wanted;
     for (const auto& [key, attributes] : wanted) {
         QWidget* view = nullptr;
+        bool made = false;
         if (key.kind.isEmpty()) {
             if (const auto found = items_.find(key.indexPath); found != items_.end()) {
                 view = found->second->view();
@@ -401,7 +409,7 @@ void CollectionView::updateVisibleElements()
                 view = item->view();
                 item->setSelected(selection_.contains(key.indexPath));
                 items_.insert_or_assign(key.indexPath, std::move(item));
-                added = true;
+                added = made = true;
             }
         } else {
             if (const auto found = supplementaryViews_.find(key); found != supplementaryViews_.end() && found->second) {
@@ -415,11 +423,13 @@ void CollectionView::updateVisibleElements()
                     fatal(QStringLiteral("The collection view's data source returned no view of kind %1 at %2")
                               .arg(key.kind, describe(key.indexPath)));
                 supplementaryViews_.insert_or_assign(key, QPointer<QWidget>(view));
-                added = true;
+                added = made = true;
             }
         }
         if (view->parentWidget() != this)
             view->setParent(this);
+        if (made)
+            prepareForKeyboard(*view, key.kind.isEmpty());
         place(*view, attributes);
         view->setVisible(!attributes.isHidden);
     }

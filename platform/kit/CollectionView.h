@@ -14,6 +14,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -120,6 +121,13 @@ public:
     // Index paths beyond the counts are left out; with none left nothing moves.
     void scrollToItems(const std::set<IndexPath>& indexPaths, ScrollPositions scrollPosition, bool animated = false);
 
+    // The stops of the Tab key inside the collection, in the order they are seen: per section
+    // the controls of its header, one item with the controls inside it, then those of its
+    // footer. The item is the one the keyboard was last at in that section, else the first
+    // shown; arrows move between items (Left and Right in order, Up and Down to the nearest item
+    // above or below), Space and Return press the item, which selects it as a click does.
+    QList<QWidget*> tabStops();
+
     ScrollView* enclosingScrollView() const;
     // The part of the view that every enclosing clip lets show.
     QRectF visibleRect() const;
@@ -131,6 +139,9 @@ protected:
 
     bool event(QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
 
 private:
     friend class CollectionViewLayout;
@@ -158,6 +169,22 @@ private:
     void pool(const ElementKey& key);
     void watchClips();
     void setSelection(const std::set<IndexPath>& selection, bool notify);
+    // The keyboard's way through the items (CollectionViewKeyboard.cpp). A stop is a widget, or
+    // an item not made yet, made and scrolled in as the keyboard comes to it.
+    struct KeyboardStop {
+        QWidget* widget = nullptr;
+        IndexPath item;
+    };
+    std::vector<KeyboardStop> keyboardStops();
+    void focusStop(const KeyboardStop& stop, Qt::FocusReason reason);
+    void prepareForKeyboard(QWidget& view, bool isItem);
+    std::optional<IndexPath> itemHolding(const QWidget* widget) const;
+    void appendStops(QWidget& element, QList<QWidget*>& stops);
+    bool moveFocus(QWidget* from, bool next);
+    bool leave(bool next);
+    bool focusItem(const IndexPath& indexPath);
+    std::optional<IndexPath> itemBeside(const IndexPath& from, int key) const;
+    void trackFocus(QWidget* now);
 
     CollectionViewDataSource* dataSource_ = nullptr;
     CollectionViewDelegate* delegate_ = nullptr;
@@ -183,6 +210,8 @@ private:
 
     bool selectable_ = false;
     std::set<IndexPath> selection_;
+    // Per section, the item the keyboard was last at.
+    std::map<int, IndexPath> keyboardItems_;
 };
 
 Q_DECLARE_OPERATORS_FOR_FLAGS(CollectionView::ScrollPositions)

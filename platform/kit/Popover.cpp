@@ -98,6 +98,13 @@ void Popover::show(const QRect& rect, QWidget* view, RectEdge preferredEdge)
     window_->setGeometry(popupFrame(anchor, size, preferredEdge, screen->geometry()));
     if (wasShown)
         return;
+    // A picker takes the keyboard at its first control; closing gives it back where it was.
+    if (!isTooltip_ && !window_->focusWidget())
+        for (QWidget* at = window_->nextInFocusChain(); at && at != window_; at = at->nextInFocusChain())
+            if ((at->focusPolicy() & Qt::TabFocus) && at->isEnabled() && !at->focusProxy() && window_->isAncestorOf(at)) {
+                at->setFocus(Qt::PopupFocusReason);
+                break;
+            }
     contentViewController_->beginAppearanceTransition(true);
     window_->show();
     contentViewController_->endAppearanceTransition();

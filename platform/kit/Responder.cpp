@@ -29,12 +29,20 @@ bool isModifierKey(int key)
         return false;
     }
 }
+// The keys that move the keyboard between controls and into the menu bar belong to the window:
+// no responder may keep them, or the keyboard would be trapped where it is.
+bool movesTheKeyboard(const QKeyEvent& event)
+{
+    if (event.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
+        return false;
+    return event.key() == Qt::Key_Tab || event.key() == Qt::Key_Backtab || event.key() == Qt::Key_F10;
+}
 } // namespace
 
 bool deliverKey(Responder& responder, const QKeyEvent& event)
 {
     // Pressing a modifier alone changes the flags of the keys that follow; it is no key press.
-    if (isModifierKey(event.key()))
+    if (isModifierKey(event.key()) || movesTheKeyboard(event))
         return false;
     if (responder.keyDown(keyEventFrom(event)))
         return true;

@@ -20,7 +20,8 @@ public:
     virtual bool moveRight();         // right arrow
 };
 
-// Runs a key press through a responder; true when it was handled.
+// Runs a key press through a responder; true when it was handled. Tab, Shift+Tab and F10 never
+// go to responders: they move the keyboard, and the window keeps them.
 bool deliverKey(Responder& responder, const QKeyEvent& event);
 
 } // namespace velora::kit

@@ -34,6 +34,10 @@ WheelEvent::Phase phaseOf(Qt::ScrollPhase phase)
 ScrollView::ScrollView(QWidget* parent) : QAbstractScrollArea(parent)
 {
     setFrameShape(QFrame::NoFrame);
+    // The scroll area shows no focus and has nothing to type into: it is no stop of the Tab
+    // chain. The keys its document lets through (Page Down, End, arrows) still scroll it.
+    setFocusPolicy(Qt::NoFocus);
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { reveal(now); });
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setContentView(new ClipView);
@@ -46,6 +50,30 @@ ScrollView::ScrollView(QWidget* parent) : QAbstractScrollArea(parent)
 ScrollView::~ScrollView()
 {
     idleTimer_.dispose();
+}
+
+void ScrollView::reveal(QWidget* focused)
+{
+    // The keyboard's focus is never left out of sight; a click lands where the user sees.
+    QWidget* document = documentView();
+    if (!focused || !document || !document->isAncestorOf(focused) || QGuiApplication::mouseButtons() != Qt::NoButton)
+        return;
+    const QRectF target(focused->mapTo(document, QPoint()), focused->size());
+    const QRectF visible = documentVisibleRect();
+    if (visible.contains(target))
+        return;
+    const QSizeF clip = clip_->size();
+    QPointF origin = contentOffset();
+    const auto along = [](double current, double start, double end, double visibleStart, double visibleEnd, double length) {
+        if (end - start > length || start < visibleStart)
+            return start;
+        if (end > visibleEnd)
+            return end - length;
+        return current;
+    };
+    origin.setX(along(origin.x(), target.left(), target.right(), visible.left(), visible.right(), clip.width()));
+    origin.setY(along(origin.y(), target.top(), target.bottom(), visible.top(), visible.bottom(), clip.height()));
+    scroll(origin);
 }
 
 void ScrollView::setContentView(ClipView* clip)

@@ -72,6 +72,7 @@ private:
     void attachClip();
     void updateScrollBars();
     void scrollBarMoved();
+    void reveal(QWidget* focused);
     void userScrolled(bool waitForIdle);
     void endUserScroll();
     WheelEvent translate(const QWheelEvent& event);

@@ -1,8 +1,11 @@
 #include "SearchField.h"
 
+#include "kit/Accessibility.h"
 #include "kit/Color.h"
 #include "kit/Image.h"
+#include "kit/Localized.h"
 
+#include <QAction>
 #include <QLineEdit>
 
 namespace velora::kit {
@@ -11,8 +14,15 @@ SearchField::SearchField(QWidget* parent) : TextField({}, parent)
 {
     setSendsActionOnEachEdit(true);
     editor().setClearButtonEnabled(true);
-    editor().addAction(tinted(imageNamed(QStringLiteral("Search")), secondaryLabelColor()), QLineEdit::LeadingPosition);
+    QAction* mark = editor().addAction(tinted(imageNamed(QStringLiteral("Search")), secondaryLabelColor()), QLineEdit::LeadingPosition);
+    // The buttons the field shows say what they are.
+    mark->setText(localized(QStringLiteral("Search")));
+    for (QAction* action : editor().actions())
+        if (action != mark && action->objectName() == QLatin1String("_q_qlineeditclearaction"))
+            action->setText(localized(QStringLiteral("Clear")));
     setPlaceholderString(QStringLiteral("Search"));
+    // A screen reader names the field; a screen may name it more closely.
+    setAccessibilityLabel(*this, localized(QStringLiteral("Search")));
 }
 
 } // namespace velora::kit

@@ -1,5 +1,7 @@
 #include "TextField.h"
 
+#include "kit/Accessibility.h"
+
 #include <QAbstractTextDocumentLayout>
 #include <QEvent>
 #include <QLineEdit>
@@ -17,6 +19,7 @@ constexpr int kInset = 2;
 TextField::TextField(const QString& text, QWidget* parent) : QWidget(parent), Control(static_cast<QObject&>(*this)), editor_(new QLineEdit(this))
 {
     setFocusProxy(editor_);
+    installAccessibility();
     textColor_ = palette().color(QPalette::Text);
     backgroundColor_ = palette().color(QPalette::Base);
     editor_->setText(text);

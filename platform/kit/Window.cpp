@@ -11,6 +11,7 @@
 #include <QCursor>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QMenuBar>
 #include <QResizeEvent>
 #include <QScreen>
 #include <QVBoxLayout>
@@ -174,7 +175,11 @@ void Window::setContentMinSize(const QSize& size)
 void Window::boundMinimumTo(const QSize& room)
 {
     const QSize designed = designedMinimum_.value_or(minimumSize());
-    const QSize allowed = designed.boundedTo(room);
+    QSize allowed = designed.boundedTo(room);
+    // Qt makes a window as large as a minimum above its size, which un-maximises a maximised
+    // one the window manager has not grown into a larger screen yet: its minimum rises as it grows.
+    if (windowState() & Qt::WindowMaximized)
+        allowed = allowed.boundedTo(size());
     if (allowed == designed)
         designedMinimum_.reset();
     else
@@ -432,6 +437,15 @@ void Window::fitInside(const QMargins& decorations)
 {
     const QRect area = screen()->availableGeometry();
     const QSize room = area.marginsRemoved(decorations).size();
+    // Back on a screen that holds it as the user left it.
+    if (leftAt_ && area.contains(leftAt_->marginsAdded(decorations))) {
+        const QRect back = *std::exchange(leftAt_, std::nullopt);
+        if (std::exchange(maximisedToFit_, false))
+            setWindowState(windowState() & ~Qt::WindowMaximized);
+        boundMinimumTo(room);
+        setGeometry(back);
+        return;
+    }
     if (windowState() & Qt::WindowMaximized) {
         // The window manager maximises it into the area, frame and all, once the minimum yields.
         boundMinimumTo(room);
@@ -440,8 +454,22 @@ void Window::fitInside(const QMargins& decorations)
     // A minimum lowered for a smaller screen comes back as far as this one allows.
     if (designedMinimum_)
         boundMinimumTo(room);
-    if (!area.contains(geometry().marginsAdded(decorations)))
-        fit(geometry(), area, decorations);
+    if (area.contains(geometry().marginsAdded(decorations)))
+        return;
+    const QRect before = geometry();
+    fittingToScreen_ = true;
+    fit(before, area, decorations);
+    fittingToScreen_ = false;
+    if (!leftAt_)
+        leftAt_ = before;
+    maximisedToFit_ = maximisedToFit_ || (windowState() & Qt::WindowMaximized);
+    fittedSize_ = size();
+}
+
+void Window::forgetWhereLeft()
+{
+    leftAt_.reset();
+    maximisedToFit_ = false;
 }
 
 void Window::fitBeforeShowing()
@@ -540,6 +568,11 @@ bool Window::event(QEvent* event)
         break;
     case QEvent::Resize: {
         fitOnceFramed();
+        if (designedMinimum_ && (windowState() & Qt::WindowMaximized))
+            fitInsideScreen();
+        // Resized by the user since a smaller screen fitted it: that size is the one to keep.
+        if (leftAt_ && !fittingToScreen_ && !(windowState() & Qt::WindowMaximized) && size() != fittedSize_)
+            forgetWhereLeft();
         const auto* resize = static_cast<QResizeEvent*>(event);
         if (resize->oldSize().isValid() && resize->oldSize() != resize->size()) {
             if (delegate)
@@ -557,6 +590,9 @@ bool Window::event(QEvent* event)
         }
         if ((change->oldState() & Qt::WindowMinimized) && !isMinimized() && isVisible() && std::exchange(fitWhenShown_, false))
             fitInsideScreen();
+        // Un-maximised by the user (this window's own un-maximise forgets first).
+        if ((change->oldState() & Qt::WindowMaximized) && !(windowState() & Qt::WindowMaximized))
+            forgetWhereLeft();
         break;
     }
     default:
@@ -581,6 +617,15 @@ void Window::closeEvent(QCloseEvent* event)
 
 void Window::keyPressEvent(QKeyEvent* event)
 {
+    // F10 opens the menu bar, as on this desktop's own windows.
+    if (event->key() == Qt::Key_F10 && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        auto* bar = findChild<QMenuBar*>(QString(), Qt::FindDirectChildrenOnly);
+        if (bar && !bar->actions().isEmpty()) {
+            event->accept();
+            bar->setActiveAction(bar->actions().constFirst());
+            return;
+        }
+    }
     if (deliverKey(*this, *event))
         event->accept();
     else if (event->matches(QKeySequence::Close) && (style_ & Titled) && (style_ & Closable))

@@ -133,6 +133,7 @@ private:
     void fitInsideScreen();
     void fitInside(const QMargins& decorations);
     void fitBeforeShowing();
+    void forgetWhereLeft();
     void followScreenChanges();
     // The minimum as the free area `room` allows it, never above the designed one.
     void boundMinimumTo(const QSize& room);
@@ -156,6 +157,13 @@ private:
     bool fitWhenShown_ = false;
     // The minimum the window is made with, while a smaller screen holds it lower.
     std::optional<QSize> designedMinimum_;
+    // Where the user left the contents before a smaller screen moved, shrank or maximised the
+    // window, which goes back there once its screen holds it again, unless the user has resized
+    // or un-maximised it meanwhile; the size it was fitted to, and whether the fit maximised it.
+    std::optional<QRect> leftAt_;
+    QSize fittedSize_;
+    bool maximisedToFit_ = false;
+    bool fittingToScreen_ = false;
     QPoint lastPosition_;  // where the child windows were last placed from
     QPointer<QWidget> contentView_;
     std::shared_ptr<ViewController> contentViewController_;

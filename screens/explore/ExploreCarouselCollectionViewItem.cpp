@@ -4,6 +4,7 @@
 #include "foundation/NotificationCenter.h"
 #include "kit/CollectionView.h"
 #include "kit/FlowLayout.h"
+#include "kit/Localized.h"
 #include "kit/Notifications.h"
 #include "rx/Rx.h"
 #include "rx/Schedulers.h"
@@ -80,9 +81,11 @@ void ExploreCarouselCollectionViewItem::loadView()
     leftButtonContainer_ = new QWidget(root);
     leftButtonContainer_->setObjectName(QStringLiteral("leftButtonContainer"));
     leftNavigationButton_ = makeArrow(QStringLiteral("‹"), QStringLiteral("leftNavigationButton"), leftButtonContainer_);
+    leftNavigationButton_->setAccessibleName(kit::localized(QStringLiteral("Previous")));
     rightButtonContainer_ = new QWidget(root);
     rightButtonContainer_->setObjectName(QStringLiteral("rightButtonContainer"));
     rightNavigationButton_ = makeArrow(QStringLiteral("›"), QStringLiteral("rightNavigationButton"), rightButtonContainer_);
+    rightNavigationButton_->setAccessibleName(kit::localized(QStringLiteral("Next")));
     grid->addWidget(leftButtonContainer_, 0, 0, Qt::AlignLeft | Qt::AlignVCenter);
     grid->addWidget(rightButtonContainer_, 0, 0, Qt::AlignRight | Qt::AlignVCenter);
     leftButtonContainer_->raise();
@@ -158,10 +161,14 @@ void ExploreCarouselCollectionViewItem::setSection(std::shared_ptr<ExploreCarous
 void ExploreCarouselCollectionViewItem::bindSectionInset(const rx::Observable<kit::EdgeInsets>& insets)
 {
     insetBinding_.dispose();
-    std::weak_ptr<kit::FlowLayout> layout = innerCollectionViewFlowLayout_;
-    insetBinding_ = insets.observeOn(rx::Schedulers::main()).subscribe([layout](const kit::EdgeInsets& value) {
-        if (auto target = layout.lock())
-            target->setSectionInset(value);
+    QPointer<ExploreCarouselCollectionViewItem> self(this);
+    insetBinding_ = insets.observeOn(rx::Schedulers::main()).subscribe([self](const kit::EdgeInsets& value) {
+        if (!self || !self->innerCollectionViewFlowLayout_ || self->innerCollectionViewFlowLayout_->sectionInset() == value)
+            return;
+        self->innerCollectionViewFlowLayout_->setSectionInset(value);
+        // A window's resize snapped the band before its new margins came: the card in view is
+        // placed again by them, where a band laid out afresh at this width shows it.
+        self->scrollToCard(self->currentItem());
     });
 }
 

@@ -35,7 +35,6 @@ void ExploreViewController::loadView()
 {
     auto* root = new QWidget;
     root->setObjectName(QStringLiteral("explore"));
-    root->setFocusPolicy(Qt::StrongFocus);
     root->setAutoFillBackground(true);
     QPalette palette = root->palette();
     palette.setColor(QPalette::Window, Qt::white);
@@ -112,8 +111,10 @@ EmptyViewPlaceholder& ExploreViewController::placeholderView()
 
 bool ExploreViewController::keyDown(const kit::KeyEvent& event)
 {
-    if (event.keyCode == kit::keycode::r && event.has(kit::modifier::command))
-        refreshSubject_.onNext({});
+    // Every other key goes on its way: Tab and the arrows move the keyboard on.
+    if (event.keyCode != kit::keycode::r || !event.has(kit::modifier::command))
+        return false;
+    refreshSubject_.onNext({});
     return true;
 }
 

@@ -35,7 +35,7 @@ void LibraryIntroViewController::loadView()
     root->setPalette(palette);
 
     descriptionTextField_ = kit::TextField::label(
-        kit::localized(QStringLiteral("Collections you mark as favourites are kept here.")), root);
+        kit::localized(QStringLiteral("Collections you add to Favorites are kept here.")), root);
     descriptionTextField_->setObjectName(QStringLiteral("descriptionTextField"));
     descriptionTextField_->setWraps(true);
     descriptionTextField_->setFixedWidth(descriptionWidth);

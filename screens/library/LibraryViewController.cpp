@@ -36,7 +36,7 @@ EmptyViewPlaceholder& LibraryViewController::errorPlaceholder()
         errorPlaceholder_ = makePlaceholder(*view(), EmptyViewPlaceholder::Mode::library);
         // It shows only for a signed-in account while the catalogue cannot be reached.
         errorPlaceholder_->setMessage(kit::localized(QStringLiteral(
-            "Your favourites cannot be shown while the catalogue cannot be reached. They are kept with your account.")));
+            "Your Favorites cannot be shown while the catalogue cannot be reached. They are kept with your account.")));
         errorPlaceholder_->hide();
     }
     return *errorPlaceholder_;

@@ -4,6 +4,7 @@
 #include "UI/ImageButton.h"
 #include "UI/SolidRoundedButton.h"
 #include "kit/Image.h"
+#include "kit/Localized.h"
 #include "kit/TextField.h"
 #include "rx/qt/Binder.h"
 
@@ -25,6 +26,7 @@ LibraryViewHeader::LibraryViewHeader(QWidget* parent) : QWidget(parent)
     playButton_ = new ImageButton(this);
     playButton_->setObjectName(QStringLiteral("playButton"));
     playButton_->setImage(kit::imageNamed(QStringLiteral("Play")));
+    playButton_->setAccessibleName(kit::localized(QStringLiteral("Play")));
     actionButton_ = new SolidRoundedButton(this);
     actionButton_->setObjectName(QStringLiteral("actionButton"));
 

@@ -7,6 +7,7 @@
 #include "Rivulo/MouseTracking.h"
 #include "kit/EdgePins.h"
 #include "kit/Font.h"
+#include "kit/Localized.h"
 #include "kit/StackView.h"
 #include "kit/TextField.h"
 #include "rx/Rx.h"
@@ -89,6 +90,7 @@ void ImagePreviewViewController::showScreens(const QList<desktop::Screen>& scree
     for (qsizetype n = 0; n < screens.size(); ++n) {
         ColoredView* holder = containerView();
         FlatButton* button = screenButton(QString::number(n + 1));
+        button->setAccessibleName(kit::localized(QStringLiteral("Screen %1")).arg(n + 1));
         o.screenButtons.append(button);
         button->setParent(holder);
         kit::EdgePins::pin(*button);

@@ -40,6 +40,7 @@
 #include "rx/Schedulers.h"
 #include "rx/qt/Binder.h"
 
+#include <QApplication>
 #include <QBoxLayout>
 #include <QEvent>
 #include <QPointer>
@@ -125,22 +126,23 @@ void ImagePreviewViewController::loadView()
     o.middleTrackedView = new QWidget(o.swipeView);
     o.middleTrackedView->setObjectName(QStringLiteral("middleTrackedView"));
 
-    const auto navigation = [&](const QString& name, const QString& image, QPointer<QWidget>& container,
-                                QPointer<FlatButton>& button) {
+    const auto navigation = [&](const QString& name, const QString& image, const QString& spoken,
+                                QPointer<QWidget>& container, QPointer<FlatButton>& button) {
         container = new QWidget(background);
         container->setObjectName(name + QStringLiteral("Container"));
         button = new FlatButton(QRect(0, 0, 44, 44), container);
         button->setObjectName(name);
         button->setImage(kit::imageNamed(image));
+        button->setAccessibleName(spoken);
         button->setCornerRadius(22);
         button->setBackgroundColor(withAlpha(Qt::white, 0.85));
         button->setHighlightedBackgroundColor(Qt::white);
         kit::setAlphaValue(*container, 0);
     };
-    navigation(QStringLiteral("leftNavigationButton"), QStringLiteral("PreviewLeft"), o.leftButtonContainer,
-               o.leftNavigationButton);
-    navigation(QStringLiteral("rightNavigationButton"), QStringLiteral("PreviewRight"), o.rightButtonContainer,
-               o.rightNavigationButton);
+    navigation(QStringLiteral("leftNavigationButton"), QStringLiteral("PreviewLeft"),
+               kit::localized(QStringLiteral("Previous Picture")), o.leftButtonContainer, o.leftNavigationButton);
+    navigation(QStringLiteral("rightNavigationButton"), QStringLiteral("PreviewRight"),
+               kit::localized(QStringLiteral("Next Picture")), o.rightButtonContainer, o.rightNavigationButton);
 
     o.metaInfoContainer = new ColoredView(background);
     o.metaInfoContainer->setObjectName(QStringLiteral("metaInfoContainer"));
@@ -192,6 +194,9 @@ void ImagePreviewViewController::loadView()
         QObject::connect(constraint, &kit::LayoutConstraint::changed, background, [background] { background->setNeedsLayout(); });
     background->setLayout([this] { layoutView(); });
     o.imageContainer->installEventFilter(this);
+    for (QWidget* arrow : {static_cast<QWidget*>(o.leftNavigationButton), static_cast<QWidget*>(o.rightNavigationButton)})
+        arrow->installEventFilter(this);
+    background->setAccessibleName(kit::localized(QStringLiteral("Preview")));
     setView(background);
 }
 
@@ -231,6 +236,16 @@ bool ImagePreviewViewController::eventFilter(QObject* watched, QEvent* event)
         o.imageViews[0]->setGeometry(inside.translated(-inside.width(), 0));
         o.imageViews[1]->setGeometry(inside);
         o.imageViews[2]->setGeometry(inside.translated(inside.width(), 0));
+    }
+    // The arrows show while the keyboard is on the screen or on them: Left and Right, or Space on
+    // them, turn the pictures.
+    if ((event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)
+        && (watched == o.background || watched == o.leftNavigationButton || watched == o.rightNavigationButton)) {
+        QWidget* focused = QApplication::focusWidget();
+        const bool shown = focused && (focused == o.background || focused == o.leftNavigationButton
+                                       || focused == o.rightNavigationButton);
+        for (QWidget* container : {o.leftButtonContainer.data(), o.rightButtonContainer.data()})
+            kit::setAlphaValue(*container, shown ? 1 : 0);
     }
     return kit::ViewController::eventFilter(watched, event);
 }

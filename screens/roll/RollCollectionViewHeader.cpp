@@ -93,6 +93,7 @@ RollCollectionViewHeader::RollCollectionViewHeader(QWidget* parent) : QWidget(pa
 
     actionButton_ = button(this, QStringLiteral("actionButton"), QSize(36, 36));
     actionButton_->setImage(kit::imageNamed(QStringLiteral("Play")));
+    actionButton_->setAccessibleName(kit::localized(QStringLiteral("Play")));
     row->addWidget(actionButton_);
     nextButton_ = button(this, QStringLiteral("nextButton"), QSize(72, 36));
     nextButton_->setTitle(kit::localized(QStringLiteral("Next")));
@@ -102,6 +103,7 @@ RollCollectionViewHeader::RollCollectionViewHeader(QWidget* parent) : QWidget(pa
     settingsButtonContainer_->setFixedSize(36, 36);
     settingsButton_ = button(settingsButtonContainer_, QStringLiteral("settingsButton"), QSize(36, 36));
     settingsButton_->setImage(kit::imageNamed(QStringLiteral("RollSettings")));
+    settingsButton_->setAccessibleName(kit::localized(QStringLiteral("Roll Settings")));
     settingsButtonContainer_->installEventFilter(this);
     row->addWidget(settingsButtonContainer_);
     row->addStretch(1);
@@ -196,6 +198,7 @@ void RollCollectionViewHeader::setupBindings()
     isQueuePlayingOut()
         .subscribe(rx::Binder<bool>(actionButton_, [](FlatButton& button, bool playing) {
             button.setImage(kit::imageNamed(playing ? QStringLiteral("Pause") : QStringLiteral("Play")));
+            button.setAccessibleName(kit::localized(playing ? QStringLiteral("Pause") : QStringLiteral("Play")));
         }))
         .disposed(disposeBag_);
     isQueuePlayingOut()

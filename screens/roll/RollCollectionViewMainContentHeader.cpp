@@ -2,6 +2,7 @@
 
 #include "UI/FlatButton.h"
 #include "kit/Image.h"
+#include "kit/Localized.h"
 #include "screens/roll/RollButtonColors.h"
 
 #include <QHBoxLayout>
@@ -17,6 +18,7 @@ RollCollectionViewMainContentHeader::RollCollectionViewMainContentHeader(QWidget
     shuffleButton_->setFixedSize(36, 36);
     shuffleButton_->setCornerRadius(18);
     shuffleButton_->setImage(kit::imageNamed(QStringLiteral("RollShuffle")));
+    shuffleButton_->setAccessibleName(kit::localized(QStringLiteral("Shuffle")));
     static_cast<QHBoxLayout*>(layout())->insertWidget(1, shuffleButton_);
     setup();
 }

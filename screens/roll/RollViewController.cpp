@@ -27,6 +27,7 @@
 
 #include <QEvent>
 #include <QShortcut>
+#include <algorithm>
 
 namespace velora {
 
@@ -199,8 +200,13 @@ void RollViewController::placeSettings(const Placement& placement)
     const QPoint p = collectionView_->isAncestorOf(superview)
                          ? superview->mapTo(collectionView_, origin)
                          : collectionView_->mapFromGlobal(superview->mapToGlobal(origin));
-    settingsContainer_->leftConstraint().setConstant(p.x());
-    settingsContainer_->topConstraint().setConstant(p.y() + 15);
+    // Where the list is too narrow for the panel under its button, it moves left to lie whole
+    // inside what the list shows, as far from the right edge as it hangs below the button.
+    constexpr int gap = 15;
+    const QWidget* visible = collectionView_->parentWidget() ? collectionView_->parentWidget() : collectionView_.data();
+    const int width = settingsViewController_->view()->sizeHint().width();
+    settingsContainer_->leftConstraint().setConstant(std::max(0, std::min(p.x(), visible->width() - width - gap)));
+    settingsContainer_->topConstraint().setConstant(p.y() + gap);
 }
 
 void RollViewController::settingsViewCompressed(bool compressed, const Placement& placement)

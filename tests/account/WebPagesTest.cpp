@@ -340,6 +340,8 @@ TEST_F(WebPages, ResetPasswordChangesThePasswordSignsOutAndLeadsToSigningInWithT
         appearance->backVisibility().subscribe(rx::AnyObserver<bool>([&](bool shown) { windowClose = shown; }));
     show(authModel(AuthRoute::profile));
     ASSERT_TRUE(waitUntil([&] { return pageShows("Your Velora account"); }, 20s));
+    EXPECT_EQ(evaluate(page(), "document.getElementById('reset').textContent").toString().toStdString(), "Change password")
+        << "the button is not named as the page it opens";
     click(QStringLiteral("reset"));
     ASSERT_TRUE(waitUntil([&] { return pageShows("Change your password"); }, 20s));
     EXPECT_EQ(preferences->token(), token) << "the page alone signs nobody out";
@@ -1504,6 +1506,127 @@ TEST_F(WebPages, TheSignInAndSignUpPagesShowACancelThatClosesThem)
     browser.load(QUrl(loginPath + "/signin?app=site"));
     ASSERT_TRUE(waitUntil([&] { return loaded; }, 20s));
     EXPECT_EQ(evaluate(browser, "var c = document.getElementById('cancel'); c ? String(c.hidden) : 'none'").toString(), "true");
+}
+
+namespace {
+
+// The name of the field the page's cursor is in, once the page has the keyboard; empty till then.
+QString fieldWithCursor(QWebEnginePage& page)
+{
+    return evaluate(page, "document.hasFocus() && document.activeElement.tagName === 'INPUT' ? "
+                          "document.activeElement.name : ''")
+        .toString();
+}
+
+QString fieldValue(QWebEnginePage& page, const char* name)
+{
+    const QString field = QStringLiteral("document.querySelector('input[name=%1]')").arg(QLatin1String(name));
+    return evaluate(page, QStringLiteral("%1 ? %1.value : ''").arg(field)).toString();
+}
+
+} // namespace
+
+// A form sent back refused keeps the name it was sent with and puts the cursor in the password: what
+// the user types at once is hidden there, never added to the name in clear.
+TEST_F(WebPages, ARefusedFormTakesWhatIsTypedNextInThePassword)
+{
+    struct Case {
+        AuthRoute route;
+        const char* heading;
+        const char* name;
+        const char* secret;
+        const char* again;
+        const char* refusal;
+    };
+    for (const Case& c : {Case{AuthRoute::signIn, "Sign in to Velora", "sample", "wrong", "", "Wrong name or password."},
+                          Case{AuthRoute::signUp, "Create your account", "newcomer", "secret", "secrest",
+                               "The passwords differ."}}) {
+        SCOPED_TRACE(c.heading);
+        show(authModel(c.route));
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        ASSERT_TRUE(waitUntil([&] { return pageShows(c.heading); }, 20s));
+        evaluate(page(), QStringLiteral("document.querySelector('input[name=name]').value = %1;"
+                                        "document.querySelector('input[name=password]').value = %2;"
+                                        "var again = document.querySelector('input[name=again]');"
+                                        "if (again) again.value = %3;"
+                                        "document.querySelector('form').submit(); true")
+                             .arg(quoted(c.name), quoted(c.secret), quoted(c.again)));
+        ASSERT_TRUE(waitUntil([&] { return pageShows(c.refusal) && !fieldWithCursor(page()).isEmpty(); }, 20s))
+            << "no cursor shows on the refused page";
+        EXPECT_EQ(fieldWithCursor(page()).toStdString(), "password");
+        for (const QChar key : QStringLiteral("pw"))
+            QTest::keyClick(window->windowHandle(), key.toLatin1());
+        EXPECT_TRUE(waitUntil([&] { return fieldValue(page(), "password") == "pw"; }, 20s))
+            << "the password went elsewhere; the name reads " << fieldValue(page(), "name").toStdString();
+        EXPECT_EQ(fieldValue(page(), "name").toStdString(), c.name);
+    }
+}
+
+// A form sent with a field left empty says which, and the cursor goes there; nothing is asked of the
+// service, which could only say the name or password is wrong.
+TEST_F(WebPages, AnEmptyFieldIsNamedAsEmpty)
+{
+    struct Case {
+        AuthRoute route;
+        const char* heading;
+        QStringList filled;  // field=value
+        const char* words;
+        const char* field;
+    };
+    const QString sample = catalogue::sampleAccountName;
+    for (const Case& c : {Case{AuthRoute::signIn, "Sign in to Velora", {}, "Type your name.", "name"},
+                          Case{AuthRoute::signIn, "Sign in to Velora", {"name=" + sample}, "Type your password.", "password"},
+                          Case{AuthRoute::signUp, "Create your account", {"password=secret", "again=secret"},
+                               "Choose a name.", "name"},
+                          Case{AuthRoute::signUp, "Create your account", {"name=newcomer", "password=secret"},
+                               "Type the password again.", "again"},
+                          Case{AuthRoute::profile, "Change your password", {"password=new one", "again=new one"},
+                               "Type your current password.", "current"}}) {
+        SCOPED_TRACE(c.words);
+        preferences->setToken(c.route == AuthRoute::profile ? std::optional(token) : std::nullopt);
+        show(authModel(c.route));
+        if (c.route == AuthRoute::profile) {
+            ASSERT_TRUE(waitUntil([&] { return pageShows("Your Velora account"); }, 20s));
+            click(QStringLiteral("reset"));
+        }
+        ASSERT_TRUE(waitUntil([&] { return pageShows(c.heading); }, 20s));
+        const QUrl address = page().url();
+        for (const QString& each : c.filled) {
+            const QStringList pair = each.split(QLatin1Char('='));
+            evaluate(page(), QStringLiteral("document.querySelector('input[name=%1]').value = %2; true")
+                                 .arg(pair[0], quoted(pair[1])));
+        }
+        evaluate(page(), "document.body.dataset.stayed = 'yes'; true");
+        click(QStringLiteral("send"));
+        EXPECT_TRUE(waitUntil([&] { return pageShows(c.words); }, 20s))
+            << evaluate(page(), "document.body.innerText").toString().toStdString();
+        EXPECT_EQ(evaluate(page(), "document.body.dataset.stayed").toString().toStdString(), "yes") << "the form went out";
+        EXPECT_EQ(page().url(), address);
+        EXPECT_EQ(evaluate(page(), "document.activeElement.name").toString().toStdString(), c.field);
+    }
+}
+
+// A name as long as sign-up takes fits its pages: no page is wider than the window.
+TEST_F(WebPages, TheLongestNameFitsItsPages)
+{
+    show(authModel(AuthRoute::signUp));
+    window->resize(1024, 740);
+    ASSERT_TRUE(waitUntil([&] { return pageShows("Create your account"); }, 20s));
+    const QString name(64, QLatin1Char('W'));
+    submit(name, QStringLiteral("wonder"));
+    ASSERT_TRUE(waitUntil([&] { return preferences->token().has_value(); }, 20s))
+        << evaluate(page(), "document.body.innerText").toString().toStdString();
+    show(authModel(AuthRoute::profile));
+    window->resize(1024, 740);
+    const auto overflow = [&] {
+        return evaluate(page(), "document.documentElement.scrollWidth - document.documentElement.clientWidth").toInt();
+    };
+    ASSERT_TRUE(waitUntil([&] { return pageShows("Your Velora account") && pageShows(name); }, 20s));
+    EXPECT_LE(overflow(), 0) << "the profile runs past the window";
+    click(QStringLiteral("reset"));
+    ASSERT_TRUE(waitUntil([&] { return pageShows("Change your password") && pageShows(name); }, 20s));
+    EXPECT_LE(overflow(), 0) << "the password page runs past the window";
 }
 
 // A name pasted into sign-up past the limit reaches the service whole, as typed: the page says the

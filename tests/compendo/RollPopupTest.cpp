@@ -59,6 +59,24 @@ struct PopupScreen {
 
 } // namespace
 
+// Under a collection's title the Roll states say where the collection stands, as one picture added
+// or removed changes it too; the preview's are about its one picture.
+TEST(RollPopup, TheRollStatesSayWhatChangedWhereThePopupIs)
+{
+    const struct {
+        Location location;
+        const char* added;
+        const char* removed;
+    } cases[] = {{Location::collection, "In Roll", "Not in Roll"}, {Location::preview, "Added to Roll", "Removed from Roll"}};
+    for (const auto& c : cases) {
+        PopupScreen screen(c.location);
+        screen.send(State::addedToRoll, 100);
+        EXPECT_EQ(screen.text(), QString::fromUtf8(c.added));
+        screen.send(State::removedFromRoll, 200);
+        EXPECT_EQ(screen.text(), QString::fromUtf8(c.removed));
+    }
+}
+
 TEST(RollPopup, ShowsOneTextPerStateUntilTwoSecondsAfterTheLast)
 {
     PopupScreen screen(Location::collection);
@@ -69,8 +87,8 @@ TEST(RollPopup, ShowsOneTextPerStateUntilTwoSecondsAfterTheLast)
         const char* text;
     };
     const Case cases[] = {
-        {State::addedToRoll, "Added to Roll"},
-        {State::removedFromRoll, "Removed from Roll"},
+        {State::addedToRoll, "In Roll"},
+        {State::removedFromRoll, "Not in Roll"},
         {State::inProgress, "Setting as desktop picture"},
         {State::loaded, "Set as desktop picture"},
         {State::notInRoll, "Not in Roll"},
@@ -96,7 +114,7 @@ TEST(RollPopup, ShowsOneTextPerStateUntilTwoSecondsAfterTheLast)
     EXPECT_FALSE(screen.shown());
     screen.send(State::addedToRoll, now + 4000);
     screen.send(static_cast<State>(-1), now + 4500);
-    EXPECT_EQ(screen.text(), QStringLiteral("Added to Roll"));
+    EXPECT_EQ(screen.text(), QStringLiteral("In Roll"));
     screen.send(State::none, now + 5000);
     EXPECT_FALSE(screen.shown());
 }

@@ -1,3 +1,4 @@
+#include "support/ChildProcess.h"
 #include "support/TestSupport.h"
 #include "support/X11Probe.h"
 #include "support/XvfbDisplay.h"
@@ -26,7 +27,7 @@ TEST(ScreensOfTwoXScreens, EachMonitorHasItsOwnKeyAndItsOwnRootIsPainted)
     environment.insert(QStringLiteral("DISPLAY"), display.name());
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     environment.insert(QStringLiteral("XDG_DATA_HOME"), dir.filePath(QStringLiteral("data")));
-    QProcess probe;
+    test::ChildProcess probe;
     probe.setProcessEnvironment(environment);
     probe.setStandardErrorFile(QProcess::nullDevice());
     probe.start(QStringLiteral(SCREENS_PROBE), {dir.path(), QStringLiteral("#ff0000"), QStringLiteral("#0000ff")});

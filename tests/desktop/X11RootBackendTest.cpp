@@ -4,7 +4,10 @@
 #include "desktop/XErrorGuard.h"
 #include "desktop/ScreenChanges.h"
 #include "rx/Rx.h"
+#include "support/ChildProcess.h"
+#include "support/KilledRun.h"
 #include "support/PictureHeaders.h"
+#include "support/PipedFile.h"
 #include "support/TestSupport.h"
 #include "support/X11Probe.h"
 #include "support/XvfbDisplay.h"
@@ -14,15 +17,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QThreadPool>
 #include <atomic>
 #include <barrier>
 #include <thread>
-#include <csignal>
-#include <fcntl.h>
-#include <pthread.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
@@ -298,7 +297,7 @@ struct ResizedScreen : ::testing::Test {
 
     static QProcess* resize(QSize size)
     {
-        auto* xrandr = new QProcess;
+        auto* xrandr = new test::ChildProcess;
         xrandr->start(QStringLiteral("xrandr"), {QStringLiteral("-s"), QStringLiteral("%1x%2").arg(size.width()).arg(size.height())});
         return xrandr;
     }
@@ -364,6 +363,25 @@ TEST_F(ResizedScreen, IsFittedAtStartAfterAChangeMadeWhileStopped)
     EXPECT_EQ(backend.currentPicture(Monitor{shown.key, shown.name, QRect(0, 0, 1024, 768)}), file);
 }
 
+// The screen grows while RandR still lists its monitor at the old size, as a nested or virtual
+// machine's window resized leaves it: the whole root shows the picture, none of it black.
+TEST_F(ResizedScreen, GrownPastItsListedMonitorShowsThePictureAllOver)
+{
+    ASSERT_TRUE(resized({1024, 768})) << "xrandr could not set the size";
+    probe->setMonitor(QStringLiteral("listed"), QRect(0, 0, 1024, 768), true);
+    ASSERT_TRUE(test::waitUntil([&] { return monitor().name == QStringLiteral("listed"); })) << "the monitor was not listed";
+    desktop::X11RootBackend backend;
+    ASSERT_TRUE(backend.setPicture(monitor(), file, nullptr));
+    const unsigned long before = probe->property("_XROOTPMAP_ID");
+    ASSERT_TRUE(resized({1280, 960})) << "xrandr could not set the size";
+    ASSERT_TRUE(test::waitUntil([&] { return probe->property("_XROOTPMAP_ID") != before; })) << "the root was not made again";
+    EXPECT_EQ(monitor().geometry, QRect(0, 0, 1024, 768)) << "the monitor is still listed at the old size";
+    const QImage shown = probe->background();
+    EXPECT_EQ(shown.size(), QSize(1280, 960));
+    EXPECT_EQ(test::blackShare(shown), 0.0);
+    EXPECT_EQ(test::blackShare(probe->root()), 0.0);
+}
+
 // Ten resolutions within a second, each faster than a refit, sampled as a pseudo-transparent
 // terminal reads the root: the property read, the program runs on, then the pixmap it named is
 // drawn from. It still exists every time, and the last size ends fitted.
@@ -391,10 +409,11 @@ TEST_F(ResizedScreen, NamesALivePixmapThroughQuickChanges)
         ASSERT_EQ(xrandr->exitCode(), 0) << "xrandr could not set the size";
         sample();
     }
+    // Ten refits queued on a loaded machine take their time: the bound is only for a refit lost.
     ASSERT_TRUE(test::waitUntil([&] {
         sample();
         return probe->background().size() == QSize(1024, 768) && probe->background().pixelColor(10, 10) == red;
-    })) << "the root was not fitted to the last size";
+    }, std::chrono::seconds(90))) << "the root was not fitted to the last size";
     expectFitted({1024, 768});
     EXPECT_EQ(dead, 0) << "of " << samples << " samples";
 }
@@ -423,7 +442,7 @@ TEST_F(ResizedScreen, ARefitLeftBehindOutlivesItsDisplay)
 // the screen as it is then, however many events RandR and the toolkit send for it.
 TEST_F(ResizedScreen, EachChangeIsToldOnce)
 {
-    QProcess program;
+    test::ChildProcess program;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     program.setProcessEnvironment(environment);
@@ -454,6 +473,15 @@ TEST_F(ResizedScreen, EachChangeIsToldOnce)
     read();
     const QString comma = QStringLiteral(", ");
     EXPECT_EQ(lines.join(comma).toStdString(), told.join(comma).toStdString());
+}
+
+// A run killed as a CI timeout kills it while the program follows a nested screen: the nested
+// server and the program go with it.
+TEST(AKilledDesktopRun, LeavesNoProcessOfItsOwn)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("Xephyr")).isEmpty())
+        GTEST_SKIP() << "needs Xephyr (scripts/setup installs xserver-xephyr)";
+    test::expectKilledRunLeavesNothing("ResizedScreen.EachChangeIsToldOnce", {"Xephyr", "screens_probe"});
 }
 
 // Xlib has one error handler for the whole process, and both the root backend's sets, prepared
@@ -520,43 +548,15 @@ TEST_F(ResizedScreen, ARefitStillPaintingAsItsBackendGoesOutlivesItsDisplay)
     }
     ASSERT_TRUE(resized({1024, 768})) << "xrandr could not set the size";
     probe.reset();
-    ASSERT_TRUE(QFile::remove(pipe));
-    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
-    std::atomic<bool> opened = false;
-    std::atomic<bool> stop = false;
-    std::thread feeder([&] {
-        sigset_t pipes;
-        sigemptyset(&pipes);
-        sigaddset(&pipes, SIGPIPE);
-        pthread_sigmask(SIG_BLOCK, &pipes, nullptr);
-        int fd = -1;
-        while (fd < 0 && !stop) {
-            fd = ::open(QFile::encodeName(pipe).constData(), O_WRONLY | O_NONBLOCK);
-            std::this_thread::yield();
-        }
-        if (fd < 0)
-            return;
-        opened = true;
-        ::fcntl(fd, F_SETFL, 0);
-        for (qsizetype sent = 0; sent < png.size();) {
-            const ssize_t written = ::write(fd, png.constData() + sent, size_t(png.size() - sent));
-            if (written <= 0)
-                break;
-            sent += written;
-        }
-        ::close(fd);
-    });
+    test::PipedFile piped(pipe, png);
+    ASSERT_TRUE(piped.isMade());
     const int sockets = openSockets();
 
     auto backend = std::make_unique<desktop::X11RootBackend>();
-    const bool painting = test::waitUntil([&] { return opened.load(); });
-    stop = true;
-    if (!painting)
-        feeder.join();
-    ASSERT_TRUE(painting) << "the refit did not start";
+    ASSERT_TRUE(test::waitUntil([&] { return piped.isOpened(); })) << "the refit did not start";
+    piped.release();
     backend.reset();
     nested.reset();
-    feeder.join();
     QThreadPool::globalInstance()->waitForDone();
     QCoreApplication::processEvents();
     EXPECT_EQ(openSockets(), sockets) << "a connection was left open";

@@ -1,4 +1,5 @@
 #include "dispatch/MainQueue.h"
+#include "support/ChildProcess.h"
 #include "support/TestSupport.h"
 
 #include <QProcess>
@@ -48,7 +49,7 @@ TEST(MainQueue, AsyncPostsEvenFromTheMainThread)
 
 TEST(MainQueue, WorkPostedAfterTheApplicationEndedIsDropped)
 {
-    QProcess probe;
+    velora::test::ChildProcess probe;
     probe.setProcessChannelMode(QProcess::ForwardedChannels);
     probe.start(QStringLiteral(MAIN_QUEUE_PROBE), {});
     ASSERT_TRUE(probe.waitForFinished(20000));

@@ -1,5 +1,7 @@
 #include "support/TestSupport.h"
+#include "support/ChildProcess.h"
 #include "support/DismissingSecretService.h"
+#include "support/KilledRun.h"
 #include "support/StopProcess.h"
 #include "support/X11Probe.h"
 
@@ -17,6 +19,7 @@
 #include <QNetworkRequest>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QUrlQuery>
 #include <gtest/gtest.h>
@@ -42,7 +45,7 @@ void shot(const QImage& image, const QString& name)
     QDir().mkpath(folder);
     // As a person would take it, where asked: the X server's own root window.
     if (qEnvironmentVariableIsSet("VELORA_E2E_IMPORT"))
-        QProcess::execute(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"),
+        test::ChildProcess::execute(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"),
                                                       folder + QLatin1Char('/') + name});
     else
         image.save(folder + QLatin1Char('/') + name);
@@ -195,7 +198,7 @@ struct CatalogueServer {
 
     QTemporaryDir folder;
     QString catalogue;
-    QProcess process;
+    test::ChildProcess process;
     QUrl url;
     QString output;
 };
@@ -292,7 +295,7 @@ struct Child {
         return test::waitUntil([&] { return process.state() == QProcess::NotRunning; }, bound);
     }
 
-    QProcess process;
+    test::ChildProcess process;
     QStringList lines;
     std::map<QString, QString> values;
 };
@@ -360,8 +363,8 @@ struct StatusNotifierHost {
         test::stopProcess(watcher);
         test::waitUntil([] { return !busNameTaken(kWatcher); }, 10s);
     }
-    QProcess watcher;
-    QProcess tray;
+    test::ChildProcess watcher;
+    test::ChildProcess tray;
 };
 
 class Journey : public ::testing::Test {
@@ -535,7 +538,7 @@ TEST_F(Journey, ASignInEndedOnAnotherDesktopEndsHereAtALikeADeleteAndAtTheNextSt
         EXPECT_TRUE(said.contains(QStringLiteral("ended on this computer")) &&
                     said.contains(QStringLiteral("account changed elsewhere")))
             << "no notice says why the sign-in ended: '" << said.toStdString() << "'";
-        EXPECT_TRUE(said.contains(QStringLiteral("Sign in again to bring your favourites back"))) << said.toStdString();
+        EXPECT_TRUE(said.contains(QStringLiteral("Sign in again to bring your Favorites back"))) << said.toStdString();
         EXPECT_EQ(said.contains(QStringLiteral("was not kept")), changeLost) << said.toStdString();
         EXPECT_EQ(child.values.at(QStringLiteral("token")), QStringLiteral("0")) << "the dead token is still held";
         EXPECT_EQ(child.values.at(QStringLiteral("liked")), QStringLiteral("0")) << "the hearts are still filled";
@@ -665,7 +668,7 @@ TEST_F(Journey, TheProgramInAnXEmbedTrayComesBackForASecondStartAndEndsOnATermin
 {
     ASSERT_FALSE(busNameTaken(kWatcher));
     ASSERT_EQ(probe.systemTrayOwner(), 0ul) << "another tray runs on this display";
-    QProcess trayer;
+    test::ChildProcess trayer;
     trayer.start(QStringLiteral("trayer"), {QStringLiteral("--edge"), QStringLiteral("top"), QStringLiteral("--align"),
                                             QStringLiteral("right"), QStringLiteral("--height"), QStringLiteral("32")});
     ASSERT_TRUE(test::waitUntil([&] { return probe.systemTrayOwner() != 0; }, 30s));
@@ -679,7 +682,7 @@ TEST_F(Journey, TheProgramInAnXEmbedTrayComesBackForASecondStartAndEndsOnATermin
         process.start(QStringLiteral(VELORA_PROGRAM), {});
     };
 
-    QProcess first;
+    test::ChildProcess first;
     start(first);
     unsigned long window = 0;
     ASSERT_TRUE(test::waitUntil([&] { return (window = topLevelTitled(probe, QStringLiteral("Velora"))) != 0; }, 60s));
@@ -691,7 +694,7 @@ TEST_F(Journey, TheProgramInAnXEmbedTrayComesBackForASecondStartAndEndsOnATermin
 
     probe.close(window);
     ASSERT_TRUE(test::waitUntil([&] { return !probe.isViewable(window); }, 30s));
-    QProcess second;
+    test::ChildProcess second;
     start(second);
     ASSERT_TRUE(test::waitUntil([&] { return second.state() == QProcess::NotRunning; }, 60s));
     EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
@@ -706,6 +709,20 @@ TEST_F(Journey, TheProgramInAnXEmbedTrayComesBackForASecondStartAndEndsOnATermin
     EXPECT_EQ(first.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(first.exitCode(), 0);
     test::stopProcess(trayer);
+}
+
+// A run of the journeys killed as a CI timeout kills it, while the program runs with the desktop's
+// tray host and the catalogue server, or in an XEmbed tray: none of what it started is left.
+TEST(AKilledJourney, LeavesNoProcessOfItsOwn)
+{
+    for (const char* program : {"trayer", "status-notifier-watcher", "gtk-sni-tray-standalone"})
+        if (QStandardPaths::findExecutable(QString::fromLatin1(program)).isEmpty())
+            GTEST_SKIP() << "needs " << program << " (scripts/setup installs it)";
+    // Names as the system keeps them, cut at 15 characters.
+    test::expectKilledRunLeavesNothing("Journey.ANewUserFillsTheRollAndQuitsThenTheProgramComesBackOffline",
+                                       {"status-notifier", "gtk-sni-tray-st", "velora-catalogu", "e2e_tests"});
+    test::expectKilledRunLeavesNothing("Journey.TheProgramInAnXEmbedTrayComesBackForASecondStartAndEndsOnATerminateSignal",
+                                       {"trayer", "velora"});
 }
 
 } // namespace

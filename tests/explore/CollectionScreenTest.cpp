@@ -108,7 +108,7 @@ TEST(CollectionScreen, ThePopupTellsOfLaterRollChangesOnly)
     EXPECT_EQ(screen.popupMessage(), std::nullopt);
     screen.fakes.queue->statusSubject.onNext(Existence::null);
     screen.settle();
-    EXPECT_EQ(screen.popupMessage(), QStringLiteral("Removed from Roll"));
+    EXPECT_EQ(screen.popupMessage(), QStringLiteral("Not in Roll"));
     std::optional<QString> title;
     screen.controller->popupViewModel()->title().drive([&](const std::optional<QString>& text) { title = text; }).dispose();
     EXPECT_EQ(title, QStringLiteral("c"));

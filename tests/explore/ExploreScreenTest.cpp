@@ -27,8 +27,10 @@
 #include "support/AllocationCount.h"
 #include "support/Contrast.h"
 #include "support/CutWidgets.h"
+#include "support/TabWalk.h"
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -223,22 +225,38 @@ TEST(ExploreCarousel, ArrowsStepOneCardAfterTheirDebounceWithoutWrapping)
     EXPECT_EQ(band->currentItem(), 0);
 }
 
-// The main window's content at its designed width and on screens narrower than that: the card
-// the band opens on is whole within the window.
-TEST(ExploreCarousel, TheFirstCardLiesWholeWithinTheWindowAtEachWidth)
+// The main window's content at its designed width and on screens narrower than that, laid out
+// afresh at each width and reached by narrowing one laid out wider: the card the band opens on
+// is whole within the window, where a fresh band at that width has it.
+TEST(ExploreCarousel, TheFirstCardLiesWholeWithinTheWindowAtEachWidthFreshOrNarrowedTo)
 {
-    for (const int width : {1200, 1000, 800, 640}) {
-        SCOPED_TRACE(width);
-        Shown screen;
-        screen.window.setFrame(QRect(0, 0, width, 2000));
-        screen.deliver(allStyles());
+    const auto firstCard = [](Shown& screen) -> QRect {
         auto* band = dynamic_cast<ExploreCarouselCollectionViewItem*>(screen.controller->collectionView()->item({0, 0}).get());
-        ASSERT_NE(band, nullptr);
+        if (!band)
+            return {};
         band->innerCollectionView()->layoutSubtreeIfNeeded();
         const auto first = band->innerCollectionView()->item({0, 0});
-        ASSERT_NE(first, nullptr);
+        if (!first)
+            return {};
         const QStringList cut = test::cutAtTheSides(*screen.controller->view(), {first->view()});
         EXPECT_TRUE(cut.isEmpty()) << cut.join(QLatin1Char(' ')).toStdString();
+        return {first->view()->mapTo(screen.controller->view(), QPoint()), first->view()->size()};
+    };
+    // Laid out at the widest width first, so each step after narrows it.
+    Shown narrowed;
+    narrowed.window.setFrame(QRect(0, 0, 1200, 2000));
+    narrowed.deliver(allStyles());
+    for (const int width : {1200, 1000, 800, 640}) {
+        SCOPED_TRACE(width);
+        Shown fresh;
+        fresh.window.setFrame(QRect(0, 0, width, 2000));
+        fresh.deliver(allStyles());
+        fresh.settle(1s);
+        narrowed.window.setFrame(QRect(0, 0, width, 2000));
+        narrowed.settle(1s);
+        const QRect freshCard = firstCard(fresh);
+        ASSERT_FALSE(freshCard.isNull()) << "no first card laid out afresh";
+        EXPECT_EQ(firstCard(narrowed), freshCard) << "narrowed to this width";
     }
 }
 
@@ -429,4 +447,33 @@ TEST(ExploreRouteView, RestsThenShowsThePressedLookAndLeavesItOnRelease)
     QTest::mouseRelease(view->button(), Qt::LeftButton, {}, QPoint(20, 20));
     scheduler->advanceBy(1ms);
     EXPECT_NE(view->imageView()->imageColor(), QColor(Qt::white));
+}
+
+// Explore holds no key it does not use: Tab and Shift+Tab pass through its content and come
+// back, Ctrl+R still refreshes, and each stop says what it is.
+TEST(ExploreScreen, TheKeyboardPassesThroughAndEveryStopIsNamed)
+{
+    Shown screen;
+    screen.deliver(allStyles());
+    auto* search = new QLineEdit(&screen.window);
+    search->setAccessibleName(QStringLiteral("Search"));
+    search->show();
+    search->setFocus(Qt::TabFocusReason);
+    for (const bool forward : {true, false}) {
+        const test::TabWalk walk = test::walkTab(screen.window, forward);
+        EXPECT_TRUE(walk.closed) << walk.trap.toStdString();
+        EXPECT_GT(walk.stops.size(), 1) << "the content takes the keyboard";
+        EXPECT_TRUE(walk.unnamed().isEmpty()) << walk.unnamed().join('\n').toStdString();
+    }
+    const int before = screen.fakes.repository->forces;
+    screen.fakes.scheduler->advanceBy(1s);
+    QWidget* inside = nullptr;
+    for (QWidget* each = search; !inside && each; each = each->nextInFocusChain())
+        if (screen.controller->view()->isAncestorOf(each) && (each->focusPolicy() & Qt::TabFocus) && each->isVisible())
+            inside = each;
+    ASSERT_NE(inside, nullptr);
+    inside->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(inside, Qt::Key_R, Qt::ControlModifier);
+    screen.settle(1s);
+    EXPECT_EQ(screen.fakes.repository->forces, before + 1) << "Ctrl+R refreshes from inside the screen";
 }

@@ -2,6 +2,7 @@
 #include "foundation/NetworkReachability.h"
 #include "rx/DisposeBag.h"
 #include "rx/operators/Subscribe.h"
+#include "support/ChildProcess.h"
 #include "support/TestSupport.h"
 
 #include <QNetworkInformation>
@@ -22,7 +23,7 @@ bool ownNetwork()
 
 bool ip(const QStringList& arguments)
 {
-    QProcess process;
+    test::ChildProcess process;
     process.start(QStringLiteral("ip"), arguments);
     return process.waitForFinished() && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
 }

@@ -1,3 +1,4 @@
+#include "kit/Accessibility.h"
 #include "kit/Button.h"
 #include "kit/Color.h"
 #include "kit/Font.h"
@@ -15,6 +16,7 @@
 #include "kit/VisualEffectView.h"
 #include "kit/Window.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QGridLayout>
 #include <QGuiApplication>
@@ -181,4 +183,45 @@ TEST(ControlsOnDisplay, ALabelAtItsSizeHintShowsItsWholeText)
         label->render(&wide);
         EXPECT_TRUE(exact == wide.copy(QRect(QPoint(), hint))) << text.toStdString();
     }
+}
+
+// What a keyboard user sees: Tab to a view that draws no focus of its own (a flat image button,
+// a view acting as a button) rings it in the highlight colour; the picture is saved.
+TEST(ControlsOnDisplay, TheKeyboardFocusShowsAsARingAroundControlsThatDrawNone)
+{
+    Window window(QRect(40, 40, 240, 120));
+    auto* content = new QWidget;
+    content->setAutoFillBackground(true);
+    auto* first = new Button(Button::Type::Momentary, QStringLiteral("First"), content);
+    first->move(20, 40);
+    auto* share = new Button(Button::Type::Momentary, {}, content);
+    share->setBordered(false);
+    share->setImage(QIcon(imageNamed(QStringLiteral("Search"))));
+    share->setToolTip(QStringLiteral("Share"));
+    share->setGeometry(120, 40, 32, 32);
+    auto* heart = new QWidget(content);
+    heart->setGeometry(180, 40, 32, 32);
+    makePressable(*heart, [] {});
+    window.setContentView(content);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+
+    const QColor highlight = content->palette().color(QPalette::Active, QPalette::Highlight);
+    // Just outside the control's left edge, half-way down.
+    const auto ringShows = [&](QWidget* control) {
+        const QImage shot = window.grab().toImage();
+        const QColor edge = shot.pixelColor(control->geometry().left() - 1, control->geometry().center().y());
+        return std::abs(edge.red() - highlight.red()) + std::abs(edge.green() - highlight.green())
+                   + std::abs(edge.blue() - highlight.blue()) < 60;
+    };
+    first->setFocus(Qt::TabFocusReason);
+    for (QWidget* control : std::initializer_list<QWidget*>{share, heart}) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        ASSERT_EQ(QApplication::focusWidget(), control);
+        EXPECT_TRUE(ringShows(control)) << control->toolTip().toStdString();
+    }
+    const QString path = QDir::current().filePath(QStringLiteral("kit-focus-ring.png"));
+    window.grab().save(path);
+    std::cout << "screenshot: " << path.toStdString() << '\n';
 }

@@ -1,11 +1,14 @@
 #include "kit/Event.h"
 #include "kit/Menu.h"
 #include "kit/MenuItem.h"
+#include "kit/Mnemonics.h"
 #include "kit/Window.h"
 #include "Printers.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QMenu>
+#include <QMenuBar>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -121,3 +124,38 @@ TEST(Menu, AContextMenuOpensWhereTheEventHappened)
 } // namespace
 
 #include "MenuTest.moc"
+
+TEST(Menu, EntriesOfAMenuBarGetMnemonicsAndAltWithTheLetterOpensTheMenu)
+{
+    Window window(QRect(0, 0, 400, 300));
+    auto* bar = new QMenuBar(&window);
+    Menu velora(QStringLiteral("Velora"));
+    velora.addItem(QStringLiteral("About Velora"), "about");
+    velora.addItem(QStringLiteral("Preferences…"), "preferences");
+    velora.addItem(QStringLiteral("Quit Velora"), "quit");
+    Menu view(QStringLiteral("View"));
+    view.addItem(QStringLiteral("Explore"), "explore");
+    view.addItem(QStringLiteral("R&D picks"), "picks");
+    bar->addMenu(velora.qMenu());
+    bar->addMenu(view.qMenu());
+    assignMnemonics(*bar);
+
+    const auto texts = [](const QWidget& widget) {
+        QStringList all;
+        for (const QAction* action : widget.actions())
+            all << action->text();
+        return all;
+    };
+    EXPECT_EQ(texts(*bar), (QStringList{"&Velora", "V&iew"}));
+    EXPECT_EQ(texts(*velora.qMenu()), (QStringList{"&About Velora", "&Preferences…", "&Quit Velora"}));
+    // An ampersand of the title stays one.
+    EXPECT_EQ(texts(*view.qMenu()), (QStringList{"&Explore", "&R&&D picks"}));
+
+    window.show();
+    window.activateWindow();
+    QApplication::setActiveWindow(&window);
+    QTest::keyClick(&window, Qt::Key_I, Qt::AltModifier);
+    EXPECT_EQ(QApplication::activePopupWidget(), view.qMenu());
+    if (QApplication::activePopupWidget())
+        QApplication::activePopupWidget()->close();
+}

@@ -3,6 +3,9 @@
 #include "kit/ViewController.h"
 #include "kit/Window.h"
 
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QScreen>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -110,4 +113,41 @@ TEST(Popover, APickerIsAPopupThatTakesInput)
     EXPECT_TRUE(popover.window()->windowFlags().testFlag(Qt::Popup));
     EXPECT_FALSE(popover.window()->testAttribute(Qt::WA_TransparentForMouseEvents));
     popover.close();
+}
+
+TEST(Popover, APickerTakesTheKeyboardAndEscapeClosesItGivingTheKeyboardBack)
+{
+    struct Picker : ViewController {
+        void loadView() override
+        {
+            auto* view = new QWidget;
+            auto* choose = new QPushButton(QStringLiteral("Choose"), view);
+            choose->setObjectName(QStringLiteral("choose"));
+            view->resize(120, 40);
+            setView(view);
+        }
+    };
+    Popover popover;
+    popover.setIsTooltip(false);
+    auto picker = std::make_shared<Picker>();
+    popover.setContentViewController(picker);
+    bool closed = false;
+    QObject::connect(&popover, &Popover::didClose, [&] { closed = true; });
+    Window window(QRect(0, 0, 400, 300));
+    auto* field = new QLineEdit;
+    window.setContentView(field);
+    window.show();
+    window.activateWindow();
+    QApplication::setActiveWindow(&window);
+    field->setFocus();
+
+    popover.show(QRect(10, 10, 20, 20), field, RectEdge::MaxY);
+    ASSERT_TRUE(popover.isShown());
+    EXPECT_EQ(QApplication::focusWidget(), picker->view()->findChild<QWidget*>(QStringLiteral("choose")));
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(popover.isShown());
+    EXPECT_TRUE(closed);
+    EXPECT_EQ(QApplication::focusWidget(), field);
 }

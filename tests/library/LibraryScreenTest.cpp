@@ -156,6 +156,7 @@ TEST(LibraryScreen, OneOfTheGridTheIntroAndTheOfflinePlaceholderIsSeen)
             const auto* words = view.findChild<kit::TextField*>(QStringLiteral("message"));
             ASSERT_TRUE(words && words->isVisibleTo(&view)) << "the placeholder shows no words";
             EXPECT_TRUE(words->stringValue().contains(QStringLiteral("cannot be reached"))) << words->stringValue().toStdString();
+            EXPECT_TRUE(words->stringValue().startsWith(QStringLiteral("Your Favorites"))) << words->stringValue().toStdString();
             EXPECT_TRUE(test::cutAtTheSides(view, {words}).isEmpty());
             EXPECT_LE(words->heightForWidth(words->width()), words->height()) << "the words are cut";
         }
@@ -174,7 +175,9 @@ TEST(LibraryIntro, ButtonsShowWhileSignedOutAndOpenTheAccountPages)
     fixture.router->nextRequests().subscribe([&](const Route& route) { routes.push_back(route); }).disposed(bag);
     fixture.scheduler->advanceBy(1ms);
     EXPECT_FALSE(controller->authorizationView()->isHidden());
-    EXPECT_TRUE(controller->descriptionTextField()->stringValue().contains("Library"));
+    // Named as the tab it shows on.
+    EXPECT_TRUE(controller->descriptionTextField()->stringValue().contains("Favorites"));
+    EXPECT_FALSE(controller->descriptionTextField()->stringValue().contains("Library"));
     QTest::mouseClick(controller->signInButton(), Qt::LeftButton);
     QTest::mouseClick(controller->createAccountButton(), Qt::LeftButton);
     ASSERT_EQ(routes.size(), 2u);

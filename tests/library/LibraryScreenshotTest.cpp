@@ -15,6 +15,7 @@
 #include "screens/library/LibraryCollectionViewController.h"
 #include "screens/library/LibraryViewController.h"
 #include "screens/library/SearchViewController.h"
+#include "support/ChildProcess.h"
 #include "support/StreamAwait.h"
 #include "support/TestSupport.h"
 
@@ -79,7 +80,7 @@ struct Shots : test::LibraryFixture {
             settle(300ms);
         QDir().mkpath(QStringLiteral("screenshots"));
         const QString path = QDir::current().absoluteFilePath(QStringLiteral("screenshots/") + name);
-        EXPECT_EQ(QProcess::execute(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), path}), 0);
+        EXPECT_EQ(test::ChildProcess::execute(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), path}), 0);
         std::printf("screenshot: %s\n", qPrintable(path));
     }
 

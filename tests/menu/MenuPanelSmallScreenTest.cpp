@@ -82,7 +82,7 @@ protected:
 
     int run(const QString& command, const QStringList& arguments)
     {
-        QProcess process;
+        test::ChildProcess process;
         process.setProcessEnvironment(environment);
         process.start(command, arguments);
         return process.waitForFinished() && process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;

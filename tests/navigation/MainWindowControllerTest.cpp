@@ -10,6 +10,7 @@
 #include "rx/TestScheduler.h"
 #include "support/FakeSecretStore.h"
 
+#include <QApplication>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QLabel>
@@ -296,6 +297,9 @@ TEST(MainWindowController, ARefusedTokenEndsTheSignInWithANoticeOnlyWhileItIsThe
         const QString said = noticeTexts(*notice);
         EXPECT_TRUE(said.contains("ended on this computer because your account changed elsewhere")) << said.toStdString();
         EXPECT_EQ(said.contains("was not kept"), loss == SignInLoss::endedElsewhereChangeLost) << said.toStdString();
+        // The likes are named as the tab that shows them.
+        EXPECT_TRUE(said.contains("your Favorites")) << said.toStdString();
+        EXPECT_FALSE(said.contains("favourites")) << said.toStdString();
         QTest::mouseClick(notice->findChild<QAbstractButton*>("dismissSignInNotice"), Qt::LeftButton);
         shown.settle();
         EXPECT_EQ(visibleNotice(shown), nullptr);
@@ -327,6 +331,7 @@ TEST(MainWindowController, ARefusalAfterAnUnansweredPasswordChangeHereSaysTheCha
     EXPECT_FALSE(said.contains("another computer")) << said.toStdString();
     EXPECT_FALSE(said.contains("changed elsewhere")) << said.toStdString();
     EXPECT_TRUE(said.contains("from this computer")) << said.toStdString();
+    EXPECT_TRUE(said.contains("bring your Favorites back")) << said.toStdString();
 }
 
 TEST(MainWindowController, ClosingAsksOnceUnansweredAndQuitsOnlyWhenTold)
@@ -463,4 +468,34 @@ TEST(MainWindowController, TheMenuCommandsAskForTheirPages)
     EXPECT_EQ(shown.requests.back(), Route::auth(AuthRoute::profile));
     shown.controller->showTutorial();
     EXPECT_EQ(shown.requests.back(), Route::tutorial());
+}
+
+// Tab reaches the notice's OK; Space or Escape puts the notice away and the keyboard is back
+// where it was before it came to the notice; Escape with no notice steps back as before.
+TEST(MainWindowController, TheKeyboardPutsTheNoticeAwayAndComesBack)
+{
+    for (const Qt::Key key : {Qt::Key_Space, Qt::Key_Escape}) {
+        auto secrets = std::make_shared<test::FakeSecretStore>();
+        secrets->put(QStringLiteral("token"), QStringLiteral("kept"));
+        secrets->refuseReads(true);
+        Shown shown(false, secrets);
+        QApplication::setActiveWindow(&shown.window());
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&shown.window()));
+        shown.router->moveNext().onNext(Route::collection("c"));
+        shown.settle();
+        ASSERT_NE(visibleNotice(shown), nullptr);
+        shown.editor().setFocus(Qt::TabFocusReason);
+        QWidget* ok = shown.window().findChild<QWidget*>("dismissSignInNotice");
+        for (int step = 0; step < 40 && QApplication::focusWidget() != ok; ++step)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        ASSERT_EQ(QApplication::focusWidget(), ok) << "Tab never reaches OK";
+        QTest::keyClick(ok, key);
+        shown.settle();
+        EXPECT_EQ(visibleNotice(shown), nullptr) << (key == Qt::Key_Space ? "Space" : "Escape");
+        EXPECT_EQ(QApplication::focusWidget(), &shown.editor()) << "the keyboard is back in Search";
+        EXPECT_EQ(shown.routes.back(), Route::collection("c")) << "the notice's Escape steps nowhere";
+        QTest::keyClick(&shown.editor(), Qt::Key_Escape);
+        shown.settle();
+        EXPECT_EQ(shown.routes.back(), Route::explore()) << "Escape then steps back";
+    }
 }

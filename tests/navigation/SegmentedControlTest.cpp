@@ -4,6 +4,8 @@
 #include "rx/Schedulers.h"
 #include "rx/TestScheduler.h"
 
+#include <QAccessible>
+#include <QApplication>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -143,4 +145,81 @@ TEST(SegmentedControl, TheUnderlineStaysUnderTheTitlesInATallerControl)
         tabs.scheduler->advanceBy(300ms);
         EXPECT_EQ(tabs.underline(), tabs.under(1)) << extra;
     }
+}
+
+namespace {
+
+QAccessibleInterface* readerOf(QWidget* title)
+{
+    return QAccessible::queryAccessibleInterface(title);
+}
+
+} // namespace
+
+TEST(SegmentedControl, ScreenReadersReadEachTitleAsANamedTabAndWhichIsSelected)
+{
+    Tabs tabs;
+    tabs.control.selectedValue().onNext(2);
+    const char* names[] = {"Explore", "Roll", "Favorites"};
+    for (std::size_t index = 0; index < 3; ++index) {
+        QAccessibleInterface* reader = readerOf(tabs.control.buttons()[index]);
+        ASSERT_NE(reader, nullptr);
+        EXPECT_EQ(reader->role(), QAccessible::PageTab) << names[index];
+        EXPECT_EQ(reader->text(QAccessible::Name), QString::fromLatin1(names[index]));
+        EXPECT_EQ(bool(reader->state().selected), index == 1) << names[index];
+        EXPECT_TRUE(reader->state().selectable) << names[index];
+    }
+    readerOf(tabs.control.buttons()[2])->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(tabs.clicks, std::vector{3}) << "a reader's press asks for the tab as a click does";
+}
+
+TEST(SegmentedControl, TheKeyboardReachesTheSelectedTitleAndArrowsAskForItsNeighbours)
+{
+    struct Case {
+        const char* name;
+        int selected;
+        Qt::Key key;
+        std::vector<int> asked;
+        std::size_t focused;
+    };
+    const Case cases[] = {
+        {"Right asks for the next", 1, Qt::Key_Right, {2}, 1},
+        {"Left asks for the one before", 2, Qt::Key_Left, {1}, 0},
+        {"Left on the first stays", 1, Qt::Key_Left, {}, 0},
+        {"Right on the last stays", 3, Qt::Key_Right, {}, 2},
+        {"End asks for the last", 1, Qt::Key_End, {3}, 2},
+        {"Home asks for the first", 3, Qt::Key_Home, {1}, 0},
+        {"Return asks for the title itself", 2, Qt::Key_Return, {2}, 1},
+        {"Space asks for the title itself", 2, Qt::Key_Space, {2}, 1},
+    };
+    for (const Case& test : cases) {
+        Tabs tabs;
+        tabs.control.selectedValue().onNext(test.selected);
+        const auto selected = std::size_t(test.selected - 1);
+        for (std::size_t index = 0; index < 3; ++index)
+            EXPECT_EQ(bool(tabs.control.buttons()[index]->focusPolicy() & Qt::TabFocus), index == selected)
+                << test.name << ": only the selected title is a Tab stop";
+        QApplication::setActiveWindow(&tabs.control);
+        tabs.control.buttons()[selected]->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(tabs.control.buttons()[selected], test.key);
+        EXPECT_EQ(tabs.clicks, test.asked) << test.name;
+        EXPECT_TRUE(tabs.control.buttons()[test.focused]->hasFocus()) << test.name;
+    }
+}
+
+TEST(SegmentedControl, StepsGoRoundTheRowAndADisabledRowAsksNothing)
+{
+    Tabs tabs;
+    tabs.control.step(1);
+    tabs.control.step(-1);
+    tabs.control.selectedValue().onNext(3);
+    tabs.control.step(1);
+    tabs.control.choose(1);
+    tabs.control.choose(7);
+    EXPECT_EQ(tabs.clicks, (std::vector{2, 3, 1, 2}));
+    tabs.control.setEnabled(false);
+    tabs.control.step(1);
+    tabs.control.choose(0);
+    EXPECT_EQ(tabs.clicks.size(), 4u);
+    EXPECT_FALSE(tabs.control.buttons()[2]->isEnabled()) << "nor does a disabled title take the keyboard";
 }

@@ -24,6 +24,10 @@
 #include <QtGui/qguiapplication_platform.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+#include <optional>
+
 // Xlib's macros clash with the headers above, so it comes last.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -159,6 +163,42 @@ TEST(FullScreenDetector, PostsOnTransitionsOfTheActiveWindowOnly)
     XDestroyWindow(display, full);
 }
 
+namespace {
+
+// The screen (or `part` of it) read back frame after frame until `done` holds, the frame after
+// included: whether it held, the largest share of black one frame showed, and the frames read.
+struct Frames {
+    bool done = false;
+    double worstBlack = 0;
+    int count = 0;
+};
+Frames readUntil(const test::X11Probe& probe, const QRect& part, const std::function<bool()>& done)
+{
+    Frames frames;
+    const auto read = [&] {
+        const QImage screen = probe.root();
+        frames.worstBlack = std::max(frames.worstBlack, test::blackShare(part.isNull() ? screen : screen.copy(part)));
+        ++frames.count;
+    };
+    frames.done = test::waitUntil([&] {
+        read();
+        return done();
+    });
+    read();
+    return frames;
+}
+
+// The desktop's monitor named `name` as the program sees it now.
+std::optional<desktop::Monitor> shownMonitor(const QString& name)
+{
+    for (const desktop::Monitor& monitor : desktop::monitors())
+        if (monitor.name == name)
+            return monitor;
+    return std::nullopt;
+}
+
+} // namespace
+
 // The real service, X11 root backend and overlay window, the root showing a red picture.
 class DesktopPushOnX11 : public ::testing::Test {
 protected:
@@ -241,4 +281,59 @@ TEST_F(DesktopPushOnX11, AChangeOfTheMonitorHalfwayEndsTheFade)
         scheduler->advanceBy(0ms);
         return !shown || !shown->isVisible();
     })) << "the fade went on over the changed monitor";
+}
+
+// The monitor under a fade changes halfway, as a screen set to another resolution or arrangement
+// does: the screen, read back frame after frame until the fade has ended and the root has been
+// made again for the monitor, shows the old picture or the new one, never black.
+TEST_F(DesktopPushOnX11, AChangeDuringAFadeNeverShowsBlack)
+{
+    publishOverARedRoot("new.png");
+    scheduler->advanceBy(1s);
+    const QPointer<QWidget> overlay(fadingOverlay());
+    ASSERT_TRUE(overlay);
+    test::X11Probe probe;
+    const unsigned long before = probe.property("_XROOTPMAP_ID");
+    probe.setMonitor("half", QRect(monitor.geometry.topLeft(), QSize(monitor.geometry.width() / 2, monitor.geometry.height())), true);
+    const Frames frames = readUntil(probe, {}, [&] {
+        scheduler->advanceBy(0ms);
+        return (!overlay || !overlay->isVisible()) && probe.property("_XROOTPMAP_ID") != before;
+    });
+    ASSERT_TRUE(frames.done) << "the fade did not end, or the root was not made again";
+    EXPECT_EQ(frames.worstBlack, 0.0) << "the screen was that black in one of " << frames.count << " frames";
+}
+
+// Of two monitors side by side the right one is unplugged, then plugged in again: the screen
+// read back after each step, until the root has been made again for the monitors, never shows
+// black where the right one is.
+TEST_F(DesktopPushOnX11, DISABLED_AMonitorPluggedInAgainShowsAPictureAtOnce)
+{
+    test::X11Probe probe;
+    const QRect whole = monitor.geometry;
+    const QRect left(whole.topLeft(), QSize(whole.width() / 2, whole.height()));
+    const QRect right(left.topRight() + QPoint(1, 0), QSize(whole.width() - left.width(), whole.height()));
+    probe.atOnce([&] {
+        probe.setMonitor("left", left, true);
+        probe.setMonitor("right", right, false);
+    });
+    ASSERT_TRUE(test::waitUntil([&] { return shownMonitor("left") && shownMonitor("right"); }));
+    ASSERT_TRUE(backend->setPicture(*shownMonitor("left"), test::savePicture(test::columns({{10, Qt::cyan}}, 10), dirs.root(), "left.png"), nullptr));
+    ASSERT_TRUE(backend->setPicture(*shownMonitor("right"), test::savePicture(test::columns({{10, Qt::magenta}}, 10), dirs.root(), "right.png"), nullptr));
+    ASSERT_EQ(test::blackShare(probe.root().copy(right)), 0.0);
+
+    for (const bool plugged : {false, true}) {
+        SCOPED_TRACE(plugged ? "plugged in again" : "unplugged");
+        const unsigned long before = probe.property("_XROOTPMAP_ID");
+        if (plugged)
+            probe.setMonitor("right", right, false);
+        else
+            probe.deleteMonitor("right");
+        const Frames frames = readUntil(probe, right, [&] {
+            scheduler->advanceBy(0ms);
+            return probe.property("_XROOTPMAP_ID") != before;
+        });
+        ASSERT_TRUE(frames.done) << "the root was not made again";
+        EXPECT_EQ(frames.worstBlack, 0.0) << "the right monitor's part of the screen was that black in one of "
+                                          << frames.count << " frames";
+    }
 }

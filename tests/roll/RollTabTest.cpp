@@ -10,12 +10,15 @@
 #include "screens/roll/RollViewControllerSettings.h"
 #include "screens/roll/RollViewModelSettings.h"
 
+#include <QAbstractButton>
+#include <QAbstractSlider>
 #include <QAction>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QStyle>
 #include <QStyleOptionSlider>
 #include <algorithm>
+#include <memory>
 #include <ostream>
 #include <string>
 
@@ -34,8 +37,11 @@ namespace {
 
 // The Roll tab with pictures playing and waiting, paused, its settings panel open.
 struct OpenSettings : test::RollTab {
-    OpenSettings()
+    // At the main window's own width, or at `width` down to what a screen 640 wide leaves it.
+    explicit OpenSettings(int width = 0)
     {
+        if (width)
+            narrowTo(width);
         open();
         roll.player->changesSubject.onNext(test::changesOf({QStringLiteral("a")}, {QStringLiteral("w")}));
         settle();
@@ -44,6 +50,12 @@ struct OpenSettings : test::RollTab {
         roll.player->intervalSubject.onNext(3600);
         settle();
         QTest::mouseClick(header()->settingsButton(), Qt::LeftButton);
+        settle();
+    }
+    void narrowTo(int width)
+    {
+        window.window().setMinimumSize(640, 465);
+        window.window().resize(width, 600);
         settle();
     }
     RollViewControllerSettings& settings() const { return *screen()->settingsViewController(); }
@@ -145,6 +157,36 @@ TEST(RollTab, AtEachWidthTheToolbarAndTheHeadersAreWholeInsideTheWindow)
             ASSERT_NE(title, nullptr);
             EXPECT_FALSE(title->text().isEmpty());
             EXPECT_TRUE(wholeInside(title, visible)) << title->text().toStdString();
+        }
+    }
+}
+
+// The settings panel open at the widths the main window may take, opened at each and reached by
+// narrowing the window with the panel open: the panel and everything in it lie whole inside the
+// list's visible area.
+TEST(RollTab, TheSettingsPanelIsWholeAtEachWidthOpenedThereOrNarrowedTo)
+{
+    const std::vector<int> widths{1000, 800, 640};
+    std::unique_ptr<OpenSettings> narrowed;
+    for (const int width : widths) {
+        SCOPED_TRACE(std::to_string(width) + " wide");
+        if (!narrowed)
+            narrowed = std::make_unique<OpenSettings>(width);
+        else
+            narrowed->narrowTo(width);
+        OpenSettings opened(width);
+        for (OpenSettings* s : {narrowed.get(), &opened}) {
+            SCOPED_TRACE(s == &opened ? "opened there" : "narrowed to");
+            ASSERT_EQ(s->window.window().width(), width);
+            QWidget* panel = s->screen()->settingsContainer();
+            const QWidget* visible = s->screen()->collectionView()->parentWidget();
+            EXPECT_TRUE(wholeInside(panel, visible));
+            for (const QWidget* part : panel->findChildren<QWidget*>()) {
+                if (part->isVisible() && (qobject_cast<const QLabel*>(part) || qobject_cast<const QAbstractButton*>(part) ||
+                                          qobject_cast<const QAbstractSlider*>(part))) {
+                    EXPECT_TRUE(wholeInside(part, visible));
+                }
+            }
         }
     }
 }

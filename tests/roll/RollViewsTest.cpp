@@ -1,6 +1,7 @@
 #include "RollFixture.h"
 
 #include "UI/FlatButton.h"
+#include "support/ChildProcess.h"
 #include "kit/Button.h"
 #include "kit/Image.h"
 #include "kit/Notifications.h"
@@ -77,7 +78,7 @@ TEST(RollHeaderViews, PlayStateImageAndRemainingTime)
 
 TEST(RollHeaderViews, APlayStateArrivingFromThePlayersQueueAsTheProgramEndsGoesByQuietly)
 {
-    QProcess probe;
+    test::ChildProcess probe;
     probe.setProcessChannelMode(QProcess::ForwardedChannels);
     probe.start(QStringLiteral(ROLL_HEADER_PROBE), {});
     ASSERT_TRUE(probe.waitForFinished(20000));

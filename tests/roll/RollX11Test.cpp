@@ -13,6 +13,7 @@
 #include "screens/roll/RollIntroView.h"
 #include "screens/roll/RollSettingsContainer.h"
 #include "screens/roll/RollViewController.h"
+#include "support/ChildProcess.h"
 
 #include <QAbstractButton>
 #include <QDir>
@@ -36,7 +37,7 @@ void screenshot(const QString& name)
     // Let the X server draw what Qt flushed before the picture is taken.
     QTest::qWait(300);
     QDir().mkpath(folder);
-    QProcess::execute(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), folder + QLatin1Char('/') + name});
+    test::ChildProcess::execute(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), folder + QLatin1Char('/') + name});
 }
 
 QStringList names(int from, int count)

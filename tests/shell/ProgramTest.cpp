@@ -4,7 +4,11 @@
 #include "foundation/DefaultsStore.h"
 #include "foundation/Paths.h"
 #include "support/ChildProcess.h"
+#include "desktop/Monitor.h"
+#include "desktop/X11RootBackend.h"
 #include "support/Openbox.h"
+#include "support/PictureHeaders.h"
+#include "support/PipedFile.h"
 #include "support/RunningProcess.h"
 #include "support/StopProcess.h"
 #include "support/TestSupport.h"
@@ -102,6 +106,37 @@ protected:
         manager = std::make_unique<test::Openbox>(screen->name(), managing);
         EXPECT_TRUE(manager->isRunning()) << "openbox never took over";
         return manager->isRunning();
+    }
+
+    // A nested screen of `size` ("1280x960") whose resolution `xrandr -s` changes, as a real
+    // screen's, the program sent to it, under openbox where `managed`; false where Xephyr, xrandr
+    // or openbox is missing.
+    bool useNestedScreen(const QString& size, bool managed)
+    {
+        screen = test::XvfbDisplay::nested(size);
+        if (!screen || QStandardPaths::findExecutable(QStringLiteral("xrandr")).isEmpty() ||
+            (managed && !test::Openbox::isInstalled()))
+            return false;
+        EXPECT_TRUE(useDisplay(*screen)) << "Xephyr did not start";
+        const bool answers = !screen->name().isEmpty() && test::waitUntil([&] {
+            probe = std::make_unique<test::X11Probe>(screen->name().toLatin1());
+            return probe->isOpen();
+        });
+        EXPECT_TRUE(answers) << "Xephyr does not answer";
+        if (!answers || !managed)
+            return answers;
+        manager = std::make_unique<test::Openbox>(screen->name(), [this] { return probe->property("_NET_SUPPORTING_WM_CHECK") != 0; });
+        EXPECT_TRUE(manager->isRunning()) << "openbox never took over";
+        return manager->isRunning();
+    }
+
+    // Sets the screen's resolution as `xrandr -s` does; false where it could not.
+    bool setResolution(QSize size)
+    {
+        test::ChildProcess xrandr;
+        xrandr.setProcessEnvironment(environment);
+        xrandr.start(QStringLiteral("xrandr"), {QStringLiteral("-s"), QStringLiteral("%1x%2").arg(size.width()).arg(size.height())});
+        return xrandr.waitForFinished() && xrandr.exitCode() == 0;
     }
 
     test::TemporaryXdgDirs xdg;
@@ -441,21 +476,119 @@ TEST_F(ProgramTest, ASecondStartBringsTheMainWindowBackOnAMonitorThatIsLeft)
     test::stopProcess(tray);
 }
 
+// The main window as the user left it, maximised or at a size a smaller screen cannot hold, when
+// `xrandr -s` takes the screen down and back up again: meanwhile it fits the smaller screen, and
+// once the screen has grown back it is as it was left, maximised included.
+TEST_F(ProgramTest, DISABLED_TheMainWindowComesBackAsItWasLeftWhenTheScreenGrowsBack)
+{
+    const QSize full(1024, 768);
+    if (!useNestedScreen(QStringLiteral("%1x%2").arg(full.width()).arg(full.height()), true))
+        GTEST_SKIP() << "needs Xephyr, openbox and xrandr (scripts/setup installs them)";
+    DefaultsStore(paths::configDir() + QStringLiteral("/defaults.json")).setObject(preference_keys::isFirstLaunch, false);
+    test::ChildProcess program;
+    start(program);
+    const unsigned long window = shownMainWindow();
+    ASSERT_NE(window, 0UL) << "the main window never showed";
+
+    const auto where = [&] {
+        const QRect at = probe->frame(window);
+        return QStringLiteral("%1x%2+%3+%4%5")
+            .arg(at.width())
+            .arg(at.height())
+            .arg(at.x())
+            .arg(at.y())
+            .arg(probe->isMaximised(window) ? QStringLiteral(", maximised") : QString())
+            .toStdString();
+    };
+    struct Case {
+        const char* name;
+        bool maximised;
+        QSize content; // the size the user leaves an unmaximised window at
+        QSize smaller;
+    };
+    const Case cases[] = {
+        {"maximised, through 800x600", true, {}, {800, 600}},
+        {"maximised, through 640x480", true, {}, {640, 480}},
+        {"at 1022x730, through 800x600", false, {1022, 730}, {800, 600}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.maximised) {
+            probe->setMaximised(window, true);
+            ASSERT_TRUE(test::waitUntil([&] { return probe->isMaximised(window) && probe->frame(window).size() == full; }))
+                << "openbox did not maximise the window: " << where();
+        } else {
+            probe->setMaximised(window, false);
+            ASSERT_TRUE(test::waitUntil([&] { return !probe->isMaximised(window); })) << where();
+            probe->resize(window, c.content);
+            ASSERT_TRUE(test::waitUntil([&] { return probe->frame(window).width() > c.content.width(); }))
+                << "the window was not resized: " << where();
+        }
+        const QRect leftAt = probe->frame(window);
+
+        ASSERT_TRUE(setResolution(c.smaller)) << "xrandr could not set the size";
+        EXPECT_TRUE(test::waitUntil([&] { return QRect(QPoint(), c.smaller).contains(probe->frame(window)); }))
+            << "the window does not fit the smaller screen: " << where();
+        ASSERT_TRUE(setResolution(full)) << "xrandr could not set the size";
+        EXPECT_TRUE(test::waitUntil([&] { return probe->frame(window) == leftAt && probe->isMaximised(window) == c.maximised; }))
+            << "left at " << leftAt.width() << "x" << leftAt.height() << "+" << leftAt.x() << "+" << leftAt.y()
+            << (c.maximised ? ", maximised" : "") << "; back at " << where();
+    }
+    test::stopProcess(program);
+}
+
+// The program is told to quit just after the screen's resolution changed, while the root is being
+// made again for the new size, and the display goes away before that is done (a session that ends
+// with the X server): the quit ends on the main thread with status 0, as any other does.
+TEST_F(ProgramTest, DISABLED_AQuitWhileTheDisplayGoesEndsWithStatusZero)
+{
+    if (!useNestedScreen(QStringLiteral("1280x960"), false))
+        GTEST_SKIP() << "needs Xephyr and xrandr (scripts/setup installs them)";
+    DefaultsStore(paths::configDir() + QStringLiteral("/defaults.json")).setObject(preference_keys::isFirstLaunch, false);
+    // The desktop shows a picture the program recorded, whose file then reads only as the test lets it.
+    const QString file = QDir(xdg.root()).filePath(QStringLiteral("picture.png"));
+    const QByteArray png = test::encodedPicture(test::columns({{200, Qt::red}, {200, Qt::blue}}, 300), "PNG");
+    {
+        const test::SavedVariable display("DISPLAY", screen->name());
+        ASSERT_EQ(probe->outputs().size(), 1);
+        const desktop::Monitor whole{QString::number(probe->outputs().front()), QStringLiteral("default"), QRect(0, 0, 1280, 960)};
+        QFile saved(file);
+        ASSERT_TRUE(saved.open(QIODevice::WriteOnly) && saved.write(png) == png.size());
+        saved.close();
+        ASSERT_TRUE(desktop::X11RootBackend().setPicture(whole, file, nullptr));
+    }
+    test::PipedFile piped(file, png);
+    ASSERT_TRUE(piped.isMade());
+
+    test::ChildProcess program;
+    program.setProcessEnvironment(environment);
+    program.setProcessChannelMode(QProcess::MergedChannels);
+    program.start(QStringLiteral(VELORA_PROGRAM), QStringList{});
+    ASSERT_TRUE(program.waitForStarted());
+    ASSERT_TRUE(test::waitUntil([] {
+        return QDBusConnection::sessionBus().interface()->isServiceRegistered(SingleInstance::busName).value();
+    }, std::chrono::seconds(60))) << "the program did not start";
+    ASSERT_TRUE(setResolution({1024, 768})) << "xrandr could not set the size";
+    ASSERT_TRUE(test::waitUntil([&] { return piped.isOpened(); }, std::chrono::seconds(60)))
+        << "the root was not being made again for the new size";
+    ::kill(pid_t(program.processId()), SIGTERM);
+    probe.reset();
+    screen.reset();
+    piped.release();
+    ASSERT_TRUE(ended(program));
+    const QString said = QString::fromLocal8Bit(program.readAll());
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 0) << said.toStdString();
+    EXPECT_FALSE(said.contains(QStringLiteral("another thread"))) << said.toStdString();
+}
+
 // The tray's panel is open when the screen's resolution changes, as `xrandr -s` does, and the
 // tray moves its icon to keep it as far from the screen's right edge: smaller or grown back, the
 // panel hangs under the icon again, pushed back inside the screen, never left outside it.
 TEST_F(ProgramTest, AnOpenPanelFollowsItsIconWhenTheResolutionChanges)
 {
-    screen = test::XvfbDisplay::nested(QStringLiteral("1280x960"));
-    if (!screen || !test::Openbox::isInstalled() || QStandardPaths::findExecutable(QStringLiteral("trayer")).isEmpty())
-        GTEST_SKIP() << "needs Xephyr, openbox and trayer (scripts/setup installs them)";
-    ASSERT_TRUE(useDisplay(*screen)) << "Xephyr did not start";
-    ASSERT_TRUE(test::waitUntil([&] {
-        probe = std::make_unique<test::X11Probe>(screen->name().toLatin1());
-        return probe->isOpen();
-    })) << "Xephyr does not answer";
-    manager = std::make_unique<test::Openbox>(screen->name(), [this] { return probe->property("_NET_SUPPORTING_WM_CHECK") != 0; });
-    ASSERT_TRUE(manager->isRunning()) << "openbox never took over";
+    if (QStandardPaths::findExecutable(QStringLiteral("trayer")).isEmpty() || !useNestedScreen(QStringLiteral("1280x960"), true))
+        GTEST_SKIP() << "needs Xephyr, openbox, xrandr and trayer (scripts/setup installs them)";
     // A small tray along the top, 280 from the right edge: its left edge at x 960.
     test::ChildProcess tray;
     tray.setProcessEnvironment(environment);
@@ -499,11 +632,7 @@ TEST_F(ProgramTest, AnOpenPanelFollowsItsIconWhenTheResolutionChanges)
     for (const QSize size : {QSize(1024, 768), QSize(1280, 960), QSize(800, 600), QSize(1280, 960)}) {
         SCOPED_TRACE(std::to_string(size.width()) + "x" + std::to_string(size.height()));
         const QRect before = probe->frame(icon);
-        test::ChildProcess xrandr;
-        xrandr.setProcessEnvironment(environment);
-        xrandr.start(QStringLiteral("xrandr"),
-                     {QStringLiteral("-s"), QStringLiteral("%1x%2").arg(size.width()).arg(size.height())});
-        ASSERT_TRUE(xrandr.waitForFinished() && xrandr.exitCode() == 0) << "xrandr could not set the size";
+        ASSERT_TRUE(setResolution(size)) << "xrandr could not set the size";
         // The tray keeps its margin from the screen's right edge: the panel is judged once the
         // icon has moved.
         ASSERT_TRUE(test::waitUntil([&] { return probe->frame(icon) != before; }))

@@ -1,6 +1,8 @@
 #include "StoreFixture.h"
 
 #include "store/StoreError.h"
+#include "support/ChildProcess.h"
+#include "support/KilledRun.h"
 #include "support/TestSupport.h"
 
 #include <QCoreApplication>
@@ -146,7 +148,7 @@ TEST(SchemaTest, RejectsInconsistentDeclarations)
 
 TEST_F(FileTest, SurvivesAKillInsideALargeWrite)
 {
-    QProcess helper;
+    velora::test::ChildProcess helper;
     helper.setProgram(QCoreApplication::applicationDirPath() + QStringLiteral("/store_crash_helper"));
     helper.setArguments({path()});
     helper.start();
@@ -167,6 +169,14 @@ TEST_F(FileTest, SurvivesAKillInsideALargeWrite)
     EXPECT_EQ(store->object(QStringLiteral("Album"), QStringLiteral("a1"))->string(QStringLiteral("title")), QStringLiteral("second"));
     EXPECT_EQ(store->count(QStringLiteral("Photo")), 3);
     EXPECT_EQ(ids(store->object(QStringLiteral("Album"), QStringLiteral("a2"))->list(QStringLiteral("photos"))), (QStringList{"p3"}));
+}
+
+// A run killed as a CI timeout kills it while the helper is inside its write: the helper, which
+// waits to be killed, goes with it.
+TEST(AKilledStoreRun, LeavesNoProcessOfItsOwn)
+{
+    // Its name as the system keeps it, cut at 15 characters.
+    velora::test::expectKilledRunLeavesNothing("FileTest.SurvivesAKillInsideALargeWrite", {"store_crash_hel"});
 }
 
 } // namespace

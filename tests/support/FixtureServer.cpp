@@ -204,6 +204,16 @@ void FixtureServer::release()
             sendChunk(*connection, connection->reply.body.size());
 }
 
+void FixtureServer::drop()
+{
+    for (const auto& connection : connections_)
+        if (connection->waiting) {
+            connection->waiting = false;
+            connection->finished = true;
+            connection->socket->abort();
+        }
+}
+
 void FixtureServer::trickle()
 {
     for (const auto& connection : connections_)

@@ -74,6 +74,8 @@ public:
 
     // Finishes every held and slowed answer.
     void release();
+    // Resets the connection of every held and slowed answer: the client gets no answer.
+    void drop();
     // Sends one more chunk of every slowed answer.
     void trickle();
 

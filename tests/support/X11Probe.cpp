@@ -4,6 +4,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <initializer_list>
 #include <map>
 #include <optional>
 #include <vector>
@@ -24,6 +25,19 @@ int countErrors(Display*, XErrorEvent*)
 {
     ++errors;
     return 0;
+}
+
+// Asks the window manager, as a pager does, to change `window` by a message of `type`.
+void askManager(Display* display, unsigned long window, const char* type, std::initializer_list<long> data)
+{
+    XEvent event = {};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(display, type, False);
+    event.xclient.format = 32;
+    std::copy(data.begin(), data.end(), event.xclient.data.l);
+    XSendEvent(display, DefaultRootWindow(display), False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
+    XSync(display, False);
 }
 
 QColor pixelOf(XImage* image)
@@ -411,16 +425,7 @@ unsigned long X11Probe::serverTime()
 
 void X11Probe::activate(unsigned long window)
 {
-    Display* display = d->display;
-    XEvent activate = {};
-    activate.xclient.type = ClientMessage;
-    activate.xclient.window = window;
-    activate.xclient.message_type = XInternAtom(display, "_NET_ACTIVE_WINDOW", False);
-    activate.xclient.format = 32;
-    activate.xclient.data.l[0] = 2;
-    activate.xclient.data.l[1] = CurrentTime;
-    XSendEvent(display, DefaultRootWindow(display), False, SubstructureRedirectMask | SubstructureNotifyMask, &activate);
-    XSync(display, False);
+    askManager(d->display, window, "_NET_ACTIVE_WINDOW", {2, CurrentTime});
 }
 
 void X11Probe::click(unsigned long window)
@@ -502,6 +507,43 @@ void X11Probe::close(unsigned long window)
     event.xclient.data.l[0] = long(XInternAtom(d->display, "WM_DELETE_WINDOW", False));
     event.xclient.data.l[1] = CurrentTime;
     XSendEvent(d->display, window, False, NoEventMask, &event);
+    XSync(d->display, False);
+}
+
+void X11Probe::setMaximised(unsigned long window, bool maximised)
+{
+    Display* display = d->display;
+    // Added or removed, both ways, asked for the user.
+    askManager(display, window, "_NET_WM_STATE",
+               {maximised ? 1 : 0, long(XInternAtom(display, "_NET_WM_STATE_MAXIMIZED_VERT", False)),
+                long(XInternAtom(display, "_NET_WM_STATE_MAXIMIZED_HORZ", False)), 2});
+}
+
+bool X11Probe::isMaximised(unsigned long window) const
+{
+    Display* display = d->display;
+    const Atom vertical = XInternAtom(display, "_NET_WM_STATE_MAXIMIZED_VERT", False);
+    const Atom horizontal = XInternAtom(display, "_NET_WM_STATE_MAXIMIZED_HORZ", False);
+    Atom type;
+    int format;
+    unsigned long count, remaining;
+    unsigned char* data = nullptr;
+    int found = 0;
+    if (XGetWindowProperty(display, window, XInternAtom(display, "_NET_WM_STATE", False), 0, 32, False, XA_ATOM, &type,
+                           &format, &count, &remaining, &data) == Success &&
+        format == 32)
+        for (unsigned long i = 0; i < count; ++i) {
+            const Atom state = reinterpret_cast<const Atom*>(data)[i];
+            found += state == vertical || state == horizontal ? 1 : 0;
+        }
+    if (data)
+        XFree(data);
+    return found == 2;
+}
+
+void X11Probe::resize(unsigned long window, QSize size)
+{
+    XResizeWindow(d->display, window, unsigned(size.width()), unsigned(size.height()));
     XSync(d->display, False);
 }
 
@@ -751,6 +793,20 @@ QString savePicture(const QImage& image, const QString& folder, const QString& n
     const QString path = QDir(folder).filePath(name);
     image.save(path, "PNG");
     return path;
+}
+
+double blackShare(const QImage& image)
+{
+    if (image.isNull())
+        return 0;
+    const QImage rgb = image.convertToFormat(QImage::Format_RGB32);
+    qsizetype black = 0;
+    for (int y = 0; y < rgb.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(rgb.constScanLine(y));
+        for (int x = 0; x < rgb.width(); ++x)
+            black += (line[x] & 0xffffff) == 0 ? 1 : 0;
+    }
+    return double(black) / (double(rgb.width()) * rgb.height());
 }
 
 } // namespace velora::test

@@ -72,6 +72,13 @@ public:
     QRect frame(unsigned long window) const;
     // Asks the window to close, as a window manager's close button does.
     void close(unsigned long window);
+    // Asks the window manager to maximise `window`, or to bring it back from maximised, as its
+    // title bar's button does.
+    void setMaximised(unsigned long window, bool maximised);
+    // Whether the window manager shows `window` maximised both ways.
+    bool isMaximised(unsigned long window) const;
+    // Asks for `window`'s contents to be `size`, as a user's drag of its border ends.
+    void resize(unsigned long window, QSize size);
     // Presses and releases the key named `keysym` ("Escape") through the X server's test
     // extension, as the user does: it goes to the window with the focus.
     void pressKey(const char* keysym);
@@ -123,5 +130,7 @@ private:
 // Columns of the given colours, each `widths[i]` wide, `height` high.
 QImage columns(const QList<QPair<int, QColor>>& widths, int height);
 QString savePicture(const QImage& image, const QString& folder, const QString& name);
+// The share of `image`'s pixels that are black, from 0 to 1: what the pictures above never show.
+double blackShare(const QImage& image);
 
 } // namespace velora::test

@@ -16,6 +16,8 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QLineEdit>
+#include <QMenu>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -127,6 +129,35 @@ TEST_F(MainMenuTest, ItemsReachTheProvidersTheMainWindowAndTheApplication)
     ASSERT_EQ(application.senders.size(), 1) << "Ctrl+Q sends userTerminate";
     EXPECT_EQ(application.senders.first(), item(menu, "userTerminate"));
     EXPECT_TRUE(mainWindow.window()->isVisible()) << "the menu quits nothing itself";
+}
+
+TEST_F(MainMenuTest, F10AndTheMnemonicsOpenTheMenuAndChooseFromTheKeyboard)
+{
+    preferences->setIsFirstLaunch(false);
+    kit::Menu* menu = makeMenu();
+    RecordingWindowController mainWindow(new kit::Window(QRect(100, 100, 400, 300)));
+    auto* search = new QLineEdit(mainWindow.window());
+    installMainMenu(*mainWindow.window(), *menu);
+    mainWindow.showWindow();
+    QApplication::setActiveWindow(mainWindow.window());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(mainWindow.window()));
+    search->setFocus();
+    QMenu* opened = menu->qMenu();
+
+    QTest::keyClick(search, Qt::Key_F10);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(opened)) << "F10 opens the menu bar";
+    QTest::keyClick(opened, Qt::Key_Escape);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !opened->isVisible(); }));
+
+    QTest::keyClick(search, Qt::Key_V, Qt::AltModifier);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(opened)) << "Alt+V opens the Velora menu";
+    EXPECT_EQ(search->text(), "") << "and types nothing";
+    QTest::keyClick(opened, Qt::Key_T);
+    EXPECT_EQ(mainWindow.actions, QStringList{"showTutorial"}) << "T chooses Tutorial in the open menu";
+    EXPECT_FALSE(opened->isVisible());
+    for (kit::MenuItem* entry : menu->items())
+        EXPECT_TRUE(entry->isSeparatorItem() || entry->qAction()->text().contains('&')) << entry->title().toStdString();
+    EXPECT_EQ(item(menu, "showPreferencesWindow")->title(), "Preferences…") << "titles stay plain";
 }
 
 } // namespace

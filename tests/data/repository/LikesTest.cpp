@@ -235,30 +235,48 @@ TEST_F(HeldLikesTest, AChangeMetByARefusedTokenLeavesNoLikeBehind)
     EXPECT_EQ(likes({"img-a", "img-b"}), (Likes{std::nullopt, std::nullopt}));
 }
 
-// The first account's like is refused only after the user signed out and in as another, whose
-// hearts are stored by then: that older sign-in's refusal leaves them as they are.
-TEST_F(HeldLikesTest, ARefusalOfAReplacedTokenLeavesTheNewAccountsLikes)
+// The first account's like fails only after the user signed out and in as another, whose hearts
+// are stored by then: whatever that older sign-in's call met, the new account's likes stay.
+TEST_F(HeldLikesTest, AFailureOfAReplacedTokenLeavesTheNewAccountsLikes)
 {
-    const auto provider = std::make_shared<Provider>(token.asObservable(), client, server.url());
-    QStringList refused;
-    rx::DisposeBag bag;
-    provider->refusals().subscribe([&refused](const Provider::Refusal& refusal) { refused << refusal.token; }).disposed(bag);
-    const auto repository = Repository::create(service, std::make_shared<VeloraNetworkService>(provider), reachability);
-    server.setReply("/api/v1/collections/cln-sea/like", {401, {}, FixtureServer::Behaviour::hold});
-    repository->like(QStringLiteral("cln-sea")).onNext(true);
-    ASSERT_TRUE(pumpUntil([&] { return server.pending() == 1; }));
+    const struct {
+        const char* name;
+        int status;
+        bool answered;
+    } cases[] = {{"refused", 401, true}, {"server error", 500, true}, {"not found", 404, true}, {"no answer", 0, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FixtureServer site;
+        token.onNext(QString::fromLatin1(CatalogueService::kToken));
+        given([&] {
+            service->create(image(QStringLiteral("img-a")), true);
+            service->create(image(QStringLiteral("img-b")), true);
+        });
+        const auto provider = std::make_shared<Provider>(token.asObservable(), client, site.url());
+        QStringList refused;
+        rx::DisposeBag bag;
+        provider->refusals().subscribe([&refused](const Provider::Refusal& refusal) { refused << refusal.token; }).disposed(bag);
+        const auto repository = Repository::create(service, std::make_shared<VeloraNetworkService>(provider), reachability);
+        site.setReply("/api/v1/collections/cln-sea/like", {c.status, {}, FixtureServer::Behaviour::hold});
+        const int finished = tasks.completed;
+        repository->like(QStringLiteral("cln-sea")).onNext(true);
+        ASSERT_TRUE(pumpUntil([&] { return site.pending() == 1; }));
 
-    token.onNext(std::nullopt);
-    token.onNext(QStringLiteral("second-account"));
-    given([&] {
-        service->create(image(QStringLiteral("img-a"), true), true);
-        service->create(image(QStringLiteral("img-b"), false), true);
-    });
-    server.release();
-    ASSERT_TRUE(pumpUntil([&] { return !refused.isEmpty(); }));
-    EXPECT_EQ(refused, QStringList{QString::fromLatin1(CatalogueService::kToken)});
-    settle();
-    EXPECT_EQ(likes({"img-a", "img-b"}), (Likes{true, false}));
+        token.onNext(std::nullopt);
+        token.onNext(QStringLiteral("second-account"));
+        given([&] {
+            service->create(image(QStringLiteral("img-a"), true), true);
+            service->create(image(QStringLiteral("img-b"), false), true);
+        });
+        if (c.answered)
+            site.release();
+        else
+            site.drop();
+        ASSERT_TRUE(pumpUntil([&] { return tasks.completed > finished && tasks.completed == tasks.resumed; }));
+        settle();
+        EXPECT_EQ(refused, c.status == 401 ? QStringList{QString::fromLatin1(CatalogueService::kToken)} : QStringList());
+        EXPECT_EQ(likes({"img-a", "img-b"}), (Likes{true, false})) << "the old account's likes came back";
+    }
 }
 
 TEST_F(HeldLikesTest, AFailedFavouritesDownloadChangesNoLike)

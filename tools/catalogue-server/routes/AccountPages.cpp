@@ -12,7 +12,7 @@ QString page(const QString& title, const QString& body)
     return QStringLiteral(R"(<!DOCTYPE html>
 <html><head><meta charset="utf-8"><title>%1</title>
 <style>
-body { font-family: sans-serif; color: #292E33; background: transparent; margin: 0; }
+body { font-family: sans-serif; color: #292E33; background: transparent; margin: 0; overflow-wrap: anywhere; }
 main { max-width: 340px; margin: 40px auto; text-align: center; }
 h1 { font-size: 22px; font-weight: 600; }
 input, button { font-family: inherit; }
@@ -61,28 +61,59 @@ QString closeControl(const QString& id, const QString& label)
 )").arg(id, label);
 }
 
+QString formMessage(const QString& error)
+{
+    return error.isEmpty() ? QString() : QStringLiteral("<p class=\"error\">%1</p>\n").arg(error.toHtmlEscaped());
+}
+
+// Inside the form, after its button: a form with an empty field does not go out; the first empty
+// field is named in the form's message, in the words of its `data-empty`, and takes the cursor.
+constexpr auto emptyFieldsScript = R"(<script>(function () {
+  var form = document.currentScript.parentNode;
+  form.addEventListener('submit', function (event) {
+    var fields = form.querySelectorAll('input[data-empty]');
+    for (var i = 0; i < fields.length; ++i) {
+      if (fields[i].value !== '')
+        continue;
+      event.preventDefault();
+      var message = form.querySelector('p.error');
+      if (!message) {
+        message = document.createElement('p');
+        message.className = 'error';
+        form.insertBefore(message, document.getElementById('send'));
+      }
+      message.textContent = fields[i].dataset.empty;
+      fields[i].focus();
+      return;
+    }
+  });
+})();</script>
+)";
+
 // The form of a sign-in, or of a sign-up where the password is new: asked twice, and marked so that
-// a password manager offers to make and keep one rather than fill in one it holds.
+// a password manager offers to make and keep one rather than fill in one it holds. A name sent
+// back comes with the cursor in the password, so what is typed next is not shown.
 enum class Password { current, fresh };
 
 // The name has no maxlength: a longer name pasted would be cut silently, where the service tells
 // its limit.
 QString form(const QString& action, const QString& name, const QString& error, const QString& submit, Password password)
 {
+    const QString nameFocus = name.isEmpty() ? QStringLiteral(" autofocus") : QString();
+    const QString passwordFocus = name.isEmpty() ? QString() : QStringLiteral(" autofocus");
     QString html = QStringLiteral(R"(<form method="post" action="%1">
-<input name="name" placeholder="Name" autocomplete="username" value="%2" autofocus>
-)").arg(action, name.toHtmlEscaped());
+<input name="name" placeholder="Name" autocomplete="username" value="%2" data-empty="%3"%4>
+)").arg(action, name.toHtmlEscaped(), password == Password::current ? QStringLiteral("Type your name.") : QStringLiteral("Choose a name."), nameFocus);
     if (password == Password::current)
-        html += QStringLiteral(R"(<input name="password" type="password" placeholder="Password" autocomplete="current-password" maxlength="256">
-)");
+        html += QStringLiteral(R"(<input name="password" type="password" placeholder="Password" autocomplete="current-password" maxlength="256" data-empty="Type your password."%1>
+)").arg(passwordFocus);
     else
-        html += QStringLiteral(R"(<input name="password" type="password" placeholder="Password" autocomplete="new-password" maxlength="256">
-<input name="again" type="password" placeholder="Password again" autocomplete="new-password" maxlength="256">
-)");
-    if (!error.isEmpty())
-        html += QStringLiteral("<p class=\"error\">%1</p>\n").arg(error.toHtmlEscaped());
-    return html + QStringLiteral("<button id=\"send\" type=\"submit\">%1</button>\n").arg(submit) +
-           closeControl(QStringLiteral("cancel"), QStringLiteral("Cancel")) + QStringLiteral("</form>\n");
+        html += QStringLiteral(R"(<input name="password" type="password" placeholder="Password" autocomplete="new-password" maxlength="256" data-empty="Choose a password."%1>
+<input name="again" type="password" placeholder="Password again" autocomplete="new-password" maxlength="256" data-empty="Type the password again.">
+)").arg(passwordFocus);
+    return html + formMessage(error) + QStringLiteral("<button id=\"send\" type=\"submit\">%1</button>\n").arg(submit) +
+           closeControl(QStringLiteral("cancel"), QStringLiteral("Cancel")) + QLatin1String(emptyFieldsScript) +
+           QStringLiteral("</form>\n");
 }
 
 } // namespace
@@ -124,7 +155,7 @@ QString profile(const QString& name)
                 QStringLiteral("<h1>%1</h1>\n<p>Your Velora account.</p>\n").arg(name.toHtmlEscaped()) +
                     button("signout", "Sign out", "userLogout", false) +
                     QStringLiteral("<button id=\"reset\" class=\"plain\" onclick=\"location.href = 'password'\">"
-                                   "Reset password</button>\n") +
+                                   "Change password</button>\n") +
                     button("close", "Close", "windowClose", true));
 }
 
@@ -133,13 +164,13 @@ QString changePassword(const QString& name, const QString& error)
     QString html = QStringLiteral(R"(<h1>Change your password</h1>
 <p>Signed in as %1.</p>
 <form method="post" action="password">
-<input name="current" type="password" placeholder="Current password" autocomplete="current-password" maxlength="256">
-<input name="password" type="password" placeholder="New password" autocomplete="new-password" maxlength="256">
-<input name="again" type="password" placeholder="New password again" autocomplete="new-password" maxlength="256">
+<input name="current" type="password" placeholder="Current password" autocomplete="current-password" maxlength="256" data-empty="Type your current password." autofocus>
+<input name="password" type="password" placeholder="New password" autocomplete="new-password" maxlength="256" data-empty="Choose a new password.">
+<input name="again" type="password" placeholder="New password again" autocomplete="new-password" maxlength="256" data-empty="Type the new password again.">
 )").arg(name.toHtmlEscaped());
-    if (!error.isEmpty())
-        html += QStringLiteral("<p class=\"error\">%1</p>\n").arg(error.toHtmlEscaped());
-    html += QStringLiteral("<button id=\"send\" type=\"submit\">Change password</button>\n</form>\n"
+    html += formMessage(error) + QStringLiteral("<button id=\"send\" type=\"submit\">Change password</button>\n") +
+            QLatin1String(emptyFieldsScript) +
+            QStringLiteral("</form>\n"
                            "<p><a id=\"back\" href=\"account\">Back to your account</a></p>\n");
     return page(QStringLiteral("Change password"), html);
 }

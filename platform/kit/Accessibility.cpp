@@ -1,0 +1,367 @@
+#include "Accessibility.h"
+
+#include "kit/Button.h"
+#include "kit/FocusRing.h"
+#include "kit/TextField.h"
+
+#include <QAbstractButton>
+#include <QAccessibleWidget>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QTextDocumentFragment>
+#include <QWidget>
+
+namespace velora::kit {
+
+namespace {
+
+const char* const roleKey = "velora.kit.accessibilityRole";
+const char* const checkedKey = "velora.kit.accessibilityChecked";
+const char* const askedPolicyKey = "velora.kit.askedFocusPolicy";
+
+// What a pressable view does on Space, Return, Enter and a screen reader's press.
+class Pressable : public QObject {
+public:
+    Pressable(QWidget& view, std::function<void()> press) : QObject(&view), press_(std::move(press))
+    {
+        setObjectName(QStringLiteral("velora.kit.pressable"));
+        view.installEventFilter(this);
+    }
+
+    void press() const
+    {
+        if (press_)
+            press_();
+    }
+    void setPress(std::function<void()> press) { press_ = std::move(press); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched != parent() || (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease))
+            return false;
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const bool activates = key->key() == Qt::Key_Space || key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter
+                               || key->key() == Qt::Key_Select;
+        // Keys a child of the view let through are not for it.
+        if (!activates || (key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier || !static_cast<QWidget*>(watched)->hasFocus())
+            return false;
+        // Space acts on its release, as buttons do; Return at once. Held keys repeat nothing.
+        const bool onRelease = key->key() == Qt::Key_Space;
+        if (!key->isAutoRepeat() && onRelease == (event->type() == QEvent::KeyRelease))
+            press();
+        return true;
+    }
+
+private:
+    std::function<void()> press_;
+};
+
+Pressable* pressableOf(const QWidget& view)
+{
+    return view.findChild<Pressable*>(QStringLiteral("velora.kit.pressable"), Qt::FindDirectChildrenOnly);
+}
+
+QString plain(const QString& text)
+{
+    QString stripped = text;
+    // A mnemonic mark is no part of the name.
+    stripped.replace(QLatin1String("&&"), QStringLiteral("\x01")).remove(QLatin1Char('&')).replace(QChar(1), QLatin1Char('&'));
+    return stripped;
+}
+
+// A button with no name of its own is named by the words it shows, as the web names its buttons.
+QString nameFromContent(const QWidget& view)
+{
+    QStringList words;
+    for (const QWidget* child : view.findChildren<QWidget*>()) {
+        if (!child->isVisibleTo(&view))
+            continue;
+        QString text;
+        if (const auto* label = qobject_cast<const QLabel*>(child))
+            text = Qt::mightBeRichText(label->text()) ? QTextDocumentFragment::fromHtml(label->text()).toPlainText()
+                                                      : plain(label->text());
+        else if (const auto* field = qobject_cast<const TextField*>(child); field && !field->isEditable())
+            text = field->stringValue();
+        if (!text.trimmed().isEmpty())
+            words << text.trimmed();
+    }
+    return words.join(QLatin1Char(' '));
+}
+
+// A view of the kit, or one a screen gave a role or made pressable.
+class ViewAccessible : public QAccessibleWidget {
+public:
+    explicit ViewAccessible(QWidget* view, QAccessible::Role role = QAccessible::Client) : QAccessibleWidget(view, role) {}
+
+    QAccessible::Role role() const override
+    {
+        const QVariant set = widget()->property(roleKey);
+        if (set.isValid())
+            return QAccessible::Role(set.toInt());
+        if (pressableOf(*widget()))
+            return QAccessible::Button;
+        return ownRole();
+    }
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State state = QAccessibleWidget::state();
+        const QVariant checked = widget()->property(checkedKey);
+        if (checked.isValid() && role() == QAccessible::PageTab) {
+            // A tab is selected, not checked.
+            state.selectable = true;
+            state.selected = checked.toBool();
+        } else if (checked.isValid()) {
+            state.checkable = true;
+            state.checked = checked.toBool();
+            // Qt has no toggle button role: a button that stays in says "pressed", as toggles do.
+            state.pressed = state.pressed || (role() == QAccessible::Button && state.checked);
+        }
+        return state;
+    }
+
+    QString text(QAccessible::Text t) const override
+    {
+        if (t == QAccessible::Name) {
+            QString name = widget()->accessibleName();
+            if (name.isEmpty())
+                name = ownName();
+            if (name.isEmpty() && pressableOf(*widget()))
+                name = nameFromContent(*widget());
+            if (name.isEmpty())
+                name = widget()->toolTip();
+            return name.isEmpty() ? QAccessibleWidget::text(t) : name;
+        }
+        if (t == QAccessible::Description && widget()->accessibleDescription().isEmpty()
+            && text(QAccessible::Name) == widget()->toolTip())
+            return {};
+        return QAccessibleWidget::text(t);
+    }
+
+    QStringList actionNames() const override
+    {
+        QStringList names = QAccessibleWidget::actionNames();
+        if (canPress()) {
+            names.prepend(pressAction());
+            if (state().checkable)
+                names.prepend(toggleAction());
+        }
+        return names;
+    }
+
+    void doAction(const QString& action) override
+    {
+        if (canPress() && (action == pressAction() || action == toggleAction()))
+            press();
+        else
+            QAccessibleWidget::doAction(action);
+    }
+
+protected:
+    virtual QAccessible::Role ownRole() const
+    {
+        if (qobject_cast<QLabel*>(widget()))
+            return QAccessible::StaticText;
+        return QAccessibleWidget::role();
+    }
+    virtual QString ownName() const
+    {
+        if (const auto* label = qobject_cast<QLabel*>(widget()))
+            return plain(label->text());
+        if (const auto* button = qobject_cast<QAbstractButton*>(widget()))
+            return plain(button->text());
+        return {};
+    }
+    virtual bool canPress() const
+    {
+        return (pressableOf(*widget()) || qobject_cast<QAbstractButton*>(widget())) && widget()->isEnabled();
+    }
+    virtual void press()
+    {
+        if (const Pressable* pressable = pressableOf(*widget()))
+            pressable->press();
+        else if (auto* button = qobject_cast<QAbstractButton*>(widget()))
+            button->click();
+    }
+};
+
+class ButtonAccessible : public ViewAccessible {
+public:
+    explicit ButtonAccessible(Button* button) : ViewAccessible(button) {}
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State state = ViewAccessible::state();
+        state.pressed = button().isDown();
+        if (button().buttonType() != Button::Type::Momentary) {
+            state.checkable = true;
+            state.checked = button().state() == Button::on;
+            state.checkStateMixed = button().state() == Button::mixed;
+            state.pressed = state.pressed || (button().buttonType() == Button::Type::Toggle && state.checked);
+        }
+        return state;
+    }
+
+protected:
+    QAccessible::Role ownRole() const override
+    {
+        switch (button().buttonType()) {
+        case Button::Type::Checkbox: return QAccessible::CheckBox;
+        case Button::Type::Radio: return QAccessible::RadioButton;
+        case Button::Type::Momentary:
+        case Button::Type::Toggle: break;
+        }
+        return QAccessible::Button;
+    }
+    QString ownName() const override { return button().title(); }
+    bool canPress() const override { return button().isEnabled(); }
+    void press() override { button().click(); }
+
+private:
+    Button& button() const { return *static_cast<Button*>(widget()); }
+};
+
+// A label says its text; an editable field is the box of its editor, which says the name.
+class TextFieldAccessible : public ViewAccessible {
+public:
+    explicit TextFieldAccessible(TextField* field) : ViewAccessible(field) {}
+
+protected:
+    QAccessible::Role ownRole() const override
+    {
+        return field().isEditable() ? QAccessible::Grouping : QAccessible::StaticText;
+    }
+    QString ownName() const override
+    {
+        if (!field().isEditable())
+            return field().stringValue();
+        const QWidget* editor = field().focusProxy();
+        return editor ? editor->accessibleName() : QString();
+    }
+
+private:
+    TextField& field() const { return *static_cast<TextField*>(widget()); }
+};
+
+QAccessibleInterface* kitInterface(const QString&, QObject* object)
+{
+    if (!object || !object->isWidgetType())
+        return nullptr;
+    auto* widget = static_cast<QWidget*>(object);
+    if (auto* button = qobject_cast<Button*>(widget))
+        return new ButtonAccessible(button);
+    if (auto* field = qobject_cast<TextField*>(widget))
+        return new TextFieldAccessible(field);
+    if (widget->property(roleKey).isValid() || widget->property(checkedKey).isValid() || pressableOf(*widget))
+        return new ViewAccessible(widget);
+    return nullptr;
+}
+
+// Qt keeps the interface it made for a view, often as the view is built (a name set makes one):
+// one made before the view became a button of ours is made again, as ours.
+void renew(QWidget& view)
+{
+    QAccessibleInterface* made = QAccessible::queryAccessibleInterface(&view);
+    if (made && !dynamic_cast<ViewAccessible*>(made))
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
+}
+
+void notifyState(QWidget& view, void (*mark)(QAccessible::State&))
+{
+    QAccessible::State changed;
+    mark(changed);
+    QAccessibleStateChangeEvent event(&view, changed);
+    QAccessible::updateAccessibility(&event);
+}
+
+} // namespace
+
+void installAccessibility()
+{
+    static const bool installed = [] {
+        QAccessible::installFactory(kitInterface);
+        return true;
+    }();
+    (void)installed;
+}
+
+void setAccessibilityLabel(QWidget& view, const QString& label)
+{
+    installAccessibility();
+    view.setAccessibleName(label);
+    // A field's editor is what takes the focus and is read.
+    if (QWidget* proxy = view.focusProxy())
+        proxy->setAccessibleName(label);
+}
+
+void setAccessibilityRole(QWidget& view, QAccessible::Role role)
+{
+    installAccessibility();
+    view.setProperty(roleKey, int(role));
+    renew(view);
+}
+
+void setAccessibilityChecked(QWidget& view, std::optional<bool> checked)
+{
+    installAccessibility();
+    const QVariant before = view.property(checkedKey);
+    view.setProperty(checkedKey, checked ? QVariant(*checked) : QVariant());
+    renew(view);
+    if (before != view.property(checkedKey))
+        notifyState(view, [](QAccessible::State& state) { state.checked = true; });
+}
+
+void makePressable(QWidget& view, std::function<void()> press)
+{
+    installAccessibility();
+    if (Pressable* pressable = pressableOf(view))
+        pressable->setPress(std::move(press));
+    else
+        new Pressable(view, std::move(press));
+    renew(view);
+    setPressableEnabled(view, true);
+    showFocusRing(view);
+}
+
+bool isPressable(const QWidget& view)
+{
+    return pressableOf(view) != nullptr;
+}
+
+void setFocusPolicyOf(QWidget& view, Qt::FocusPolicy policy)
+{
+    if (view.property(askedPolicyKey).isValid()) {
+        view.setProperty(askedPolicyKey, int(policy));
+        view.setFocusPolicy(Qt::FocusPolicy(policy & ~Qt::TabFocus));
+    } else {
+        view.setFocusPolicy(policy);
+    }
+}
+
+Qt::FocusPolicy askedFocusPolicy(const QWidget& view)
+{
+    const QVariant asked = view.property(askedPolicyKey);
+    return asked.isValid() ? Qt::FocusPolicy(asked.toInt()) : view.focusPolicy();
+}
+
+void holdBackTabFocus(QWidget& view)
+{
+    // Held back already, and not given Tab focus since.
+    if (view.property(askedPolicyKey).isValid() && !(view.focusPolicy() & Qt::TabFocus))
+        return;
+    view.setProperty(askedPolicyKey, int(view.focusPolicy()));
+    view.setFocusPolicy(Qt::FocusPolicy(view.focusPolicy() & ~Qt::TabFocus));
+}
+
+void setPressableEnabled(QWidget& view, bool enabled)
+{
+    if (!pressableOf(view))
+        return;
+    // Tab reaches it; a click leaves the keyboard where the user was typing.
+    setFocusPolicyOf(view, enabled ? Qt::TabFocus : Qt::NoFocus);
+    if (!enabled && view.hasFocus())
+        view.clearFocus();
+}
+
+} // namespace velora::kit

@@ -1,0 +1,296 @@
+// How the keyboard goes through a collection view: one Tab stop per section, arrows between its
+// items, Space and Return to press one.
+#include "CollectionView.h"
+
+#include "kit/Accessibility.h"
+#include "kit/CollectionViewItem.h"
+#include "kit/FocusRing.h"
+#include "kit/LayoutAttributes.h"
+
+#include <QApplication>
+#include <QFocusEvent>
+#include <QKeyEvent>
+#include <limits>
+
+namespace velora::kit {
+
+namespace {
+
+bool reachable(const QWidget& widget)
+{
+    return (askedFocusPolicy(widget) & Qt::TabFocus) && widget.isEnabled() && widget.isVisibleTo(widget.window());
+}
+
+// `stop` has the focus, itself or through its focus proxy.
+bool holds(const QWidget* stop, const QWidget* focus)
+{
+    for (const QWidget* at = focus; at; at = at->parentWidget()) {
+        if (at == stop)
+            return true;
+        if (at->focusProxy())
+            break;
+    }
+    for (const QWidget* proxy = stop; proxy; proxy = proxy->focusProxy())
+        if (proxy == focus)
+            return true;
+    return false;
+}
+
+CollectionView* enclosingCollection(const QWidget& widget)
+{
+    for (QWidget* ancestor = widget.parentWidget(); ancestor; ancestor = ancestor->parentWidget())
+        if (auto* collection = qobject_cast<CollectionView*>(ancestor))
+            return collection;
+    return nullptr;
+}
+
+} // namespace
+
+void CollectionView::prepareForKeyboard(QWidget& view, bool isItem)
+{
+    // An item the user selects with a click is pressed from the keyboard too; one that acts by
+    // itself (a click recogniser) keeps its own press.
+    if (isItem && selectable_ && !isPressable(view))
+        makePressable(view, [this, target = QPointer<QWidget>(&view)] {
+            if (const auto indexPath = itemHolding(target); indexPath && selection_ != std::set<IndexPath>{*indexPath})
+                setSelection({*indexPath}, true);
+        });
+    if (isItem)
+        showFocusRing(view);
+    holdBackTabFocus(view);
+    for (QWidget* child : view.findChildren<QWidget*>())
+        holdBackTabFocus(*child);
+}
+
+std::optional<IndexPath> CollectionView::itemHolding(const QWidget* widget) const
+{
+    for (const QWidget* at = widget; at; at = at->parentWidget()) {
+        if (at->parentWidget() == this) {
+            for (const auto& [indexPath, item] : items_)
+                if (item->isViewLoaded() && item->view() == at)
+                    return indexPath;
+            return std::nullopt;
+        }
+    }
+    return std::nullopt;
+}
+
+void CollectionView::appendStops(QWidget& element, QList<QWidget*>& stops)
+{
+    if (!element.isVisibleTo(window()))
+        return;
+    if (!element.focusProxy() && reachable(element))
+        stops << &element;
+    // The controls inside, in the order of the focus chain; a nested collection brings its own.
+    QWidget* at = &element;
+    while ((at = at->nextInFocusChain()) && at != &element && element.isAncestorOf(at)) {
+        if (auto* nested = qobject_cast<CollectionView*>(at)) {
+            stops << nested->tabStops();
+            // Past the nested collection's own widgets.
+            QWidget* last = at;
+            while (last->nextInFocusChain() != &element && nested->isAncestorOf(last->nextInFocusChain()))
+                last = last->nextInFocusChain();
+            at = last;
+            continue;
+        }
+        // A widget given Tab focus inside an item since is held back as well.
+        holdBackTabFocus(*at);
+        // As Qt's own chain does, a widget that hands its focus on is reached through the other.
+        if (!at->focusProxy() && reachable(*at))
+            stops << at;
+    }
+}
+
+std::vector<CollectionView::KeyboardStop> CollectionView::keyboardStops()
+{
+    // A pass under way may hide the focused item, and Qt then asks for the next stop: that pass
+    // is not run again from within.
+    if (!passAttributes_)
+        layoutSubtreeIfNeeded();
+    std::vector<KeyboardStop> stops;
+    const auto add = [&](QWidget& element) {
+        QList<QWidget*> widgets;
+        appendStops(element, widgets);
+        for (QWidget* widget : widgets)
+            stops.push_back({widget, {}});
+    };
+    for (int section = 0; section < numberOfSections(); ++section) {
+        std::vector<std::pair<QString, QWidget*>> supplementary;
+        for (const auto& [key, view] : supplementaryViews_)
+            if (key.indexPath.section == section && view)
+                supplementary.emplace_back(key.kind, view.data());
+        // Headers come before the items, footers after.
+        for (const auto& [kind, view] : supplementary)
+            if (kind != elementKindSectionFooter)
+                add(*view);
+        std::optional<IndexPath> chosen;
+        for (const auto& [indexPath, item] : items_)
+            if (indexPath.section == section && item->isViewLoaded() && item->view()->isVisibleTo(window())) {
+                chosen = indexPath;
+                break;
+            }
+        if (const auto remembered = keyboardItems_.find(section); remembered != keyboardItems_.end() && exists(remembered->second))
+            chosen = remembered->second;
+        if (!chosen && numberOfItems(section) > 0)
+            chosen = IndexPath{section, 0};
+        if (chosen) {
+            if (const auto made = items_.find(*chosen); made != items_.end())
+                add(*made->second->view());
+            else
+                stops.push_back({nullptr, *chosen});
+        }
+        for (const auto& [kind, view] : supplementary)
+            if (kind == elementKindSectionFooter)
+                add(*view);
+    }
+    return stops;
+}
+
+QList<QWidget*> CollectionView::tabStops()
+{
+    QList<QWidget*> widgets;
+    for (const KeyboardStop& stop : keyboardStops())
+        if (stop.widget)
+            widgets << stop.widget;
+    return widgets;
+}
+
+void CollectionView::focusStop(const KeyboardStop& stop, Qt::FocusReason reason)
+{
+    if (stop.widget)
+        stop.widget->setFocus(reason);
+    else
+        focusItem(stop.item);
+}
+
+void CollectionView::focusInEvent(QFocusEvent* event)
+{
+    QWidget::focusInEvent(event);
+    // The collection is the door of its stops: the keyboard goes on to the first or the last.
+    const auto stops = keyboardStops();
+    const bool backwards = event->reason() == Qt::BacktabFocusReason;
+    if (stops.empty()) {
+        leave(!backwards);
+        return;
+    }
+    focusStop(backwards ? stops.back() : stops.front(), event->reason());
+}
+
+bool CollectionView::focusNextPrevChild(bool next)
+{
+    return moveFocus(QApplication::focusWidget(), next);
+}
+
+bool CollectionView::moveFocus(QWidget* from, bool next)
+{
+    const auto stops = keyboardStops();
+    std::ptrdiff_t at = -1;
+    for (std::size_t i = 0; i < stops.size(); ++i)
+        if (stops[i].widget && holds(stops[i].widget, from))
+            at = std::ptrdiff_t(i);
+    const std::ptrdiff_t to = at + (next ? 1 : -1);
+    if (at >= 0 && to >= 0 && to < std::ptrdiff_t(stops.size())) {
+        focusStop(stops[std::size_t(to)], next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+        return true;
+    }
+    return leave(next);
+}
+
+bool CollectionView::leave(bool next)
+{
+    // A collection inside another leaves through the outer one, which knows what comes next.
+    if (CollectionView* outer = enclosingCollection(*this)) {
+        const QList<QWidget*> stops = tabStops();
+        if (!stops.isEmpty())
+            return outer->moveFocus(next ? stops.last() : stops.first(), next);
+        return false;
+    }
+    const Qt::FocusReason reason = next ? Qt::TabFocusReason : Qt::BacktabFocusReason;
+    for (QWidget* at = next ? nextInFocusChain() : previousInFocusChain(); at && at != this;
+         at = next ? at->nextInFocusChain() : at->previousInFocusChain()) {
+        if (isAncestorOf(at) || at->window() != window() || !(at->focusPolicy() & Qt::TabFocus) || !at->isEnabled()
+            || !at->isVisibleTo(window()) || at->focusProxy())
+            continue;
+        at->setFocus(reason);
+        return true;
+    }
+    // Nothing else takes the focus: the keyboard goes round the collection.
+    const auto stops = keyboardStops();
+    if (stops.empty())
+        return false;
+    focusStop(next ? stops.front() : stops.back(), reason);
+    return true;
+}
+
+std::optional<IndexPath> CollectionView::itemBeside(const IndexPath& from, int key) const
+{
+    if (key == Qt::Key_Left || key == Qt::Key_Right) {
+        const IndexPath beside{from.section, from.item + (key == Qt::Key_Right ? 1 : -1)};
+        return exists(beside) ? std::optional<IndexPath>(beside) : std::nullopt;
+    }
+    // Up and Down: the nearest item whose middle lies past this one's edge, in any section.
+    const QRectF frame = attributesFor({QString(), from}).frame;
+    const bool down = key == Qt::Key_Down;
+    std::optional<IndexPath> nearest;
+    double best = std::numeric_limits<double>::max();
+    for (int section = 0; section < numberOfSections(); ++section)
+        for (int item = 0; item < numberOfItems(section); ++item) {
+            const IndexPath candidate{section, item};
+            const QRectF other = attributesFor({QString(), candidate}).frame;
+            const bool past = down ? other.center().y() > frame.bottom() : other.center().y() < frame.top();
+            if (candidate == from || !past)
+                continue;
+            const double dy = std::abs(other.center().y() - frame.center().y());
+            const double dx = std::abs(other.center().x() - frame.center().x());
+            const double distance = dy * 4 + dx;
+            if (distance < best) {
+                best = distance;
+                nearest = candidate;
+            }
+        }
+    return nearest;
+}
+
+void CollectionView::keyPressEvent(QKeyEvent* event)
+{
+    const int key = event->key();
+    const bool arrow = key == Qt::Key_Left || key == Qt::Key_Right || key == Qt::Key_Up || key == Qt::Key_Down;
+    const auto from = itemHolding(QApplication::focusWidget());
+    if (!arrow || (event->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier || !from) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    const auto to = itemBeside(*from, key);
+    if (!to || !focusItem(*to)) {
+        // At the edge: an enclosing collection or scroll view may take the key.
+        event->ignore();
+        return;
+    }
+    event->accept();
+}
+
+bool CollectionView::focusItem(const IndexPath& indexPath)
+{
+    scrollToItems({indexPath}, ScrollPositions(NearestHorizontalEdge | NearestVerticalEdge));
+    layoutSubtreeIfNeeded();
+    updateVisibleElements();
+    const auto found = items_.find(indexPath);
+    if (found == items_.end())
+        return false;
+    keyboardItems_[indexPath.section] = indexPath;
+    QList<QWidget*> stops;
+    appendStops(*found->second->view(), stops);
+    if (stops.isEmpty())
+        return false;
+    stops.first()->setFocus(Qt::OtherFocusReason);
+    return true;
+}
+
+void CollectionView::trackFocus(QWidget* now)
+{
+    // A click or an arrow into an item makes it the one Tab comes back to.
+    if (const auto indexPath = itemHolding(now))
+        keyboardItems_[indexPath->section] = *indexPath;
+}
+
+} // namespace velora::kit

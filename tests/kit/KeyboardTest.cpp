@@ -1,0 +1,220 @@
+#include "kit/Accessibility.h"
+#include "kit/Button.h"
+#include "kit/ClickGestureRecognizer.h"
+#include "kit/ClipView.h"
+#include "kit/FocusRing.h"
+#include "kit/ScrollView.h"
+#include "kit/SearchField.h"
+#include "kit/ViewController.h"
+#include "kit/Window.h"
+#include "rx/DisposeBag.h"
+#include "rx/operators/Subscribe.h"
+#include "support/TabWalk.h"
+
+#include <QAccessible>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTest>
+#include <QVBoxLayout>
+#include <gtest/gtest.h>
+
+using namespace velora;
+using namespace velora::kit;
+
+namespace {
+
+// A screen as the program's are made: a controller whose root takes the focus and answers
+// every key (as a screen with a refresh key does), a search field, buttons with a title, with
+// only an image and as a toggle, a view acting as a button through a click, and a scroll view
+// with a button in its document.
+class Screen : public ViewController {
+public:
+    int hearts = 0;
+    bool keyDown(const KeyEvent&) override { return true; }
+
+    void loadView() override
+    {
+        auto* root = new QWidget;
+        root->setObjectName(QStringLiteral("root"));
+        root->setFocusPolicy(Qt::StrongFocus);
+        auto* layout = new QVBoxLayout(root);
+        auto* search = new SearchField(root);
+        search->setObjectName(QStringLiteral("search"));
+        layout->addWidget(search);
+        auto* ok = new Button(Button::Type::Momentary, QStringLiteral("OK"), root);
+        ok->setObjectName(QStringLiteral("ok"));
+        layout->addWidget(ok);
+        auto* share = new Button(Button::Type::Momentary, {}, root);
+        share->setObjectName(QStringLiteral("share"));
+        share->setImage(QIcon(QPixmap(16, 16)));
+        share->setToolTip(QStringLiteral("Share"));
+        layout->addWidget(share);
+        auto* roll = new Button(Button::Type::Toggle, QStringLiteral("In the Roll"), root);
+        roll->setObjectName(QStringLiteral("roll"));
+        layout->addWidget(roll);
+        auto* heart = new QWidget(root);
+        heart->setObjectName(QStringLiteral("heart"));
+        heart->setFixedSize(24, 24);
+        setAccessibilityLabel(*heart, QStringLiteral("Favorite"));
+        auto* click = new ClickGestureRecognizer;
+        click->attach(*heart);
+        click->clicks().subscribe([this](rx::Unit) { ++hearts; }).disposed(bag_);
+        layout->addWidget(heart);
+        auto* scroll = new ScrollView(root);
+        scroll->setObjectName(QStringLiteral("scroll"));
+        auto* document = new QWidget;
+        document->resize(200, 400);
+        auto* inside = new Button(Button::Type::Momentary, QStringLiteral("More"), document);
+        inside->setObjectName(QStringLiteral("more"));
+        inside->move(0, 360);
+        scroll->setDocumentView(document);
+        layout->addWidget(scroll);
+        setView(root);
+    }
+
+private:
+    rx::DisposeBag bag_;
+};
+
+struct KeyboardWindow : ::testing::Test {
+    Window window{QRect(0, 0, 300, 500)};
+    std::shared_ptr<Screen> screen = std::make_shared<Screen>();
+
+    KeyboardWindow()
+    {
+        window.setContentViewController(screen);
+        window.show();
+        window.activateWindow();
+        QApplication::setActiveWindow(&window);
+    }
+    template<class T = QWidget>
+    T* find(const char* name) const
+    {
+        return window.findChild<T*>(QLatin1String(name));
+    }
+};
+
+TEST_F(KeyboardWindow, TabReachesEveryControlInTheOrderSeenNamedAndComesBack)
+{
+    find("search")->setFocus();
+    const test::TabWalk forward = test::walkTab(window);
+    ASSERT_TRUE(forward.closed) << forward.trap.toStdString();
+    // The root answers every key, yet Tab leaves it: the keyboard is never held.
+    EXPECT_EQ(forward.names(), (QStringList{"search", "ok", "share", "roll", "heart", "more", "root"}));
+    struct Expected {
+        const char* name;
+        QAccessible::Role role;
+        const char* said;
+    };
+    const Expected expected[] = {
+        {"search", QAccessible::EditableText, "Search"},
+        {"ok", QAccessible::Button, "OK"},
+        {"share", QAccessible::Button, "Share"},  // only an image: its tooltip names it
+        {"roll", QAccessible::Button, "In the Roll"},
+        {"heart", QAccessible::Button, "Favorite"},
+        {"more", QAccessible::Button, "More"},
+    };
+    for (const Expected& control : expected) {
+        QWidget* widget = find(control.name);
+        if (QWidget* proxy = widget->focusProxy())
+            widget = proxy;
+        const test::FocusStop stop = test::focusStopOf(widget);
+        EXPECT_EQ(stop.role, control.role) << control.name;
+        EXPECT_EQ(stop.name, QLatin1String(control.said)) << control.name;
+    }
+
+    const test::TabWalk backward = test::walkTab(window, false);
+    ASSERT_TRUE(backward.closed) << backward.trap.toStdString();
+    QStringList reversed = forward.names().mid(1);
+    std::reverse(reversed.begin(), reversed.end());
+    EXPECT_EQ(backward.names().mid(1), reversed);
+}
+
+TEST_F(KeyboardWindow, SpaceAndReturnPressTheFocusedControl)
+{
+    auto* ok = find<Button>("ok");
+    int oks = 0;
+    QObject::connect(ok, &Button::activated, [&] { ++oks; });
+    auto* roll = find<Button>("roll");
+    QWidget* heart = find("heart");
+
+    struct Press {
+        QWidget* target;
+        Qt::Key key;
+    };
+    for (const Press press : {Press{ok, Qt::Key_Space}, Press{ok, Qt::Key_Return}, Press{ok, Qt::Key_Enter},
+                              Press{roll, Qt::Key_Return}, Press{heart, Qt::Key_Space}, Press{heart, Qt::Key_Return}}) {
+        press.target->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(press.target, press.key);
+    }
+    EXPECT_EQ(oks, 3);
+    EXPECT_EQ(roll->state(), Button::on);
+    EXPECT_EQ(screen->hearts, 2);
+    // A screen reader's press is the same press.
+    QAccessible::queryAccessibleInterface(heart)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(screen->hearts, 3);
+}
+
+TEST_F(KeyboardWindow, ScreenReadersHearTheStateOfToggles)
+{
+    auto* roll = find<Button>("roll");
+    QWidget* heart = find("heart");
+    const auto state = [](QWidget* widget) { return QAccessible::queryAccessibleInterface(widget)->state(); };
+    EXPECT_TRUE(state(roll).checkable);
+    EXPECT_FALSE(state(roll).checked);
+    roll->setState(Button::on);
+    EXPECT_TRUE(state(roll).checked);
+
+    EXPECT_FALSE(state(heart).checkable);
+    setAccessibilityChecked(*heart, true);
+    EXPECT_TRUE(state(heart).checkable && state(heart).checked);
+    setAccessibilityChecked(*heart, false);
+    EXPECT_TRUE(state(heart).checkable && !state(heart).checked);
+
+    auto* box = new Button(Button::Type::Checkbox, QStringLiteral("Start at login"), screen->view());
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(box)->role(), QAccessible::CheckBox);
+}
+
+TEST_F(KeyboardWindow, TheFocusRingShowsWhereTheKeyboardIsNotWhereTheMouseClicked)
+{
+    QWidget* heart = find("heart");
+    const auto ring = [&] { return window.findChild<FocusRing*>(); };
+    heart->setFocus(Qt::TabFocusReason);
+    ASSERT_NE(ring(), nullptr);
+    EXPECT_EQ(ring()->view(), heart);
+    EXPECT_TRUE(ring()->geometry().contains(heart->geometry()));
+    EXPECT_TRUE(ring()->isVisible());
+
+    find("ok")->setFocus(Qt::MouseFocusReason);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(ring(), nullptr);
+}
+
+TEST_F(KeyboardWindow, AControlTabReachesInAScrollViewIsScrolledIntoSight)
+{
+    auto* scroll = find<ScrollView>("scroll");
+    QWidget* more = find("more");
+    const auto seen = [&] {
+        return QRect(QPoint(), scroll->contentView()->size()).contains(QRect(more->mapTo(scroll->contentView(), QPoint()), more->size()));
+    };
+    ASSERT_FALSE(seen());
+    find("heart")->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(find("heart"), Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), more);
+    EXPECT_TRUE(seen()) << "scrolled to " << scroll->contentOffset().y();
+}
+
+TEST_F(KeyboardWindow, FTenOpensTheMenuBarEvenFromAControlThatTakesEveryKey)
+{
+    auto* bar = new QMenuBar(&window);
+    auto* menu = bar->addMenu(QStringLiteral("&View"));
+    menu->addAction(QStringLiteral("Explore"));
+    find("root")->setFocus();
+    QTest::keyClick(find("root"), Qt::Key_F10);
+    EXPECT_EQ(QApplication::activePopupWidget(), menu);
+    if (QApplication::activePopupWidget())
+        QApplication::activePopupWidget()->close();
+}
+
+} // namespace

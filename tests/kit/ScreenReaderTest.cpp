@@ -1,0 +1,71 @@
+#include "kit/Accessibility.h"
+#include "kit/Button.h"
+#include "kit/ClickGestureRecognizer.h"
+#include "kit/SearchField.h"
+#include "kit/TextField.h"
+#include "kit/Window.h"
+#include "support/ScreenReader.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QRegularExpression>
+#include <QTest>
+#include <QVBoxLayout>
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+using namespace velora;
+using namespace velora::kit;
+
+namespace {
+
+// The kit's controls as an AT-SPI screen reader hears them, from the X server's keyboard.
+TEST(ScreenReader, HearsEachKitControlsRoleNameAndStateAndFollowsTheFocus)
+{
+    if (const QString missing = test::ScreenReader::missing(); !missing.isEmpty())
+        GTEST_SKIP() << missing.toStdString();
+    if (!qEnvironmentVariableIsSet("QT_LINUX_ACCESSIBILITY_ALWAYS_ON") || qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
+        GTEST_SKIP() << "no accessibility bridge: run under a session bus with QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1";
+    Window window(QRect(40, 40, 320, 300));
+    window.setWindowTitle(QStringLiteral("Controls"));
+    auto* content = new QWidget;
+    auto* column = new QVBoxLayout(content);
+    column->addWidget(TextField::label(QStringLiteral("Pictures")));
+    column->addWidget(new SearchField);
+    column->addWidget(new Button(Button::Type::Momentary, QStringLiteral("OK")));
+    auto* roll = new Button(Button::Type::Toggle, QStringLiteral("In the Roll"));
+    roll->setState(Button::on);
+    column->addWidget(roll);
+    auto* heart = new QWidget;
+    heart->setFixedSize(24, 24);
+    (new ClickGestureRecognizer)->attach(*heart);
+    setAccessibilityLabel(*heart, QStringLiteral("Favorite"));
+    column->addWidget(heart);
+    window.setContentView(content);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+
+    const test::ScreenReader reader(test::ScreenReader::Bus::Session);
+    QStringList heard;
+    for (const test::ReadObject& object : reader.tree(::getpid()))
+        if (object.has(QStringLiteral("showing")) && object.role != QLatin1String("filler"))
+            heard << QStringLiteral("%1 \"%2\"%3").arg(object.role, object.name,
+                                                       object.has(QStringLiteral("checked")) ? QStringLiteral(" checked") : QString());
+    // Qt has no toggle button: a toggle is a push button that says "checked".
+    for (const char* expected : {"label \"Pictures\"", "text \"Search\"", "push button \"OK\"", "push button \"In the Roll\" checked",
+                                 "push button \"Favorite\""})
+        EXPECT_TRUE(heard.contains(QLatin1String(expected))) << expected << " in\n" << heard.join(QLatin1Char('\n')).toStdString();
+
+    content->findChild<QLineEdit*>()->setFocus();
+    QStringList followed;
+    for (const auto& focus : reader.pressKeys(::getpid(), {"Tab", "Tab", "Tab", "shift+Tab"}))
+        followed << (focus ? QStringLiteral("%1 \"%2\"").arg(focus->role, focus->name) : QStringLiteral("nothing"));
+    EXPECT_EQ(followed, (QStringList{"push button \"OK\"", "push button \"In the Roll\"", "push button \"Favorite\"",
+                                     "push button \"In the Roll\""}))
+        << followed.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(heard.filter(QRegularExpression(QStringLiteral("\"\"$"))).isEmpty()) << "unnamed:\n" << heard.join(QLatin1Char('\n')).toStdString();
+}
+
+} // namespace

@@ -1,0 +1,112 @@
+#include "ScreenReader.h"
+
+#include "support/TestSupport.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QStandardPaths>
+
+namespace velora::test {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+const QString python = QStringLiteral("/usr/bin/python3");
+
+QString readerScript()
+{
+    return QStringLiteral(VELORA_TEST_SUPPORT_DIR "/atspi-reader.py");
+}
+
+ReadObject readObject(const QJsonObject& object)
+{
+    ReadObject read;
+    read.role = object.value(QStringLiteral("role")).toString();
+    read.name = object.value(QStringLiteral("name")).toString();
+    for (const QJsonValue& state : object.value(QStringLiteral("states")).toArray())
+        read.states << state.toString();
+    read.depth = object.value(QStringLiteral("depth")).toInt();
+    return read;
+}
+
+} // namespace
+
+ScreenReader::ScreenReader(Bus bus)
+{
+    if (bus == Bus::Session) {
+        address_ = qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS");
+        return;
+    }
+    if (!missing().isEmpty())
+        return;
+    daemon_.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--session"), QStringLiteral("--nofork"),
+                                                   QStringLiteral("--print-address=1")});
+    if (daemon_.waitForStarted()
+        && waitUntil([&] { return daemon_.canReadLine() || daemon_.state() != QProcess::Running; }, 30s))
+        address_ = QString::fromUtf8(daemon_.readLine().trimmed());
+}
+
+ScreenReader::~ScreenReader() = default;
+
+QString ScreenReader::missing()
+{
+    if (QProcess::execute(python, {QStringLiteral("-c"), QStringLiteral("import pyatspi")}) != 0)
+        return QStringLiteral("no screen reader: /usr/bin/python3 cannot import pyatspi (python3-pyatspi)");
+    if (!QFile::exists(QStringLiteral("/usr/libexec/at-spi-bus-launcher")))
+        return QStringLiteral("no accessibility bus (at-spi2-core)");
+    for (const char* tool : {"dbus-daemon", "xdotool"})
+        if (QStandardPaths::findExecutable(QLatin1String(tool)).isEmpty())
+            return QStringLiteral("no %1").arg(QLatin1String(tool));
+    if (qEnvironmentVariableIsEmpty("DISPLAY"))
+        return QStringLiteral("no X display");
+    return {};
+}
+
+QProcessEnvironment ScreenReader::environment(const QProcessEnvironment& base) const
+{
+    QProcessEnvironment env = base;
+    if (!address_.isEmpty())
+        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), address_);
+    env.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
+    env.insert(QStringLiteral("QT_ACCESSIBILITY"), QStringLiteral("1"));
+    // The reader's own bus client must not be told to leave it off.
+    env.remove(QStringLiteral("NO_AT_BRIDGE"));
+    return env;
+}
+
+QList<QByteArray> ScreenReader::run(const QStringList& arguments) const
+{
+    ChildProcess reader;
+    reader.setProcessEnvironment(environment());
+    reader.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    reader.start(python, QStringList{readerScript()} + arguments);
+    waitUntil([&] { return reader.state() == QProcess::NotRunning; }, 300s);
+    QList<QByteArray> lines;
+    for (const QByteArray& line : reader.readAllStandardOutput().split('\n'))
+        if (!line.trimmed().isEmpty())
+            lines << line;
+    return lines;
+}
+
+QList<ReadObject> ScreenReader::tree(qint64 pid) const
+{
+    QList<ReadObject> objects;
+    for (const QByteArray& line : run({QStringLiteral("tree"), QString::number(pid)}))
+        objects << readObject(QJsonDocument::fromJson(line).object());
+    return objects;
+}
+
+QList<std::optional<ReadObject>> ScreenReader::pressKeys(qint64 pid, const QStringList& keys) const
+{
+    QList<std::optional<ReadObject>> focus;
+    for (const QByteArray& line : run(QStringList{QStringLiteral("keys"), QString::number(pid)} + keys)) {
+        const QJsonValue object = QJsonDocument::fromJson(line).object().value(QStringLiteral("focus"));
+        focus << (object.isObject() ? std::optional<ReadObject>(readObject(object.toObject())) : std::nullopt);
+    }
+    return focus;
+}
+
+} // namespace velora::test

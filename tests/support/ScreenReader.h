@@ -1,0 +1,65 @@
+#pragma once
+
+#include "support/ChildProcess.h"
+
+#include <QProcessEnvironment>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+namespace velora::test {
+
+// One object as a screen reader reads it over AT-SPI: "push button", "filler", "text"...
+struct ReadObject {
+    QString role;
+    QString name;
+    QStringList states;  // "focused", "checked", "pressed", "showing"...
+    int depth = 0;       // in the tree of the program's windows
+    bool has(const QString& state) const { return states.contains(state); }
+};
+
+// What an AT-SPI screen reader (as Orca does) hears from a program this test starts: a session
+// bus of the test's own, on which the accessibility bus starts as the desktop starts it, and a
+// reader in Python (tests/support/atspi-reader.py) that reads the program's tree or presses keys
+// and tells where the focus went. Usage, under an X display with a window manager:
+//
+//     test::ScreenReader reader;
+//     if (const QString missing = test::ScreenReader::missing(); !missing.isEmpty())
+//         GTEST_SKIP() << missing.toStdString();
+//     program.setProcessEnvironment(reader.environment(home.environment(...)));
+//     program.start(...);  // wait for its window to be active
+//     const auto walk = reader.pressKeys(program.processId(), QStringList(20, "Tab"));
+//     for (const auto& focus : walk) ...  // nullopt: the key moved the focus nowhere
+//
+// A test may read its own windows: with QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 in its environment
+// (the ENV of its ctest entry), a ScreenReader(ScreenReader::Bus::Session) reads this process
+// over the session bus the test runs on; the test's event loop answers while the reader waits.
+class ScreenReader {
+public:
+    enum class Bus { Own, Session };
+    explicit ScreenReader(Bus bus = Bus::Own);
+    ~ScreenReader();
+    ScreenReader(const ScreenReader&) = delete;
+    ScreenReader& operator=(const ScreenReader&) = delete;
+
+    // Why no reader can run here (no python3-pyatspi, no bus, no xdotool); empty when one can.
+    static QString missing();
+
+    // `base` with the test's session bus and accessibility always on, for the program to read.
+    QProcessEnvironment environment(const QProcessEnvironment& base = QProcessEnvironment::systemEnvironment()) const;
+    const QString& busAddress() const { return address_; }
+
+    // Every object of the program's windows, depth first.
+    QList<ReadObject> tree(qint64 pid) const;
+    // Presses each key (xdotool's names) on the active window; after each, the object the reader
+    // was told got the focus, or nothing when no focus change was told.
+    QList<std::optional<ReadObject>> pressKeys(qint64 pid, const QStringList& keys) const;
+
+private:
+    QList<QByteArray> run(const QStringList& arguments) const;
+
+    ChildProcess daemon_;
+    QString address_;
+};
+
+} // namespace velora::test

@@ -190,6 +190,20 @@ int fetchPages(int seconds, int argc, char** argv)
 const char* self = nullptr;
 // Where the pages are shown.
 QString display;
+// Each way runs its child on this run's X server; without one there is nothing to measure.
+bool onDisplay(benchmark::State& state, QProcess& child)
+{
+    if (display.isEmpty()) {
+        state.SkipWithError("no X server could start (scripts/setup installs Xvfb)");
+        return false;
+    }
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("DISPLAY"), display);
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    child.setProcessEnvironment(environment);
+    return true;
+}
+
 // Each way's mean load in milliseconds and memory in MiB, for the ratios.
 double meanLoad[2] = {0, 0};
 double memory[2] = {0, 0};
@@ -198,15 +212,9 @@ void BM_PageLoad(benchmark::State& state)
 {
     const bool throughGate = state.range(0) == 1;
     const int count = velora::bench::iterations(loads);
-    if (display.isEmpty()) {
-        state.SkipWithError("no X server could start (scripts/setup installs Xvfb)");
-        return;
-    }
     velora::test::ChildProcess child;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("DISPLAY"), display);
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    child.setProcessEnvironment(environment);
+    if (!onDisplay(state, child))
+        return;
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     child.start(QString::fromLocal8Bit(self),
                 {throughGate ? QStringLiteral("--page-loads=gate") : QStringLiteral("--page-loads=direct"),
@@ -250,15 +258,9 @@ void BM_FetchesThroughAnotherUsersFlood(benchmark::State& state)
         return;
     }
     const int seconds = velora::bench::smoke() ? 1 : fetchSeconds;
-    if (display.isEmpty()) {
-        state.SkipWithError("no X server could start (scripts/setup installs Xvfb)");
-        return;
-    }
     velora::test::ChildProcess child;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("DISPLAY"), display);
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    child.setProcessEnvironment(environment);
+    if (!onDisplay(state, child))
+        return;
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     std::vector<std::unique_ptr<velora::test::ConnectionFlood>> floods;
     quint16 gate = 0;

@@ -431,6 +431,8 @@ void CollectionView::updateVisibleElements()
         if (made)
             prepareForKeyboard(*view, key.kind.isEmpty());
         place(*view, attributes);
+        if (attributes.isHidden)
+            parkFocus(*view);
         view->setVisible(!attributes.isHidden);
     }
     passAttributes_ = nullptr;
@@ -445,6 +447,7 @@ void CollectionView::updateVisibleElements()
         for (const auto& entry : stack)
             entry.second->raise();
     }
+    unparkFocus();
 
     if (reloadDuringCall_) {
         reloadDuringCall_ = false;
@@ -460,6 +463,7 @@ void CollectionView::pool(const ElementKey& key)
             return;
         auto item = std::move(found->second);
         items_.erase(found);
+        parkFocus(*item->view());
         item->view()->hide();
         pool_.putItem(std::move(item));
         return;
@@ -471,6 +475,7 @@ void CollectionView::pool(const ElementKey& key)
     supplementaryViews_.erase(found);
     if (!view)
         return;
+    parkFocus(*view);
     view->hide();
     pool_.putView(view);
 }

@@ -212,6 +212,12 @@ private:
     std::set<IndexPath> selection_;
     // Per section, the item the keyboard was last at.
     std::map<int, IndexPath> keyboardItems_;
+    // The focus was in an element put away by a pass: the collection holds it until the element's
+    // item shows again, rather than chase another item through scrolls from within the pass.
+    bool focusParked_ = false;
+    bool parking_ = false;
+    void parkFocus(QWidget& leaving);
+    void unparkFocus();
 };
 
 Q_DECLARE_OPERATORS_FOR_FLAGS(CollectionView::ScrollPositions)

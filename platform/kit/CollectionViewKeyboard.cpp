@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QFocusEvent>
 #include <QKeyEvent>
+#include <QScopedValueRollback>
 #include <limits>
 
 namespace velora::kit {
@@ -163,9 +164,54 @@ void CollectionView::focusStop(const KeyboardStop& stop, Qt::FocusReason reason)
         focusItem(stop.item);
 }
 
+void CollectionView::parkFocus(QWidget& leaving)
+{
+    QWidget* focus = QApplication::focusWidget();
+    if (!focus || !(focus == &leaving || leaving.isAncestorOf(focus)))
+        return;
+    focusParked_ = true;
+    const QScopedValueRollback guard(parking_, true);
+    setFocus(Qt::OtherFocusReason);
+}
+
+void CollectionView::unparkFocus()
+{
+    if (!focusParked_)
+        return;
+    if (!hasFocus()) {
+        focusParked_ = false;
+        return;
+    }
+    // Back on the item the keyboard was at if it shows again, else on the first item shown; no
+    // scroll from here.
+    const auto focusShown = [this](const IndexPath& indexPath) {
+        const auto found = items_.find(indexPath);
+        if (found == items_.end() || !found->second->view()->isVisibleTo(window()))
+            return false;
+        QList<QWidget*> stops;
+        appendStops(*found->second->view(), stops);
+        if (stops.isEmpty())
+            return false;
+        focusParked_ = false;
+        stops.first()->setFocus(Qt::OtherFocusReason);
+        return true;
+    };
+    for (const auto& [section, indexPath] : keyboardItems_)
+        if (focusShown(indexPath))
+            return;
+    std::vector<IndexPath> shown;
+    for (const auto& [indexPath, item] : items_)
+        shown.push_back(indexPath);
+    for (const IndexPath& indexPath : shown)
+        if (focusShown(indexPath))
+            return;
+}
+
 void CollectionView::focusInEvent(QFocusEvent* event)
 {
     QWidget::focusInEvent(event);
+    if (parking_)
+        return;
     // The collection is the door of its stops: the keyboard goes on to the first or the last.
     const auto stops = keyboardStops();
     const bool backwards = event->reason() == Qt::BacktabFocusReason;
@@ -184,6 +230,12 @@ bool CollectionView::focusNextPrevChild(bool next)
 bool CollectionView::moveFocus(QWidget* from, bool next)
 {
     const auto stops = keyboardStops();
+    // Held here while its item was away: the keyboard goes on into the items.
+    if (from == this && !stops.empty()) {
+        focusParked_ = false;
+        focusStop(next ? stops.front() : stops.back(), next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+        return true;
+    }
     std::ptrdiff_t at = -1;
     for (std::size_t i = 0; i < stops.size(); ++i)
         if (stops[i].widget && holds(stops[i].widget, from))

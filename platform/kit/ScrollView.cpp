@@ -65,7 +65,10 @@ void ScrollView::reveal(QWidget* focused)
     const QSizeF clip = clip_->size();
     QPointF origin = contentOffset();
     const auto along = [](double current, double start, double end, double visibleStart, double visibleEnd, double length) {
-        if (end - start > length || start < visibleStart)
+        // Larger than the view: left where it is while part of it shows.
+        if (end - start > length)
+            return end > visibleStart && start < visibleEnd ? current : start;
+        if (start < visibleStart)
             return start;
         if (end > visibleEnd)
             return end - length;

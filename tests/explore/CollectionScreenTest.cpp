@@ -306,6 +306,11 @@ TEST(ScreensByRoute, GridCaptionsOfTheSampleCatalogueReadOverTheCategoryPictures
             auto* grid = screen.controller->view()->findChild<kit::CollectionView*>();
             ASSERT_NE(grid, nullptr);
             ASSERT_EQ(grid->numberOfItems(0), int(category.collections().size()));
+            // With no other control in this window the first card has the keyboard; its ring
+            // lies along the card's edge, across the caption's box but not its letters.
+            if (QWidget* focused = QApplication::focusWidget())
+                focused->clearFocus();
+            screen.settle();
             for (int index = 0; index < grid->numberOfItems(0); ++index) {
                 const auto cell = grid->item({0, index});
                 ASSERT_NE(cell, nullptr);

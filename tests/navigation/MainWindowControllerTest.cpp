@@ -486,13 +486,17 @@ TEST(MainWindowController, TheKeyboardPutsTheNoticeAwayAndComesBack)
         ASSERT_NE(visibleNotice(shown), nullptr);
         shown.editor().setFocus(Qt::TabFocusReason);
         QWidget* ok = shown.window().findChild<QWidget*>("dismissSignInNotice");
-        for (int step = 0; step < 40 && QApplication::focusWidget() != ok; ++step)
-            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QWidget* before = nullptr;
+        for (int step = 0; step < 40 && QApplication::focusWidget() != ok; ++step) {
+            before = QApplication::focusWidget();
+            QTest::keyClick(before, Qt::Key_Tab);
+        }
         ASSERT_EQ(QApplication::focusWidget(), ok) << "Tab never reaches OK";
         QTest::keyClick(ok, key);
         shown.settle();
         EXPECT_EQ(visibleNotice(shown), nullptr) << (key == Qt::Key_Space ? "Space" : "Escape");
-        EXPECT_EQ(QApplication::focusWidget(), &shown.editor()) << "the keyboard is back in Search";
+        EXPECT_EQ(QApplication::focusWidget(), before) << "the keyboard is back on the control it left for OK";
+        shown.editor().setFocus(Qt::TabFocusReason);
         EXPECT_EQ(shown.routes.back(), Route::collection("c")) << "the notice's Escape steps nowhere";
         QTest::keyClick(&shown.editor(), Qt::Key_Escape);
         shown.settle();

@@ -462,10 +462,15 @@ TEST(CatalogueServerConnections, WhatAClientLeavesUnreadIsBounded)
     // Read at last, every answer comes.
     slow.setReadBufferSize(0);
     AnswerCount answered("HTTP/1.1 200 OK");
-    EXPECT_TRUE(waitUntil([&] {
-        held();
-        return answered(slow) == pages;
-    })) << answered(slow);
+    int got = 0;
+    EXPECT_TRUE(waitWhileMoving(
+        [&] {
+            held();
+            got = answered(slow);
+            return got == pages;
+        },
+        [&] { return got; }))
+        << got;
     // Reading stops past the connection's budget, one answer over at most; requests wait in a
     // read buffer of one request's size.
     constexpr qint64 mostPerConnection = catalogue::CatalogueServer::connectionUnsentBudget +

@@ -24,6 +24,25 @@ bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds
     return true;
 }
 
+bool waitWhileMoving(const std::function<bool()>& condition, const std::function<qint64()>& progress,
+                     std::chrono::milliseconds stall)
+{
+    qint64 last = progress();
+    QElapsedTimer still;
+    still.start();
+    while (!condition()) {
+        if (const qint64 now = progress(); now != last) {
+            last = now;
+            still.restart();
+        } else if (still.elapsed() > stall.count()) {
+            return condition();
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(1);
+    }
+    return true;
+}
+
 namespace {
 constexpr const char* kXdgVariables[] = {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"};
 constexpr const char* kXdgFolders[] = {"config", "data", "cache", "state"};

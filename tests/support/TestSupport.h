@@ -17,6 +17,11 @@ namespace velora::test {
 bool waitUntil(const std::function<bool()>& condition,
                std::chrono::milliseconds timeout = std::chrono::seconds(10));
 
+// Like waitUntil, for a count a loaded machine reaches late: gives up only once `progress` has not
+// changed for `stall`.
+bool waitWhileMoving(const std::function<bool()>& condition, const std::function<qint64()>& progress,
+                     std::chrono::milliseconds stall = std::chrono::seconds(10));
+
 // Points XDG_CONFIG_HOME, XDG_DATA_HOME, XDG_CACHE_HOME and XDG_STATE_HOME at a fresh temporary folder for
 // the fixture's lifetime, restoring the previous values afterwards.
 class TemporaryXdgDirs {

@@ -25,8 +25,8 @@ using namespace std::chrono_literals;
 
 constexpr int kSections = 20000;
 
-// A catalogue of `kSections` sections of four collections each: storing it takes the storage
-// thread several seconds.
+// A catalogue of `kSections` sections of four collections each: its write outgrows SQLite's page
+// cache, so part of it reaches the store's log before it commits.
 QByteArray largeCatalogue()
 {
     QByteArray json = "[";
@@ -129,8 +129,8 @@ protected:
         return program.readAllStandardError();
     }
 
-    // Ends the program with a terminate signal as `program` shows it; the seconds it took by the
-    // program's own clock, from the signal's arrival to the end of its main function.
+    // Ends the program with a terminate signal; the seconds it took by the program's own clock,
+    // from the signal's arrival to the end of its main function.
     std::optional<double> quitSeconds(QProcess& program)
     {
         const QByteArray said = terminate(program);
@@ -150,7 +150,7 @@ protected:
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
 };
 
-TEST_F(StoringQuitTest, ATerminateSignalWhileTheCatalogueWaitsForAnotherProgramsLockEndsWithinFiveSeconds)
+TEST_F(StoringQuitTest, ATerminateSignalWhileAWriteWaitsForAnotherProgramsLockEndsWithinFiveSeconds)
 {
     test::ChildProcess program;
     start(program);
@@ -165,7 +165,7 @@ TEST_F(StoringQuitTest, ATerminateSignalWhileTheCatalogueWaitsForAnotherPrograms
     test::waitUntil([&] { return (waits = test::RunningProcess::threadSleeps(program.processId(), "velora.storage")).value_or(true); }, 120s);
     if (!waits)
         GTEST_SKIP() << "the kernel does not tell what a thread waits in (/proc/<pid>/task/<tid>/syscall)";
-    ASSERT_TRUE(*waits) << "the catalogue's store never waited for the lock";
+    ASSERT_TRUE(*waits) << "no write of the program waited for the lock";
 
     const auto seconds = quitSeconds(program);
     EXPECT_LT(seconds.value_or(0), 5.0) << "seconds from the signal to the end of the program";

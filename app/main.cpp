@@ -1,6 +1,10 @@
 #include "Program/Program.h"
+#include "foundation/Milestone.h"
 
 int main(int argc, char** argv)
 {
-    return velora::runProgram(argc, argv);
+    const int code = velora::runProgram(argc, argv);
+    // Past the application's end and the store's: what a stop signal waits for.
+    velora::milestone("end");
+    return code;
 }

@@ -59,6 +59,7 @@ void routeTerminateSignals(QObject* parent)
     QObject::connect(notifier, &QSocketNotifier::activated, parent, [] {
         char byte = 0;
         [[maybe_unused]] const auto read = ::read(signalPipe[0], &byte, 1);
+        milestone("terminate");
         kit::Application::shared().terminate();
     });
     struct sigaction action = {};

@@ -1,9 +1,12 @@
 // A downloaded catalogue stored over a stored one whose sections all changed, 5,000 and 20,000
 // sections of one segment each: the repository's refresh (the stored sections read, the lists
 // compared, the old sections removed, the new ones written) against a plain SQLite write of the
-// same rows. Both grow with the sections alone.
+// same rows. Both grow with the sections alone. Then the end of the application while the
+// refresh of 20,000 sections writes: how long the store's closing takes, against the store's
+// whole refresh above.
 #include "data/Repository/Repository.h"
 #include "data/Storage/RealmStorageService.h"
+#include "data/Storage/StoreConfiguration.h"
 #include "rx/Rx.h"
 #include "rx/qt/MainScheduler.h"
 #include "support/FakeReachability.h"
@@ -191,11 +194,61 @@ void BM_PlainSqliteWrite(benchmark::State& state)
 constexpr int kSmall = 5000;
 constexpr int kLarge = 20000;
 
+// Whether a write transaction holds the store, as another program finds it.
+bool aWriteIsRunning(const QString& path)
+{
+    sqlite3* db = nullptr;
+    check(sqlite3_open(QFile::encodeName(path).constData(), &db), db);
+    const bool busy = sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_BUSY;
+    if (!busy)
+        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    return busy;
+}
+
+std::optional<double> closingSeconds;
+bool closingAbandoned = true;
+
+void BM_ClosingWhileACatalogueIsStored(benchmark::State& state)
+{
+    const std::vector<Section> stored = catalogue(kLarge, QStringLiteral("old"));
+    const std::vector<Section> downloaded = catalogue(kLarge, QStringLiteral("new"));
+    double total = 0;
+    for (auto _ : state) {
+        QTemporaryDir data;
+        qputenv("XDG_DATA_HOME", QFile::encodeName(data.path()));
+        auto service = std::make_shared<RealmStorageService>();
+        job(*service, [&] {
+            for (const Section& section : stored)
+                service->create(section, true);
+        });
+        const QString path = store::Database::filePath(defaultStoreConfiguration());
+        auto repository = Repository::create(service, std::make_shared<DownloadedSections>(downloaded),
+                                             std::make_shared<test::FakeReachability>(true));
+        rx::PublishSubject<rx::Unit> refresh;
+        const rx::Disposable subscription = repository->sections(refresh.asObservable()).subscribe([](const auto&) {});
+        refresh.onNext({});
+        while (!aWriteIsRunning(path))
+            QCoreApplication::processEvents();
+        const auto start = Clock::now();
+        closeDefaultStoreForWriting();
+        const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        subscription.dispose();
+        const std::optional<Section> first = service->select<Section>(downloaded.front().id());
+        closingAbandoned = closingAbandoned && first && first->title() != downloaded.front().title();
+        state.SetIterationTime(seconds);
+        total += seconds;
+    }
+    closingSeconds = total / double(state.iterations());
+}
+
 } // namespace
 
 BENCHMARK(BM_RepositoryStoresChangedCatalogue)->Arg(kSmall)->Arg(kLarge)->Unit(benchmark::kMillisecond)->UseManualTime()
     ->Iterations(velora::bench::iterations(3));
 BENCHMARK(BM_PlainSqliteWrite)->Arg(kSmall)->Arg(kLarge)->Unit(benchmark::kMillisecond)->UseManualTime()
+    ->Iterations(velora::bench::iterations(3));
+BENCHMARK(BM_ClosingWhileACatalogueIsStored)->Unit(benchmark::kMillisecond)->UseManualTime()
     ->Iterations(velora::bench::iterations(3));
 
 int main(int argc, char** argv)
@@ -215,5 +268,10 @@ int main(int argc, char** argv)
         std::printf("growth from %d to %d sections: %.2fx the time for %.0fx the sections (in proportion: %.0fx)\n", kSmall,
                     kLarge, repositorySeconds[kLarge] / repositorySeconds[kSmall], double(kLarge) / kSmall,
                     double(kLarge) / kSmall);
+    if (closingSeconds && repositorySeconds.count(kLarge))
+        std::printf("end of the application while %d changed sections are stored: the store closes in %.0f ms (the "
+                    "whole store takes %.0f ms); the write %s\n",
+                    kLarge, *closingSeconds * 1000, repositorySeconds[kLarge] * 1000,
+                    closingAbandoned ? "was abandoned, the stored catalogue kept" : "committed first");
     return 0;
 }

@@ -17,7 +17,7 @@ namespace velora {
 // The storage service over the object store: one storage per stored entity type, the store's
 // default configuration (every stored class, schema version 1, at the default location), and
 // write jobs on the working queue. The store opens on first use, not here. As the application
-// ends, the job running finishes and the ones still queued fail, leaving nothing.
+// ends, the job running is interrupted and the ones still queued fail, all leaving nothing.
 class RealmStorageService final : public StorageService {
 public:
     RealmStorageService();

@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <condition_variable>
 #include <mutex>
+#include <vector>
 
 namespace velora {
 
@@ -18,8 +19,9 @@ struct DefaultStore {
     std::shared_ptr<store::Database> database;
     // The failure to open this configuration's file, told once.
     ConsoleLatch openFailure;
-    // Writes running, and whether new ones are refused.
+    // Writes running, the connections of those that have one, and whether new ones are refused.
     int writing = 0;
+    std::vector<std::shared_ptr<store::Connection>> writers;
     bool closed = false;
     std::condition_variable writesEnded;
 };
@@ -74,27 +76,50 @@ std::shared_ptr<store::Connection> openStore()
     return defaultStore()->connection();
 }
 
+namespace {
+
+[[noreturn]] void refuseWrite()
+{
+    throw store::StoreError(QStringLiteral("The store is closed: the application has ended"));
+}
+
+} // namespace
+
 void writeDefaultStore(const std::function<void()>& body)
 {
     auto& state = defaults();
     {
         std::lock_guard lock(state.mutex);
         if (state.closed)
-            throw store::StoreError(QStringLiteral("The store is closed: the application has ended"));
+            refuseWrite();
         ++state.writing;
     }
     struct Ended {
         DefaultStore& state;
+        std::shared_ptr<store::Connection> connection;
         ~Ended()
         {
             {
                 std::lock_guard lock(state.mutex);
                 --state.writing;
+                if (connection) {
+                    std::erase(state.writers, connection);
+                    connection->resume();
+                }
             }
             state.writesEnded.notify_all();
         }
-    } ended{state};
-    openStore()->write(body);
+    } ended{state, nullptr};
+    const auto connection = openStore();
+    {
+        // Interrupted from here on when the store closes.
+        std::lock_guard lock(state.mutex);
+        if (state.closed)
+            refuseWrite();
+        state.writers.push_back(connection);
+        ended.connection = connection;
+    }
+    connection->write(body);
 }
 
 void closeDefaultStoreForWriting()
@@ -102,6 +127,10 @@ void closeDefaultStoreForWriting()
     auto& state = defaults();
     std::unique_lock lock(state.mutex);
     state.closed = true;
+    // A write running is abandoned, not waited for: it fails at its next store call and rolls
+    // back whole, and its download is fetched again at the next start.
+    for (const auto& connection : state.writers)
+        connection->interrupt();
     state.writesEnded.wait(lock, [&state] { return state.writing == 0; });
 }
 

@@ -22,9 +22,11 @@ std::shared_ptr<store::Connection> openStore();
 // Runs `body` in one write transaction of the default store, on the calling thread. Once the
 // store is closed for writing, throws StoreError and writes nothing.
 void writeDefaultStore(const std::function<void()>& body);
-// Waits for the writes running to end, each committed or rolled back whole, and refuses every
-// later one. Runs as the application ends: write jobs still on their queues must not be cut
-// short by the end of the process. Setting a configuration opens the store for writing again.
+// Refuses every later write and interrupts the writes running, then waits for them to end, each
+// rolled back whole (or committed, when it was committing). Runs as the application ends: a long
+// write (a large catalogue, a wait for another program's lock) does not hold up the end, and
+// none is cut short by the end of the process. Setting a configuration opens the store for
+// writing again.
 void closeDefaultStoreForWriting();
 
 } // namespace velora

@@ -174,9 +174,21 @@ void Connection::cancelWrite()
     requireWrite();
     inWrite_ = false;
     *changes_ = {};
-    db_->exec(QStringLiteral("ROLLBACK"));
+    // An interrupted statement may have rolled the transaction back already.
+    if (!sqlite3_get_autocommit(db_->handle()))
+        db_->exec(QStringLiteral("ROLLBACK"));
     if (isMainThread())
         shared_->notifier->schedule();
+}
+
+void Connection::interrupt()
+{
+    db_->interrupt();
+}
+
+void Connection::resume()
+{
+    db_->resume();
 }
 
 void Connection::add(const Object& object, const AddOptions& options)

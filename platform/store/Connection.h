@@ -70,11 +70,18 @@ public:
         try {
             body();
         } catch (...) {
-            cancelWrite();
+            if (inWrite_)
+                cancelWrite();
             throw;
         }
         commitWrite();
     }
+
+    // The only calls from another thread. interrupt() makes the work running here fail at its
+    // next store call (a wait for another program's lock included), and every later call but a
+    // cancel, until resume(): an open write can then only be cancelled, and leaves nothing.
+    void interrupt();
+    void resume();
 
     // Writes an unmanaged object tree: links and lists are written too (lists replaced as a
     // whole), and a stored primary key is overwritten in place, so its row keeps its place

@@ -1,9 +1,16 @@
 #include "DataFixture.h"
 
 #include "data/Queries/Queries.h"
+#include "data/Storage/StoreConfiguration.h"
+#include "foundation/Error.h"
 #include "store/StoreError.h"
+#include "support/RunningProcess.h"
 
+#include <QCoreApplication>
+#include <QFile>
 #include <condition_variable>
+#include <memory>
+#include <sqlite3.h>
 #include <thread>
 
 namespace velora::test {
@@ -128,35 +135,73 @@ TEST_F(StorageServiceTest, TerminalEventsEndTheErrorStreamBeforeQueuedJobsRun)
     }
 }
 
-// The end of the application waits for the write job running, which commits whole, and
-// refuses the jobs still queued, which leave nothing: the process never ends inside a write.
-TEST_F(StorageServiceTest, ClosingWaitsForTheRunningJobAndRefusesTheQueuedOnes)
+// The end of the application abandons the write job running, whatever it is doing, and refuses
+// the jobs still queued: none of them leaves anything, and the end does not wait for them to
+// finish. What was committed before stays.
+TEST_F(StorageServiceTest, ClosingAbandonsTheRunningJobAndRefusesTheQueuedOnes)
 {
-    constexpr int kImages = 2000;
-    auto entered = std::make_shared<std::atomic<bool>>(false);
-    auto outcomes = std::make_shared<Recorder<bool>>();
-    const auto committed = [outcomes](std::exception_ptr failure) { (*outcomes)(!failure); };
-    const auto large = service->performReportingEnd<bool>(
-        [this, entered, gate = gate_](const bool&) {
-            *entered = true;
-            std::unique_lock lock(gate->mutex);
-            gate->changed.wait(lock, [&] { return gate->open; });
-            for (int i = 0; i < kImages; ++i)
-                service->create(image(QStringLiteral("img-%1").arg(i)), true);
-        },
-        committed);
-    const auto late = service->performReportingEnd<bool>(
-        [this](const bool&) { service->create(image(QStringLiteral("late")), true); }, committed);
-    large.onNext(true);
-    late.onNext(true);
-    ASSERT_TRUE(waitUntil([&] { return entered->load(); }));
+    // More than a write the size of a large catalogue: an end that waits for it is caught.
+    constexpr int kImages = 200000;
+    const struct {
+        const char* name;
+        // Another program of the user (a sqlite3 shell) holds the store's write lock.
+        bool locked;
+    } cases[] = {{"writing", false}, {"waiting for another program's lock", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        setDefaultStoreConfiguration(defaultStoreConfiguration());
+        job([&] { service->create(image(QStringLiteral("kept")), true); });
+        const QString path = store::Database::filePath(defaultStoreConfiguration());
+        sqlite3* other = nullptr;
+        ASSERT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &other), SQLITE_OK);
+        const std::unique_ptr<sqlite3, int (*)(sqlite3*)> closeOther(other, sqlite3_close);
+        if (c.locked) {
+            ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+        }
 
-    release();
-    closeDefaultStoreForWriting();
-    EXPECT_EQ(service->count<Image>(), kImages);
-    ASSERT_TRUE(waitUntil([&] { return outcomes->size() == 2; }));
-    EXPECT_EQ(outcomes->values(), (std::vector<bool>{true, false}));
-    EXPECT_FALSE(service->exists<Image>(QStringLiteral("late")));
+        auto written = std::make_shared<std::atomic<int>>(0);
+        auto outcomes = std::make_shared<Recorder<QString>>();
+        const auto ended = [outcomes](std::exception_ptr failure) {
+            (*outcomes)(failure ? describe(failure) : QStringLiteral("committed"));
+        };
+        const auto large = service->performReportingEnd<bool>(
+            [this, written](const bool&) {
+                for (int i = 0; i < kImages; ++i) {
+                    service->create(image(QStringLiteral("img-%1").arg(i)), true);
+                    ++*written;
+                }
+            },
+            ended);
+        const auto late = service->performReportingEnd<bool>(
+            [this](const bool&) { service->create(image(QStringLiteral("late")), true); }, ended);
+        large.onNext(true);
+        late.onNext(true);
+        if (c.locked) {
+            std::optional<bool> waits;
+            waitUntil([&] { return (waits = RunningProcess::threadSleeps(QCoreApplication::applicationPid(), "velora.storage")).value_or(true); });
+            if (!waits)
+                GTEST_SKIP() << "the kernel does not tell what a thread waits in (/proc/<pid>/task/<tid>/syscall)";
+            ASSERT_TRUE(*waits) << "the job never waited for the lock";
+        } else {
+            ASSERT_TRUE(waitUntil([&] { return written->load() > 100; }));
+        }
+        closeDefaultStoreForWriting();
+        if (c.locked) {
+            ASSERT_EQ(sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr), SQLITE_OK);
+        }
+
+        ASSERT_TRUE(waitUntil([&] { return outcomes->size() == 2; }));
+        const std::vector<QString> said = outcomes->values();
+        EXPECT_TRUE(said[0].contains(QStringLiteral("interrupted"))) << said[0].toStdString();
+        EXPECT_TRUE(said[1].contains(QStringLiteral("closed"))) << said[1].toStdString();
+        EXPECT_EQ(service->count<Image>(), 1);
+        EXPECT_TRUE(service->exists<Image>(QStringLiteral("kept")));
+        // The store's own connections write again once it is opened again.
+        setDefaultStoreConfiguration(defaultStoreConfiguration());
+        job([&] { service->create(image(QStringLiteral("after")), true); });
+        EXPECT_EQ(service->count<Image>(), 2);
+        job([&] { service->remove<Image>(); });
+    }
 }
 
 TEST_F(StorageServiceTest, PushesAfterTheServiceIsGoneAreDropped)

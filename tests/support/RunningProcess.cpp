@@ -65,4 +65,22 @@ QList<RunningProcess> RunningProcess::stillRunning(const QList<RunningProcess>& 
     return left;
 }
 
+std::optional<bool> RunningProcess::threadSleeps(qint64 pid, const QByteArray& threadName)
+{
+    bool told = false;
+    const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
+    for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile name(tasks.filePath(task + QStringLiteral("/comm")));
+        QFile call(tasks.filePath(task + QStringLiteral("/syscall")));
+        if (!name.open(QIODevice::ReadOnly) || !name.readAll().startsWith(threadName) || !call.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray number = call.readAll().split(' ').value(0).trimmed();
+        told = told || !number.isEmpty();
+        // nanosleep, clock_nanosleep
+        if (number == "35" || number == "230")
+            return true;
+    }
+    return told ? std::optional<bool>(false) : std::nullopt;
+}
+
 } // namespace velora::test

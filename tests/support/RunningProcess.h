@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <optional>
 
 namespace velora::test {
 
@@ -18,6 +19,10 @@ struct RunningProcess {
     static QList<RunningProcess> below(qint64 root);
     // Those of `processes` still running.
     static QList<RunningProcess> stillRunning(const QList<RunningProcess>& processes);
+    // Whether a thread of process `pid` whose name starts with `threadName` sleeps in a system
+    // call (a wait for a lock held by another process, in turns); nullopt where the kernel does
+    // not tell what a thread waits in.
+    static std::optional<bool> threadSleeps(qint64 pid, const QByteArray& threadName);
 };
 
 } // namespace velora::test

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <sqlite3.h>
+#include <thread>
 
 namespace velora::store::detail {
 
@@ -31,8 +32,28 @@ Sqlite::Sqlite(const QString& path) : path_(path)
         throw StoreError(QStringLiteral("Cannot open store %1: %2").arg(path, message));
     }
     sqlite3_extended_result_codes(db_, 1);
-    // A writer waits for another thread's write transaction instead of failing at once.
-    sqlite3_busy_timeout(db_, 30000);
+    sqlite3_busy_handler(db_, &Sqlite::waitForLock, this);
+}
+
+// A writer waits for another thread's or program's write transaction instead of failing at
+// once, for 30 s, in short turns so that an interruption ends the wait.
+int Sqlite::waitForLock(void* self, int turns)
+{
+    using namespace std::chrono_literals;
+    auto* sqlite = static_cast<Sqlite*>(self);
+    const auto now = std::chrono::steady_clock::now();
+    if (turns == 0)
+        sqlite->lockWaitStarted_ = now;
+    if (sqlite->interrupted_ || now - sqlite->lockWaitStarted_ >= 30s)
+        return 0;
+    std::this_thread::sleep_for(turns < 10 ? 1ms : 10ms);
+    return 1;
+}
+
+void Sqlite::interrupt()
+{
+    interrupted_ = true;
+    sqlite3_interrupt(db_);
 }
 
 Sqlite::~Sqlite()
@@ -67,6 +88,8 @@ sqlite3_stmt* Sqlite::prepared(const QString& sql)
 
 void Sqlite::fail(const QString& action) const
 {
+    if (interrupted_)
+        throw StoreError(QStringLiteral("Store %1 failed to %2: the work was interrupted").arg(path_, action));
     throw StoreError(QStringLiteral("Store %1 failed to %2: %3").arg(path_, action, QString::fromUtf8(sqlite3_errmsg(db_))));
 }
 
@@ -113,6 +136,8 @@ Statement& Statement::bindText(int index, const QString& text)
 
 bool Statement::step()
 {
+    if (db_.isInterrupted())
+        db_.fail(QStringLiteral("run a statement"));
     const int rc = sqlite3_step(statement_);
     if (rc == SQLITE_ROW)
         return true;

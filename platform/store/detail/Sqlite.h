@@ -4,6 +4,8 @@
 
 #include <QHash>
 #include <QString>
+#include <atomic>
+#include <chrono>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -22,16 +24,27 @@ public:
     Sqlite(const Sqlite&) = delete;
     Sqlite& operator=(const Sqlite&) = delete;
 
+    // Runs `sql` whatever the interruption: a rollback must go through.
     void exec(const QString& sql);
     sqlite3_stmt* prepared(const QString& sql);
     [[noreturn]] void fail(const QString& action) const;
     const QString& path() const { return path_; }
     sqlite3* handle() const { return db_; }
 
+    // From any thread: the statement running stops, and every statement started from now on
+    // fails, a wait for another program's lock included, until resume().
+    void interrupt();
+    void resume() { interrupted_ = false; }
+    bool isInterrupted() const { return interrupted_; }
+
 private:
+    static int waitForLock(void* self, int turns);
+
     QString path_;
     sqlite3* db_ = nullptr;
     QHash<QString, sqlite3_stmt*> statements_;
+    std::atomic<bool> interrupted_{false};
+    std::chrono::steady_clock::time_point lockWaitStarted_;
 };
 
 // A cached statement in use: bound on construction, reset and cleared when it goes out of scope,

@@ -31,8 +31,8 @@ enum class Stage { requestQueued, requestSent, answerArrived, writing };
 
 // A refresh of a long list whose repository, storage service, network service and HTTP client
 // all go at once, at each stage of the refresh and again under the load of the others, as the
-// program quitting during a refresh does. The application's end then lets the write running
-// finish and refuses the rest: the store holds the whole list or none of it.
+// program quitting during a refresh does. The application's end then abandons the write running
+// and refuses the rest: the store holds the whole list or none of it.
 TEST(Teardown, OwnersDestroyedDuringALargeRefreshLeaveTheListWholeOrAbsent)
 {
     const ServedCatalogue catalogue(manySections());
@@ -70,10 +70,7 @@ TEST(Teardown, OwnersDestroyedDuringALargeRefreshLeaveTheListWholeOrAbsent)
             closeDefaultStoreForWriting();
 
             const std::int64_t stored = openStore()->count(RealmSection::className());
-            if (stage == Stage::writing)
-                EXPECT_EQ(stored, kSections);
-            else
-                EXPECT_TRUE(stored == 0 || stored == kSections) << stored;
+            EXPECT_TRUE(stored == 0 || stored == kSections) << stored;
         }
     }
 }

@@ -172,13 +172,13 @@ void Window::setContentMinSize(const QSize& size)
     setMinimumSize(size);
 }
 
-void Window::boundMinimumTo(const QSize& room)
+void Window::boundMinimumTo(const QSize& room, bool maximised)
 {
     const QSize designed = designedMinimum_.value_or(minimumSize());
     QSize allowed = designed.boundedTo(room);
     // Qt makes a window as large as a minimum above its size, which un-maximises a maximised
     // one the window manager has not grown into a larger screen yet: its minimum rises as it grows.
-    if (windowState() & Qt::WindowMaximized)
+    if (maximised)
         allowed = allowed.boundedTo(size());
     if (allowed == designed)
         designedMinimum_.reset();
@@ -384,7 +384,7 @@ void Window::fit(QRect content, const QRect& area, const QMargins& decorations)
     // fits, frame and all, once the minimum lets it. Un-maximised, it fits as well.
     const bool maximise = fitting.width() < minimumWidth() || fitting.height() < minimumHeight();
     if (maximise)
-        boundMinimumTo(room.size());
+        boundMinimumTo(room.size(), windowState() & Qt::WindowMaximized);
     const QPoint centre = content.center();
     content.setSize(fitting);
     content.moveCenter(centre);
@@ -440,20 +440,22 @@ void Window::fitInside(const QMargins& decorations)
     // Back on a screen that holds it as the user left it.
     if (leftAt_ && area.contains(leftAt_->marginsAdded(decorations))) {
         const QRect back = *std::exchange(leftAt_, std::nullopt);
-        if (std::exchange(maximisedToFit_, false))
+        const bool unmaximise = std::exchange(maximisedToFit_, false);
+        if (unmaximise)
             setWindowState(windowState() & ~Qt::WindowMaximized);
-        boundMinimumTo(room);
+        // The state may reach the window later than this: it is not maximised from here.
+        boundMinimumTo(room, !unmaximise && (windowState() & Qt::WindowMaximized));
         setGeometry(back);
         return;
     }
     if (windowState() & Qt::WindowMaximized) {
         // The window manager maximises it into the area, frame and all, once the minimum yields.
-        boundMinimumTo(room);
+        boundMinimumTo(room, true);
         return;
     }
     // A minimum lowered for a smaller screen comes back as far as this one allows.
     if (designedMinimum_)
-        boundMinimumTo(room);
+        boundMinimumTo(room, false);
     if (area.contains(geometry().marginsAdded(decorations)))
         return;
     const QRect before = geometry();
@@ -593,6 +595,9 @@ bool Window::event(QEvent* event)
         // Un-maximised by the user (this window's own un-maximise forgets first).
         if ((change->oldState() & Qt::WindowMaximized) && !(windowState() & Qt::WindowMaximized))
             forgetWhereLeft();
+        // Maximised, its size may have come before its state: the minimum follows the size now.
+        if (!(change->oldState() & Qt::WindowMaximized) && (windowState() & Qt::WindowMaximized) && designedMinimum_)
+            fitInsideScreen();
         break;
     }
     default:

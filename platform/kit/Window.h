@@ -135,8 +135,9 @@ private:
     void fitBeforeShowing();
     void forgetWhereLeft();
     void followScreenChanges();
-    // The minimum as the free area `room` allows it, never above the designed one.
-    void boundMinimumTo(const QSize& room);
+    // The minimum as the free area `room` allows it, never above the designed one, nor, while
+    // `maximised`, above the present size.
+    void boundMinimumTo(const QSize& room, bool maximised);
 
     StyleMask style_;
     Qt::WindowType type_;

@@ -222,6 +222,13 @@ TEST(WindowFit, EveryOpenWindowIsFittedAgainWhenTheScreensChange)
     setScreenConfiguration(original);
     const QSize room = QGuiApplication::primaryScreen()->availableGeometry().size()
                        - (main->frameGeometry().size() - main->geometry().size());
+    // A window manager grows a maximised window into the larger screen; this platform does so
+    // only as the window is maximised.
+    if (main->isMaximized()) {
+        main->setWindowState(Qt::WindowNoState);
+        main->setWindowState(Qt::WindowMaximized);
+        QCoreApplication::processEvents();
+    }
     EXPECT_EQ(main->minimumSize(), QSize(1000, 600).boundedTo(room));
 }
 

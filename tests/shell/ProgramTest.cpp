@@ -29,6 +29,7 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <utility>
 #include <csignal>
 #include <unistd.h>
 
@@ -479,7 +480,7 @@ TEST_F(ProgramTest, ASecondStartBringsTheMainWindowBackOnAMonitorThatIsLeft)
 // The main window as the user left it, maximised or at a size a smaller screen cannot hold, when
 // `xrandr -s` takes the screen down and back up again: meanwhile it fits the smaller screen, and
 // once the screen has grown back it is as it was left, maximised included.
-TEST_F(ProgramTest, DISABLED_TheMainWindowComesBackAsItWasLeftWhenTheScreenGrowsBack)
+TEST_F(ProgramTest, TheMainWindowComesBackAsItWasLeftWhenTheScreenGrowsBack)
 {
     const QSize full(1024, 768);
     if (!useNestedScreen(QStringLiteral("%1x%2").arg(full.width()).arg(full.height()), true))
@@ -513,18 +514,26 @@ TEST_F(ProgramTest, DISABLED_TheMainWindowComesBackAsItWasLeftWhenTheScreenGrows
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        // Openbox sets a window's size and its frame's extents one after the other: where the
+        // user left it is read once two reads in a row agree.
+        QRect leftAt;
+        const auto steady = [&](const std::function<bool()>& done) {
+            return test::waitUntil([&] {
+                const QRect now = probe->frame(window);
+                return std::exchange(leftAt, now) == now && done();
+            });
+        };
         if (c.maximised) {
             probe->setMaximised(window, true);
-            ASSERT_TRUE(test::waitUntil([&] { return probe->isMaximised(window) && probe->frame(window).size() == full; }))
+            ASSERT_TRUE(steady([&] { return probe->isMaximised(window) && leftAt == QRect(QPoint(), full); }))
                 << "openbox did not maximise the window: " << where();
         } else {
             probe->setMaximised(window, false);
             ASSERT_TRUE(test::waitUntil([&] { return !probe->isMaximised(window); })) << where();
             probe->resize(window, c.content);
-            ASSERT_TRUE(test::waitUntil([&] { return probe->frame(window).width() > c.content.width(); }))
-                << "the window was not resized: " << where();
+            // The frame was as wide before, maximised: the window itself says when the size is taken.
+            ASSERT_TRUE(steady([&] { return probe->size(window) == c.content; })) << "the window was not resized: " << where();
         }
-        const QRect leftAt = probe->frame(window);
 
         ASSERT_TRUE(setResolution(c.smaller)) << "xrandr could not set the size";
         EXPECT_TRUE(test::waitUntil([&] { return QRect(QPoint(), c.smaller).contains(probe->frame(window)); }))

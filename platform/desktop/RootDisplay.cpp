@@ -3,28 +3,76 @@
 #include "desktop/XErrorGuard.h"
 #include "foundation/Console.h"
 
+#include <mutex>
+#include <unordered_set>
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
 namespace velora::desktop {
 
+namespace {
+
+// The desktop's own connections. Xlib has one handler of a broken connection for the whole
+// process, and its own as well as the one Qt installs end the process, from whichever thread met
+// the break, before a connection's own exit handler is asked: on these it returns instead, and
+// that handler takes over.
+std::mutex ownMutex;
+std::unordered_set<Display*> own;
+// Xlib keeps a broken connection locked for the thread that met the break, as the process was
+// meant to end there: closed from another thread, it would wait for ever.
+std::unordered_set<Display*> broken;
+std::atomic<XIOErrorHandler> others = nullptr;
+
+int onBrokenConnection(Display* display)
+{
+    {
+        const std::lock_guard lock(ownMutex);
+        if (own.contains(display)) {
+            broken.insert(display);
+            return 0;
+        }
+    }
+    return others.load()(display);
+}
+
+} // namespace
+
 void RootDisplayCloser::operator()(Display* display) const
 {
-    XCloseDisplay(display);
+    closeDisplay(display);
 }
 
 Display* openDisplay(std::atomic<bool>* lost)
 {
     Display* display = XOpenDisplay(nullptr);
-    if (display)
-        XSetIOErrorExitHandler(
-            display,
-            [](Display*, void* lost) {
-                if (lost)
-                    *static_cast<std::atomic<bool>*>(lost) = true;
-            },
-            lost);
+    if (!display)
+        return nullptr;
+    XSetIOErrorExitHandler(
+        display,
+        [](Display*, void* lost) {
+            if (lost)
+                *static_cast<std::atomic<bool>*>(lost) = true;
+        },
+        lost);
+    const std::lock_guard lock(ownMutex);
+    own.insert(display);
+    // Installed again wherever another took its place since (Qt, as its own connection opens).
+    if (const XIOErrorHandler previous = XSetIOErrorHandler(onBrokenConnection); previous != onBrokenConnection)
+        others = previous;
     return display;
+}
+
+void closeDisplay(Display* display)
+{
+    {
+        const std::lock_guard lock(ownMutex);
+        own.erase(display);
+        // Its server is gone: only its memory and descriptor are left behind.
+        if (broken.erase(display))
+            return;
+    }
+    XCloseDisplay(display);
 }
 
 RootDisplay openRootDisplay(int xScreen, const QString& monitorName)

@@ -19,6 +19,8 @@ using RootDisplay = std::unique_ptr<_XDisplay, RootDisplayCloser>;
 // process, from whichever thread met it, when the server goes; on this connection every request
 // then fails instead, `lost` (when given) is set, and the program ends, or goes on, as it chooses.
 _XDisplay* openDisplay(std::atomic<bool>* lost = nullptr);
+// Closes a connection openDisplay() made.
+void closeDisplay(_XDisplay* display);
 // A connection on which `xScreen`'s root can take a picture; none, with a console line, where it
 // cannot (no display, no such screen, a colour depth the pictures are not made for).
 RootDisplay openRootDisplay(int xScreen, const QString& monitorName);

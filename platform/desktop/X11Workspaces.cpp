@@ -21,7 +21,7 @@ struct X11Workspaces::Connection {
     ~Connection()
     {
         if (display)
-            XCloseDisplay(display);
+            closeDisplay(display);
     }
 };
 
@@ -87,7 +87,7 @@ std::optional<unsigned long> rootCardinal(const char* name)
         value = *reinterpret_cast<unsigned long*>(data);
     if (data)
         XFree(data);
-    XCloseDisplay(display);
+    closeDisplay(display);
     return value;
 }
 } // namespace
@@ -133,7 +133,7 @@ bool X11Workspaces::activeWindowIsFullScreen()
         }
         guard.failed(display);
     }
-    XCloseDisplay(display);
+    closeDisplay(display);
     return fullScreen;
 }
 

@@ -30,6 +30,7 @@
 #include "support/TabWalk.h"
 
 #include <QApplication>
+#include <QHash>
 #include <QLineEdit>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -242,21 +243,29 @@ TEST(ExploreCarousel, TheFirstCardLiesWholeWithinTheWindowAtEachWidthFreshOrNarr
         EXPECT_TRUE(cut.isEmpty()) << cut.join(QLatin1Char(' ')).toStdString();
         return {first->view()->mapTo(screen.controller->view(), QPoint()), first->view()->size()};
     };
-    // Laid out at the widest width first, so each step after narrows it.
-    Shown narrowed;
-    narrowed.window.setFrame(QRect(0, 0, 1200, 2000));
-    narrowed.deliver(allStyles());
-    for (const int width : {1200, 1000, 800, 640}) {
+    const int widths[] = {1200, 1000, 800, 640};
+    QHash<int, QRect> fresh;
+    for (const int width : widths) {
         SCOPED_TRACE(width);
-        Shown fresh;
-        fresh.window.setFrame(QRect(0, 0, width, 2000));
-        fresh.deliver(allStyles());
-        fresh.settle(1s);
-        narrowed.window.setFrame(QRect(0, 0, width, 2000));
+        Shown screen;
+        screen.window.setFrame(QRect(0, 0, width, 480));
+        screen.deliver(allStyles());
+        screen.settle(1s);
+        fresh.insert(width, firstCard(screen));
+        ASSERT_FALSE(fresh.value(width).isNull()) << "no first card laid out afresh";
+    }
+    // Laid out at the widest width first, so each step after narrows it; the only window, as the
+    // main window is, so each step is the one resize the band hears of.
+    Shown narrowed;
+    narrowed.window.setFrame(QRect(0, 0, widths[0], 480));
+    narrowed.deliver(allStyles());
+    for (const int width : widths) {
+        SCOPED_TRACE(width);
+        narrowed.window.setFrame(QRect(0, 0, width, 480));
         narrowed.settle(1s);
-        const QRect freshCard = firstCard(fresh);
-        ASSERT_FALSE(freshCard.isNull()) << "no first card laid out afresh";
-        EXPECT_EQ(firstCard(narrowed), freshCard) << "narrowed to this width";
+        const QRect card = firstCard(narrowed);
+        EXPECT_EQ(card, fresh.value(width)) << "narrowed to this width the card is at x " << card.x() << " "
+                                            << card.width() << " wide, afresh at x " << fresh.value(width).x();
     }
 }
 

@@ -303,10 +303,11 @@ TEST_F(DesktopPushOnX11, AChangeDuringAFadeNeverShowsBlack)
     EXPECT_EQ(frames.worstBlack, 0.0) << "the screen was that black in one of " << frames.count << " frames";
 }
 
-// Of two monitors side by side the right one is unplugged, then plugged in again: the screen
-// read back after each step, until the root has been made again for the monitors, never shows
-// black where the right one is.
-TEST_F(DesktopPushOnX11, DISABLED_AMonitorPluggedInAgainShowsAPictureAtOnce)
+// Of two monitors side by side the right one is unplugged while the left one changes its mode,
+// which makes the root again for the left one alone; then the right one is plugged in again. The
+// screen, read back after each step until the root has been made again for the monitors, never
+// shows black where the right one is: it shows its old picture until its own is painted again.
+TEST_F(DesktopPushOnX11, AMonitorPluggedInAgainShowsAPictureAtOnce)
 {
     test::X11Probe probe;
     const QRect whole = monitor.geometry;
@@ -324,10 +325,14 @@ TEST_F(DesktopPushOnX11, DISABLED_AMonitorPluggedInAgainShowsAPictureAtOnce)
     for (const bool plugged : {false, true}) {
         SCOPED_TRACE(plugged ? "plugged in again" : "unplugged");
         const unsigned long before = probe.property("_XROOTPMAP_ID");
-        if (plugged)
-            probe.setMonitor("right", right, false);
-        else
-            probe.deleteMonitor("right");
+        probe.atOnce([&] {
+            if (plugged) {
+                probe.setMonitor("right", right, false);
+            } else {
+                probe.deleteMonitor("right");
+                probe.setMonitor("left", left.adjusted(0, 0, 0, -left.height() / 4), true);
+            }
+        });
         const Frames frames = readUntil(probe, right, [&] {
             scheduler->advanceBy(0ms);
             return probe.property("_XROOTPMAP_ID") != before;
@@ -336,4 +341,8 @@ TEST_F(DesktopPushOnX11, DISABLED_AMonitorPluggedInAgainShowsAPictureAtOnce)
         EXPECT_EQ(frames.worstBlack, 0.0) << "the right monitor's part of the screen was that black in one of "
                                           << frames.count << " frames";
     }
+    probe.atOnce([&] {
+        probe.deleteMonitor("left");
+        probe.deleteMonitor("right");
+    });
 }

@@ -5,6 +5,7 @@
 #include "foundation/Paths.h"
 #include "support/ChildProcess.h"
 #include "desktop/Monitor.h"
+#include "desktop/ScreenId.h"
 #include "desktop/X11RootBackend.h"
 #include "support/Openbox.h"
 #include "support/PictureHeaders.h"
@@ -29,6 +30,7 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <utility>
 #include <csignal>
 #include <unistd.h>
 
@@ -479,7 +481,7 @@ TEST_F(ProgramTest, ASecondStartBringsTheMainWindowBackOnAMonitorThatIsLeft)
 // The main window as the user left it, maximised or at a size a smaller screen cannot hold, when
 // `xrandr -s` takes the screen down and back up again: meanwhile it fits the smaller screen, and
 // once the screen has grown back it is as it was left, maximised included.
-TEST_F(ProgramTest, DISABLED_TheMainWindowComesBackAsItWasLeftWhenTheScreenGrowsBack)
+TEST_F(ProgramTest, TheMainWindowComesBackAsItWasLeftWhenTheScreenGrowsBack)
 {
     const QSize full(1024, 768);
     if (!useNestedScreen(QStringLiteral("%1x%2").arg(full.width()).arg(full.height()), true))
@@ -513,18 +515,26 @@ TEST_F(ProgramTest, DISABLED_TheMainWindowComesBackAsItWasLeftWhenTheScreenGrows
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        // Openbox sets a window's size and its frame's extents one after the other: where the
+        // user left it is read once two reads in a row agree.
+        QRect leftAt;
+        const auto steady = [&](const std::function<bool()>& done) {
+            return test::waitUntil([&] {
+                const QRect now = probe->frame(window);
+                return std::exchange(leftAt, now) == now && done();
+            });
+        };
         if (c.maximised) {
             probe->setMaximised(window, true);
-            ASSERT_TRUE(test::waitUntil([&] { return probe->isMaximised(window) && probe->frame(window).size() == full; }))
+            ASSERT_TRUE(steady([&] { return probe->isMaximised(window) && leftAt == QRect(QPoint(), full); }))
                 << "openbox did not maximise the window: " << where();
         } else {
             probe->setMaximised(window, false);
             ASSERT_TRUE(test::waitUntil([&] { return !probe->isMaximised(window); })) << where();
             probe->resize(window, c.content);
-            ASSERT_TRUE(test::waitUntil([&] { return probe->frame(window).width() > c.content.width(); }))
-                << "the window was not resized: " << where();
+            // The frame was as wide before, maximised: the window itself says when the size is taken.
+            ASSERT_TRUE(steady([&] { return probe->size(window) == c.content; })) << "the window was not resized: " << where();
         }
-        const QRect leftAt = probe->frame(window);
 
         ASSERT_TRUE(setResolution(c.smaller)) << "xrandr could not set the size";
         EXPECT_TRUE(test::waitUntil([&] { return QRect(QPoint(), c.smaller).contains(probe->frame(window)); }))
@@ -537,21 +547,28 @@ TEST_F(ProgramTest, DISABLED_TheMainWindowComesBackAsItWasLeftWhenTheScreenGrows
     test::stopProcess(program);
 }
 
-// The program is told to quit just after the screen's resolution changed, while the root is being
-// made again for the new size, and the display goes away before that is done (a session that ends
-// with the X server): the quit ends on the main thread with status 0, as any other does.
-TEST_F(ProgramTest, DISABLED_AQuitWhileTheDisplayGoesEndsWithStatusZero)
+// The program is told to quit just after the screen's monitors changed, while the root is being
+// made again for them, and the display goes away before that is done (a session that ends with
+// the X server): the quit ends on the main thread with status 0, as any other does.
+TEST_F(ProgramTest, AQuitWhileTheDisplayGoesEndsWithStatusZero)
 {
-    if (!useNestedScreen(QStringLiteral("1280x960"), false))
-        GTEST_SKIP() << "needs Xephyr and xrandr (scripts/setup installs them)";
+    const QSize size(1280, 960);
+    screen = std::make_unique<test::XvfbDisplay>(QStringList{QStringLiteral("%1x%2x24").arg(size.width()).arg(size.height())});
+    if (!useDisplay(*screen))
+        GTEST_SKIP() << "needs Xvfb (scripts/setup installs it)";
+    probe = std::make_unique<test::X11Probe>(screen->name().toLatin1());
+    ASSERT_TRUE(probe->isOpen());
+    // A monitor of its own over the whole screen, which the test can change: keyed, as it names
+    // no output, by its name.
+    const QString name = QStringLiteral("whole");
+    probe->setMonitor(name, QRect(QPoint(), size), true);
     DefaultsStore(paths::configDir() + QStringLiteral("/defaults.json")).setObject(preference_keys::isFirstLaunch, false);
     // The desktop shows a picture the program recorded, whose file then reads only as the test lets it.
     const QString file = QDir(xdg.root()).filePath(QStringLiteral("picture.png"));
     const QByteArray png = test::encodedPicture(test::columns({{200, Qt::red}, {200, Qt::blue}}, 300), "PNG");
     {
         const test::SavedVariable display("DISPLAY", screen->name());
-        ASSERT_EQ(probe->outputs().size(), 1);
-        const desktop::Monitor whole{QString::number(probe->outputs().front()), QStringLiteral("default"), QRect(0, 0, 1280, 960)};
+        const desktop::Monitor whole{desktop::displayNumber(desktop::fnv1a32(name.toUtf8())), name, QRect(QPoint(), size)};
         QFile saved(file);
         ASSERT_TRUE(saved.open(QIODevice::WriteOnly) && saved.write(png) == png.size());
         saved.close();
@@ -565,13 +582,34 @@ TEST_F(ProgramTest, DISABLED_AQuitWhileTheDisplayGoesEndsWithStatusZero)
     program.setProcessChannelMode(QProcess::MergedChannels);
     program.start(QStringLiteral(VELORA_PROGRAM), QStringList{});
     ASSERT_TRUE(program.waitForStarted());
-    ASSERT_TRUE(test::waitUntil([] {
-        return QDBusConnection::sessionBus().interface()->isServiceRegistered(SingleInstance::busName).value();
-    }, std::chrono::seconds(60))) << "the program did not start";
-    ASSERT_TRUE(setResolution({1024, 768})) << "xrandr could not set the size";
+    // Started once its main window shows; no window manager takes it in.
+    const auto shown = [&] {
+        const QList<unsigned long> windows = probe->children();
+        return std::any_of(windows.begin(), windows.end(), [&](unsigned long window) {
+            return probe->isViewable(window) && probe->title(window) == QStringLiteral("Velora");
+        });
+    };
+    ASSERT_TRUE(test::waitUntil(shown, std::chrono::seconds(60))) << "the program did not start";
+    // The monitor narrowed to the left half.
+    probe->setMonitor(name, QRect(QPoint(), QSize(size.width() / 2, size.height())), true);
     ASSERT_TRUE(test::waitUntil([&] { return piped.isOpened(); }, std::chrono::seconds(60)))
-        << "the root was not being made again for the new size";
+        << "the root was not being made again for the changed monitor";
+    // The display goes once the quit is under way: the program has closed connections of its
+    // own (the desktop's to the display among them), and its main thread waits for the root
+    // still being made, in a futex wait (system call 202), where it no longer reads the display.
+    const QString process = QStringLiteral("/proc/%1/").arg(program.processId());
+    const auto sockets = [&] {
+        const QFileInfoList open = QDir(process + QStringLiteral("fd")).entryInfoList(QDir::System);
+        return std::count_if(open.begin(), open.end(),
+                             [](const QFileInfo& each) { return each.symLinkTarget().contains(QStringLiteral("socket:")); });
+    };
+    const auto running = sockets();
     ::kill(pid_t(program.processId()), SIGTERM);
+    const auto waitsForTheRoot = [&] {
+        QFile call(process + QStringLiteral("syscall"));
+        return sockets() < running && call.open(QIODevice::ReadOnly) && call.readAll().startsWith("202 ");
+    };
+    ASSERT_TRUE(test::waitUntil(waitsForTheRoot, std::chrono::seconds(20))) << "the quit did not begin";
     probe.reset();
     screen.reset();
     piped.release();

@@ -497,6 +497,14 @@ QRect X11Probe::frame(unsigned long window) const
     return frame;
 }
 
+QSize X11Probe::size(unsigned long window) const
+{
+    XWindowAttributes attributes;
+    if (!XGetWindowAttributes(d->display, window, &attributes))
+        return {};
+    return {attributes.width, attributes.height};
+}
+
 void X11Probe::close(unsigned long window)
 {
     XEvent event = {};

@@ -70,6 +70,8 @@ public:
     void move(unsigned long window, QPoint to);
     // Where the window manager shows `window`, frame included; null where it is not mapped.
     QRect frame(unsigned long window) const;
+    // The size of `window` itself, without the frame; null where it has none.
+    QSize size(unsigned long window) const;
     // Asks the window to close, as a window manager's close button does.
     void close(unsigned long window);
     // Asks the window manager to maximise `window`, or to bring it back from maximised, as its

@@ -13,9 +13,11 @@
 namespace velora::test {
 
 // Pumps the Qt event loop until `condition` holds or `timeout` passes; for real I/O only,
-// never for timers (those run on virtual time).
+// never for timers (those run on virtual time). The bound is generous: on a loaded machine
+// another program (a window manager, an X server) may take many seconds to answer, and only a
+// failing wait pays for it.
 bool waitUntil(const std::function<bool()>& condition,
-               std::chrono::milliseconds timeout = std::chrono::seconds(10));
+               std::chrono::milliseconds timeout = std::chrono::seconds(30));
 
 // Like waitUntil, for a count a loaded machine reaches late: gives up only once `progress` has not
 // changed for `stall`.

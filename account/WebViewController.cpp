@@ -1,6 +1,7 @@
 #include "WebViewController.h"
 
 #include "ErrorView.h"
+#include "HeldKeys.h"
 #include "Rivulo/Replace.h"
 #include "UI/ActivityIndicator.h"
 #include "UI/Appearance.h"
@@ -77,12 +78,29 @@ QString isolatedWorldSource(const QString& eventName, const QStringList& origins
     return QString::fromUtf8(channelScript.readAll()) + QStringLiteral(R"JS(
 (function () {
     var data = %1, name = data[0], allowed = data[1];
-    var handler = null, waiting = [];
+    var handler = null, waiting = [], keysWanted = false;
     new QWebChannel(qt.webChannelTransport, function (channel) {
         handler = channel.objects.veloraHandler;
         waiting.forEach(function (json) { handler.post(json); });
         waiting = [];
+        if (keysWanted)
+            handler.takesKeys();
     });
+    // Says when keys sent to the page reach it: once its document has the keyboard and a frame
+    // has been drawn since, for the engine drops what comes before the page first drew.
+    window.veloraWhenTakingKeys = function () {
+        var drawn = function () {
+            requestAnimationFrame(function () {
+                requestAnimationFrame(function () {
+                    if (handler) handler.takesKeys(); else keysWanted = true;
+                });
+            });
+        };
+        if (document.hasFocus())
+            drawn();
+        else
+            window.addEventListener('focus', drawn, {once: true});
+    };
     window.addEventListener('message', function (event) {
         if (event.source !== window || allowed.indexOf(event.origin) < 0)
             return;
@@ -287,6 +305,8 @@ struct WebViewController::Private {
     bool pageEnded = false;
     bool progressHidden = true;
     rx::Disposable timeout;
+    // What is typed from the moment the page is asked for until it can take the keys.
+    HeldKeys heldKeys;
 };
 
 WebViewController::WebViewController(std::shared_ptr<WebViewModelProtocol> viewModel, QWebEngineProfile* profile)
@@ -335,6 +355,9 @@ WebView* WebViewController::webView()
             return;
         if (const auto message = webMessage(json.toUtf8()))
             self->viewModel_->actions().onNext(WebViewAction::receive(*message, self->d_->page->url()));
+    }, [self] {
+        if (self)
+            self->d_->heldKeys.release();
     }, channel));
     page->setWebChannel(channel, QWebEngineScript::ApplicationWorld);
     webView->setPage(page);
@@ -347,6 +370,9 @@ WebView* WebViewController::webView()
             return;
         d_->loading = false;
         d_->timeout.dispose();
+        // What was typed for a page that did not come goes nowhere.
+        if (error)
+            d_->heldKeys.drop();
         viewModel_->actions().onNext(WebViewAction::didFinishLoad(std::move(error)));
     };
     connect(page, &QWebEnginePage::loadStarted, this, [this, finish] {
@@ -468,8 +494,10 @@ void WebViewController::viewDidLoad()
             controller.refusalView->setVisible(text.has_value());
             controller.d_->refused = text.has_value();
             controller.updatePageShown();
-            if (text)
+            if (text) {
+                controller.d_->heldKeys.drop();
                 controller.refusalView->findChild<QPushButton*>(QStringLiteral("refusalBack"))->setFocus();
+            }
         }))
         .disposed(disposeBag_);
     viewModel_->placeholderHidden()
@@ -498,7 +526,15 @@ void WebViewController::updatePageShown()
 void WebViewController::viewDidAppear()
 {
     kit::ViewController::viewDidAppear();
+    if (!d_->refused)
+        d_->heldKeys.hold(view()->window());
     takeKeyboard();
+}
+
+void WebViewController::viewWillDisappear()
+{
+    d_->heldKeys.drop();
+    kit::ViewController::viewWillDisappear();
 }
 
 // Whatever brings the page (a route, a link, a reload) gives it the keyboard.
@@ -507,6 +543,8 @@ void WebViewController::takeKeyboard()
     if (!d_->page || !container || container->isHidden() || !view()->isVisible())
         return;
     d_->webView->setFocus(Qt::OtherFocusReason);
+    if (d_->heldKeys.holding())
+        d_->page->runJavaScript(QStringLiteral("veloraWhenTakingKeys()"), QWebEngineScript::ApplicationWorld);
 }
 
 void WebViewController::updateProgress(bool hidden)

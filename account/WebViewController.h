@@ -49,6 +49,7 @@ public:
 protected:
     void viewDidLoad() override;
     void viewDidAppear() override;
+    void viewWillDisappear() override;
 
 private:
     struct Private;

@@ -5,13 +5,17 @@
 
 namespace velora {
 
-// Receives the page's messages as JSON over the web channel of the page's own script world.
+// Receives the page's messages as JSON over the web channel of the page's own script world, and
+// the word that the page has the keyboard and draws.
 class WebViewHandler : public QObject {
     Q_OBJECT
 public:
     using Action = std::function<void(const QString& json)>;
 
-    explicit WebViewHandler(Action action, QObject* parent = nullptr) : QObject(parent), action_(std::move(action)) {}
+    WebViewHandler(Action action, std::function<void()> keyboardTaken, QObject* parent = nullptr)
+        : QObject(parent), action_(std::move(action)), keyboardTaken_(std::move(keyboardTaken))
+    {
+    }
 
     Q_INVOKABLE void post(const QString& json)
     {
@@ -19,8 +23,15 @@ public:
             action_(json);
     }
 
+    Q_INVOKABLE void takesKeys()
+    {
+        if (keyboardTaken_)
+            keyboardTaken_();
+    }
+
 private:
     Action action_;
+    std::function<void()> keyboardTaken_;
 };
 
 } // namespace velora

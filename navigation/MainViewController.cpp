@@ -145,6 +145,16 @@ void MainViewController::setupBindings()
         .subscribe([next = router->moveNext()](const Route&) { next.onNext(Route::auth(AuthRoute::signIn)); })
         .disposed(disposeBag_);
 
+    // Taken as the step's new state comes, before the window's own subscribers answer it: they
+    // disable what is not for the step (Search, the tabs), which moves the keyboard on.
+    router->lastRoute()
+        .subscribe([self](const Route&) {
+            if (!self)
+                return;
+            QWidget* keyboard = QApplication::focusWidget();
+            self->keyboardAtStep_ = keyboard && keyboard->window() == self->view()->window() ? keyboard : nullptr;
+        })
+        .disposed(disposeBag_);
     router->output()
         .subscribe([this](const NavigationOutput& output) { updateContainer(output); })
         .disposed(disposeBag_);
@@ -285,8 +295,7 @@ void MainViewController::updateContainer(const NavigationOutput& output)
 
 void MainViewController::show(const std::shared_ptr<kit::ViewController>& controller, Transition transition)
 {
-    QWidget* keyboard = QApplication::focusWidget();
-    keyboardBefore_.emplace_back(keyboard && keyboard->window() == view()->window() ? keyboard : nullptr);
+    keyboardBefore_.emplace_back(keyboardAtStep_);
     modals_.push_back(controller);
     QWidget* overlay = controller->view();
     // Pages set the back button as they appear (the account pages make it "Close").

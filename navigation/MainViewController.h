@@ -78,6 +78,8 @@ private:
     std::vector<std::shared_ptr<kit::ViewController>> modals_;
     // For each overlay, where the keyboard was as it opened.
     std::vector<QPointer<QWidget>> keyboardBefore_;
+    // Where the keyboard was as the router's current step began.
+    QPointer<QWidget> keyboardAtStep_;
     rx::PublishSubject<Route> moveNextSubject_;
     rx::PublishSubject<rx::Unit> moveBackSubject_;
     std::shared_ptr<ReactiveNavigationController> navigationController_;

@@ -384,11 +384,24 @@ bool cursorInName(AccountPagesWindow& window)
                .toBool();
 }
 
+// What holds the keyboard, for a message.
+std::string keyboardHolder()
+{
+    QWidget* keyboard = QApplication::focusWidget();
+    return keyboard ? std::string(keyboard->metaObject()->className()) + " " + keyboard->objectName().toStdString() : "nothing";
+}
+
 } // namespace
 
-// Favorites' Sign In and Create Account each open their page with the cursor in its first field:
-// what the user types at once lands there. Leaving the page gives the keyboard back to where the
-// user was, not to Search.
+QString nameTyped(AccountPagesWindow& window)
+{
+    return test::evaluate(*window.page()->webView()->page(), QStringLiteral("document.querySelector('input[name=name]').value"))
+        .toString();
+}
+
+// Favorites' Sign In and Create Account, pressed as a person does, each open their page with the
+// cursor in its first field: what the user types at once, before the page even shows, lands there
+// in order, nothing lost or doubled. Leaving the page gives the keyboard back to where it was.
 TEST(AccountPagesOnX11, AnAccountPageFromFavoritesTakesWhatIsTypedAtOnceAndGivesTheKeyboardBack)
 {
     const struct {
@@ -406,25 +419,22 @@ TEST(AccountPagesOnX11, AnAccountPageFromFavoritesTakesWhatIsTypedAtOnceAndGives
         ASSERT_TRUE(window.waitFor([&] { return button->hasFocus(); }));
         QTest::mouseClick(button, Qt::LeftButton);
         window.settle();
-        // Typed as soon as the cursor shows.
-        ASSERT_TRUE(window.waitFor([&] { return cursorInName(window); })) << "no cursor shows in the first field";
+        // The page cannot have loaded: its service answers on this thread, which has not turned.
+        ASSERT_NE(window.page(), nullptr);
+        ASSERT_FALSE(window.page()->webView()->isVisible());
         typeOnWindow(window.window(), QStringLiteral("ann"));
+        ASSERT_TRUE(window.waitFor([&] { return cursorInName(window); })) << "no cursor shows in the first field";
+        typeOnWindow(window.window(), QStringLiteral("ie"));
         QString typed;
-        window.waitFor([&] {
-            typed = test::evaluate(*window.page()->webView()->page(),
-                                   QStringLiteral("document.querySelector('input[name=name]').value"))
-                        .toString();
-            return typed == QLatin1String("ann");
-        });
-        EXPECT_EQ(typed, QStringLiteral("ann")) << "what was typed went elsewhere";
+        window.waitFor([&] { return (typed = nameTyped(window)) == QLatin1String("annie"); });
+        EXPECT_EQ(typed.toStdString(), "annie") << "what was typed went elsewhere";
         EXPECT_TRUE(window.pageShows(QLatin1String(each.heading)));
 
         ASSERT_TRUE(test::clickElement(*window.page()->webView(), QStringLiteral("cancel")));
         ASSERT_TRUE(window.waitFor([&] { return window.page() == nullptr; }));
         window.settle();
         EXPECT_FALSE(window.field().hasFocus()) << "the keyboard went to Search";
-        EXPECT_TRUE(button->hasFocus()) << "the keyboard is at "
-                                        << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "nothing");
+        EXPECT_TRUE(button->hasFocus()) << "the keyboard is at " << keyboardHolder();
     }
 
     // The sign-in page a refused token opens, on Explore, as at start.
@@ -432,23 +442,20 @@ TEST(AccountPagesOnX11, AnAccountPageFromFavoritesTakesWhatIsTypedAtOnceAndGives
         AccountPagesWindow refused;
         refused.authorized.onNext(false);
         refused.settle();
-        ASSERT_TRUE(refused.waitFor([&] { return cursorInName(refused); })) << "no cursor shows in the first field";
+        ASSERT_NE(refused.page(), nullptr);
         typeOnWindow(refused.window(), QStringLiteral("ann"));
-        EXPECT_TRUE(refused.waitFor([&] {
-            return test::evaluate(*refused.page()->webView()->page(),
-                                  QStringLiteral("document.querySelector('input[name=name]').value"))
-                       .toString() == QLatin1String("ann");
-        })) << "what was typed went elsewhere";
+        EXPECT_TRUE(refused.waitFor([&] { return nameTyped(refused) == QLatin1String("ann"); }))
+            << "what was typed went elsewhere";
         EXPECT_TRUE(refused.pageShows(QStringLiteral("Sign in to Velora")));
     }
 
-    // A sign-in made there closes the page: the keyboard stays with the tab the user was on.
+    // A sign-in typed there whole, at once, closes the page: the keyboard stays with the tab the
+    // user was on.
     AccountPagesWindow window;
     auto* favorites = window.showFavorites();
     ASSERT_NE(favorites, nullptr);
     QTest::mouseClick(favorites->introViewController().signInButton(), Qt::LeftButton);
     window.settle();
-    ASSERT_TRUE(window.waitFor([&] { return cursorInName(window); })) << "no cursor shows in the first field";
     typeOnWindow(window.window(), QStringLiteral("sample"));
     QTest::keyClick(window.window().windowHandle(), Qt::Key_Tab);
     typeOnWindow(window.window(), window.password);
@@ -458,8 +465,38 @@ TEST(AccountPagesOnX11, AnAccountPageFromFavoritesTakesWhatIsTypedAtOnceAndGives
     EXPECT_TRUE(window.container.preferences()->token().has_value());
     QWidget* pages = window.controller->mainViewController()->navigationController()->view();
     QWidget* keyboard = QApplication::focusWidget();
-    EXPECT_TRUE(keyboard && (keyboard == pages || pages->isAncestorOf(keyboard)))
-        << "the keyboard is at " << (keyboard ? keyboard->metaObject()->className() : "nothing");
+    EXPECT_TRUE(keyboard && (keyboard == pages || pages->isAncestorOf(keyboard))) << "the keyboard is at " << keyboardHolder();
+}
+
+// The token is refused while the user types a search: the sign-in page takes the keyboard, and
+// Escape or the page's Cancel closes it and gives the keyboard back to Search, where the next keys
+// go on with the search.
+TEST(AccountPagesOnX11, AnAccountPageClosedOverASearchGivesTheKeyboardBackToSearch)
+{
+    for (const bool escape : {true, false}) {
+        SCOPED_TRACE(escape ? "Escape" : "Cancel");
+        AccountPagesWindow window;
+        QTest::mouseClick(&window.editor(), Qt::LeftButton);
+        ASSERT_TRUE(window.waitFor([&] { return window.editor().hasFocus(); }));
+        typeOnWindow(window.window(), QStringLiteral("sun"));
+        window.settle();
+        ASSERT_EQ(window.editor().text(), QStringLiteral("sun"));
+
+        window.authorized.onNext(false);
+        window.settle();
+        ASSERT_TRUE(window.waitFor([&] { return cursorInName(window); })) << "no cursor shows in the first field";
+        if (escape)
+            QTest::keyClick(window.window().windowHandle(), Qt::Key_Escape);
+        else
+            ASSERT_TRUE(test::clickElement(*window.page()->webView(), QStringLiteral("cancel")));
+        ASSERT_TRUE(window.waitFor([&] { return window.page() == nullptr; })) << "the page stays open";
+        window.settle();
+        typeOnWindow(window.window(), QStringLiteral("set"));
+        window.settle();
+        EXPECT_EQ(window.editor().text().toStdString(), "sunset") << "the keyboard is at " << keyboardHolder();
+        ASSERT_FALSE(window.searches().empty());
+        EXPECT_EQ(window.searches().back().query.toStdString(), "sunset") << "the search did not go on";
+    }
 }
 
 // The service stops as "Change password" is sent: what shows in place of the page is read whole,

@@ -1,6 +1,7 @@
 #include "RollFixture.h"
 
 #include "Analytics/TrackerService.h"
+#include "Menu/MenuViewModel.h"
 #include "account/SharingSource.h"
 #include "screens/roll/RollTexts.h"
 #include "screens/roll/RollViewModelHeader.h"
@@ -283,6 +284,47 @@ TEST(RollHeader, PlayingStateAndTimes)
     f.player->totalDurationSubject.onNext(10800);
     f.scheduler->advanceBy(1ms);
     EXPECT_EQ(*total, (std::vector<QString>{QStringLiteral("for 0 seconds"), QStringLiteral("for 3 hours")}));
+}
+
+// The Roll's header and the tray panel, both shown over one player and one clock, say the same
+// time left whatever the status and however long it has run.
+TEST(RollHeader, SaysTheTimeLeftThePanelSays)
+{
+    RollFixture f;
+    RollViewModelImpl roll(f.services());
+    MenuViewModel panel(f.player, nullptr, f.tracker, f.services().now);
+    roll.header()->isShown().onNext(true);
+    auto header = record(roll.header()->remainigTime(), f.bag);
+    std::vector<QString> said;
+    panel.remainingTimeText().drive([&](const QString& text) { said.push_back(text); }).disposed(f.bag);
+    panel.appeared().onNext({});
+
+    const auto now = [&] { return f.services().now(); };
+    const struct {
+        const char* status;
+        std::function<PlayerStatus()> make;
+        std::chrono::milliseconds elapsed;
+        const char* shown;
+    } cases[] = {
+        {"an hour's rotation, just begun", [&] { return PlayerStatus::playing(now().addingSeconds(3590)); }, 0ms, "59m"},
+        {"five minutes on", [&] { return PlayerStatus::playing(now().addingSeconds(3590)); }, 300s, "54m"},
+        {"on a whole minute", [&] { return PlayerStatus::playing(now().addingSeconds(120)); }, 0ms, "2m"},
+        {"below a minute", [&] { return PlayerStatus::playing(now().addingSeconds(90)); }, 31s, "59s"},
+        {"a fraction left", [&] { return PlayerStatus::playing(now().addingSeconds(1)); }, 600ms, "1s"},
+        {"past its fire date", [&] { return PlayerStatus::playing(now().addingSeconds(1)); }, 3s, "0s"},
+        {"days", [&] { return PlayerStatus::playing(now().addingSeconds(2 * 86400 + 5)); }, 10s, "1d"},
+        {"paused", [] { return PlayerStatus::paused(3240); }, 60s, "54m"},
+        {"suspended while playing", [] { return PlayerStatus::suspended(PlayerStatus::State::wasPlaying, 3599.2); }, 60s, "1h"},
+    };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.status);
+        f.player->statusSubject.onNext(each.make());
+        f.scheduler->advanceBy(each.elapsed + 1ms);
+        ASSERT_FALSE(header->empty());
+        ASSERT_FALSE(said.empty());
+        EXPECT_EQ(header->back().toStdString(), each.shown);
+        EXPECT_EQ(said.back().toStdString(), each.shown + std::string(" Remaining"));
+    }
 }
 
 TEST(RollHeader, RelaysCarryOnlyWhatComesAfterASubscriber)

@@ -486,13 +486,16 @@ TEST(MainWindowController, TheKeyboardPutsTheNoticeAwayAndComesBack)
         ASSERT_NE(visibleNotice(shown), nullptr);
         shown.editor().setFocus(Qt::TabFocusReason);
         QWidget* ok = shown.window().findChild<QWidget*>("dismissSignInNotice");
-        for (int step = 0; step < 40 && QApplication::focusWidget() != ok; ++step)
+        QWidget* before = &shown.editor();
+        for (int step = 0; step < 40 && QApplication::focusWidget() != ok; ++step) {
+            before = QApplication::focusWidget();
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        }
         ASSERT_EQ(QApplication::focusWidget(), ok) << "Tab never reaches OK";
         QTest::keyClick(ok, key);
         shown.settle();
         EXPECT_EQ(visibleNotice(shown), nullptr) << (key == Qt::Key_Space ? "Space" : "Escape");
-        EXPECT_EQ(QApplication::focusWidget(), &shown.editor()) << "the keyboard is back in Search";
+        EXPECT_EQ(QApplication::focusWidget(), before) << "the keyboard is back on the stop before OK";
         EXPECT_EQ(shown.routes.back(), Route::collection("c")) << "the notice's Escape steps nowhere";
         QTest::keyClick(&shown.editor(), Qt::Key_Escape);
         shown.settle();

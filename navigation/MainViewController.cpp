@@ -10,6 +10,7 @@
 #include "animation/Property.h"
 #include "animation/SpringAnimation.h"
 #include "foundation/Reachability.h"
+#include "kit/Covering.h"
 #include "kit/EdgePins.h"
 #include "kit/Image.h"
 #include "kit/Layer.h"
@@ -304,6 +305,8 @@ void MainViewController::show(const std::shared_ptr<kit::ViewController>& contro
     overlay->stackUnder(buttonContainer_);
     kit::EdgePins::pin(*overlay);
     overlay->setGeometry(view()->rect());
+    // The screens beneath are out of the keyboard's reach while the page lies over them.
+    kit::makeCovering(*overlay);
     overlay->show();
     controller->endAppearanceTransition();
     if (transition == Transition::none)

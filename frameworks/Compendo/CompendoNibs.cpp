@@ -12,8 +12,10 @@
 #include "StartCompendo.h"
 #include "UI/ColoredView.h"
 #include "UI/ImageView.h"
+#include "kit/Accessibility.h"
 #include "kit/Font.h"
 #include "kit/Image.h"
+#include "kit/Localized.h"
 #include "kit/Nib.h"
 #include "kit/NibLoading.h"
 
@@ -77,6 +79,9 @@ Parts makeParts(bool withTitle)
         parts.title->setObjectName(QStringLiteral("title"));
         parts.title->setTextColor(kInk);
         parts.title->setFont(kit::systemFont(13, kit::FontWeight::Medium));
+    } else {
+        // A picture alone shows no words; a screen reader still has to say what the item is.
+        kit::setAccessibilityLabel(*parts.view, kit::localized(QStringLiteral("Picture")));
     }
     return parts;
 }

@@ -5,6 +5,7 @@
 #include "QNNavigationControllerTransitionContext.h"
 
 #include "animation/Engine.h"
+#include "kit/Accessibility.h"
 #include "kit/ViewAlpha.h"
 #include "kit/Window.h"
 
@@ -208,8 +209,15 @@ void QNNavigationController::navigate(const ViewControllerPtr& from, const ViewC
         if (auto listener = self->delegate(); listener && to)
             listener->didShowViewController(*self, *to, animated);
         if (shouldBecomeFirstResponder && to) {
-            if (auto* window = qobject_cast<kit::Window*>(self->view()->window()))
-                window->makeFirstResponder(to->initialFirstResponder());
+            auto* window = qobject_cast<kit::Window*>(self->view()->window());
+            QWidget* responder = to->initialFirstResponder();
+            QWidget* stop = responder ? &kit::firstTabStop(*responder) : nullptr;
+            // A screen with nothing to reach leaves the keyboard where it is (on the tabs, say),
+            // not on a container no screen reader can name.
+            const QWidget* keyboard = window ? window->focusWidget() : nullptr;
+            const bool reachable = stop && (stop->focusPolicy() & Qt::TabFocus);
+            if (window && stop && (reachable || !keyboard || !keyboard->isVisible()))
+                window->makeFirstResponder(stop);
         }
         if (--self->runningTransitions_ == 0) {
             self->canNavigate_ = true;

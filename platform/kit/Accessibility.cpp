@@ -6,6 +6,7 @@
 
 #include <QAbstractButton>
 #include <QAccessibleWidget>
+#include <QApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QTextDocumentFragment>
@@ -275,12 +276,43 @@ void notifyState(QWidget& view, void (*mark)(QAccessible::State&))
     QAccessible::updateAccessibility(&event);
 }
 
+// Qt tells a widget's focus once its focus-in handler has run, and that handler may have passed
+// the focus on (a collection view hands it to an item): a reader would hear the container after
+// the item and take the container for the focus. A focus that has already moved on is not told.
+void tellReaders(QAccessibleEvent* event)
+{
+    if (event->type() == QAccessible::Focus && event->child() < 0 && event->object() && event->object()->isWidgetType()) {
+        QWidget* focus = QApplication::focusWidget();
+        if (focus && focus != event->object())
+            return;
+    }
+    // Qt hands an event to the platform only while no handler is installed.
+    QAccessible::installUpdateHandler(nullptr);
+    QAccessible::updateAccessibility(event);
+    QAccessible::installUpdateHandler(tellReaders);
+}
+
 } // namespace
+
+QWidget& firstTabStop(QWidget& view)
+{
+    const auto reached = [&](const QWidget& widget) {
+        return (widget.focusPolicy() & Qt::TabFocus) && widget.isEnabled() && widget.isVisibleTo(view.window())
+               && !widget.focusProxy();
+    };
+    if (reached(view))
+        return view;
+    for (QWidget* at = view.nextInFocusChain(); at && at != &view; at = at->nextInFocusChain())
+        if (view.isAncestorOf(at) && reached(*at))
+            return *at;
+    return view;
+}
 
 void installAccessibility()
 {
     static const bool installed = [] {
         QAccessible::installFactory(kitInterface);
+        QAccessible::installUpdateHandler(tellReaders);
         return true;
     }();
     (void)installed;

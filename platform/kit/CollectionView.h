@@ -182,7 +182,7 @@ private:
     void appendStops(QWidget& element, QList<QWidget*>& stops);
     bool moveFocus(QWidget* from, bool next);
     bool leave(bool next);
-    bool focusItem(const IndexPath& indexPath);
+    bool focusItem(const IndexPath& indexPath, bool lastStop = false);
     std::optional<IndexPath> itemBeside(const IndexPath& from, int key) const;
     void trackFocus(QWidget* now);
 

@@ -161,7 +161,8 @@ void CollectionView::focusStop(const KeyboardStop& stop, Qt::FocusReason reason)
     if (stop.widget)
         stop.widget->setFocus(reason);
     else
-        focusItem(stop.item);
+        // Shift+Tab comes into an item from its end: a carousel's arrows before its cards.
+        focusItem(stop.item, reason == Qt::BacktabFocusReason);
 }
 
 void CollectionView::parkFocus(QWidget& leaving)
@@ -321,7 +322,7 @@ void CollectionView::keyPressEvent(QKeyEvent* event)
     event->accept();
 }
 
-bool CollectionView::focusItem(const IndexPath& indexPath)
+bool CollectionView::focusItem(const IndexPath& indexPath, bool lastStop)
 {
     scrollToItems({indexPath}, ScrollPositions(NearestHorizontalEdge | NearestVerticalEdge));
     layoutSubtreeIfNeeded();
@@ -334,7 +335,7 @@ bool CollectionView::focusItem(const IndexPath& indexPath)
     appendStops(*found->second->view(), stops);
     if (stops.isEmpty())
         return false;
-    stops.first()->setFocus(Qt::OtherFocusReason);
+    (lastStop ? stops.last() : stops.first())->setFocus(Qt::OtherFocusReason);
     return true;
 }
 

@@ -1,5 +1,6 @@
 #include "CoverView.h"
 
+#include "kit/Covering.h"
 #include "kit/EdgePins.h"
 
 #include <QWidget>
@@ -12,6 +13,7 @@ void cover(QWidget& view, QWidget& overlay)
         return;
     overlay.setParent(&view);
     kit::EdgePins::pin(overlay);
+    kit::makeCovering(overlay);
     overlay.raise();
     overlay.show();
 }

@@ -7,6 +7,7 @@
 #include "UI/ScrollView.h"
 #include "animation/ImplicitAnimation.h"
 #include "foundation/Fatal.h"
+#include "kit/Covering.h"
 #include "kit/EdgePins.h"
 #include "rx/Rx.h"
 #include "rx/Schedulers.h"
@@ -86,6 +87,7 @@ void RollViewController::setupViews()
     introView_->setObjectName(QStringLiteral("introView"));
     introView_->setResourceFileName(QStringLiteral("RollIntro.rtfd"));
     kit::EdgePins::pin(*introView_);
+    kit::makeCovering(*introView_);
     introView_->show();
 
     settingsContainer_ = new RollSettingsContainer(collectionView_);

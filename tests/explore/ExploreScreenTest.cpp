@@ -33,6 +33,7 @@
 #include <QHash>
 #include <QLineEdit>
 #include <QTest>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 using namespace velora;
@@ -468,12 +469,23 @@ TEST(ExploreScreen, TheKeyboardPassesThroughAndEveryStopIsNamed)
     search->setAccessibleName(QStringLiteral("Search"));
     search->show();
     search->setFocus(Qt::TabFocusReason);
+    QList<QStringList> rounds;
     for (const bool forward : {true, false}) {
+        search->setFocus(Qt::TabFocusReason);
         const test::TabWalk walk = test::walkTab(screen.window, forward);
         EXPECT_TRUE(walk.closed) << walk.trap.toStdString();
         EXPECT_GT(walk.stops.size(), 1) << "the content takes the keyboard";
         EXPECT_TRUE(walk.unnamed().isEmpty()) << walk.unnamed().join('\n').toStdString();
+        QStringList round;
+        for (const test::FocusStop& stop : walk.stops)
+            round << stop.toString();
+        rounds << round;
     }
+    // Shift+Tab goes back through the same stops, the carousel's cards and arrows included, though
+    // the carousel was made again as it scrolled back into view.
+    std::reverse(rounds[1].begin() + 1, rounds[1].end());
+    EXPECT_TRUE(rounds[1] == rounds[0]) << "Tab: " << rounds[0].join(", ").toStdString() << "\nShift+Tab reversed: "
+                                    << rounds[1].join(", ").toStdString();
     const int before = screen.fakes.repository->forces;
     screen.fakes.scheduler->advanceBy(1s);
     QWidget* inside = nullptr;

@@ -2,6 +2,7 @@
 #include "kit/Button.h"
 #include "kit/ClickGestureRecognizer.h"
 #include "kit/ClipView.h"
+#include "kit/Covering.h"
 #include "kit/FocusRing.h"
 #include "kit/ScrollView.h"
 #include "kit/SearchField.h"
@@ -218,3 +219,35 @@ TEST_F(KeyboardWindow, FTenOpensTheMenuBarEvenFromAControlThatTakesEveryKey)
 }
 
 } // namespace
+
+// A cover laid over a list (an introduction, a page) keeps Tab off the list's buttons, which
+// nobody sees, until it goes.
+TEST(KeyboardCover, TabSkipsWhatACoverHidesUntilTheCoverGoes)
+{
+    Window window(QRect(40, 40, 320, 240));
+    auto* content = new QWidget;
+    auto* search = new QLineEdit(content);
+    search->setObjectName(QStringLiteral("search"));
+    auto* list = new QWidget(content);
+    list->setGeometry(0, 40, 320, 200);
+    (new Button(Button::Type::Momentary, QStringLiteral("Play"), list))->setObjectName(QStringLiteral("play"));
+    auto* cover = new QWidget(content);
+    cover->setGeometry(list->geometry());
+    (new Button(Button::Type::Momentary, QStringLiteral("Sign In"), cover))->setObjectName(QStringLiteral("signIn"));
+    makeCovering(*cover);
+    window.setContentView(content);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+
+    search->setFocus(Qt::TabFocusReason);
+    const test::TabWalk covered = test::walkTab(window);
+    EXPECT_TRUE(covered.closed) << covered.trap.toStdString();
+    EXPECT_EQ(covered.names(), (QStringList{"search", "signIn"}));
+
+    cover->hide();
+    search->setFocus(Qt::TabFocusReason);
+    EXPECT_EQ(test::walkTab(window).names(), (QStringList{"search", "play"})) << "the list came back with the cover gone";
+    cover->show();
+    search->setFocus(Qt::TabFocusReason);
+    EXPECT_EQ(test::walkTab(window).names(), (QStringList{"search", "signIn"}));
+}

@@ -11,7 +11,9 @@
 #include "rx/Schedulers.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 
@@ -228,6 +230,31 @@ TEST(NavigationController, TheIncomingControllerTakesTheFocusOnlyWhenAsked)
     const auto other = makeForm();
     shown.navigation->setViewControllers({other}, Operation::replace, true, false);
     EXPECT_EQ(shown.window.focusWidget(), other->view()->findChild<QLineEdit*>("field"));
+}
+
+// A screen that names no first responder gives the keyboard to the first control Tab reaches in
+// it, which a screen reader names and the focus ring shows, not to its bare root; one with no
+// control leaves the keyboard where it was.
+TEST(NavigationController, TheIncomingScreenGivesTheKeyboardToItsFirstControlOrLeavesItWhereItWas)
+{
+    Shown shown;
+    shown.window.makeKeyAndOrderFront();
+    auto* outside = new QLineEdit(&shown.window);
+    outside->show();
+    const auto withButton = std::make_shared<kit::ViewController>();
+    auto* view = new QWidget;
+    new QLabel(QStringLiteral("Your Roll"), view);
+    auto* button = new QPushButton(QStringLiteral("Play"), view);
+    button->setFocusPolicy(Qt::TabFocus);
+    withButton->setView(view);
+    shown.navigation->setViewControllers({withButton}, Operation::replace, true, false);
+    EXPECT_EQ(shown.window.focusWidget(), button);
+
+    outside->setFocus(Qt::TabFocusReason);
+    const auto bare = std::make_shared<kit::ViewController>();
+    bare->setView(new QWidget);
+    shown.navigation->setViewControllers({bare}, Operation::replace, true, false);
+    EXPECT_EQ(shown.window.focusWidget(), outside) << "the keyboard went to a container no reader can name";
 }
 
 namespace {

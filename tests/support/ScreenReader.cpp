@@ -29,12 +29,13 @@ ReadObject readObject(const QJsonObject& object)
     for (const QJsonValue& state : object.value(QStringLiteral("states")).toArray())
         read.states << state.toString();
     read.depth = object.value(QStringLiteral("depth")).toInt();
+    read.id = object.value(QStringLiteral("id")).toString();
     return read;
 }
 
 } // namespace
 
-ScreenReader::ScreenReader(Bus bus)
+ScreenReader::ScreenReader(Bus bus, const QString& display) : display_(display)
 {
     if (bus == Bus::Session) {
         address_ = qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS");
@@ -70,6 +71,8 @@ QProcessEnvironment ScreenReader::environment(const QProcessEnvironment& base) c
     QProcessEnvironment env = base;
     if (!address_.isEmpty())
         env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), address_);
+    if (!display_.isEmpty())
+        env.insert(QStringLiteral("DISPLAY"), display_);
     env.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
     env.insert(QStringLiteral("QT_ACCESSIBILITY"), QStringLiteral("1"));
     // The reader's own bus client must not be told to leave it off.

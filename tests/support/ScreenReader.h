@@ -15,6 +15,7 @@ struct ReadObject {
     QString name;
     QStringList states;  // "focused", "checked", "pressed", "showing"...
     int depth = 0;       // in the tree of the program's windows
+    QString id;          // the same object while it lives, unlike its name
     bool has(const QString& state) const { return states.contains(state); }
 };
 
@@ -37,7 +38,9 @@ struct ReadObject {
 class ScreenReader {
 public:
     enum class Bus { Own, Session };
-    explicit ScreenReader(Bus bus = Bus::Own);
+    // `display` is the X display the reader presses keys on and the program shows on; $DISPLAY
+    // where empty.
+    explicit ScreenReader(Bus bus = Bus::Own, const QString& display = {});
     ~ScreenReader();
     ScreenReader(const ScreenReader&) = delete;
     ScreenReader& operator=(const ScreenReader&) = delete;
@@ -60,6 +63,7 @@ private:
 
     ChildProcess daemon_;
     QString address_;
+    QString display_;
 };
 
 } // namespace velora::test

@@ -10,7 +10,8 @@
 #                                     after which no focus change is told prints {"key": KEY,
 #                                     "focus": null}
 #
-# Each object is {"role": "push button", "name": "...", "states": ["focused", ...]}. The
+# Each object is {"role": "push button", "name": "...", "states": ["focused", ...], "id": PATH},
+# PATH naming the object on the bus for as long as it lives. The
 # program is found by its process id; the reader waits for it to appear on the bus.
 import json
 import subprocess
@@ -31,7 +32,7 @@ def describe(node):
     try:
         states = node.get_state_set()
         names = [Atspi.StateType(s).value_nick for s in range(Atspi.StateType.LAST_DEFINED) if states.contains(s)]
-        return {"role": node.get_role_name(), "name": node.get_name() or "", "states": names}
+        return {"role": node.get_role_name(), "name": node.get_name() or "", "states": names, "id": node.path}
     except GLib.Error:
         return None
 

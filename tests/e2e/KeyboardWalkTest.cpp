@@ -1,0 +1,250 @@
+#include "JourneyFixture.h"
+#include "support/ChildProcess.h"
+#include "support/Openbox.h"
+#include "support/ScreenReader.h"
+#include "support/StopProcess.h"
+#include "support/TestSupport.h"
+#include "support/X11Probe.h"
+#include "support/XvfbDisplay.h"
+
+#include <QDir>
+#include <QStringList>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+
+// The shipped program met by the keyboard alone, as a screen reader (Orca, say) hears it: real
+// key presses on its own screen under a window manager, the focus read over AT-SPI.
+namespace velora {
+namespace {
+
+using namespace std::chrono_literals;
+using test::ReadObject;
+
+QString said(const ReadObject& object)
+{
+    return QStringLiteral("%1 \"%2\"").arg(object.role, object.name);
+}
+
+// The screen of `display` as a person sees it, where VELORA_E2E_SHOTS names a folder.
+void shot(const QString& display, const QString& name)
+{
+    const QString folder = qEnvironmentVariable("VELORA_E2E_SHOTS");
+    if (folder.isEmpty())
+        return;
+    QDir().mkpath(folder);
+    test::ChildProcess::execute(QStringLiteral("import"), {QStringLiteral("-display"), display, QStringLiteral("-window"),
+                                                          QStringLiteral("root"), folder + QStringLiteral("/%1.png").arg(name)});
+}
+
+// One round of a key pressed over and over: every stop from the first back to it.
+struct Round {
+    QList<ReadObject> stops;
+    // Why the key never brought the focus back to the first stop; empty when it did.
+    QString trap;
+
+    QStringList said() const
+    {
+        QStringList all;
+        for (const ReadObject& stop : stops)
+            all << velora::said(stop);
+        return all;
+    }
+    // What a reader cannot tell from the background: nothing named, or a plain container.
+    QStringList unnamed() const
+    {
+        QStringList found;
+        for (const ReadObject& stop : stops)
+            if (stop.name.trimmed().isEmpty() || stop.role == QLatin1String("filler"))
+                found << velora::said(stop);
+        return found;
+    }
+};
+
+struct Session {
+    test::ScreenReader& reader;
+    qint64 pid;
+    QString display;
+
+    // The objects the focus went to, one for each key.
+    QList<std::optional<ReadObject>> press(const QStringList& keys) const { return reader.pressKeys(pid, keys); }
+    std::optional<ReadObject> press(const QString& key) const { return press(QStringList{key}).value(0); }
+
+    // `key` pressed until the focus is back where the first press took it, within `bound`.
+    Round round(const QString& key, int bound = 40) const
+    {
+        Round round;
+        const auto focus = press(QStringList(bound, key));
+        for (qsizetype i = 0; i < focus.size(); ++i) {
+            if (!focus[i]) {
+                round.trap = QStringLiteral("%1 left the focus where it was, at %2")
+                                 .arg(key, i ? velora::said(*focus[i - 1]) : QStringLiteral("the start"));
+                return round;
+            }
+            if (i > 0 && focus[i]->id == focus[0]->id)
+                return round;
+            round.stops << *focus[i];
+        }
+        round.trap = QStringLiteral("%1 pressed %2 times never came back to %3").arg(key).arg(bound).arg(velora::said(*focus[0]));
+        return round;
+    }
+
+    // Whether the program shows an object of `role` named `name` (any name where null) in `state`.
+    bool shows(const QString& role, const QString& name, const QString& state = QStringLiteral("showing")) const
+    {
+        const auto tree = reader.tree(pid);
+        return std::any_of(tree.begin(), tree.end(), [&](const ReadObject& object) {
+            return object.role == role && (name.isNull() || object.name == name) && object.has(state);
+        });
+    }
+    bool awaitShown(const QString& role, const QString& name, const QString& state = QStringLiteral("showing")) const
+    {
+        if (test::waitUntil([&] { return shows(role, name, state); }, 90s))
+            return true;
+        QStringList shown;
+        for (const ReadObject& object : reader.tree(pid))
+            if (object.has(QStringLiteral("showing")))
+                shown << velora::said(object) + QLatin1Char(' ') + object.states.join(QLatin1Char(','));
+        shot(display, QStringLiteral("missing-%1").arg(name));
+        std::fprintf(stderr, "no %s \"%s\" %s among:\n%s\n", qPrintable(role), qPrintable(name), qPrintable(state),
+                     qPrintable(shown.join(QLatin1Char('\n'))));
+        return false;
+    }
+
+    // Tab until the stop named `name` has the focus; false when a round passes without it.
+    bool tabTo(const QString& name) const
+    {
+        for (int presses = 0; presses < 40; ++presses)
+            if (const auto focus = press(QStringLiteral("Tab")); focus && focus->name == name)
+                return true;
+        return false;
+    }
+};
+
+// The same stops the other way round, whichever the two rounds started at. Stops are compared
+// as they are heard: an item scrolled away and back is made again, as another object.
+bool reversedRound(const Round& forth, const Round& back)
+{
+    const QStringList there = forth.said();
+    const QStringList again = back.said();
+    const qsizetype n = there.size();
+    if (n == 0 || again.size() != n)
+        return false;
+    for (qsizetype start = 0; start < n; ++start) {
+        bool same = true;
+        for (qsizetype k = 0; k < n && same; ++k)
+            same = again[k] == there[((start - k) % n + n) % n];
+        if (same)
+            return true;
+    }
+    return false;
+}
+
+// The screen walked by Tab and by Shift+Tab: both come round, the same stops each way, each
+// named. The round is printed, for what a person reaches on each screen.
+void expectWalkable(const Session& session, const QString& screen)
+{
+    SCOPED_TRACE(screen.toStdString());
+    const Round forth = session.round(QStringLiteral("Tab"));
+    std::fprintf(stderr, "%s, Tab: %s\n", qPrintable(screen), qPrintable(forth.said().join(QStringLiteral(", "))));
+    EXPECT_TRUE(forth.trap.isEmpty()) << forth.trap.toStdString() << "\nafter " << forth.said().join(", ").toStdString();
+    EXPECT_TRUE(forth.unnamed().isEmpty()) << "unnamed stops: " << forth.unnamed().join(", ").toStdString() << "\nin "
+                                           << forth.said().join(", ").toStdString();
+    const Round back = session.round(QStringLiteral("shift+Tab"));
+    EXPECT_TRUE(back.trap.isEmpty()) << back.trap.toStdString() << "\nafter " << back.said().join(", ").toStdString();
+    EXPECT_TRUE(reversedRound(forth, back)) << "Tab: " << forth.said().join(", ").toStdString()
+                                            << "\nShift+Tab: " << back.said().join(", ").toStdString();
+    if (!qEnvironmentVariableIsEmpty("VELORA_E2E_SHOTS")) {
+        session.press(QStringLiteral("Tab"));
+        shot(session.display, screen);
+    }
+}
+
+TEST(KeyboardWalk, EveryScreenGoesRoundByTabBothWaysWithEachStopNamedAndTheTabsSwitchByKeys)
+{
+    if (const QString missing = test::ScreenReader::missing(); !missing.isEmpty())
+        GTEST_SKIP() << missing.toStdString();
+    if (!test::Openbox::isInstalled())
+        GTEST_SKIP() << "needs openbox (scripts/setup installs it)";
+    test::XvfbDisplay screen({QStringLiteral("1366x768x24")});
+    ASSERT_FALSE(screen.name().isEmpty()) << "no Xvfb";
+    test::X11Probe probe(screen.name().toLatin1());
+    ASSERT_TRUE(probe.isOpen());
+    test::Openbox manager(screen.name(), [&] { return probe.property("_NET_SUPPORTING_WM_CHECK") != 0; });
+    ASSERT_TRUE(manager.isRunning()) << "openbox never took over";
+
+    e2e::CatalogueServer server;
+    server.start(true);
+    e2e::Home home;
+    home.setSettings({{QStringLiteral("isFirstLaunch"), false}, {QStringLiteral("shouldAskToKeepMenuApp"), false}});
+    test::ScreenReader reader(test::ScreenReader::Bus::Own, screen.name());
+    ASSERT_FALSE(reader.busAddress().isEmpty()) << "no session bus of the reader's own";
+    QProcessEnvironment environment = reader.environment(home.environment(server.url));
+    // The account page is a web page, whose engine refuses its sandbox as root.
+    environment.insert(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX"), QStringLiteral("1"));
+    environment.insert(QStringLiteral("QTWEBENGINE_CHROMIUM_FLAGS"), QStringLiteral("--disable-gpu"));
+    test::ChildProcess program;
+    program.setProcessEnvironment(environment);
+    program.setProcessChannelMode(QProcess::ForwardedChannels);
+    program.start(QStringLiteral(VELORA_PROGRAM), {});
+    unsigned long window = 0;
+    ASSERT_TRUE(test::waitUntil(
+        [&] {
+            window = probe.managedWindow(QStringLiteral("Velora"));
+            return window && probe.property("_NET_ACTIVE_WINDOW") == window;
+        },
+        90s))
+        << "the main window never became active";
+    const Session session{reader, program.processId(), screen.name()};
+
+    ASSERT_TRUE(session.awaitShown(QStringLiteral("push button"), QStringLiteral("Nature"))) << "Explore never listed";
+    expectWalkable(session, QStringLiteral("explore"));
+
+    // A collection opened from its card, and left by Escape.
+    ASSERT_TRUE(session.tabTo(QStringLiteral("Quiet Forests")));
+    session.press(QStringLiteral("Return"));
+    ASSERT_TRUE(session.awaitShown(QStringLiteral("push button"), QStringLiteral("Back")));
+    expectWalkable(session, QStringLiteral("collection"));
+    session.press(QStringLiteral("Escape"));
+    EXPECT_TRUE(test::waitUntil([&] { return !session.shows(QStringLiteral("push button"), QStringLiteral("Back")); }, 60s))
+        << "Escape kept the collection";
+
+    for (const char* tab : {"Roll", "Favorites"}) {
+        session.press(QStringLiteral("ctrl+Next"));
+        ASSERT_TRUE(session.awaitShown(QStringLiteral("page tab"), QLatin1String(tab), QStringLiteral("selected")))
+            << "Ctrl+Page Down did not switch to " << tab;
+        expectWalkable(session, QString::fromLatin1(tab).toLower());
+    }
+
+    // Signed out, Favorites offers the account's page, which takes the keyboard, leaves nothing
+    // beneath it in reach and closes on Escape. (The web engine tells a reader nothing of the
+    // page's own fields, so the walk inside it is not read here.)
+    ASSERT_TRUE(session.tabTo(QStringLiteral("Sign In")));
+    session.press(QStringLiteral("Return"));
+    ASSERT_TRUE(session.awaitShown(QStringLiteral("document web"), QString(), QStringLiteral("focused")));
+    EXPECT_FALSE(session.shows(QStringLiteral("push button"), QStringLiteral("Sign In"), QStringLiteral("sensitive")))
+        << "the Favorites' buttons under the page are in the keyboard's reach";
+    shot(session.display, QStringLiteral("account-page"));
+    session.press(QStringLiteral("Escape"));
+    EXPECT_TRUE(test::waitUntil([&] { return session.shows(QStringLiteral("push button"), QStringLiteral("Sign In"), QStringLiteral("sensitive")); }, 60s))
+        << "Escape kept the account page";
+
+    // F10 opens the menu bar; Escape gives the keyboard back to the window.
+    const auto menu = session.press(QStringLiteral("F10"));
+    ASSERT_TRUE(menu.has_value()) << "F10 reached no menu";
+    EXPECT_EQ(said(*menu), QStringLiteral("menu item \"Velora\""));
+    const auto opened = session.press(QStringLiteral("Down"));
+    ASSERT_TRUE(opened.has_value());
+    EXPECT_EQ(opened->role, QStringLiteral("menu item"));
+    EXPECT_FALSE(opened->name.isEmpty());
+    session.press(QStringList{QStringLiteral("Escape"), QStringLiteral("Escape")});
+    const auto after = session.press(QStringLiteral("Tab"));
+    ASSERT_TRUE(after.has_value()) << "Tab after the menu moved nothing";
+    EXPECT_NE(after->role, QStringLiteral("menu item")) << "the menu bar kept the keyboard";
+
+    test::stopProcess(program);
+}
+
+} // namespace
+} // namespace velora

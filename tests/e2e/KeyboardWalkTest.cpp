@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <memory>
 
 // The shipped program met by the keyboard alone, as a screen reader (Orca, say) hears it: real
 // key presses on its own screen under a window manager, the focus read over AT-SPI.
@@ -76,6 +77,11 @@ struct Session {
     {
         Round round;
         const auto focus = press(QStringList(bound, key));
+        if (focus.isEmpty()) {
+            round.trap = QStringLiteral("the reader heard nothing of %1").arg(key);
+            return round;
+        }
+        QStringList heard;
         for (qsizetype i = 0; i < focus.size(); ++i) {
             if (!focus[i]) {
                 round.trap = QStringLiteral("%1 left the focus where it was, at %2")
@@ -85,6 +91,18 @@ struct Session {
             if (i > 0 && focus[i]->id == focus[0]->id)
                 return round;
             round.stops << *focus[i];
+            heard << velora::said(*focus[i]);
+        }
+        // An item made again (a carousel moving on) is another object under the same name: the
+        // round is then the shortest run of stops that the rest of the presses repeat.
+        for (qsizetype period = 1; 2 * period <= heard.size(); ++period) {
+            bool repeats = true;
+            for (qsizetype k = 0; k + period < heard.size() && repeats; ++k)
+                repeats = heard[k] == heard[k + period];
+            if (repeats) {
+                round.stops = round.stops.mid(0, period);
+                return round;
+            }
         }
         round.trap = QStringLiteral("%1 pressed %2 times never came back to %3").arg(key).arg(bound).arg(velora::said(*focus[0]));
         return round;
@@ -169,9 +187,14 @@ TEST(KeyboardWalk, EveryScreenGoesRoundByTabBothWaysWithEachStopNamedAndTheTabsS
         GTEST_SKIP() << "needs openbox (scripts/setup installs it)";
     test::XvfbDisplay screen({QStringLiteral("1366x768x24")});
     ASSERT_FALSE(screen.name().isEmpty()) << "no Xvfb";
-    test::X11Probe probe(screen.name().toLatin1());
-    ASSERT_TRUE(probe.isOpen());
-    test::Openbox manager(screen.name(), [&] { return probe.property("_NET_SUPPORTING_WM_CHECK") != 0; });
+    // The server may take a moment to answer on a loaded machine.
+    std::unique_ptr<test::X11Probe> answering;
+    ASSERT_TRUE(test::waitUntil([&] {
+        answering = std::make_unique<test::X11Probe>(screen.name().toLatin1());
+        return answering->isOpen();
+    })) << "Xvfb does not answer";
+    test::X11Probe& probe = *answering;
+    test::Openbox manager(screen.name(), [&] { return probe.selectionOwner("WM_S0") != 0; });
     ASSERT_TRUE(manager.isRunning()) << "openbox never took over";
 
     e2e::CatalogueServer server;

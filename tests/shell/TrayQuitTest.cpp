@@ -143,7 +143,7 @@ TEST(TrayQuit, AfterKeepRunningTheMainMenuOnlyClosesTheWindowAndTheTrayItemsQuit
     ASSERT_TRUE(watcher.ownsName());
     // On X11 keys reach the window that a window manager made active.
     ASSERT_TRUE(test::Openbox::isInstalled());
-    const test::Openbox manager({}, [] { return test::X11Probe().property("_NET_SUPPORTING_WM_CHECK") != 0; });
+    const test::Openbox manager({}, [] { return test::X11Probe().selectionOwner("WM_S0") != 0; });
     ASSERT_TRUE(manager.isRunning());
     test::scene();
     Service::shared().preferences()->setCloseMenuApp(std::nullopt);

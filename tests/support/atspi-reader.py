@@ -69,11 +69,20 @@ def tree(app):
             return
         entry["depth"] = depth
         print(json.dumps(entry), flush=True)
-        for i in range(node.get_child_count()):
-            visit(node.get_child_at_index(i), depth + 1)
+        # An object may go while it is read (a screen changing): what is left is still told.
+        try:
+            children = [node.get_child_at_index(i) for i in range(node.get_child_count())]
+        except GLib.Error:
+            return
+        for child in children:
+            visit(child, depth + 1)
 
-    for i in range(app.get_child_count()):
-        visit(app.get_child_at_index(i), 0)
+    try:
+        top = [app.get_child_at_index(i) for i in range(app.get_child_count())]
+    except GLib.Error:
+        return
+    for child in top:
+        visit(child, 0)
 
 
 def keys(app, pid, presses):

@@ -89,13 +89,16 @@ struct Session {
                 return round;
             }
             if (i > 0 && focus[i]->id == focus[0]->id)
-                return round;
+                break;
             round.stops << *focus[i];
             heard << velora::said(*focus[i]);
         }
         // An item made again (a carousel moving on) is another object under the same name: the
-        // round is then the shortest run of stops that the rest of the presses repeat.
-        for (qsizetype period = 1; 2 * period <= heard.size(); ++period) {
+        // round is the shortest run of stops that the rest of the presses repeat.
+        const bool cameBack = heard.size() < focus.size();
+        for (qsizetype period = 1; period <= heard.size() && (cameBack || 2 * period <= heard.size()); ++period) {
+            if (cameBack && heard.size() % period != 0)
+                continue;
             bool repeats = true;
             for (qsizetype k = 0; k + period < heard.size() && repeats; ++k)
                 repeats = heard[k] == heard[k + period];

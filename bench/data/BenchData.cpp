@@ -86,6 +86,18 @@ void job(const RealmStorageService& service, const std::function<void()>& block)
     }
 }
 
+// A store in `data` holding `stored`, as the last refresh left it.
+std::shared_ptr<RealmStorageService> storeHolding(const std::vector<Section>& stored, const QTemporaryDir& data)
+{
+    qputenv("XDG_DATA_HOME", QFile::encodeName(data.path()));
+    auto service = std::make_shared<RealmStorageService>();
+    job(*service, [&] {
+        for (const Section& section : stored)
+            service->create(section, true);
+    });
+    return service;
+}
+
 std::map<int, double> repositorySeconds;
 std::map<int, double> sqliteSeconds;
 
@@ -97,12 +109,7 @@ void BM_RepositoryStoresChangedCatalogue(benchmark::State& state)
     double total = 0;
     for (auto _ : state) {
         QTemporaryDir data;
-        qputenv("XDG_DATA_HOME", QFile::encodeName(data.path()));
-        auto service = std::make_shared<RealmStorageService>();
-        job(*service, [&] {
-            for (const Section& section : stored)
-                service->create(section, true);
-        });
+        const auto service = storeHolding(stored, data);
         auto repository = Repository::create(service, std::make_shared<DownloadedSections>(downloaded),
                                              std::make_shared<test::FakeReachability>(true));
         // The stream's start reads the stored sections; the refresh's download is saved in a
@@ -216,12 +223,7 @@ void BM_ClosingWhileACatalogueIsStored(benchmark::State& state)
     double total = 0;
     for (auto _ : state) {
         QTemporaryDir data;
-        qputenv("XDG_DATA_HOME", QFile::encodeName(data.path()));
-        auto service = std::make_shared<RealmStorageService>();
-        job(*service, [&] {
-            for (const Section& section : stored)
-                service->create(section, true);
-        });
+        const auto service = storeHolding(stored, data);
         const QString path = store::Database::filePath(defaultStoreConfiguration());
         auto repository = Repository::create(service, std::make_shared<DownloadedSections>(downloaded),
                                              std::make_shared<test::FakeReachability>(true));

@@ -1555,6 +1555,8 @@ TEST_F(WebPages, ARefusedFormTakesWhatIsTypedNextInThePassword)
         ASSERT_TRUE(waitUntil([&] { return pageShows(c.refusal) && !fieldWithCursor(page()).isEmpty(); }, 20s))
             << "no cursor shows on the refused page";
         EXPECT_EQ(fieldWithCursor(page()).toStdString(), "password");
+        // The engine drops keys that come before the page has drawn.
+        ASSERT_TRUE(drewAFrame(page()));
         for (const QChar key : QStringLiteral("pw"))
             QTest::keyClick(window->windowHandle(), key.toLatin1());
         EXPECT_TRUE(waitUntil([&] { return fieldValue(page(), "password") == "pw"; }, 20s))

@@ -174,7 +174,7 @@ void measure(benchmark::State& state, const QString& program, const char* label)
     // Nothing listens there: the Roll plays from the picture cache.
     environment.insert(QStringLiteral("VELORA_CATALOGUE_URL"), QStringLiteral("http://127.0.0.1:9/"));
     test::X11Probe probe(screen.name().toLatin1());
-    const test::Openbox manager(screen.name(), [&] { return probe.selectionOwner("WM_S0") != 0; });
+    const test::Openbox manager(screen.name(), [&] { return probe.property("_NET_SUPPORTING_WM_CHECK") != 0; });
     test::ChildProcess tray;
     tray.setProcessEnvironment(environment);
     tray.start(QStringLiteral("trayer"), {QStringLiteral("--edge"), QStringLiteral("top"), QStringLiteral("--align"),

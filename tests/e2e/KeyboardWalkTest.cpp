@@ -197,7 +197,7 @@ TEST(KeyboardWalk, EveryScreenGoesRoundByTabBothWaysWithEachStopNamedAndTheTabsS
         return answering->isOpen();
     })) << "Xvfb does not answer";
     test::X11Probe& probe = *answering;
-    test::Openbox manager(screen.name(), [&] { return probe.selectionOwner("WM_S0") != 0; });
+    test::Openbox manager(screen.name(), [&] { return probe.property("_NET_SUPPORTING_WM_CHECK") != 0; });
     ASSERT_TRUE(manager.isRunning()) << "openbox never took over";
 
     e2e::CatalogueServer server;

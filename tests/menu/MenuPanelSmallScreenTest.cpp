@@ -59,7 +59,7 @@ protected:
         })) << "Xephyr does not answer";
         // A root of its own colour, so the panel's area never reads black for want of a desktop.
         ASSERT_EQ(run(QStringLiteral("xsetroot"), {QStringLiteral("-solid"), QStringLiteral("#4070a0")}), 0);
-        manager = std::make_unique<test::Openbox>(screen->name(), [this] { return probe->selectionOwner("WM_S0") != 0; });
+        manager = std::make_unique<test::Openbox>(screen->name(), [this] { return probe->property("_NET_SUPPORTING_WM_CHECK") != 0; });
         ASSERT_TRUE(manager->isRunning()) << "openbox never took over";
         tray.setProcessEnvironment(environment);
         tray.start(QStringLiteral("trayer"), test::smallTopTrayArguments());

@@ -152,7 +152,9 @@ TEST(MenuTrayOnX11, UnderAWindowManagerThePanelIsInNoTaskListAndTakesTheKeyboard
         GTEST_SKIP() << "needs openbox";
     test::X11Probe probe;
     ASSERT_TRUE(probe.isOpen());
-    const test::Openbox manager(QString(), [&] { return probe.selectionOwner("WM_S0") != 0; });
+    // A manager of an earlier test on this display leaves its check window's id on the root.
+    probe.setProperty32("_NET_SUPPORTING_WM_CHECK", 0, false);
+    const test::Openbox manager(QString(), [&] { return probe.property("_NET_SUPPORTING_WM_CHECK") != 0; });
     ASSERT_TRUE(manager.isRunning()) << "openbox never took over";
     TrayFixture f;
     ASSERT_TRUE(test::waitUntil([&] { return !f.service().isEmpty(); }));

@@ -66,7 +66,9 @@ protected:
         if (!test::Openbox::isInstalled())
             GTEST_SKIP() << "needs openbox";
         ASSERT_TRUE(probe.isOpen());
-        manager = std::make_unique<test::Openbox>(QString(), [this] { return probe.selectionOwner("WM_S0") != 0; });
+        // A manager of an earlier test on this display leaves its check window's id on the root.
+        probe.setProperty32("_NET_SUPPORTING_WM_CHECK", 0, false);
+        manager = std::make_unique<test::Openbox>(QString(), [this] { return probe.property("_NET_SUPPORTING_WM_CHECK") != 0; });
         ASSERT_TRUE(manager->isRunning()) << "openbox never took over";
     }
     // The user clicks into `window`: the window manager's active window, and Qt's.

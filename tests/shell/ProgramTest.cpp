@@ -104,7 +104,7 @@ protected:
         if (bare)
             bare();
         if (!managing)
-            managing = [this] { return probe->selectionOwner("WM_S0") != 0; };
+            managing = [this] { return probe->property("_NET_SUPPORTING_WM_CHECK") != 0; };
         manager = std::make_unique<test::Openbox>(screen->name(), managing);
         EXPECT_TRUE(manager->isRunning()) << "openbox never took over";
         return manager->isRunning();
@@ -127,7 +127,7 @@ protected:
         EXPECT_TRUE(answers) << "Xephyr does not answer";
         if (!answers || !managed)
             return answers;
-        manager = std::make_unique<test::Openbox>(screen->name(), [this] { return probe->selectionOwner("WM_S0") != 0; });
+        manager = std::make_unique<test::Openbox>(screen->name(), [this] { return probe->property("_NET_SUPPORTING_WM_CHECK") != 0; });
         EXPECT_TRUE(manager->isRunning()) << "openbox never took over";
         return manager->isRunning();
     }

@@ -143,7 +143,10 @@ TEST(TrayQuit, AfterKeepRunningTheMainMenuOnlyClosesTheWindowAndTheTrayItemsQuit
     ASSERT_TRUE(watcher.ownsName());
     // On X11 keys reach the window that a window manager made active.
     ASSERT_TRUE(test::Openbox::isInstalled());
-    const test::Openbox manager({}, [] { return test::X11Probe().selectionOwner("WM_S0") != 0; });
+    // A manager of an earlier test on this display leaves its check window's id on the root.
+    test::X11Probe root;
+    root.setProperty32("_NET_SUPPORTING_WM_CHECK", 0, false);
+    const test::Openbox manager({}, [&root] { return root.property("_NET_SUPPORTING_WM_CHECK") != 0; });
     ASSERT_TRUE(manager.isRunning());
     test::scene();
     Service::shared().preferences()->setCloseMenuApp(std::nullopt);

@@ -9,8 +9,8 @@
 namespace velora::test {
 
 // The openbox window manager on `display` ($DISPLAY when empty) for as long as this lives, once
-// `managed` says it has taken over: ask for a live owner of the WM_S0 selection, as the root's
-// _NET_SUPPORTING_WM_CHECK outlives an earlier manager on the same display.
+// `managed` says it has taken over. On a display shared with earlier tests, the root's
+// _NET_SUPPORTING_WM_CHECK may still name an earlier manager's window: clear it first.
 class Openbox {
 public:
     Openbox(const QString& display, const std::function<bool()>& managed);

@@ -4,6 +4,12 @@
 #include "support/TestSupport.h"
 
 #include <QStandardPaths>
+#include <QThread>
+
+#include <X11/Xlib.h>
+
+#include <algorithm>
+#include <chrono>
 
 namespace velora::test {
 
@@ -12,6 +18,43 @@ namespace {
 QString program()
 {
     return QStandardPaths::findExecutable(QStringLiteral("openbox"));
+}
+
+// Openbox names its check window on the root before it answers every map: a window mapped in
+// between is never taken in, and stays unmapped. It is ready once it has taken in one of ours.
+bool takesInAWindow(const QString& display, std::chrono::steady_clock::time_point until)
+{
+    using Clock = std::chrono::steady_clock;
+    const QByteArray name = display.toLatin1();
+    Display* connection = XOpenDisplay(display.isEmpty() ? nullptr : name.constData());
+    if (!connection)
+        return false;
+    const ::Window window = XCreateSimpleWindow(connection, DefaultRootWindow(connection), 0, 0, 1, 1, 0, 0, 0);
+    const Atom state = XInternAtom(connection, "WM_STATE", False);
+    const auto takenIn = [&] {
+        int count = 0;
+        Atom* properties = XListProperties(connection, window, &count);
+        const bool found = properties && std::find(properties, properties + count, state) != properties + count;
+        if (properties)
+            XFree(properties);
+        return found;
+    };
+    bool taken = false;
+    while (!taken && Clock::now() < until) {
+        XMapWindow(connection, window);
+        XSync(connection, False);
+        for (const auto retry = Clock::now() + std::chrono::milliseconds(500); !taken && Clock::now() < retry;
+             taken = takenIn())
+            QThread::msleep(20);
+        // Dropped, or mapped before openbox looked: asked again.
+        if (!taken) {
+            XUnmapWindow(connection, window);
+            XSync(connection, False);
+        }
+    }
+    XDestroyWindow(connection, window);
+    XCloseDisplay(connection);
+    return taken;
 }
 
 } // namespace
@@ -32,7 +75,8 @@ Openbox::Openbox(const QString& display, const std::function<bool()>& managed)
     process_.setStandardOutputFile(QProcess::nullDevice());
     process_.setStandardErrorFile(QProcess::nullDevice());
     process_.start(program(), {QStringLiteral("--sm-disable")});
-    running_ = waitUntil(managed, std::chrono::seconds(20));
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    running_ = waitUntil(managed, std::chrono::seconds(20)) && takesInAWindow(display, until);
     if (!running_)
         stopProcess(process_);
 }

@@ -9,8 +9,9 @@
 namespace velora::test {
 
 // The openbox window manager on `display` ($DISPLAY when empty) for as long as this lives, once
-// `managed` says it has taken over. On a display shared with earlier tests, the root's
-// _NET_SUPPORTING_WM_CHECK may still name an earlier manager's window: clear it first.
+// `managed` says it has taken over and it has taken in a window of its own. On a display shared
+// with earlier tests, the root's _NET_SUPPORTING_WM_CHECK may still name an earlier manager's
+// window: clear it first.
 class Openbox {
 public:
     Openbox(const QString& display, const std::function<bool()>& managed);

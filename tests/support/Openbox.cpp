@@ -39,18 +39,28 @@ bool takesInAWindow(const QString& display, std::chrono::steady_clock::time_poin
             XFree(properties);
         return found;
     };
+    // Framed by openbox: taken in, or on the way.
+    const auto framed = [&] {
+        ::Window root = 0, parent = 0, *children = nullptr;
+        unsigned int count = 0;
+        if (!XQueryTree(connection, window, &root, &parent, &children, &count))
+            return false;
+        if (children)
+            XFree(children);
+        return parent != root;
+    };
     bool taken = false;
-    while (!taken && Clock::now() < until) {
+    XMapWindow(connection, window);
+    XSync(connection, False);
+    for (auto asked = Clock::now(); !taken && Clock::now() < until; taken = takenIn()) {
+        QThread::msleep(20);
+        if (Clock::now() - asked < std::chrono::milliseconds(500) || framed())
+            continue;
+        // Dropped, or mapped before openbox looked: asked again.
+        XUnmapWindow(connection, window);
         XMapWindow(connection, window);
         XSync(connection, False);
-        for (const auto retry = Clock::now() + std::chrono::milliseconds(500); !taken && Clock::now() < retry;
-             taken = takenIn())
-            QThread::msleep(20);
-        // Dropped, or mapped before openbox looked: asked again.
-        if (!taken) {
-            XUnmapWindow(connection, window);
-            XSync(connection, False);
-        }
+        asked = Clock::now();
     }
     XDestroyWindow(connection, window);
     XCloseDisplay(connection);

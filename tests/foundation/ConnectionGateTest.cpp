@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QHostInfo>
 #include <QNetworkInterface>
 #include <QScopeGuard>
 #include <QTcpServer>
@@ -57,6 +58,15 @@ int connectThroughGate(QTcpSocket& socket, const QByteArray& host, quint16 port)
 
 // In a forked child, as `uid` when given: connects to the gate, sends a greeting and tells how
 // many bytes came back, or -errno (-ECONNRESET or -EPIPE for a reset). System calls only.
+// The names of this computer asked by name as well as by address: "localhost" only where it
+// resolves, which a bare container without /etc/hosts does not.
+QList<QByteArray> thisComputer(QList<QByteArray> addresses)
+{
+    if (!QHostInfo::fromName(QStringLiteral("localhost")).addresses().isEmpty())
+        addresses.insert(1, "localhost");
+    return addresses;
+}
+
 int answeredToAnotherProcess(std::optional<uid_t> uid)
 {
     int result[2];
@@ -114,7 +124,7 @@ TEST(ConnectionGate, RelaysToTheSitesPortOnlyWhileThisUserHoldsIt)
     QTcpServer own;
     ASSERT_TRUE(own.listen(QHostAddress::LocalHost, 0));
     ConnectionGate::shared().open(QStringLiteral("127.0.0.1"), own.serverPort());
-    for (const QByteArray& host : {QByteArray("127.0.0.1"), QByteArray("localhost")}) {
+    for (const QByteArray& host : thisComputer({"127.0.0.1"})) {
         SCOPED_TRACE(host.toStdString());
         QTcpSocket client;
         ASSERT_EQ(connectThroughGate(client, host, own.serverPort()), 0);
@@ -150,7 +160,7 @@ TEST(ConnectionGate, RefusesEveryOtherPortOfThisComputer)
     ConnectionGate::shared().open(QStringLiteral("127.0.0.1"), site.serverPort());
     QTcpServer other;
     ASSERT_TRUE(other.listen(QHostAddress::AnyIPv4, 0));
-    QList<QByteArray> hosts = {"127.0.0.1", "localhost", "::1"};
+    QList<QByteArray> hosts = thisComputer({"127.0.0.1", "::1"});
     for (const QHostAddress& address : QNetworkInterface::allAddresses())
         if (!address.isLoopback() && address.protocol() == QAbstractSocket::IPv4Protocol)
             hosts << address.toString().toUtf8();

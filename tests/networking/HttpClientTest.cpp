@@ -11,6 +11,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QHostInfo>
 #include <QSet>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -590,7 +591,12 @@ TEST(HttpClientLocalService, NoNameOfThisComputerLeadsToAnotherUsersListener)
     ForeignListener foreign(true, 0, QHostAddress(QHostAddress::AnyIPv4));
     ASSERT_NE(foreign.port(), 0);
     RawServer own("HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\n[]", true, QHostAddress(QHostAddress::AnyIPv4));
-    QStringList hosts{"127.0.0.1", "0.0.0.0", "[::ffff:0.0.0.0]", "[::ffff:127.0.0.1]", "localhost"};
+    QStringList hosts{"127.0.0.1", "0.0.0.0", "[::ffff:0.0.0.0]", "[::ffff:127.0.0.1]"};
+    // A bare container without /etc/hosts resolves no "localhost".
+    if (!QHostInfo::fromName(QStringLiteral("localhost")).addresses().isEmpty())
+        hosts << QStringLiteral("localhost");
+    else
+        std::cout << "[ SKIPPED  ] localhost does not resolve here\n";
     if (const HostName host = hostName(); host.reach == HostName::Reach::ipv4OfThisMachine)
         hosts << host.name;
     else

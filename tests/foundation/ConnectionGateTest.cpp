@@ -4,12 +4,12 @@
 #include "foundation/SocketOwner.h"
 #include "support/ConnectionFlood.h"
 #include "support/ForeignListener.h"
+#include "support/Localhost.h"
 #include "support/TestSupport.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QHostInfo>
 #include <QNetworkInterface>
 #include <QScopeGuard>
 #include <QTcpServer>
@@ -58,11 +58,10 @@ int connectThroughGate(QTcpSocket& socket, const QByteArray& host, quint16 port)
 
 // In a forked child, as `uid` when given: connects to the gate, sends a greeting and tells how
 // many bytes came back, or -errno (-ECONNRESET or -EPIPE for a reset). System calls only.
-// The names of this computer asked by name as well as by address: "localhost" only where it
-// resolves, which a bare container without /etc/hosts does not.
+// The names of this computer asked by name as well as by address.
 QList<QByteArray> thisComputer(QList<QByteArray> addresses)
 {
-    if (!QHostInfo::fromName(QStringLiteral("localhost")).addresses().isEmpty())
+    if (test::localhostResolves())
         addresses.insert(1, "localhost");
     return addresses;
 }

@@ -3,6 +3,7 @@
 #include "NetworkingSupport.h"
 #include "support/FixtureServer.h"
 #include "support/ForeignListener.h"
+#include "support/Localhost.h"
 #include "support/TestSupport.h"
 
 #include "foundation/CheckedConnectionReply.h"
@@ -11,7 +12,6 @@
 
 #include <QCoreApplication>
 #include <QFile>
-#include <QHostInfo>
 #include <QSet>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -592,8 +592,7 @@ TEST(HttpClientLocalService, NoNameOfThisComputerLeadsToAnotherUsersListener)
     ASSERT_NE(foreign.port(), 0);
     RawServer own("HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\n[]", true, QHostAddress(QHostAddress::AnyIPv4));
     QStringList hosts{"127.0.0.1", "0.0.0.0", "[::ffff:0.0.0.0]", "[::ffff:127.0.0.1]"};
-    // A bare container without /etc/hosts resolves no "localhost".
-    if (!QHostInfo::fromName(QStringLiteral("localhost")).addresses().isEmpty())
+    if (test::localhostResolves())
         hosts << QStringLiteral("localhost");
     else
         std::cout << "[ SKIPPED  ] localhost does not resolve here\n";

@@ -68,12 +68,13 @@ void RealmStorageService::enqueueWriteJob(std::function<void()> job, rx::Observe
     workingQueue().async([job = std::move(job), errors = std::move(errors)] { performWrite(errors, job); });
 }
 
-void RealmStorageService::enqueueReportingWriteJob(std::function<void()> job, std::function<void(std::exception_ptr)> ended) const
+void RealmStorageService::enqueueReportingWriteJob(std::function<void()> job, std::function<void(std::exception_ptr)> ended,
+                                                   WriteKind kind) const
 {
-    workingQueue().async([job = std::move(job), ended = std::move(ended)] {
+    workingQueue().async([job = std::move(job), ended = std::move(ended), kind] {
         std::exception_ptr failure;
         try {
-            writeDefaultStore(job);
+            writeDefaultStore(job, kind);
         } catch (...) {
             failure = std::current_exception();
         }

@@ -25,7 +25,8 @@ public:
 protected:
     std::any storageFor(const std::type_info& entityType) const override;
     void enqueueWriteJob(std::function<void()> job, rx::ObserverPtr<std::exception_ptr> errors) const override;
-    void enqueueReportingWriteJob(std::function<void()> job, std::function<void(std::exception_ptr)> ended) const override;
+    void enqueueReportingWriteJob(std::function<void()> job, std::function<void(std::exception_ptr)> ended,
+                                  WriteKind kind) const override;
     bool jobHasChanges() const override;
 
 private:

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/Storage/AnyStorage.h"
+#include "data/Storage/WriteKind.h"
 
 #include "foundation/Fatal.h"
 #include "rx/AnyObserver.h"
@@ -83,13 +84,16 @@ public:
     }
     // Like perform(), but every job reports how it ended: `ended` runs on the working queue right
     // after the job, before the next one, with nullptr once the transaction committed or with
-    // the error that rolled it back (opening the store included).
+    // the error that rolled it back (opening the store included). A job of the user's own waits
+    // for another program's lock as long as it takes (WriteKind); the application's end stops it
+    // with StoreClosedError.
     template <class A>
-    rx::AnyObserver<A> performReportingEnd(std::function<void(const A&)> block, std::function<void(std::exception_ptr)> ended) const
+    rx::AnyObserver<A> performReportingEnd(std::function<void(const A&)> block, std::function<void(std::exception_ptr)> ended,
+                                           WriteKind kind = WriteKind::refetchable) const
     {
-        return rx::AnyObserver<A>([service = weak_from_this(), block = std::move(block), ended = std::move(ended)](const A& value) {
+        return rx::AnyObserver<A>([service = weak_from_this(), block = std::move(block), ended = std::move(ended), kind](const A& value) {
             if (const auto self = service.lock())
-                self->enqueueReportingWriteJob([block, value] { block(value); }, ended);
+                self->enqueueReportingWriteJob([block, value] { block(value); }, ended, kind);
         });
     }
     // A whole collection is one job and one transaction, an empty one included.
@@ -179,7 +183,8 @@ protected:
     // when there is a receiver.
     virtual void enqueueWriteJob(std::function<void()> job, rx::ObserverPtr<std::exception_ptr> errors) const = 0;
     // Runs `job` in one transaction on the working queue, later, then `ended` with its outcome.
-    virtual void enqueueReportingWriteJob(std::function<void()> job, std::function<void(std::exception_ptr)> ended) const = 0;
+    virtual void enqueueReportingWriteJob(std::function<void()> job, std::function<void(std::exception_ptr)> ended,
+                                          WriteKind kind) const = 0;
     // See hasChanges().
     virtual bool jobHasChanges() const = 0;
 

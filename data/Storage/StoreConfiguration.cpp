@@ -1,5 +1,7 @@
 #include "data/Storage/StoreConfiguration.h"
 
+#include "data/Storage/StoreClosedError.h"
+
 #include "foundation/ConsoleLatch.h"
 #include "foundation/Error.h"
 #include "store/StoreError.h"
@@ -19,6 +21,8 @@ struct DefaultStore {
     std::shared_ptr<store::Database> database;
     // The failure to open this configuration's file, told once.
     ConsoleLatch openFailure;
+    // A user's change waiting for another program's lock, told once until one is made.
+    ConsoleLatch lockWait;
     // Writes running, the connections of those that have one, and whether new ones are refused.
     int writing = 0;
     std::vector<std::shared_ptr<store::Connection>> writers;
@@ -80,12 +84,12 @@ namespace {
 
 [[noreturn]] void refuseWrite()
 {
-    throw store::StoreError(QStringLiteral("The store is closed: the application has ended"));
+    throw StoreClosedError(QStringLiteral("The store is closed: the application has ended"));
 }
 
 } // namespace
 
-void writeDefaultStore(const std::function<void()>& body)
+void writeDefaultStore(const std::function<void()>& body, WriteKind kind)
 {
     auto& state = defaults();
     {
@@ -119,7 +123,30 @@ void writeDefaultStore(const std::function<void()>& body)
         state.writers.push_back(connection);
         ended.connection = connection;
     }
-    connection->write(body);
+    for (;;) {
+        try {
+            connection->write(body);
+            if (kind == WriteKind::usersOwn)
+                state.lockWait.recover();
+            return;
+        } catch (const store::StoreLockedError&) {
+            if (kind != WriteKind::usersOwn)
+                throw;
+            state.lockWait.fail(QStringLiteral("Another program holds the store %1: a change waits for it and is made once it "
+                                               "lets go").arg(defaultStore()->path()));
+        } catch (const StoreClosedError&) {
+            throw;
+        } catch (...) {
+            std::lock_guard lock(state.mutex);
+            if (state.closed)
+                throw StoreClosedError(QStringLiteral("The store closed before the change was made: ") +
+                                       describe(std::current_exception()));
+            throw;
+        }
+        std::lock_guard lock(state.mutex);
+        if (state.closed)
+            refuseWrite();
+    }
 }
 
 void closeDefaultStoreForWriting()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/Storage/WriteKind.h"
+
 #include "store/Connection.h"
 #include "store/Database.h"
 
@@ -19,9 +21,11 @@ std::shared_ptr<store::Database> defaultStore();
 // The calling thread's connection to the default store.
 std::shared_ptr<store::Connection> openStore();
 
-// Runs `body` in one write transaction of the default store, on the calling thread. Once the
-// store is closed for writing, throws StoreError and writes nothing.
-void writeDefaultStore(const std::function<void()>& body);
+// Runs `body` in one write transaction of the default store, on the calling thread. A user's own
+// change held up by another program's lock runs `body` again after each wait of the store,
+// until it is made (said once on the console while it waits). Once the store is closed for
+// writing, throws StoreClosedError and writes nothing.
+void writeDefaultStore(const std::function<void()>& body, WriteKind kind = WriteKind::refetchable);
 // Refuses every later write and interrupts the writes running, then waits for them to end, each
 // rolled back whole (or committed, when it was committing). Runs as the application ends: a long
 // write (a large catalogue, a wait for another program's lock) does not hold up the end, and

@@ -85,7 +85,7 @@ struct Connection::WriteContext {
 
 Connection::Connection(std::shared_ptr<detail::Shared> shared)
     : shared_(std::move(shared)),
-      db_(std::make_unique<detail::Sqlite>(shared_->path)),
+      db_(std::make_unique<detail::Sqlite>(shared_->path, shared_->lockWait)),
       changes_(std::make_unique<detail::Changes>()),
       thread_(std::this_thread::get_id())
 {

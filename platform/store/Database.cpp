@@ -56,7 +56,7 @@ QString Database::filePath(const Configuration& configuration)
 std::shared_ptr<Database> Database::open(const Configuration& configuration)
 {
     const QString path = filePath(configuration);
-    auto shared = std::make_shared<detail::Shared>(path, configuration.schema);
+    auto shared = std::make_shared<detail::Shared>(path, configuration.schema, configuration.lockWait);
     std::lock_guard lock(registryMutex);
     if (const auto existing = registry().value(path).lock()) {
         if (tablesSql(*existing->shared_) != tablesSql(*shared))

@@ -3,6 +3,7 @@
 #include "store/Schema.h"
 
 #include <QString>
+#include <chrono>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -16,6 +17,9 @@ namespace detail { struct Shared; }
 struct Configuration {
     QString path;  // empty: store.sqlite in $XDG_DATA_HOME/Velora
     Schema schema;
+    // How long one write waits for another program's write lock before it fails with
+    // StoreLockedError.
+    std::chrono::milliseconds lockWait{std::chrono::seconds(30)};
 };
 
 // One store file in this process: its schema, its live-query notifier and one connection per

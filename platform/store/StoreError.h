@@ -11,4 +11,11 @@ public:
     using velora::Error::Error;
 };
 
+// Another program held the store's write lock for the whole wait of one write: nothing of the
+// write was made, and the same write may be tried again.
+class StoreLockedError : public StoreError {
+public:
+    using StoreError::StoreError;
+};
+
 } // namespace velora::store

@@ -175,9 +175,10 @@ protected:
     {
         real_->perform<bool>([job](const bool&) { job(); }).second.onNext(true);
     }
-    void enqueueReportingWriteJob(std::function<void()> job, std::function<void(std::exception_ptr)> ended) const override
+    void enqueueReportingWriteJob(std::function<void()> job, std::function<void(std::exception_ptr)> ended,
+                                  WriteKind kind) const override
     {
-        real_->performReportingEnd<bool>([job](const bool&) { job(); }, ended).onNext(true);
+        real_->performReportingEnd<bool>([job](const bool&) { job(); }, ended, kind).onNext(true);
     }
     bool jobHasChanges() const override { return real_->hasChanges(); }
 

@@ -204,6 +204,50 @@ TEST_F(StorageServiceTest, ClosingAbandonsTheRunningJobAndRefusesTheQueuedOnes)
     }
 }
 
+// Another program holding the store's lock past the store's wait: a download gives up, fetched
+// again later; the user's own change waits turn after turn, keeps reads going, and is made
+// once the lock goes.
+TEST_F(StorageServiceTest, AUsersOwnChangeOutwaitsAnotherProgramsLockWhereADownloadGivesUp)
+{
+    using namespace std::chrono_literals;
+    auto configuration = defaultStoreConfiguration();
+    configuration.lockWait = 50ms;
+    setDefaultStoreConfiguration(configuration);
+    job([&] { service->create(image(QStringLiteral("stored")), true); });
+    const struct {
+        const char* name;
+        WriteKind kind;
+        bool made;
+    } cases[] = {{"download", WriteKind::refetchable, false}, {"user's own", WriteKind::usersOwn, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ConsoleCapture console;
+        sqlite3* other = nullptr;
+        ASSERT_EQ(sqlite3_open(QFile::encodeName(store::Database::filePath(configuration)).constData(), &other), SQLITE_OK);
+        const std::unique_ptr<sqlite3, int (*)(sqlite3*)> closeOther(other, sqlite3_close);
+        ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+        auto outcome = std::make_shared<Recorder<QString>>();
+        service->performReportingEnd<bool>([this, &c](const bool&) { service->create(image(QString::fromLatin1(c.name)), true); },
+                                           [outcome](std::exception_ptr failure) {
+                                               (*outcome)(failure ? describe(failure) : QStringLiteral("made"));
+                                           },
+                                           c.kind)
+            .onNext(true);
+        if (c.made) {
+            ASSERT_TRUE(waitUntil([&] { return console.contains(QStringLiteral("a change waits for it")); }));
+            // Reads go on on another thread while the change waits.
+            EXPECT_EQ(ids(service->select<Image>()), QStringList{"stored"});
+            EXPECT_EQ(outcome->size(), 0u);
+        } else {
+            ASSERT_TRUE(waitUntil([&] { return outcome->size() == 1; }));
+            EXPECT_TRUE(outcome->values()[0].contains(QStringLiteral("locked"))) << outcome->values()[0].toStdString();
+        }
+        ASSERT_EQ(sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr), SQLITE_OK);
+        ASSERT_TRUE(waitUntil([&] { return outcome->size() == 1; }));
+        EXPECT_EQ(service->exists<Image>(QString::fromLatin1(c.name)), c.made);
+    }
+}
+
 TEST_F(StorageServiceTest, PushesAfterTheServiceIsGoneAreDropped)
 {
     auto sink = service->perform<bool>([](const bool&) { ADD_FAILURE() << "ran without a service"; }).second;

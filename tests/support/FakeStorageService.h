@@ -24,9 +24,10 @@ protected:
     {
         Access::enqueue(*real_, filling(std::move(job)), std::move(errors));
     }
-    void enqueueReportingWriteJob(std::function<void()> job, std::function<void(std::exception_ptr)> ended) const override
+    void enqueueReportingWriteJob(std::function<void()> job, std::function<void(std::exception_ptr)> ended,
+                                  WriteKind kind) const override
     {
-        Access::enqueueReporting(*real_, filling(std::move(job)), std::move(ended));
+        Access::enqueueReporting(*real_, filling(std::move(job)), std::move(ended), kind);
     }
     bool jobHasChanges() const override { return real_->hasChanges(); }
 
@@ -43,9 +44,9 @@ private:
             (service.*&Access::enqueueWriteJob)(std::move(job), std::move(errors));
         }
         static void enqueueReporting(const StorageServiceProtocol& service, std::function<void()> job,
-                                     std::function<void(std::exception_ptr)> ended)
+                                     std::function<void(std::exception_ptr)> ended, WriteKind kind)
         {
-            (service.*&Access::enqueueReportingWriteJob)(std::move(job), std::move(ended));
+            (service.*&Access::enqueueReportingWriteJob)(std::move(job), std::move(ended), kind);
         }
     };
 

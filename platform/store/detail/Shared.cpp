@@ -74,8 +74,8 @@ ClassLayout layoutOf(const ClassSchema& cls)
 
 } // namespace
 
-Shared::Shared(QString path_, Schema schema_)
-    : path(std::move(path_)), schema(std::move(schema_)), notifier(std::make_shared<Notifier>())
+Shared::Shared(QString path_, Schema schema_, std::chrono::milliseconds lockWait_)
+    : path(std::move(path_)), schema(std::move(schema_)), lockWait(lockWait_), notifier(std::make_shared<Notifier>())
 {
     const size_t count = schema.classes().size();
     for (const auto& cls : schema.classes())

@@ -5,6 +5,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <chrono>
 #include <memory>
 #include <vector>
 
@@ -45,10 +46,11 @@ struct ClassLayout {
 
 // What every connection to one file shares.
 struct Shared {
-    Shared(QString path, Schema schema);
+    Shared(QString path, Schema schema, std::chrono::milliseconds lockWait);
 
     QString path;
     Schema schema;
+    std::chrono::milliseconds lockWait;
     std::vector<ClassLayout> layouts;
     QueryCache queries{schema};
     std::shared_ptr<Notifier> notifier;

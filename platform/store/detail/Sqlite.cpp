@@ -21,7 +21,7 @@ QString listTable(const QString& className, const QString& property)
     return quoted(className + QLatin1Char('.') + property);
 }
 
-Sqlite::Sqlite(const QString& path) : path_(path)
+Sqlite::Sqlite(const QString& path, std::chrono::milliseconds lockWait) : path_(path), lockWait_(lockWait)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
     const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
@@ -36,7 +36,7 @@ Sqlite::Sqlite(const QString& path) : path_(path)
 }
 
 // A writer waits for another thread's or program's write transaction instead of failing at
-// once, for 30 s, in short turns so that an interruption ends the wait.
+// once, for lockWait_, in short turns so that an interruption ends the wait.
 int Sqlite::waitForLock(void* self, int turns)
 {
     using namespace std::chrono_literals;
@@ -44,7 +44,7 @@ int Sqlite::waitForLock(void* self, int turns)
     const auto now = std::chrono::steady_clock::now();
     if (turns == 0)
         sqlite->lockWaitStarted_ = now;
-    if (sqlite->interrupted_ || now - sqlite->lockWaitStarted_ >= 30s)
+    if (sqlite->interrupted_ || now - sqlite->lockWaitStarted_ >= sqlite->lockWait_)
         return 0;
     std::this_thread::sleep_for(turns < 10 ? 1ms : 10ms);
     return 1;
@@ -90,7 +90,10 @@ void Sqlite::fail(const QString& action) const
 {
     if (interrupted_)
         throw StoreError(QStringLiteral("Store %1 failed to %2: the work was interrupted").arg(path_, action));
-    throw StoreError(QStringLiteral("Store %1 failed to %2: %3").arg(path_, action, QString::fromUtf8(sqlite3_errmsg(db_))));
+    const QString message = QStringLiteral("Store %1 failed to %2: %3").arg(path_, action, QString::fromUtf8(sqlite3_errmsg(db_)));
+    if ((sqlite3_errcode(db_) & 0xff) == SQLITE_BUSY)
+        throw StoreLockedError(message);
+    throw StoreError(message);
 }
 
 Statement::Statement(Sqlite& db, const QString& sql) : db_(db), statement_(db.prepared(sql)) {}

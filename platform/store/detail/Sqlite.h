@@ -19,7 +19,8 @@ QString listTable(const QString& className, const QString& property);
 // One open SQLite handle with a cache of prepared statements; used by one thread at a time.
 class Sqlite {
 public:
-    explicit Sqlite(const QString& path);
+    // A write waits `lockWait` for another program's write lock, then fails with StoreLockedError.
+    Sqlite(const QString& path, std::chrono::milliseconds lockWait);
     ~Sqlite();
     Sqlite(const Sqlite&) = delete;
     Sqlite& operator=(const Sqlite&) = delete;
@@ -41,6 +42,7 @@ private:
     static int waitForLock(void* self, int turns);
 
     QString path_;
+    std::chrono::milliseconds lockWait_;
     sqlite3* db_ = nullptr;
     QHash<QString, sqlite3_stmt*> statements_;
     std::atomic<bool> interrupted_{false};

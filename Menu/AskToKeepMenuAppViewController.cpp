@@ -1,6 +1,7 @@
 #include "AskToKeepMenuAppViewController.h"
 
 #include "Menu/AskToKeepMenuAppViewModel.h"
+#include "kit/Accessibility.h"
 #include "kit/Button.h"
 #include "kit/Image.h"
 #include "kit/Localized.h"
@@ -103,6 +104,9 @@ void AskToKeepMenuAppViewController::viewDidLoad()
     font.setBold(true);
     question->setFont(font);
     column->addWidget(question);
+    // A question the program asks before it goes on: an alert, read by what it asks.
+    kit::setAccessibilityRole(*dialog, QAccessible::AlertMessage);
+    kit::setAccessibilityLabel(*dialog, question->text());
     auto* buttons = new QHBoxLayout();
     buttons->setSpacing(12);
     auto* decline = new kit::Button(kit::Button::Type::Momentary, kit::localized(QStringLiteral("Quit Velora")), root);

@@ -1,10 +1,11 @@
 #include "MenuPanel.h"
 
+#include "kit/Accessibility.h"
 #include "kit/AllWorkspaces.h"
+#include "kit/Localized.h"
 
 #include <QGuiApplication>
 #include <xcb/xcb.h>
-
 
 namespace velora {
 
@@ -16,6 +17,9 @@ MenuPanel::MenuPanel() : kit::Panel(QRect(), StyleMask(NonactivatingPanel))
     setBackgroundColor(Qt::transparent);
     setHasShadow(true);
     setIgnoresMouseEvents(false);
+    // It has no title to show; a screen reader still says whose panel it is.
+    kit::setAccessibilityRole(*this, QAccessible::Dialog);
+    kit::setAccessibilityLabel(*this, kit::localized(QStringLiteral("Velora")));
 }
 
 bool MenuPanel::cancelOperation()

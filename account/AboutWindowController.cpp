@@ -10,6 +10,7 @@
 #include "animation/Engine.h"
 #include "animation/Property.h"
 #include "animation/SpringAnimation.h"
+#include "kit/Accessibility.h"
 #include "kit/Localized.h"
 #include "kit/Nib.h"
 #include "kit/Window.h"
@@ -103,6 +104,7 @@ QList<QObject*> makeLayout(QObject* owner)
     auto* window = new AboutWindow;
     window->setObjectName(AboutWindowController::nibName);
     window->setWindowTitle(QObject::tr("About Velora"));
+    kit::setAccessibilityRole(*window, QAccessible::Dialog);
     auto* content = new QWidget;
     content->setAutoFillBackground(true);
 

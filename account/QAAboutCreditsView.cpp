@@ -1,5 +1,6 @@
 #include "QAAboutCreditsView.h"
 
+#include "kit/Accessibility.h"
 #include "kit/RichText.h"
 #include "kit/ScrollView.h"
 
@@ -22,7 +23,11 @@ std::unique_ptr<QTextDocument> laidOut(const kit::AttributedString& text, double
 
 } // namespace
 
-QAAboutCreditsView::QAAboutCreditsView(QWidget* parent) : QWidget(parent) {}
+QAAboutCreditsView::QAAboutCreditsView(QWidget* parent) : QWidget(parent)
+{
+    // Drawn, not shown by a label: a screen reader reads the credits as the text they are.
+    kit::setAccessibilityRole(*this, QAccessible::StaticText);
+}
 
 QAAboutCreditsView::~QAAboutCreditsView() = default;
 
@@ -39,6 +44,7 @@ const std::optional<kit::AttributedString>& QAAboutCreditsView::attributedString
     if (!attributedString_) {
         if (filename_.split(QLatin1Char('.')).size() == 2)
             attributedString_ = kit::richTextResource(filename_);
+        setAccessibleName(attributedString_ ? attributedString_->string().trimmed() : QString());
         updateGeometry();
     }
     return attributedString_;

@@ -4,6 +4,7 @@
 
 #include "UI/ColoredView.h"
 #include "UI/FlatButton.h"
+#include "kit/Accessibility.h"
 #include "kit/Localized.h"
 #include "rx/qt/Binder.h"
 
@@ -36,6 +37,7 @@ void SignInNoticeViewController::loadView()
     notice->setCornerRadius(8);
     // Shown only once the model says so.
     notice->hide();
+    kit::makeAlert(*notice);
     auto* row = new QHBoxLayout(notice);
     row->setContentsMargins(16, 12, 12, 12);
     row->setSpacing(16);
@@ -76,10 +78,16 @@ void SignInNoticeViewController::loadView()
 void SignInNoticeViewController::viewDidLoad()
 {
     viewModel_->title()
-        .drive(rx::Binder<QString>(title_.data(), [](QLabel& label, const QString& title) { label.setText(title); }))
+        .drive(rx::Binder<QString>(title_.data(), [](QLabel& label, const QString& title) {
+            label.setText(title);
+            label.parentWidget()->setAccessibleName(title);
+        }))
         .disposed(bag_);
     viewModel_->reason()
-        .drive(rx::Binder<QString>(text_.data(), [](QLabel& label, const QString& reason) { label.setText(reason); }))
+        .drive(rx::Binder<QString>(text_.data(), [](QLabel& label, const QString& reason) {
+            label.setText(reason);
+            label.parentWidget()->setAccessibleDescription(reason);
+        }))
         .disposed(bag_);
     viewModel_->isNoticeHidden()
         .drive(rx::Binder<bool>(view(), [](QWidget& notice, bool hidden) {
@@ -114,7 +122,8 @@ bool SignInNoticeViewController::eventFilter(QObject* watched, QEvent* event)
                 && keyboardBefore_->window() == view()->window())
                 keyboardBefore_->setFocus(Qt::OtherFocusReason);
             else
-                focused->clearFocus();
+                // Not left on nothing a reader can name: on the first control of the window.
+                kit::firstTabStop(*view()->window()).setFocus(Qt::OtherFocusReason);
         }
     }
     return kit::ViewController::eventFilter(watched, event);

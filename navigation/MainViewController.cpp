@@ -10,6 +10,7 @@
 #include "animation/Property.h"
 #include "animation/SpringAnimation.h"
 #include "foundation/Reachability.h"
+#include "kit/Accessibility.h"
 #include "kit/Covering.h"
 #include "kit/EdgePins.h"
 #include "kit/Image.h"
@@ -255,11 +256,12 @@ void MainViewController::returnKeyboard(const QPointer<QWidget>& to, QWidget* fa
     if (!window)
         return;
     // Hiding the overlay moved the keyboard on along the tab order (to Search); what the user
-    // was at may have gone meanwhile (Sign In, once signed in), and then the page itself takes it.
+    // was at may have gone meanwhile (Sign In, once signed in), and then the page's first control
+    // takes it: never the page's plain container, which a reader cannot name.
     if (to && to->isVisible() && to->isEnabled() && to->window() == window)
         to->setFocus(Qt::OtherFocusReason);
     else if (fallback)
-        window->makeFirstResponder(fallback);
+        window->makeFirstResponder(&kit::firstTabStop(*fallback));
 }
 
 void MainViewController::updateContainer(const NavigationOutput& output)

@@ -3,6 +3,7 @@
 #include "Preferences.h"
 #include "RxPreferences.h"
 
+#include "kit/Accessibility.h"
 #include "kit/Button.h"
 #include "kit/Nib.h"
 #include "kit/Window.h"
@@ -58,6 +59,7 @@ QList<QObject*> PreferencesWindowController::loadNib(QObject* owner)
     auto* window = new PreferencesWindow;
     window->setObjectName(nibName);
     window->setWindowTitle(QObject::tr("Preferences"));
+    kit::setAccessibilityRole(*window, QAccessible::Dialog);
     auto* content = new QWidget;
     auto* layout = new QVBoxLayout(content);
     layout->setContentsMargins(20, 20, 20, 20);

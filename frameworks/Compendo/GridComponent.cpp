@@ -3,6 +3,8 @@
 #include "CellView.h"
 #include "PictureLoading.h"
 #include "StartCompendo.h"
+#include "kit/Accessibility.h"
+#include "kit/Localized.h"
 #include "kit/TextField.h"
 
 namespace velora {
@@ -22,6 +24,10 @@ void GridComponent::setValue(const std::optional<ComponentModel>& value)
         textField()->setStringValue(value ? value->title() : QString());
     if (auto* cell = dynamic_cast<CellView*>(view()))
         cell->layoutNow();
+    // A picture alone shows no words: a screen reader says its title.
+    if (!textField() && view())
+        kit::setAccessibilityLabel(*view(), value && !value->title().isEmpty() ? value->title()
+                                                                              : kit::localized(QStringLiteral("Picture")));
     loadPicture();
 }
 

@@ -2,12 +2,34 @@
 
 #include "CellView.h"
 #include "CompendoImages.h"
+#include "kit/Accessibility.h"
+#include "kit/Localized.h"
 
 #include <QLabel>
 
 namespace velora {
 
 RollGridComponent::RollGridComponent() : GridComponent(QStringLiteral("RollGridComponent")) {}
+
+void RollGridComponent::setValue(const std::optional<ComponentModel>& value)
+{
+    GridComponent::setValue(value);
+    nameButtons();
+}
+
+void RollGridComponent::nameButtons()
+{
+    view();
+    const QString picture = value() ? value()->title() : QString();
+    const auto name = [&](FlatButton* button, const char* text) {
+        kit::setAccessibilityLabel(*button, kit::localized(QLatin1String(text)).arg(picture));
+    };
+    name(deleteButton_, "Remove %1 from the Roll");
+    name(openButton_, "Open the collection of %1");
+    name(shareButton_, "Share %1");
+    name(favoriteButton_, favorite_ ? "Remove %1 from Favorites" : "Add %1 to Favorites");
+    kit::setAccessibilityChecked(*favoriteButton_, favorite_);
+}
 
 rx::Binder<std::optional<int>> RollGridComponent::position()
 {
@@ -24,6 +46,8 @@ rx::Binder<bool> RollGridComponent::isFavorite()
     return rx::Binder<bool>(this, [](RollGridComponent& cell, bool favorite) {
         cell.view();
         cell.favoriteButton_->setImage(favoriteImage(favorite));
+        cell.favorite_ = favorite;
+        cell.nameButtons();
     });
 }
 

@@ -13,7 +13,8 @@ namespace velora {
 
 // A picture of the Roll or of the desktops: its position number, its title underneath unless
 // switched off, buttons to delete, favour, open and share it, and a spinner over it while it
-// loads. Reused under "RollGridComponent".
+// loads. Reused under "RollGridComponent". Its buttons are named for the picture they act on
+// ("Remove First-Light from the Roll").
 class RollGridComponent : public GridComponent {
     Q_OBJECT
     Q_CLASSINFO("Bundle", "Compendo")
@@ -21,6 +22,8 @@ public:
     enum class State { normal, loading };
 
     RollGridComponent();
+
+    void setValue(const std::optional<ComponentModel>& value) override;
 
     FlatButton* deleteButton() const { return deleteButton_; }
     FlatButton* favoriteButton() const { return favoriteButton_; }
@@ -40,6 +43,8 @@ public:
 
 private:
     friend void registerCompendoNibs();
+    void nameButtons();
+
     QPointer<FlatButton> deleteButton_;
     QPointer<FlatButton> favoriteButton_;
     QPointer<FlatButton> openButton_;
@@ -47,6 +52,7 @@ private:
     QPointer<QLabel> positionLabel_;
     QPointer<ActivityIndicator> spinner_;
     bool showsTitle_ = true;
+    bool favorite_ = false;
 };
 
 } // namespace velora

@@ -56,9 +56,12 @@ void QDFeedbackController::show(QDFeedbackControllerDelegate* delegate, QDFeedba
         dialog->setWindowTitle(QObject::tr("Send Feedback"));
         dialog->setAttribute(Qt::WA_DeleteOnClose);
         auto* layout = new QVBoxLayout(dialog);
-        layout->addWidget(new QLabel(QObject::tr("Tell us what you think of Velora:"), dialog));
+        auto* prompt = new QLabel(QObject::tr("Tell us what you think of Velora:"), dialog);
+        layout->addWidget(prompt);
         auto* message = new QPlainTextEdit(dialog);
         message->setObjectName(QStringLiteral("feedbackMessage"));
+        prompt->setBuddy(message);
+        message->setAccessibleName(QObject::tr("Your feedback"));
         layout->addWidget(message);
         // Shown only once no mail program took the message: what happened, and its Copy.
         auto* failureRow = new QWidget(dialog);

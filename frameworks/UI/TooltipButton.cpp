@@ -57,6 +57,12 @@ void TooltipButton::setTooltip(const rx::Observable<bool>& flag, const QString& 
     refreshTooltip();
 }
 
+void TooltipButton::setAccessibilityNames(const QString& forTrue, const QString& forFalse)
+{
+    names_ = Texts{forTrue, forFalse};
+    refreshTooltip();
+}
+
 void TooltipButton::setMainColor(const QColor& color)
 {
     setBackgroundColor(color);
@@ -132,7 +138,7 @@ void TooltipButton::hideTooltip()
 
 void TooltipButton::refreshTooltip()
 {
-    kit::setAccessibilityLabel(*this, tooltipText());
+    kit::setAccessibilityLabel(*this, names_ ? (flag_ ? names_->forTrue : names_->forFalse) : tooltipText());
     kit::setAccessibilityChecked(*this, texts_ && texts_->forTrue != texts_->forFalse ? std::optional<bool>(flag_) : std::nullopt);
     if (!isTooltipShown())
         return;

@@ -3,6 +3,7 @@
 #include "kit/Button.h"
 #include "kit/FocusRing.h"
 #include "kit/TextField.h"
+#include "kit/Window.h"
 
 #include <QAbstractButton>
 #include <QAccessibleWidget>
@@ -35,6 +36,8 @@ public:
             press_();
     }
     void setPress(std::function<void()> press) { press_ = std::move(press); }
+    bool isEnabled() const { return enabled_; }
+    void setEnabled(bool enabled) { enabled_ = enabled; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
@@ -45,7 +48,8 @@ protected:
         const bool activates = key->key() == Qt::Key_Space || key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter
                                || key->key() == Qt::Key_Select;
         // Keys a child of the view let through are not for it.
-        if (!activates || (key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier || !static_cast<QWidget*>(watched)->hasFocus())
+        if (!activates || !enabled_ || (key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier
+            || !static_cast<QWidget*>(watched)->hasFocus())
             return false;
         // Space acts on its release, as buttons do; Return at once. Held keys repeat nothing.
         const bool onRelease = key->key() == Qt::Key_Space;
@@ -56,11 +60,19 @@ protected:
 
 private:
     std::function<void()> press_;
+    bool enabled_ = true;
 };
 
 Pressable* pressableOf(const QWidget& view)
 {
     return view.findChild<Pressable*>(QStringLiteral("velora.kit.pressable"), Qt::FindDirectChildrenOnly);
+}
+
+// A pressable view that acts now: one turned off is what it shows, no button.
+Pressable* actingPressableOf(const QWidget& view)
+{
+    Pressable* pressable = pressableOf(view);
+    return pressable && pressable->isEnabled() ? pressable : nullptr;
 }
 
 QString plain(const QString& text)
@@ -100,7 +112,7 @@ public:
         const QVariant set = widget()->property(roleKey);
         if (set.isValid())
             return QAccessible::Role(set.toInt());
-        if (pressableOf(*widget()))
+        if (actingPressableOf(*widget()))
             return QAccessible::Button;
         return ownRole();
     }
@@ -128,7 +140,7 @@ public:
             QString name = widget()->accessibleName();
             if (name.isEmpty())
                 name = ownName();
-            if (name.isEmpty() && pressableOf(*widget()))
+            if (name.isEmpty() && actingPressableOf(*widget()))
                 name = nameFromContent(*widget());
             if (name.isEmpty())
                 name = widget()->toolTip();
@@ -164,6 +176,9 @@ protected:
     {
         if (qobject_cast<QLabel*>(widget()))
             return QAccessible::StaticText;
+        // A window of ours is a frame, as the desktop's own are; a dialog or an alert says so.
+        if (qobject_cast<Window*>(widget()))
+            return QAccessible::Window;
         return QAccessibleWidget::role();
     }
     virtual QString ownName() const
@@ -176,11 +191,11 @@ protected:
     }
     virtual bool canPress() const
     {
-        return (pressableOf(*widget()) || qobject_cast<QAbstractButton*>(widget())) && widget()->isEnabled();
+        return (actingPressableOf(*widget()) || qobject_cast<QAbstractButton*>(widget())) && widget()->isEnabled();
     }
     virtual void press()
     {
-        if (const Pressable* pressable = pressableOf(*widget()))
+        if (const Pressable* pressable = actingPressableOf(*widget()))
             pressable->press();
         else if (auto* button = qobject_cast<QAbstractButton*>(widget()))
             button->click();
@@ -223,10 +238,21 @@ private:
     Button& button() const { return *static_cast<Button*>(widget()); }
 };
 
-// A label says its text; an editable field is the box of its editor, which says the name.
+// A label says its text; an editable field is the box of its editor, which says the name. A
+// label's editor, hidden, is no part of it: nothing in a label is editable.
 class TextFieldAccessible : public ViewAccessible {
 public:
     explicit TextFieldAccessible(TextField* field) : ViewAccessible(field) {}
+
+    int childCount() const override { return field().isEditable() ? ViewAccessible::childCount() : 0; }
+    QAccessibleInterface* child(int index) const override
+    {
+        return field().isEditable() ? ViewAccessible::child(index) : nullptr;
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override
+    {
+        return field().isEditable() ? ViewAccessible::indexOfChild(child) : -1;
+    }
 
 protected:
     QAccessible::Role ownRole() const override
@@ -254,7 +280,8 @@ QAccessibleInterface* kitInterface(const QString&, QObject* object)
         return new ButtonAccessible(button);
     if (auto* field = qobject_cast<TextField*>(widget))
         return new TextFieldAccessible(field);
-    if (widget->property(roleKey).isValid() || widget->property(checkedKey).isValid() || pressableOf(*widget))
+    if (widget->property(roleKey).isValid() || widget->property(checkedKey).isValid() || pressableOf(*widget)
+        || qobject_cast<Window*>(widget))
         return new ViewAccessible(widget);
     return nullptr;
 }
@@ -267,6 +294,30 @@ void renew(QWidget& view)
     if (made && !dynamic_cast<ViewAccessible*>(made))
         QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
 }
+
+// Announces its notice each time it shows.
+class AlertAnnouncer : public QObject {
+public:
+    explicit AlertAnnouncer(QWidget& notice) : QObject(&notice)
+    {
+        setObjectName(QStringLiteral("velora.kit.alert"));
+        notice.installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == parent() && event->type() == QEvent::Show) {
+            auto& notice = *static_cast<QWidget*>(watched);
+            QWidget& first = firstTabStop(notice);
+            if (&first != &notice)
+                first.setFocus(Qt::OtherFocusReason);
+            QAccessibleEvent alert(&notice, QAccessible::Alert);
+            QAccessible::updateAccessibility(&alert);
+        }
+        return false;
+    }
+};
 
 void notifyState(QWidget& view, void (*mark)(QAccessible::State&))
 {
@@ -344,6 +395,13 @@ void setAccessibilityChecked(QWidget& view, std::optional<bool> checked)
         notifyState(view, [](QAccessible::State& state) { state.checked = true; });
 }
 
+void makeAlert(QWidget& notice)
+{
+    setAccessibilityRole(notice, QAccessible::AlertMessage);
+    if (!notice.findChild<AlertAnnouncer*>(QStringLiteral("velora.kit.alert"), Qt::FindDirectChildrenOnly))
+        new AlertAnnouncer(notice);
+}
+
 void makePressable(QWidget& view, std::function<void()> press)
 {
     installAccessibility();
@@ -388,8 +446,10 @@ void holdBackTabFocus(QWidget& view)
 
 void setPressableEnabled(QWidget& view, bool enabled)
 {
-    if (!pressableOf(view))
+    Pressable* pressable = pressableOf(view);
+    if (!pressable)
         return;
+    pressable->setEnabled(enabled);
     // Tab reaches it; a click leaves the keyboard where the user was typing.
     setFocusPolicyOf(view, enabled ? Qt::TabFocus : Qt::NoFocus);
     if (!enabled && view.hasFocus())

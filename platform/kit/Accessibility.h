@@ -29,6 +29,11 @@ void setAccessibilityRole(QWidget& view, QAccessible::Role role);
 // QAccessible::PageTab says "selected" for on.
 void setAccessibilityChecked(QWidget& view, std::optional<bool> checked);
 
+// Makes `notice` an alert: screen readers hear it as one (role Alert, its name, then its text as
+// the description) each time it shows, and the keyboard goes to its first control, so a reader
+// reads the alert whole there.
+void makeAlert(QWidget& notice);
+
 // Makes `view` act as a button from the keyboard and for screen readers; `press` runs on Space,
 // Return, Enter and a screen reader's press. The view keeps its role when one was set.
 void makePressable(QWidget& view, std::function<void()> press);

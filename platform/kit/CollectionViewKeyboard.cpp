@@ -50,8 +50,9 @@ CollectionView* enclosingCollection(const QWidget& widget)
 void CollectionView::prepareForKeyboard(QWidget& view, bool isItem)
 {
     // An item the user selects with a click is pressed from the keyboard too; one that acts by
-    // itself (a click recogniser) keeps its own press.
-    if (isItem && selectable_ && !isPressable(view))
+    // itself (a click recogniser) keeps its own press. An item holding a list of its own (a
+    // carousel) is no control: its items are, and it is no stop of its own.
+    if (isItem && selectable_ && !isPressable(view) && !view.findChild<CollectionView*>())
         makePressable(view, [this, target = QPointer<QWidget>(&view)] {
             if (const auto indexPath = itemHolding(target); indexPath && selection_ != std::set<IndexPath>{*indexPath})
                 setSelection({*indexPath}, true);

@@ -1,6 +1,7 @@
 #include "CategoryListCollectionViewHeader.h"
 
 #include "UI/SideMargins.h"
+#include "kit/Accessibility.h"
 #include "kit/Localized.h"
 #include "kit/TextField.h"
 
@@ -24,6 +25,7 @@ CategoryListCollectionViewHeader::CategoryListCollectionViewHeader(QWidget* pare
     auto* title = kit::TextField::label(kit::localized(QStringLiteral("Categories")), this);
     title_ = title;
     title->setObjectName(QStringLiteral("titleLabel"));
+    kit::setAccessibilityRole(*title, QAccessible::Heading);
     QFont font = title->font();
     font.setPointSize(30);
     font.setBold(true);

@@ -58,6 +58,7 @@ void CollectionViewController::setupViews()
     kit::EdgePins::pin(*popup);
     popup->show();
     header()->shareButton()->setTooltip(kit::localized(QStringLiteral("Sharing")), kit::RectEdge::MaxY);
+    header()->shareButton()->setAccessibilityNames(kit::localized(QStringLiteral("Share")));
     setRollTooltip(*header()->queueButton(), viewModel()->isRolled().asObservable());
     setFavoriteTooltip(*header()->favoriteButton(), viewModel()->isFavorited().asObservable());
 }
@@ -147,6 +148,13 @@ void CollectionViewController::configure(const std::shared_ptr<CollectionItemVie
     cell.shareButton()->setTooltip(kit::localized(QStringLiteral("Sharing")), kit::RectEdge::MaxY);
     setRollTooltip(*cell.queueButton(), item->isRolled().asObservable());
     setFavoriteTooltip(*cell.favoriteButton(), item->isFavorited().asObservable());
+    // The picture's own buttons say which picture they act on, unlike the collection's.
+    const QString picture = item->attributes().title();
+    cell.shareButton()->setAccessibilityNames(kit::localized(QStringLiteral("Share %1")).arg(picture));
+    cell.queueButton()->setAccessibilityNames(kit::localized(QStringLiteral("Remove %1 from Roll")).arg(picture),
+                                              kit::localized(QStringLiteral("Add %1 to Roll")).arg(picture));
+    cell.favoriteButton()->setAccessibilityNames(kit::localized(QStringLiteral("Remove %1 from Favorites")).arg(picture),
+                                                 kit::localized(QStringLiteral("Add %1 to Favorites")).arg(picture));
 }
 
 } // namespace velora

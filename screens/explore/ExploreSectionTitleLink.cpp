@@ -1,5 +1,6 @@
 #include "ExploreSectionTitleLink.h"
 
+#include "kit/Accessibility.h"
 #include "kit/ClickGestureRecognizer.h"
 #include "kit/TextField.h"
 #include "rx/Rx.h"
@@ -18,6 +19,9 @@ ExploreSectionTitleLink::ExploreSectionTitleLink(kit::TextField& title)
     : QObject(&title), title_(&title), recognizer_(new kit::ClickGestureRecognizer)
 {
     recognizer_->attach(title);
+    // The title heads its section: a reader entering the section hears which it is, and may
+    // still press it to open the section whole.
+    kit::setAccessibilityRole(title, QAccessible::Heading);
     title.setMouseTracking(true);
     title.installEventFilter(this);
 }

@@ -14,6 +14,7 @@
 #include "UI/SolidRoundedButton.h"
 #include "UI/TooltipButton.h"
 #include "account/SharingSource.h"
+#include "kit/Accessibility.h"
 #include "kit/EdgePins.h"
 #include "kit/Localized.h"
 #include "kit/RectEdge.h"
@@ -71,6 +72,7 @@ void LibraryCollectionViewController::setupViews()
     popup->show();
     auto* body = header();
     body->shareButton()->setTooltip(kit::localized(QStringLiteral("Sharing")), kit::RectEdge::MaxY);
+    body->shareButton()->setAccessibilityNames(kit::localized(QStringLiteral("Share")));
     body->queueButton()->setTooltip(viewModel()->queueing().asObservable(), kit::localized(QStringLiteral("Remove from Roll")),
                                     kit::localized(QStringLiteral("Add to Roll")), kit::RectEdge::MaxY);
     body->favoriteButton()->setTooltip(viewModel()->favoriting().asObservable(),
@@ -96,6 +98,10 @@ void LibraryCollectionViewController::setupCollection()
             cell.addButton()->tap().subscribe([item](rx::Unit) { item->addAction(); }).disposed(cell.disposeBag());
             cell.deleteButton()->tap().subscribe([item](rx::Unit) { item->removeAction(); }).disposed(cell.disposeBag());
             cell.setValue(item->componentModel());
+            const QString picture = item->componentModel().title();
+            kit::setAccessibilityLabel(*cell.addButton(), kit::localized(QStringLiteral("Add %1 to Favorites")).arg(picture));
+            kit::setAccessibilityLabel(*cell.deleteButton(),
+                                       kit::localized(QStringLiteral("Remove %1 from Favorites")).arg(picture));
         })
         .disposed(disposeBag);
     sectionHeaders<LibraryCollectionViewSectionHeader>()(sections)(

@@ -7,6 +7,7 @@
 #include "UI/EmptyViewPlaceholder.h"
 #include "UI/SolidRoundedButton.h"
 #include "StartLibraryScreens.h"
+#include "kit/Accessibility.h"
 #include "kit/Localized.h"
 #include "rx/Rx.h"
 #include "screens/explore/PlaceholderView.h"
@@ -49,6 +50,8 @@ void LibraryViewController::setupViews()
         [](int, const std::shared_ptr<LibraryViewModel::ItemViewModel>& item, EditableGridComponent& cell) {
             cell.setValue(item->componentModel());
             auto* deleteButton = cell.deleteButton();
+            kit::setAccessibilityLabel(*deleteButton, kit::localized(QStringLiteral("Remove %1 from Favorites"))
+                                                          .arg(item->componentModel().title()));
             deleteButton->setHidden(!item->editing());
             deleteButton->tap().subscribe([item](rx::Unit) { item->removeAction(); }).disposed(cell.disposeBag());
         })

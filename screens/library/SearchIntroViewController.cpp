@@ -1,5 +1,6 @@
 #include "SearchIntroViewController.h"
 
+#include "kit/Accessibility.h"
 #include "kit/ClickGestureRecognizer.h"
 #include "kit/Localized.h"
 #include "kit/TextField.h"
@@ -40,6 +41,7 @@ void SearchIntroViewController::loadView()
     root->setPalette(palette);
     modifiableTitleLabel_ = kit::TextField::label({}, root);
     modifiableTitleLabel_->setObjectName(QStringLiteral("modifiableTitleLabel"));
+    kit::setAccessibilityRole(*modifiableTitleLabel_, QAccessible::Heading);
     modifiableTitleLabel_->setTextColor(QColor(48, 49, 51));
     QFont font = modifiableTitleLabel_->font();
     font.setPointSizeF(font.pointSizeF() * 2);

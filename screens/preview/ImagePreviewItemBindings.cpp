@@ -181,6 +181,16 @@ void ImagePreviewViewController::bindItem(const ItemPtr& item)
                                  kit::localized(QStringLiteral("Add to Favorites")), kit::RectEdge::MaxY);
     o.addButton->setTooltip(item->queueing().asObservable(), kit::localized(QStringLiteral("Remove from Roll")),
                             kit::localized(QStringLiteral("Add to Roll")), kit::RectEdge::MaxY);
+    // The preview and its buttons say which picture they show and act on.
+    const QString picture = item->id();
+    o.background->setAccessibleName(picture);
+    o.favoriteButton->setAccessibilityNames(kit::localized(QStringLiteral("Remove %1 from Favorites")).arg(picture),
+                                            kit::localized(QStringLiteral("Add %1 to Favorites")).arg(picture));
+    o.addButton->setAccessibilityNames(kit::localized(QStringLiteral("Remove %1 from Roll")).arg(picture),
+                                       kit::localized(QStringLiteral("Add %1 to Roll")).arg(picture));
+    o.shareButton->setAccessibilityNames(kit::localized(QStringLiteral("Share %1")).arg(picture));
+    o.metaInfoButton->setAccessibilityNames(kit::localized(QStringLiteral("Details of %1")).arg(picture));
+    o.setDesktopButton->setAccessibilityNames(kit::localized(QStringLiteral("Set %1 as Desktop Picture")).arg(picture));
 }
 
 } // namespace velora

@@ -2,6 +2,7 @@
 #include "account/AboutWindowProvider.h"
 #include "account/ProductInfoView.h"
 #include "account/QAAboutCreditsScrollView.h"
+#include "account/QAAboutCreditsView.h"
 #include "Tolvek/SystemInfo.h"
 #include "UI/ColoredView.h"
 #include "UI/FlatButton.h"
@@ -13,6 +14,7 @@
 #include "support/FakeTrackerService.h"
 #include "support/FakeUrlOpener.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QLabel>
 #include <QTest>
@@ -164,6 +166,24 @@ TEST_F(AboutWindowTest, TheCreditsFillTheSpaceBelowThemAndFadeAtTheirBottomEdge)
     EXPECT_NEAR(lightness(credits.bottom()), background.lightness(), 8);
     EXPECT_GT(lightness(credits.bottom() - 8), 0) << "a gradual fade";
     EXPECT_LT(lightness(credits.bottom() - 8), background.lightness() - 8) << "a gradual fade";
+    controller.close();
+}
+
+// A reader hears a dialog named as its title, and the credits as text.
+TEST_F(AboutWindowTest, IsADialogWhoseCreditsAreReadAsText)
+{
+    auto about = provider();
+    about.showWindow();
+    AboutWindowController& controller = controllerOf(about);
+    QAccessibleInterface* window = QAccessible::queryAccessibleInterface(controller.window());
+    EXPECT_EQ(window->role(), QAccessible::Dialog);
+    EXPECT_EQ(window->text(QAccessible::Name), QStringLiteral("About Velora"));
+    auto* credits = controller.creditsView->findChild<QAAboutCreditsView*>();
+    ASSERT_NE(credits, nullptr);
+    QAccessibleInterface* text = QAccessible::queryAccessibleInterface(credits);
+    EXPECT_EQ(text->role(), QAccessible::StaticText);
+    EXPECT_FALSE(text->text(QAccessible::Name).trimmed().isEmpty());
+    EXPECT_FALSE(text->state().invisible);
     controller.close();
 }
 

@@ -21,6 +21,7 @@
 #include "support/PictureContrast.h"
 #include "support/SampleEntities.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <functional>
 #include <QTest>
@@ -254,6 +255,29 @@ TEST(CollectionScreen, TooltipsFollowTheRollAndFavouriteStates)
     screen.fakes.queue->existsSubject.onNext(false);
     screen.settle();
     EXPECT_EQ(tooltipOf(cell->queueButton()), QStringLiteral("Add to Roll"));
+}
+
+// A reader tells the pictures apart by their titles, and a picture's own buttons from the
+// collection's by the picture they name; sharing is read as the action it is.
+TEST(CollectionScreen, PicturesAndTheirButtonsAreNamedByTheirTitles)
+{
+    CollectionShown screen;
+    screen.deliver(test::collection(QStringLiteral("c"), 2, QStringLiteral("slug")));
+    screen.fakes.queue->existsSubject.onNext(false);
+    screen.settle();
+    const auto heard = [](QWidget* view) { return QAccessible::queryAccessibleInterface(view)->text(QAccessible::Name); };
+    auto cell = std::dynamic_pointer_cast<RectangularImageGridComponent>(screen.controller->collectionView()->item({0, 1}));
+    ASSERT_NE(cell, nullptr);
+    auto& header = screen.header();
+    struct Case {
+        QWidget* view;
+        const char* name;
+    };
+    for (const Case& c : {Case{cell->view(), "c-img1"}, Case{cell->queueButton(), "Add c-img1 to Roll"},
+                          Case{cell->favoriteButton(), "Add c-img1 to Favorites"}, Case{cell->shareButton(), "Share c-img1"},
+                          Case{header.queueButton(), "Add to Roll"}, Case{header.favoriteButton(), "Add to Favorites"},
+                          Case{header.shareButton(), "Share"}})
+        EXPECT_EQ(heard(c.view), QLatin1String(c.name));
 }
 
 TEST(ScreensByRoute, HeaderTitlesOfTheSampleCatalogueReadOverTheirPictures)

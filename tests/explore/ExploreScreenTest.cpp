@@ -4,6 +4,7 @@
 #include "Rivulo/StartRivulo.h"
 #include "UI/CommonViewNibs.h"
 #include "UI/EmptyViewPlaceholder.h"
+#include "kit/CollectionView.h"
 #include "kit/FlowLayout.h"
 #include "kit/Notifications.h"
 #include "kit/ScrollView.h"
@@ -497,4 +498,28 @@ TEST(ExploreScreen, TheKeyboardPassesThroughAndEveryStopIsNamed)
     QTest::keyClick(inside, Qt::Key_R, Qt::ControlModifier);
     screen.settle(1s);
     EXPECT_EQ(screen.fakes.repository->forces, before + 1) << "Ctrl+R refreshes from inside the screen";
+}
+
+// Walked by Tab, Explore stops only on what acts when pressed: never on the carousel as a whole
+// (its cards and arrows are the stops); a section's title is heard as the heading it is.
+TEST(ExploreScreen, TheStopsAreControlsAndTheSectionTitlesHeadings)
+{
+    Shown screen;
+    screen.deliver(allStyles());
+    auto* search = new QLineEdit(&screen.window);
+    search->setAccessibleName(QStringLiteral("Search"));
+    search->show();
+    search->setFocus(Qt::TabFocusReason);
+    const test::TabWalk walk = test::walkTab(screen.window);
+    ASSERT_TRUE(walk.closed) << walk.trap.toStdString();
+    QStringList containers;
+    QStringList headings;
+    for (const test::FocusStop& stop : walk.stops) {
+        if (stop.widget->findChild<kit::CollectionView*>())
+            containers << stop.toString();
+        if (stop.role == QAccessible::Heading)
+            headings << stop.name;
+    }
+    EXPECT_TRUE(containers.isEmpty()) << containers.join('\n').toStdString();
+    EXPECT_EQ(headings, QStringList(3, QStringLiteral("Title")));
 }

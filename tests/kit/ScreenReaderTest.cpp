@@ -68,4 +68,54 @@ TEST(ScreenReader, HearsEachKitControlsRoleNameAndStateAndFollowsTheFocus)
     EXPECT_TRUE(heard.filter(QRegularExpression(QStringLiteral("\"\"$"))).isEmpty()) << "unnamed:\n" << heard.join(QLatin1Char('\n')).toStdString();
 }
 
+// Windows are frames and dialogs, never plain fillers; a notice is heard as an alert as it
+// shows, the focus going to it.
+TEST(ScreenReader, HearsWindowsAsFramesAndDialogsAndANoticeAsAnAlertThatTakesTheFocus)
+{
+    if (const QString missing = test::ScreenReader::missing(); !missing.isEmpty())
+        GTEST_SKIP() << missing.toStdString();
+    if (!qEnvironmentVariableIsSet("QT_LINUX_ACCESSIBILITY_ALWAYS_ON") || qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
+        GTEST_SKIP() << "no accessibility bridge: run under a session bus with QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1";
+    Window preferences(QRect(380, 40, 200, 100));
+    preferences.setWindowTitle(QStringLiteral("Preferences"));
+    setAccessibilityRole(preferences, QAccessible::Dialog);
+    preferences.show();
+    Window window(QRect(40, 40, 320, 300));
+    window.setWindowTitle(QStringLiteral("Velora"));
+    auto* content = new QWidget;
+    auto* column = new QVBoxLayout(content);
+    auto* notice = new QWidget;
+    auto* show = new Button(Button::Type::Momentary, QStringLiteral("Change Password"));
+    QObject::connect(show, &Button::activated, notice, &QWidget::show);
+    column->addWidget(show);
+    (new QVBoxLayout(notice))->addWidget(new Button(Button::Type::Momentary, QStringLiteral("OK")));
+    column->addWidget(notice);
+    notice->hide();
+    makeAlert(*notice);
+    notice->setAccessibleName(QStringLiteral("Password changed"));
+    window.setContentView(content);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    show->setFocus();
+
+    const test::ScreenReader reader(test::ScreenReader::Bus::Session);
+    const auto focus = reader.pressKeys(::getpid(), {"space"});
+    ASSERT_EQ(focus.size(), 1);
+    ASSERT_TRUE(focus[0].has_value()) << "the notice took no focus";
+    EXPECT_EQ(QStringLiteral("%1 \"%2\"").arg(focus[0]->role, focus[0]->name), QStringLiteral("push button \"OK\""));
+    QStringList windows;
+    QStringList alerts;
+    for (const test::ReadObject& object : reader.tree(::getpid())) {
+        const QString said = QStringLiteral("%1 \"%2\"").arg(object.role, object.name);
+        if (object.depth == 0)
+            windows << said;
+        if (object.role == QLatin1String("alert") && object.has(QStringLiteral("showing")))
+            alerts << said;
+    }
+    EXPECT_TRUE(windows.contains(QStringLiteral("frame \"Velora\""))) << windows.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(windows.contains(QStringLiteral("dialog \"Preferences\""))) << windows.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(alerts, QStringList{QStringLiteral("alert \"Password changed\"")});
+}
+
 } // namespace

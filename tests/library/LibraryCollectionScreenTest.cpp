@@ -17,6 +17,7 @@
 #include "support/SeenWidgets.h"
 #include "support/SampleEntities.h"
 
+#include <QAccessible>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -86,6 +87,11 @@ TEST(LibraryCollectionScreen, EditModeShowsDeleteOnLikedAndAddOnTheRestAndDisabl
     EXPECT_TRUE(screen.cell(0, 0).addButton()->isHidden());
     EXPECT_FALSE(screen.cell(1, 1).addButton()->isHidden());
     EXPECT_TRUE(screen.cell(1, 1).deleteButton()->isHidden());
+    // Each picture's button says which picture it takes out or adds.
+    const auto heard = [](QWidget* button) { return QAccessible::queryAccessibleInterface(button)->text(QAccessible::Name); };
+    EXPECT_EQ(heard(screen.cell(0, 0).deleteButton()), "Remove i0 from Favorites");
+    EXPECT_EQ(heard(screen.cell(1, 1).addButton()), "Add i2 to Favorites");
+    EXPECT_EQ(heard(screen.header().shareButton()), "Share");
     QTest::mouseClick(screen.cell(1, 1).addButton(), Qt::LeftButton);
     using Sets = RepositoryProtocol::LikeSets;
     EXPECT_EQ(screen.repository->imageLikeSets, (std::vector<std::pair<QString, Sets>>{{"c", Sets({"i2"}, {})}}));

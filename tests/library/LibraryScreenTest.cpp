@@ -13,6 +13,7 @@
 #include "support/CutWidgets.h"
 #include "support/SeenWidgets.h"
 
+#include <QAccessible>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -75,6 +76,9 @@ TEST(LibraryScreen, EditAndDoneSwitchTitlesDeleteButtonsAndSelection)
     EXPECT_FALSE(screen.controller->collectionView()->isSelectable());
     ASSERT_EQ(screen.cells().size(), 2u);
     EXPECT_FALSE(screen.cells()[1]->deleteButton()->isHidden());
+    // Each × says which collection it takes out.
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(screen.cells()[1]->deleteButton())->text(QAccessible::Name),
+              "Remove Title b from Favorites");
 
     QTest::mouseClick(screen.cells()[1]->deleteButton(), Qt::LeftButton);
     using Sets = RepositoryProtocol::LikeSets;

@@ -14,6 +14,7 @@
 #include "support/TestSupport.h"
 
 #include <QCoreApplication>
+#include <QAccessible>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -70,6 +71,11 @@ TEST(SearchScreen, TheOverlayFollowsTheStatusAndIsNeverStacked)
     screen.answer(R"({"segments": []})");
     EXPECT_TRUE(screen.overlay()->isVisible());
     EXPECT_EQ(screen.overlayText(), "No Result Found. Try a different search.");
+    // The query heads the overlay; what it says is text, a button only while it tries again.
+    const auto role = [](QWidget* view) { return QAccessible::queryAccessibleInterface(view)->role(); };
+    auto&& intro = screen.controller->introViewController();
+    EXPECT_EQ(role(intro.modifiableTitleLabel()), QAccessible::Heading);
+    EXPECT_EQ(role(intro.descriptionTitleLabel()), QAccessible::StaticText);
 
     screen.model->searchQuery().onNext(QStringLiteral("sea"));
     screen.scheduler->advanceBy(1ms);
@@ -86,6 +92,7 @@ TEST(SearchScreen, TheOverlayFollowsTheStatusAndIsNeverStacked)
     screen.answer({});
     EXPECT_TRUE(screen.overlay()->isVisible());
     EXPECT_EQ(screen.overlayText(), "Search failed. Try again.");
+    EXPECT_EQ(role(intro.descriptionTitleLabel()), QAccessible::Button);
     EXPECT_EQ(screen.controller->view()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly).count(screen.overlay()), 1);
 }
 

@@ -10,6 +10,7 @@
 #include "support/TestSupport.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QCloseEvent>
 #include <QMap>
 #include <QProxyStyle>
@@ -156,6 +157,17 @@ TEST(KeepDialog, IsAFixedSizeDialogWhoseDefaultAnswerShowsAsDefaultAndFocused)
     EXPECT_FALSE(showsFocus(decline));
     for (QAbstractButton* button : {accept, decline})
         button->setStyle(nullptr);
+}
+
+// The question is an alert, read by what it asks.
+TEST(KeepDialog, IsReadAsAnAlertByItsQuestion)
+{
+    DialogFixture f;
+    auto* dialog = f.controller->view()->findChild<kit::Window*>(QStringLiteral("keepDialog"));
+    ASSERT_NE(dialog, nullptr);
+    QAccessibleInterface* read = QAccessible::queryAccessibleInterface(dialog);
+    EXPECT_EQ(read->role(), QAccessible::AlertMessage);
+    EXPECT_EQ(read->text(QAccessible::Name), QStringLiteral("Keep Velora running in the tray?"));
 }
 
 } // namespace velora

@@ -21,6 +21,7 @@
 #include "support/FakeTrackerService.h"
 
 #include <QMenu>
+#include <QAccessible>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -112,6 +113,24 @@ TEST(MenuPanelContent, EachClickOnNextOrPlayPauseIsOneMenuAppRequest)
     ASSERT_EQ(f.player->nexts->size(), 1u);
     EXPECT_EQ(f.player->nexts->front(), (QVariantMap{{QStringLiteral("source"), QStringLiteral("Menu App")}}));
     EXPECT_EQ(f.player->toggles->size(), 2u);
+}
+
+// The panel says whose it is; each picture's buttons say what they do to which picture.
+TEST(MenuPanelContent, ThePanelAndEachPicturesButtonsAreNamed)
+{
+    MenuPanel panel;
+    QAccessibleInterface* window = QAccessible::queryAccessibleInterface(&panel);
+    EXPECT_EQ(window->role(), QAccessible::Dialog);
+    EXPECT_EQ(window->text(QAccessible::Name), QStringLiteral("Velora"));
+
+    PanelContent f;
+    f.player->changesSubject.onNext(RollChanges{{pictureSlot()}, {}});
+    f.scheduler->advanceBy(10ms);
+    QStringList heard;
+    for (const char* name : {"deleteButton", "openButton", "favoriteButton"})
+        for (QWidget* button : f.controller->view()->findChildren<QWidget*>(QLatin1String(name)))
+            heard << QAccessible::queryAccessibleInterface(button)->text(QAccessible::Name);
+    EXPECT_EQ(heard, (QStringList{"Remove i from the Roll", "Open the collection of i", "Add i to Favorites"}));
 }
 
 TEST(MenuPanelContent, EachShowingIsReportedOnce)

@@ -1,4 +1,5 @@
 #include "CatalogueFixture.h"
+#include "support/ChildProcess.h"
 #include "support/ForeignListener.h"
 #include "support/TestSupport.h"
 
@@ -267,4 +268,29 @@ TEST(CatalogueServerFolder, AStopWhileItStartsEndsItWithStatusZeroAndALine)
     EXPECT_TRUE(service.output().contains(QStringLiteral("stopping"))) << service.output().toStdString();
     EXPECT_FALSE(service.output().contains(QStringLiteral("serving %1 at").arg(service.root())))
         << service.output().toStdString();
+}
+
+// A copy of the folder made of links (cp -al) is refused in one start that names every file of it
+// with more than one name, each left as it is.
+TEST(CatalogueServerFolder, AFolderOfHardLinkedFilesIsRefusedNamingEachInOneStart)
+{
+    ServiceProgram service;
+    ASSERT_FALSE(service.baseUrl().isEmpty()) << service.output().toStdString();
+    service.stop();
+    ChildProcess copy;
+    copy.start(QStringLiteral("/bin/cp"), {QStringLiteral("-al"), service.root(), service.root() + QStringLiteral(".snapshot")});
+    ASSERT_TRUE(copy.waitForFinished(60000));
+    ASSERT_EQ(copy.exitCode(), 0);
+    QStringList files;
+    for (QDirIterator entries(service.root(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories); entries.hasNext();)
+        files << QDir(service.root()).relativeFilePath(entries.next());
+    ASSERT_GT(files.size(), 3);
+
+    EXPECT_FALSE(service.start()) << "served";
+    EXPECT_EQ(service.exitCode(), 1);
+    const QString output = service.output();
+    EXPECT_EQ(output.count(QStringLiteral("hard links")), 1) << output.toStdString();
+    for (const QString& file : files) {
+        EXPECT_TRUE(output.contains(file + QStringLiteral(" (2 names)"))) << file.toStdString() << " not named in:\n" << output.toStdString();
+    }
 }

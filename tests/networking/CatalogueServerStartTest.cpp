@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTcpSocket>
@@ -164,7 +165,7 @@ TEST(CatalogueServerStart, AParentFolderOthersCanRenameInIsRefusedBeforeAnything
 {
     const uid_t user = ::geteuid();
     const uid_t other = otherUser(1);
-    enum class Plant { nothing, theirFolderLinked };
+    enum class Plant { nothing, theirFolderLinked, theirFolder };
     struct Row {
         const char* what;
         mode_t mode;
@@ -182,6 +183,9 @@ TEST(CatalogueServerStart, AParentFolderOthersCanRenameInIsRefusedBeforeAnything
         {"another user's", 0755, true, Plant::nothing,
          QStringLiteral("is owned by user %1, who can rename and replace what is in it").arg(other)},
         {"sticky, written by all", 01777, false, Plant::nothing, QString()},
+        // The catalogue folder is judged, as the parent is, before anything is drawn.
+        {"sticky, written by all, the catalogue folder another user's", 01777, false, Plant::theirFolder,
+         QStringLiteral("is owned by user %1, not by user %2 this service runs as; it is left as it is").arg(other).arg(user)},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
@@ -192,6 +196,11 @@ TEST(CatalogueServerStart, AParentFolderOthersCanRenameInIsRefusedBeforeAnything
         ServiceProgram service{ServiceProgram::Unstarted{}};
         const QString parent = QFileInfo(service.root()).path();
         const QString theirs = QDir(parent).filePath(QStringLiteral("theirs"));
+        if (row.plant == Plant::theirFolder) {
+            ASSERT_TRUE(QDir().mkpath(service.root()));
+            ASSERT_EQ(::chmod(encoded(service.root()).constData(), 0777), 0);
+            ASSERT_EQ(::chown(encoded(service.root()).constData(), other, other), 0);
+        }
         if (row.plant == Plant::theirFolderLinked) {
             ASSERT_TRUE(QDir().mkpath(theirs));
             ASSERT_EQ(::chmod(encoded(theirs).constData(), 0777), 0);
@@ -212,10 +221,37 @@ TEST(CatalogueServerStart, AParentFolderOthersCanRenameInIsRefusedBeforeAnything
         EXPECT_EQ(listed(everything(parent)), listed(before));
         if (!wasRefused)
             continue;
-        EXPECT_TRUE(service.output().contains(QStringLiteral("cannot draw the sample catalogue in %1: it %2").arg(parent, row.said)))
-            << service.output().toStdString();
+        const QString said = row.plant == Plant::theirFolder
+                                 ? service.root() + QLatin1Char(' ') + row.said
+                                 : QStringLiteral("cannot draw the sample catalogue in %1: it %2").arg(parent, row.said);
+        EXPECT_TRUE(service.output().contains(said)) << service.output().toStdString();
         EXPECT_FALSE(service.output().contains(QStringLiteral("password")));
     }
+}
+
+// The parent folder is judged again where the drawing is put in place: made writable by others
+// while the sample is drawn, nothing is put there and the password is not printed.
+TEST(CatalogueServerStart, AParentFolderOpenedToOthersWhileTheSampleIsDrawnTakesNothing)
+{
+    ServiceProgram service{ServiceProgram::Unstarted{}};
+    const QString parent = QFileInfo(service.root()).path();
+    service.launch(true);
+    ASSERT_TRUE(waitUntil([&] {
+        return QDirIterator(parent, {QStringLiteral("*.jpg")}, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories).hasNext() ||
+               service.pid() == 0;
+    }, std::chrono::seconds(60)));
+    // Held while the folder is opened, so that the drawing cannot end first.
+    ASSERT_EQ(::kill(pid_t(service.pid()), SIGSTOP), 0) << service.output().toStdString();
+    ASSERT_EQ(::chmod(encoded(parent).constData(), 0777), 0);
+    ASSERT_EQ(::kill(pid_t(service.pid()), SIGCONT), 0);
+    if (!refused(service))
+        return;
+    EXPECT_TRUE(service.output().contains(
+        QStringLiteral("cannot put the sample catalogue in %1: %2 can be written by other users and has no sticky bit (mode 777)")
+            .arg(service.root(), parent)))
+        << service.output().toStdString();
+    EXPECT_FALSE(service.output().contains(QStringLiteral("password")));
+    EXPECT_EQ(listed(everything(parent)), listed({})) << "something drawn was left";
 }
 
 // A folder refused for others writing it is said with its mode as it is, special bits included.
@@ -354,4 +390,45 @@ TEST(CatalogueServerStart, AStopSignalSentBeforeItCouldBeTakenEndsTheStartWithAL
         EXPECT_TRUE(output.contains(QStringLiteral("stopping before serving: nothing is left half made"))) << output.toStdString();
         EXPECT_EQ(listed(everything(dir.path())), "") << "nothing is left drawn";
     }
+}
+
+// A catalogue of many more sections is served whole while its largest answer is within the bound
+// of one answer; one past it is refused at start in words naming the bound, not served as resets.
+TEST(CatalogueServerStart, ACatalogueWhoseAnswersPassTheBoundIsRefusedAtStartNamingIt)
+{
+    ServiceProgram service;
+    ASSERT_FALSE(service.baseUrl().isEmpty()) << service.output().toStdString();
+    service.stop();
+    const QString path = QDir(service.root()).filePath(QStringLiteral("catalogue.json"));
+    const QJsonObject sample = QJsonDocument::fromJson(read(path)).object();
+    QJsonArray segments;
+    for (const QJsonValue& collection : sample[QStringLiteral("collections")].toArray())
+        segments.append(QJsonObject{{QStringLiteral("type"), QStringLiteral("collection")}, {QStringLiteral("id"), collection[QStringLiteral("id")]}});
+    const auto withSections = [&](int more) {
+        QJsonObject catalogue = sample;
+        QJsonArray sections = catalogue[QStringLiteral("sections")].toArray();
+        for (int i = 0; i < more; ++i)
+            sections.append(QJsonObject{{QStringLiteral("id"), QStringLiteral("more-%1").arg(i)},
+                                        {QStringLiteral("style"), QStringLiteral("grid")},
+                                        {QStringLiteral("order"), 100 + i},
+                                        {QStringLiteral("segments"), segments}});
+        catalogue[QStringLiteral("sections")] = sections;
+        write(path, QJsonDocument(catalogue).toJson(QJsonDocument::Compact));
+    };
+
+    withSections(2000);
+    ASSERT_TRUE(service.start()) << service.output().toStdString();
+    const auto [status, body] = get(service.baseUrl(), "/api/v1/sections");
+    EXPECT_EQ(status, "HTTP/1.1 200 OK");
+    EXPECT_EQ(QJsonDocument::fromJson(body).array().size(), sample[QStringLiteral("sections")].toArray().size() + 2000);
+    service.stop();
+
+    withSections(20000);
+    EXPECT_FALSE(service.start()) << "served";
+    EXPECT_EQ(service.exitCode(), 1);
+    EXPECT_TRUE(service.output().contains(QStringLiteral("catalogue.json cannot be served: its list of sections (/api/v1/sections) "
+                                                         "would be an answer of ")))
+        << service.output().toStdString();
+    EXPECT_TRUE(service.output().contains(QStringLiteral("more than the 24 MiB the service sends as one answer")))
+        << service.output().toStdString();
 }

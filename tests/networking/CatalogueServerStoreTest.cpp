@@ -3,6 +3,8 @@
 #include "AccountStore.h"
 #include "AnswerQueue.h"
 #include "CatalogueFixture.h"
+#include "KeptFolder.h"
+#include "foundation/Error.h"
 #include "rx/Schedulers.h"
 #include "rx/TestScheduler.h"
 #include "support/ChildProcess.h"
@@ -16,6 +18,7 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QTcpSocket>
+#include <QTemporaryDir>
 
 #include <csignal>
 #include <functional>
@@ -548,4 +551,124 @@ TEST(CatalogueServerStore, AStartWithoutProcIsRefusedInTrueWordsLeavingNothingMa
         << output.toStdString();
     EXPECT_FALSE(output.contains(QStringLiteral("left as it is"))) << output.toStdString();
     EXPECT_FALSE(QFile::exists(file)) << "an empty accounts file was left";
+}
+
+// Another program takes the accounts file or its log away while the service runs (a cleaner
+// removes the log, a sync renames it, a restore puts another file in place): each change
+// answered 200, before and after, is kept through a kill, and what the service did is said once.
+TEST(CatalogueServerStore, ChangesAnsweredAfterAnotherProgramTookTheFilesAwaySurviveAKill)
+{
+    struct Row {
+        const char* what;
+        std::function<void(const QString& file)> takeAway;
+    };
+    const Row rows[] = {
+        {"the log removed", [](const QString& file) { QFile::remove(file + QStringLiteral("-wal")); }},
+        {"the log renamed",
+         [](const QString& file) { QFile::rename(file + QStringLiteral("-wal"), file + QStringLiteral("-wal.moved")); }},
+        {"the file replaced by another",
+         [](const QString& file) {
+             const QString other = file + QStringLiteral(".restored");
+             otherProgram(other, QStringLiteral("CREATE TABLE other (x); INSERT INTO other VALUES (1)"));
+             ::rename(QFile::encodeName(other).constData(), QFile::encodeName(file).constData());
+         }},
+        {"the file removed", [](const QString& file) { QFile::remove(file); }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        ServiceProgram service;
+        ASSERT_FALSE(service.baseUrl().isEmpty()) << service.output().toStdString();
+        const QUrl base = service.baseUrl();
+        const QString file = QDir(service.root()).filePath(QStringLiteral("accounts.sqlite"));
+        const QList<QByteArray> collections = collectionsOf(service.root());
+        ASSERT_GE(collections.size(), 3);
+        const QString listed = account(base, "/account/signin", service.sampleName(), service.samplePassword());
+        ASSERT_FALSE(listed.isEmpty()) << service.output().toStdString();
+        QStringList likedAnswered, madeAnswered;
+        const auto change = [&](const QByteArray& collection, const QString& name) {
+            if (call(base, "PUT", likePath(collection), bearer(listed)).first == ok)
+                likedAnswered << QString::fromUtf8(collection);
+            if (!account(base, "/account/signup", name, QStringLiteral("secret-") + name).isEmpty())
+                madeAnswered << name;
+        };
+        change(collections[0], QStringLiteral("before"));
+        row.takeAway(file);
+        change(collections[1], QStringLiteral("after"));
+        change(collections[2], QStringLiteral("later"));
+        EXPECT_EQ(likedAnswered.size(), 3) << service.output().toStdString();
+        EXPECT_EQ(madeAnswered.size(), 3) << service.output().toStdString();
+        EXPECT_EQ(service.output().count(QStringLiteral("was taken away by another program")), 1) << service.output().toStdString();
+
+        service.stop(true);
+        ASSERT_TRUE(service.start()) << service.output().toStdString();
+        likedAnswered.sort();
+        EXPECT_EQ(liked(service.baseUrl(), listed).value_or(QStringList()).join(QLatin1Char(' ')).toStdString(),
+                  likedAnswered.join(QLatin1Char(' ')).toStdString())
+            << service.output().toStdString();
+        for (const QString& name : madeAnswered)
+            EXPECT_FALSE(account(service.baseUrl(), "/account/signin", name, QStringLiteral("secret-") + name).isEmpty())
+                << name.toStdString() << " answered and lost";
+    }
+}
+
+// A file changed by another program after the files were checked and before SQLite opens them is
+// judged as SQLite opens it: refused, said, and left as it is.
+TEST(CatalogueServerStore, AFileSpoiltAfterItsCheckIsRefusedAsSqliteOpensIt)
+{
+    const auto scheduler = rx::TestScheduler::create();
+    const rx::TestSchedulerScope scope(scheduler);
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const auto folder = catalogue::KeptFolder::open(dir.path());
+    catalogue::AccountStore::open(folder, 10, 10).reset();
+    const QByteArray file = QFile::encodeName(folder.pathOf(catalogue::AccountStore::fileName));
+    const QByteArray elsewhere = QFile::encodeName(folder.pathOf(QStringLiteral("elsewhere")));
+    struct Row {
+        const char* what;
+        std::function<void()> spoil, mend;
+        QString said;
+    };
+    const Row rows[] = {
+        {"made writable by others", [&] { ::chmod(file.constData(), 0606); }, [&] { ::chmod(file.constData(), 0600); },
+         QStringLiteral(" can be written by other users (mode 606); it is left as it is")},
+        {"given a second name", [&] { ::link(file.constData(), elsewhere.constData()); }, [&] { ::unlink(elsewhere.constData()); },
+         QStringLiteral(" has 2 names (hard links), not one; it is left as it is")},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        catalogue::AccountStore::beforeSqliteOpens = row.spoil;
+        QString said;
+        try {
+            catalogue::AccountStore::open(folder, 10, 10).reset();
+        } catch (const Error& error) {
+            said = error.message();
+        }
+        catalogue::AccountStore::beforeSqliteOpens = nullptr;
+        EXPECT_TRUE(said.endsWith(row.said)) << "opened: " << said.toStdString();
+        row.mend();
+    }
+    EXPECT_NO_THROW(catalogue::AccountStore::open(folder, 10, 10).reset());
+}
+
+// A stop while another program holds the accounts file's write lock ends within the bound of its
+// last fold, before the other program lets go; the log stays beside the file, said so, and its
+// changes are read at the next start.
+TEST(CatalogueServerStore, AStopBesideAnotherProgramsLockEndsWithinItsBoundKeepingTheLog)
+{
+    ServiceProgram service;
+    ASSERT_FALSE(service.baseUrl().isEmpty()) << service.output().toStdString();
+    const QList<QByteArray> collections = collectionsOf(service.root());
+    ASSERT_FALSE(collections.isEmpty());
+    const QString listed = account(service.baseUrl(), "/account/signin", service.sampleName(), service.samplePassword());
+    ASSERT_EQ(call(service.baseUrl(), "PUT", likePath(collections[0]), bearer(listed)).first, ok) << service.output().toStdString();
+    HoldingProgram locking(QDir(service.root()).filePath(QStringLiteral("accounts.sqlite")), HoldingProgram::writeLock());
+    ASSERT_TRUE(locking.held()) << locking.output().toStdString();
+
+    EXPECT_TRUE(service.endWith(SIGTERM)) << "the stop waited for the other program";
+    EXPECT_EQ(service.exitCode(), 0);
+    EXPECT_TRUE(service.output().contains(QStringLiteral("another program holds the file locked; the log stays beside it")))
+        << service.output().toStdString();
+    ASSERT_TRUE(locking.letGo()) << locking.output().toStdString();
+    ASSERT_TRUE(service.start()) << service.output().toStdString();
+    EXPECT_EQ(liked(service.baseUrl(), listed).value_or(QStringList()), QStringList{QString::fromUtf8(collections[0])});
 }

@@ -24,6 +24,7 @@
 #include "support/TestSupport.h"
 
 #include <QLabel>
+#include <QAccessible>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -347,6 +348,29 @@ TEST(PreviewScreen, SharingNeedsACollectionSlug)
         Screen screen;
         screen.load(test::previewCollection(2, slug));
         EXPECT_EQ(screen.find<FlatButton>("shareButton")->isEnabled(), slug.has_value());
+    }
+}
+
+// The preview and its buttons name the picture they show and act on, and follow it as it changes.
+TEST(PreviewScreen, ThePreviewAndItsButtonsNameThePicture)
+{
+    Screen screen;
+    screen.load(test::previewCollection(3));
+    const auto heard = [&](QWidget* view) { return QAccessible::queryAccessibleInterface(view)->text(QAccessible::Name); };
+    struct Case {
+        const char* view;
+        const char* name;
+    };
+    for (const auto& [id, number] : {std::pair{"i1", 1}, std::pair{"i2", 2}}) {
+        if (number == 2) {
+            screen.model->imgId().onNext(QString::fromLatin1(id));
+            screen.advance(1s);
+        }
+        const QString picture = QString::fromLatin1(id);
+        EXPECT_EQ(heard(screen.controller->view()), picture);
+        for (const Case& c : {Case{"addButton", "Add %1 to Roll"}, Case{"favoriteButton", "Add %1 to Favorites"},
+                              Case{"shareButton", "Share %1"}, Case{"metaInfoButton", "Details of %1"}})
+            EXPECT_EQ(heard(screen.find(c.view)), QString::fromLatin1(c.name).arg(picture)) << c.view;
     }
 }
 

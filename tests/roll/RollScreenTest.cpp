@@ -24,6 +24,7 @@
 #include "screens/roll/RollViewModelImpl.h"
 #include "support/SeenWidgets.h"
 
+#include <QAccessible>
 #include <QLabel>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -314,6 +315,33 @@ TEST(RollScreen, OnlyAPictureWithASharingSourceOffersItsShareButton)
     EXPECT_TRUE(share(0)->isHidden()) << "no slug, nothing to share by";
     EXPECT_FALSE(share(1)->isHidden());
     QTest::mouseClick(share(0), Qt::LeftButton);
+}
+
+// Each picture's buttons say what they do to which picture, on the desktops and waiting alike.
+TEST(RollScreen, APicturesButtonsAreNamedForThePictureTheyActOn)
+{
+    Screen s;
+    RollChanges changes;
+    changes.playing.push_back(Slot(QStringLiteral("1"), test::segment(QStringLiteral("First-Light"), QStringLiteral("c1"), QStringLiteral("slug"))));
+    changes.waiting.push_back(Wallpaper(test::segment(QStringLiteral("Alpine-Dawn"), QStringLiteral("c1"), QStringLiteral("slug"))));
+    s.publish(changes);
+    const auto said = [&](int section, FlatButton* (RollGridComponent::*button)() const) {
+        auto cell = std::dynamic_pointer_cast<RollGridComponent>(s.list().item({section, 0}));
+        QAccessibleInterface* read = QAccessible::queryAccessibleInterface((cell.get()->*button)());
+        return QStringLiteral("%1 \"%2\"").arg(QLatin1String(read->role() == QAccessible::Button ? "button" : "other"), read->text(QAccessible::Name));
+    };
+    struct Case {
+        int section;
+        FlatButton* (RollGridComponent::*button)() const;
+        const char* heard;
+    };
+    for (const Case& c : {Case{1, &RollGridComponent::deleteButton, "button \"Remove First-Light from the Roll\""},
+                          Case{1, &RollGridComponent::openButton, "button \"Open the collection of First-Light\""},
+                          Case{1, &RollGridComponent::shareButton, "button \"Share First-Light\""},
+                          Case{1, &RollGridComponent::favoriteButton, "button \"Add First-Light to Favorites\""},
+                          Case{2, &RollGridComponent::deleteButton, "button \"Remove Alpine-Dawn from the Roll\""},
+                          Case{2, &RollGridComponent::favoriteButton, "button \"Add Alpine-Dawn to Favorites\""}})
+        EXPECT_EQ(said(c.section, c.button), QLatin1String(c.heard));
 }
 
 TEST(RollScreen, BadInputIsShownAsItIsOrIgnored)

@@ -8,6 +8,7 @@
 #include "support/FakeUrlOpener.h"
 #include "support/TestSupport.h"
 
+#include <QAccessible>
 #include <QDialog>
 #include <QFile>
 #include <QLabel>
@@ -108,7 +109,9 @@ TEST(FeedbackDialog, SendOpensAMailToTheConfiguredAddressWithTheMessage)
     EXPECT_EQ(dialog->parentWidget(), &parent.window);
     EXPECT_EQ(parent.modes, std::vector<QDFeedbackMode>{QDFeedbackMode::feedback});
     const QString message = QStringLiteral("Lovely & calm?\nbcc=someone@else #1 100%");
-    dialog->findChild<QPlainTextEdit*>(QStringLiteral("feedbackMessage"))->setPlainText(message);
+    auto* box = dialog->findChild<QPlainTextEdit*>(QStringLiteral("feedbackMessage"));
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(box)->text(QAccessible::Name), QStringLiteral("Your feedback"));
+    box->setPlainText(message);
     QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("feedbackSend")), Qt::LeftButton);
 
     ASSERT_EQ(opener->opened.size(), 1);

@@ -10,6 +10,7 @@
 #include "rx/TestScheduler.h"
 #include "support/TestSupport.h"
 
+#include <QAccessible>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -56,6 +57,10 @@ TEST_F(PreferencesWindowTest, OpensFromItsInterfaceShowingTheStoredSettingAndLea
     preferences->setNotificationEnabled(false);
     kit::Button* checkbox = open();
     EXPECT_EQ(controller.window()->objectName(), "PreferencesWindow");
+    // A screen reader hears a dialog by its title.
+    QAccessibleInterface* window = QAccessible::queryAccessibleInterface(controller.window());
+    EXPECT_EQ(window->role(), QAccessible::Dialog);
+    EXPECT_EQ(window->text(QAccessible::Name), "Preferences");
     EXPECT_EQ(checkbox->buttonType(), kit::Button::Type::Checkbox);
     EXPECT_EQ(checkbox->state(), 0);
     EXPECT_EQ(store->value<bool>(QStringLiteral("notificationEnabled")), false);

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <map>
@@ -104,18 +105,26 @@ QString lockedFault(bool waited = true)
     return waited ? fault + QStringLiteral(" (waited %1 s)").arg(AccountStore::busyWaitMs / 1000) : fault;
 }
 
-// The folders SQLite reaches kept files through ("/proc/self/fd/N/"), each with its path for
-// messages, and what was refused last on this thread: said in place of SQLite's "unable to open".
+// A folder SQLite reaches kept files through ("/proc/self/fd/N/"): its path for messages, and
+// the descriptors SQLite holds the file and its log by, -1 while it holds none.
+struct KeptFiles {
+    QString folder;
+    std::array<int, 2> held{-1, -1};
+};
+
+// The kept folders, and what was refused last on this thread: said in place of SQLite's "unable to open".
 std::mutex keptFoldersLock;
-std::map<QByteArray, QString>& keptFolders()
+std::map<QByteArray, KeptFiles>& keptFolders()
 {
-    static std::map<QByteArray, QString> folders;
+    static std::map<QByteArray, KeptFiles> folders;
     return folders;
 }
 thread_local QString refusedOpen;
 
 using SystemOpen = int (*)(const char*, int, int);
 SystemOpen systemOpen = nullptr;
+using SystemClose = int (*)(int);
+SystemClose systemClose = nullptr;
 
 // The files of a kept folder are judged, and made owner-only, through the very descriptor SQLite
 // opened them by: a second descriptor would drop SQLite's locks on the file once closed (the
@@ -131,24 +140,39 @@ int judgedOpen(const char* name, int flags, int mode)
     const QString fileName = QFile::decodeName(slash + 1);
     if (std::find(std::begin(kFileNames), std::end(kFileNames), fileName) == std::end(kFileNames))
         return descriptor;
-    QString folder;
-    {
-        const std::lock_guard lock(keptFoldersLock);
-        const auto found = keptFolders().find(QByteArray(name, slash + 1 - name));
-        if (found == keptFolders().end())
-            return descriptor;
-        folder = found->second;
-    }
+    const std::lock_guard lock(keptFoldersLock);
+    const auto found = keptFolders().find(QByteArray(name, slash + 1 - name));
+    if (found == keptFolders().end())
+        return descriptor;
+    const QString folder = found->second.folder;
     QString fault = KeptFolder::faultOf(descriptor);
     struct stat info {};
     if (fault.isEmpty() && ::fstat(descriptor, &info) == 0 && (info.st_mode & 0077) != 0 && ::fchmod(descriptor, 0600) != 0)
         fault = QStringLiteral("cannot be made owner-only: %1").arg(QString::fromLocal8Bit(strerror(errno)));
-    if (fault.isEmpty())
+    if (fault.isEmpty()) {
+        for (std::size_t i = 0; i < found->second.held.size(); ++i)
+            if (fileName == kFileNames[i])
+                found->second.held[i] = descriptor;
         return descriptor;
+    }
     refusedOpen = folder + fileName + QLatin1Char(' ') + fault;
     ::close(descriptor);
     errno = EACCES;
     return -1;
+}
+
+// Forgets a descriptor of a kept file as SQLite closes it, so that a number the system gives
+// again is never taken for it.
+int heldClose(int descriptor)
+{
+    {
+        const std::lock_guard lock(keptFoldersLock);
+        for (auto& [through, files] : keptFolders())
+            for (int& held : files.held)
+                if (held == descriptor)
+                    held = -1;
+    }
+    return systemClose(descriptor);
 }
 
 [[noreturn]] void refuse(const QString& path, const QString& fault)
@@ -194,7 +218,9 @@ const char* folderFileSystem()
         };
         // The system calls are SQLite's own for all its files; the hook passes any other through.
         systemOpen = reinterpret_cast<SystemOpen>(fileSystem.xGetSystemCall(&fileSystem, "open"));
+        systemClose = reinterpret_cast<SystemClose>(fileSystem.xGetSystemCall(&fileSystem, "close"));
         fileSystem.xSetSystemCall(&fileSystem, "open", reinterpret_cast<sqlite3_syscall_ptr>(&judgedOpen));
+        fileSystem.xSetSystemCall(&fileSystem, "close", reinterpret_cast<sqlite3_syscall_ptr>(&heldClose));
         sqlite3_vfs_register(&fileSystem, 0);
     });
     return fileSystem.zName;
@@ -218,6 +244,8 @@ AccountStore::~AccountStore()
         wait = int(std::clamp<qint64>(std::chrono::duration_cast<std::chrono::milliseconds>(
                                           *closeDue_ - rx::Schedulers::mainAsync()->now()).count(),
                                       0, busyWaitMs));
+    if (const QString fault = opened_ ? keepNamed() : QString(); !fault.isEmpty())
+        console(QStringLiteral("cannot keep the changes answered in %1: %2").arg(path_, fault));
     sqlite3_busy_timeout(db_, wait);
     // The log folded in whole, so that the file alone holds everything once the service is gone.
     if (opened_ && sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr) != SQLITE_OK)
@@ -247,13 +275,15 @@ std::unique_ptr<AccountStore> AccountStore::open(const KeptFolder& folder, qsize
         folder.sync();
     }
 
+    if (beforeSqliteOpens)
+        beforeSqliteOpens();
     const QByteArray name = through + QFile::encodeName(fileName);
     sqlite3* db = nullptr;
     refusedOpen.clear();
     {
         // Until the store goes.
         const std::lock_guard lock(keptFoldersLock);
-        keptFolders()[through] = folder.pathOf({});
+        keptFolders()[through] = KeptFiles{folder.pathOf({}), {-1, -1}};
     }
     const int opened = sqlite3_open_v2(name.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW,
                                        folderFileSystem());
@@ -435,6 +465,12 @@ bool AccountStore::transaction(const std::function<bool()>& change, Durability d
 {
     const bool synced = durability == Durability::synced;
     locked_ = false;
+    // Nothing is made where what is made could not be kept under the file's name.
+    if (const QString fault = opened_ ? keepNamed() : QString(); !fault.isEmpty()) {
+        if (!locked_)
+            tell(fault);
+        return false;
+    }
     if ((synced && !exec("PRAGMA synchronous=FULL")) || !exec("BEGIN IMMEDIATE")) {
         // Nothing was begun: the caller tries again while it waits.
         locked_ = !waits_ && (sqlite3_errcode(db_) & 0xff) == SQLITE_BUSY;
@@ -452,6 +488,11 @@ bool AccountStore::transaction(const std::function<bool()>& change, Durability d
     }
     if (synced)
         exec("PRAGMA synchronous=NORMAL");
+    // Taken away while the change was made: it is answered only once it is under the name.
+    if (const QString fault = kept ? keepNamed() : QString(); !fault.isEmpty()) {
+        tell(fault);
+        return false;
+    }
     if (kept) {
         told_.clear();
         checkpointSoon();
@@ -465,6 +506,9 @@ void AccountStore::checkpointSoon()
         return;
     checkpoint_ = rx::Schedulers::mainAsync()->scheduleAfter(std::chrono::milliseconds(checkpointDelayMs), [this] {
         checkpoint_ = rx::Disposable();
+        // The next change says what fails.
+        if (!keepNamed().isEmpty())
+            return;
         // Waits for no reader another program may have: the next change tries again.
         const bool folded = sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr) == SQLITE_OK;
         if (folded == foldFailing_) {
@@ -479,6 +523,104 @@ void AccountStore::checkpointSoon()
                                              : QStringLiteral("make room on the disk or raise the file-size limit")));
         }
     });
+}
+
+AccountStore::Taken AccountStore::taken() const
+{
+    std::array<int, 2> held{};
+    {
+        const std::lock_guard lock(keptFoldersLock);
+        const auto found = keptFolders().find(through_);
+        if (found == keptFolders().end())
+            return {};
+        held = found->second.held;
+    }
+    std::array<bool, 2> gone{};
+    for (std::size_t i = 0; i < held.size(); ++i) {
+        struct stat own {}, named {};
+        if (held[i] < 0 || ::fstat(held[i], &own) != 0)
+            continue;
+        gone[i] = own.st_nlink == 0 ||
+                  ::fstatat(folder_.get(), QFile::encodeName(kFileNames[i]).constData(), &named, AT_SYMLINK_NOFOLLOW) != 0 ||
+                  named.st_dev != own.st_dev || named.st_ino != own.st_ino;
+    }
+    return {gone[0], gone[1]};
+}
+
+QString AccountStore::keepNamed()
+{
+    const Taken gone = taken();
+    if (!gone.file && !gone.log)
+        return {};
+    const QString log = kFileNames[1];
+    const QString aside = fileName + QStringLiteral(".other");
+    const auto cannot = [&](const QString& fault) {
+        return QStringLiteral("%1 was taken away by another program (removed, renamed or replaced), and what the service "
+                              "holds of it cannot be put back under its name: %2")
+            .arg(gone.file ? fileName : log, fault);
+    };
+    // Every change, through the descriptors SQLite holds, into the file; the log left empty, so
+    // that no file under its name is ever read as the log of another.
+    if (sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr) != SQLITE_OK) {
+        locked_ = !waits_ && (sqlite3_errcode(db_) & 0xff) == SQLITE_BUSY;
+        return cannot(QStringLiteral("its log cannot be folded into it: %1").arg(fault()));
+    }
+    const QByteArray at = QFile::encodeName(fileName), logAt = QFile::encodeName(log);
+    bool keptAside = false;
+    if (gone.file) {
+        // The file written anew beside, synced, and put in place of whatever holds its name now.
+        const QByteArray fresh = QFile::encodeName(fileName + QStringLiteral(".new"));
+        ::unlinkat(folder_.get(), fresh.constData(), 0);
+        Statement copy(db_, "VACUUM INTO ?");
+        if (copy.bind(1, QFile::decodeName(through_ + fresh)).step() != SQLITE_DONE)
+            return cannot(QStringLiteral("it cannot be written anew: %1").arg(fault()));
+        const KeptFolder::Descriptor written(::openat(folder_.get(), fresh.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+        if (!written || ::fchmod(written.get(), 0600) != 0 || ::fsync(written.get()) != 0)
+            return cannot(QStringLiteral("it cannot be written anew: %1").arg(QString::fromLocal8Bit(strerror(errno))));
+        if (::renameat2(folder_.get(), fresh.constData(), folder_.get(), at.constData(), RENAME_EXCHANGE) == 0)
+            keptAside = ::renameat(folder_.get(), fresh.constData(), folder_.get(), QFile::encodeName(aside).constData()) == 0;
+        else if (errno != ENOENT || ::renameat2(folder_.get(), fresh.constData(), folder_.get(), at.constData(), RENAME_NOREPLACE) != 0)
+            return cannot(QStringLiteral("it cannot be put back: %1").arg(QString::fromLocal8Bit(strerror(errno))));
+    }
+    // A file another program put under the log's name would be read as the log of the file.
+    std::array<int, 2> held{};
+    {
+        const std::lock_guard lock(keptFoldersLock);
+        held = keptFolders()[through_].held;
+    }
+    struct stat own {}, named {};
+    if (gone.log && ::fstatat(folder_.get(), logAt.constData(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+        !(held[1] >= 0 && ::fstat(held[1], &own) == 0 && own.st_dev == named.st_dev && own.st_ino == named.st_ino))
+        ::unlinkat(folder_.get(), logAt.constData(), 0);
+    ::fsync(folder_.get());
+    if (const QString fault = reconnect(); !fault.isEmpty())
+        return cannot(QStringLiteral("it cannot be opened again: %1").arg(fault));
+    console(gone.file ? QStringLiteral("%1 was taken away by another program (removed, renamed or replaced): the service put "
+                                       "its own file back in its place, with every change it answered%2")
+                            .arg(path_, keptAside ? QStringLiteral("; the file that was put there is kept as %1").arg(aside)
+                                                  : QString())
+                      : QStringLiteral("the log beside %1 (%2) was taken away by another program (removed, renamed or "
+                                       "replaced): the service folded every change it answered into the file, and keeps a "
+                                       "new log beside it")
+                            .arg(path_, log));
+    return {};
+}
+
+QString AccountStore::reconnect()
+{
+    // Nothing of the old connection touches the names as it goes: the file and log there are the new ones.
+    sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    sqlite3_close_v2(db_);
+    db_ = nullptr;
+    refusedOpen.clear();
+    const QByteArray name = through_ + QFile::encodeName(fileName);
+    const int opened = sqlite3_open_v2(name.constData(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW,
+                                       folderFileSystem());
+    sqlite3_extended_result_codes(db_, 1);
+    sqlite3_busy_timeout(db_, waits_ ? busyWaitMs : 0);
+    if (opened != SQLITE_OK || !exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL"))
+        return opened != SQLITE_OK && !refusedOpen.isEmpty() ? std::exchange(refusedOpen, {}) : fault();
+    return {};
 }
 
 std::optional<QList<qint64>> AccountStore::addListed(const QStringList& tokens)

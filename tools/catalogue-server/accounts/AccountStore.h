@@ -60,6 +60,10 @@ public:
     AccountStore(const AccountStore&) = delete;
     AccountStore& operator=(const AccountStore&) = delete;
 
+    // Runs between the check of the files and SQLite's open of them, where another program may
+    // change them: tests do, so that what SQLite opens is seen judged on its own.
+    static inline std::function<void()> beforeSqliteOpens;
+
     // The file's name, for messages.
     static const QString fileName;
 
@@ -92,6 +96,20 @@ private:
     // Says a change's failure on the console, once until a change succeeds.
     void tell(const QString& fault);
     void checkpointSoon();
+    // Which of the file and its log another program took away (removed, renamed or replaced):
+    // what SQLite's own descriptors of them show against what the folder names so.
+    struct Taken {
+        bool file = false;
+        bool log = false;
+    };
+    Taken taken() const;
+    // Keeps what the connection holds under the file's name, where another program took the file
+    // or its log away: the log folded into the file, the file written anew in its place where it
+    // went too, and the connection opened again on the names; said on the console. Empty where
+    // the names hold every change made, as they do where nothing was taken; else what failed.
+    QString keepNamed();
+    // The connection closed and opened again on the names; empty, or what failed.
+    QString reconnect();
     // Written to the file before the commit returns, or synced to the disk too.
     enum class Durability { written, synced };
     bool transaction(const std::function<bool()>& change, Durability durability);

@@ -15,8 +15,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonDocument>
 #include <QRegularExpression>
 #include <algorithm>
+#include <fcntl.h>
+#include <sys/stat.h>
 
 namespace velora::catalogue {
 
@@ -71,6 +74,29 @@ void copyIfPresent(const QJsonObject& from, QJsonObject& to, const char* key)
         to.insert(QLatin1String(key), value);
 }
 
+// The files of `folder` (those named, or all where none are), and of its folders to `depth`,
+// that have more than one name: each with its path below `prefix` and its count of names.
+QList<std::pair<QString, quint64>> hardLinked(const KeptFolder& folder, const QString& prefix, const QStringList& named, int depth)
+{
+    QList<std::pair<QString, quint64>> found;
+    for (const QString& name : named.isEmpty() ? folder.names() : named) {
+        struct stat info {};
+        if (::fstatat(folder.descriptor(), QFile::encodeName(name).constData(), &info, AT_SYMLINK_NOFOLLOW) != 0)
+            continue;
+        if (S_ISREG(info.st_mode) && info.st_nlink > 1)
+            found.append({prefix + name, quint64(info.st_nlink)});
+        if (!S_ISDIR(info.st_mode) || depth == 0)
+            continue;
+        try {
+            if (const auto inner = folder.folder(name))
+                found << hardLinked(*inner, prefix + name + QLatin1Char('/'), {}, depth - 1);
+        } catch (const Error&) {
+            // Refused as it is served.
+        }
+    }
+    return found;
+}
+
 } // namespace
 
 const QStringList& pictureKinds()
@@ -91,6 +117,25 @@ Catalogue Catalogue::load(const QString& root)
     catalogue.root_ = root;
     catalogue.folder_ = KeptFolder::open(root);
     const KeptFolder& folder = *catalogue.folder_;
+    // All named in one refusal: a copy made of links has them all.
+    const auto linked = hardLinked(folder, {},
+                                          {QStringLiteral("catalogue.json"), QStringLiteral("accounts.json"),
+                                           QStringLiteral("accounts.sqlite"), QStringLiteral("accounts.sqlite-wal"),
+                                           QStringLiteral("accounts.sqlite-shm"), QStringLiteral("accounts.sqlite-journal"),
+                                           QStringLiteral("pictures")},
+                                          2);
+    if (linked.size() == 1)
+        KeptFolder::refuse(folder.pathOf(linked[0].first), QStringLiteral("has %1 names (hard links), not one").arg(linked[0].second));
+    if (!linked.isEmpty()) {
+        QStringList named;
+        for (const auto& [name, names] : linked)
+            named << QStringLiteral("%1 (%2 names)").arg(name).arg(names);
+        throw Error(QStringLiteral("%1 holds %2 files that have more than one name (hard links), not one, so that what is "
+                                   "done to them here is done elsewhere: %3; none is used, and each is left as it is")
+                        .arg(root)
+                        .arg(linked.size())
+                        .arg(named.join(QStringLiteral(", "))));
+    }
     const QJsonObject document = readJsonObject(folder, QStringLiteral("catalogue.json"));
     catalogue.images_ = indexById(document.value(QStringLiteral("images")).toArray(), QStringLiteral("images"), nullptr);
     catalogue.collections_ = indexById(document.value(QStringLiteral("collections")).toArray(),
@@ -130,7 +175,8 @@ Catalogue Catalogue::load(const QString& root)
     }
 
     // Every document must be one the client accepts, or the client would refuse a whole list.
-    catalogue.setBaseUrl(QUrl(QStringLiteral("http://127.0.0.1/")));
+    // The longest base a picture's address may have, as answers are measured with it.
+    catalogue.setBaseUrl(QUrl(QStringLiteral("http://127.0.0.1:65535/")));
     try {
         for (const QString& id : std::as_const(catalogue.sectionOrder_))
             Section::fromJson(*catalogue.section(id, {}), id);
@@ -148,10 +194,42 @@ Catalogue Catalogue::load(const QString& root)
     for (auto it = catalogue.images_.cbegin(); it != catalogue.images_.cend(); ++it)
         for (const QString& kind : pictureKinds())
             catalogue.pictureFile(it.key(), kind);
+    catalogue.checkAnswerSizes();
 
     const QStringList listed = catalogue.loadAccounts(folder);
     catalogue.keepAccounts(folder, listed);
     return catalogue;
+}
+
+void Catalogue::checkAnswerSizes()
+{
+    // Measured as a signed-in account that likes nothing sees them: the longest form of each.
+    const QString viewer = QStringLiteral("\n");
+    likes_.insert(viewer, {});
+    const auto size = [](const auto& document) { return qint64(QJsonDocument(document).toJson(QJsonDocument::Compact).size()); };
+    std::pair<qint64, QString> largest{size(sections(viewer)), QStringLiteral("its list of sections (/api/v1/sections)")};
+    const auto keep = [&](qint64 bytes, const QString& what) { largest = std::max(largest, std::pair(bytes, what)); };
+    keep(size(categories(viewer)), QStringLiteral("its list of categories (/api/v1/categories)"));
+    for (const QString& id : std::as_const(categoryOrder_))
+        keep(size(*category(id, viewer)), QStringLiteral("its category %1").arg(id));
+    // Favourites list every collection liked in part, and a search every collection found, each joined by a comma.
+    qint64 favourites = 2, found = 20;
+    for (const QString& id : std::as_const(collectionOrder_)) {
+        const qint64 bytes = size(*collection(id, viewer));
+        keep(bytes, QStringLiteral("its collection %1").arg(id));
+        favourites += bytes + 1;
+        found += size(segmentDocument(collections_[id], QStringLiteral("collection"), {})) + 1;
+    }
+    keep(favourites, QStringLiteral("the favourites of an account that likes a picture of every collection (/api/v1/favorites)"));
+    keep(found, QStringLiteral("a search that finds every collection (/api/v1/search)"));
+    likes_.remove(viewer);
+    if (largest.first > maxAnswerSize)
+        throw Error(QStringLiteral("catalogue.json cannot be served: %1 would be an answer of %2 MB, more than the %3 MiB "
+                                   "the service sends as one answer (half of the %4 MiB it holds unsent for all its "
+                                   "connections); make the catalogue smaller")
+                        .arg(largest.second, QString::number(double(largest.first) / 1e6, 'f', 1))
+                        .arg(maxAnswerSize / (1024 * 1024))
+                        .arg(ConnectionBounds::mostUnsent / (1024 * 1024)));
 }
 
 namespace {

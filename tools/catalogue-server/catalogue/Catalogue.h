@@ -2,6 +2,7 @@
 
 #include "AccountName.h"
 #include "AccountStore.h"
+#include "ConnectionBounds.h"
 #include "KeptFolder.h"
 #include "PasswordHash.h"
 
@@ -39,6 +40,11 @@ public:
     // Accounts held at most, those of accounts.json included: sign-ups beyond are refused, so
     // what the service holds and keeps stays bounded however long it runs.
     static constexpr qsizetype maxAccounts = 10000;
+    // An answer is at most this (half of what all connections may hold unsent, so that two of the
+    // largest at once are both sent): a catalogue one of whose answers would be larger (its list of
+    // sections, or the favourites of an account that likes a picture of every collection) is
+    // refused at loading, as a connection would be reset before a byte of that answer went.
+    static constexpr qint64 maxAnswerSize = ConnectionBounds::mostUnsent / 2;
 
     // What became of a change: made and kept on disk, refused as it stands, not made because it
     // could not be kept (the disk failed), or not made yet because another program holds the file
@@ -161,6 +167,8 @@ private:
     // Reads what the service keeps in `folder`, making the file where there is none, and records
     // there the accounts of `listed` (accounts.json's) it does not hold yet.
     void keepAccounts(const KeptFolder& folder, const QStringList& listed);
+    // Throws velora::Error where an answer could be larger than maxAnswerSize.
+    void checkAnswerSizes();
     // The account of token `from` is known by `to` from now on, with this password hash.
     void retoken(const QString& from, const QString& to, const QString& passwordHash);
     // Why the store's last change was not made.

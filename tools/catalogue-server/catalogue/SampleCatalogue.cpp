@@ -179,6 +179,9 @@ public:
     void place(const QString& root)
     {
         folder_.sync();
+        // Others may have been let in while it was drawn.
+        if (const QString fault = parent_.othersCanRenameIn(); !fault.isEmpty())
+            throw Error(QStringLiteral("cannot put the sample catalogue in %1: %2 %3").arg(root, parent_.path(), fault));
         const QString rootName = QFileInfo(root).fileName();
         const QByteArray drawn = QFile::encodeName(name_);
         const auto cannot = [&root] {
@@ -189,21 +192,20 @@ public:
                        QFile::encodeName(rootName).constData()) != 0) {
             if (errno != ENOTEMPTY && errno != EEXIST)
                 throw cannot();
-            const auto target = parent_.folderAsIs(rootName);
-            if (!target)
-                throw cannot();
+            // Made meanwhile: its files go there only where it is this user's alone.
+            const KeptFolder target = KeptFolder::open(root);
             for (size_t moved = 0; moved < std::size(kSampleEntries); ++moved) {
-                if (::renameat2(folder_.descriptor(), kSampleEntries[moved], target->descriptor(), kSampleEntries[moved],
+                if (::renameat2(folder_.descriptor(), kSampleEntries[moved], target.descriptor(), kSampleEntries[moved],
                                 RENAME_NOREPLACE) == 0)
                     continue;
                 // Something took one of the names meanwhile: what was moved goes back, to be removed.
                 const Error error = cannot();
                 while (moved-- > 0)
-                    ::renameat2(target->descriptor(), kSampleEntries[moved], folder_.descriptor(), kSampleEntries[moved],
+                    ::renameat2(target.descriptor(), kSampleEntries[moved], folder_.descriptor(), kSampleEntries[moved],
                                 RENAME_NOREPLACE);
                 throw error;
             }
-            target->sync();
+            target.sync();
             return;
         }
         placed_ = true;
@@ -244,11 +246,10 @@ void checkRootTakesSample(const KeptFolder& parent, const QString& root, const Q
         return;
     if (!S_ISDIR(info.st_mode))
         throw Error(QStringLiteral("cannot write a sample catalogue into %1: it is not a folder").arg(root));
-    const auto target = parent.folderAsIs(rootName);
-    if (!target)
-        throw Error(QStringLiteral("cannot open the folder %1: %2").arg(root, QString::fromLocal8Bit(strerror(errno))));
+    // Judged as serving will judge it, before anything is drawn or said.
+    const KeptFolder target = KeptFolder::open(root);
     for (const char* entry : kSampleEntries) {
-        if (::fstatat(target->descriptor(), entry, &info, AT_SYMLINK_NOFOLLOW) != 0)
+        if (::fstatat(target.descriptor(), entry, &info, AT_SYMLINK_NOFOLLOW) != 0)
             continue;
         if (std::strcmp(entry, "catalogue.json") == 0)
             throw Error(QStringLiteral("%1 already holds a catalogue").arg(root));

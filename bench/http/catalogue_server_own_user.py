@@ -7,9 +7,10 @@ one of whose pictures is made 8 MiB, and prints
 - ids: 600 connections, each made under another id (ids 100000 up, as subordinate ids are), each
   sending a request and kept open: how many got any byte, how many the service closed; then this
   user's requests on connections opened before (kept alive) and on fresh ones, answered within 1 s;
-- flood: another user's processes (2, 4 and 8) connecting and closing at once (plain close, and
-  reset), for --seconds each: this user's new connections, one every 0.1 s, answered within 1 s,
-  and the kernel's listen overflows meanwhile;
+- flood: another user's processes (--flooders, 2, 4, 8 and 24) connecting and closing at once
+  (plain close, and reset), for --seconds each: this user's new connections, one every 0.1 s, each
+  waited for up to 15 s: how many were answered within 1 s, how many at all, the slowest, and the
+  kernel's listen overflows meanwhile;
 - events: 1,000 events under 64 KiB of each hostile kind (small numbers, empty arrays, keys): the
   service's RSS as `ps` tells before and after;
 - slow readers: 60 connections of this user each asking for the 8 MiB picture four times with a
@@ -21,6 +22,7 @@ Needs root. Every loop stops by itself; all traffic stays on 127.0.0.1.
 
 usage: bench/http/catalogue_server_own_user.py [--server build/bin/velora-catalogue-server]
                                                [--seconds 10] [--sections ids,flood,events,readers,diagnostics]
+                                               [--flooders 2,4,8,24]
 """
 
 import argparse
@@ -77,6 +79,11 @@ def answered_within(client, port, seconds, close=True):
         return data.startswith(b"HTTP/1.1 200") and time.monotonic() <= deadline
     except OSError:
         return False
+
+
+# How long this user's request under a flood is waited for, past the system's retries of a dropped
+# handshake (1 s, 3 s, 7 s).
+FLOOD_WAIT = 15.0
 
 
 def fresh_answered(port, seconds=1.0):
@@ -150,19 +157,23 @@ def flood(port, processes, seconds, reset):
     for event in events:
         event.wait()
     before = listen_overflows()
-    tries = answered = 0
+    tries = answered = within = 0
     slowest = 0.0
     ended = time.monotonic() + seconds
     while time.monotonic() < ended:
         started = time.monotonic()
-        answered += fresh_answered(port)
-        slowest = max(slowest, time.monotonic() - started)
+        got = fresh_answered(port, FLOOD_WAIT)
+        took = time.monotonic() - started
+        answered += got
+        within += got and took <= 1.0
+        if got:
+            slowest = max(slowest, took)
         tries += 1
-        time.sleep(max(0.1 - (time.monotonic() - started), 0))
+        time.sleep(max(0.1 - took, 0))
     overflows = listen_overflows() - before
     for child in children:
         child.join()
-    return answered, tries, slowest, overflows
+    return within, answered, tries, slowest, overflows
 
 
 def post_event(client, port, body):
@@ -273,6 +284,7 @@ def main():
     parser.add_argument("--server", default="build/bin/velora-catalogue-server")
     parser.add_argument("--seconds", type=float, default=10)
     parser.add_argument("--sections", default="ids,flood,events,readers,diagnostics")
+    parser.add_argument("--flooders", default="2,4,8,24")
     args = parser.parse_args()
     if os.geteuid() != 0:
         raise SystemExit("needs root, to be other users")
@@ -295,12 +307,13 @@ def main():
                       f"this user: {on_kept} of 74 answered within 1 s on kept connections, {fresh} of 74 on fresh")
             if "flood" in sections:
                 for reset in (False, True):
-                    for processes in (2, 4, 8):
-                        answered, tries, slowest, overflows = flood(port, processes, args.seconds, reset)
+                    for processes in (int(count) for count in args.flooders.split(",")):
+                        within, answered, tries, slowest, overflows = flood(port, processes, args.seconds, reset)
                         print(f"flood: {processes} processes of another user connecting and "
-                              f"{'resetting' if reset else 'closing'}: this user's {answered} of {tries} "
-                              f"({100 * answered / max(tries, 1):.0f} %) answered within 1 s, slowest "
-                              f"{slowest:.2f} s, {overflows} listen overflows")
+                              f"{'resetting' if reset else 'closing'} on {os.cpu_count()} processors: this user's "
+                              f"{within} of {tries} ({100 * within / max(tries, 1):.0f} %) answered within 1 s, "
+                              f"{answered} within {FLOOD_WAIT:.0f} s, slowest answered {slowest:.2f} s, "
+                              f"{overflows} listen overflows")
             if "events" in sections:
                 stop(server)
                 server, port = launch(args.server, catalogue)

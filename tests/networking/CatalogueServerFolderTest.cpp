@@ -290,7 +290,10 @@ TEST(CatalogueServerFolder, AFolderOfHardLinkedFilesIsRefusedNamingEachInOneStar
     EXPECT_EQ(service.exitCode(), 1);
     const QString output = service.output();
     EXPECT_EQ(output.count(QStringLiteral("hard links")), 1) << output.toStdString();
-    for (const QString& file : files) {
-        EXPECT_TRUE(output.contains(file + QStringLiteral(" (2 names)"))) << file.toStdString() << " not named in:\n" << output.toStdString();
-    }
+    QStringList unnamed;
+    for (const QString& file : files)
+        if (!output.contains(file + QStringLiteral(" (2 names)")))
+            unnamed << file;
+    EXPECT_TRUE(unnamed.isEmpty()) << unnamed.size() << " of " << files.size() << " not named: "
+                                   << unnamed.join(QLatin1Char(' ')).toStdString() << "\n" << output.toStdString();
 }

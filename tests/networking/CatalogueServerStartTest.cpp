@@ -416,14 +416,15 @@ TEST(CatalogueServerStart, ACatalogueWhoseAnswersPassTheBoundIsRefusedAtStartNam
         write(path, QJsonDocument(catalogue).toJson(QJsonDocument::Compact));
     };
 
-    withSections(2000);
+    // About 4 KB each as an answer: 1,000 more are within the bound, 8,000 more past it.
+    withSections(1000);
     ASSERT_TRUE(service.start()) << service.output().toStdString();
     const auto [status, body] = get(service.baseUrl(), "/api/v1/sections");
     EXPECT_EQ(status, "HTTP/1.1 200 OK");
-    EXPECT_EQ(QJsonDocument::fromJson(body).array().size(), sample[QStringLiteral("sections")].toArray().size() + 2000);
+    EXPECT_EQ(QJsonDocument::fromJson(body).array().size(), sample[QStringLiteral("sections")].toArray().size() + 1000);
     service.stop();
 
-    withSections(20000);
+    withSections(8000);
     EXPECT_FALSE(service.start()) << "served";
     EXPECT_EQ(service.exitCode(), 1);
     EXPECT_TRUE(service.output().contains(QStringLiteral("catalogue.json cannot be served: its list of sections (/api/v1/sections) "

@@ -97,6 +97,28 @@ QList<std::pair<QString, quint64>> hardLinked(const KeptFolder& folder, const QS
     return found;
 }
 
+// The largest answers a catalogue may need, measured at loading: refused past the bound.
+struct AnswerSizes {
+    // Lists of every section, of every collection liked in part, of every collection found.
+    qint64 sections = 1, favourites = 1, found = 15;
+    std::pair<qint64, QString> largest;
+
+    void keep(qint64 bytes, const QString& what) { largest = std::max(largest, std::pair(bytes, what)); }
+    void check()
+    {
+        keep(sections, QStringLiteral("its list of sections (/api/v1/sections)"));
+        keep(favourites, QStringLiteral("the favourites of an account that likes a picture of every collection (/api/v1/favorites)"));
+        keep(found, QStringLiteral("a search that finds every collection (/api/v1/search)"));
+        if (largest.first > Catalogue::maxAnswerSize)
+            throw Error(QStringLiteral("catalogue.json cannot be served: %1 would be an answer of %2 MB, more than the %3 "
+                                       "MiB the service sends as one answer (half of the %4 MiB it holds unsent for all "
+                                       "its connections); make the catalogue smaller")
+                            .arg(largest.second, QString::number(double(largest.first) / 1e6, 'f', 1))
+                            .arg(Catalogue::maxAnswerSize / (1024 * 1024))
+                            .arg(ConnectionBounds::mostUnsent / (1024 * 1024)));
+    }
+};
+
 } // namespace
 
 const QStringList& pictureKinds()
@@ -177,59 +199,46 @@ Catalogue Catalogue::load(const QString& root)
     // Every document must be one the client accepts, or the client would refuse a whole list.
     // The longest base a picture's address may have, as answers are measured with it.
     catalogue.setBaseUrl(QUrl(QStringLiteral("http://127.0.0.1:65535/")));
+    // Each measured too, as a signed-in account that likes nothing sees it: the longest form.
+    const QString viewer = QStringLiteral("\n");
+    catalogue.likes_.insert(viewer, {});
+    const auto size = [](const auto& document) { return qint64(QJsonDocument(document).toJson(QJsonDocument::Compact).size()); };
+    AnswerSizes sizes;
     try {
-        for (const QString& id : std::as_const(catalogue.sectionOrder_))
-            Section::fromJson(*catalogue.section(id, {}), id);
-        for (const QString& id : std::as_const(catalogue.categoryOrder_))
-            Category::fromJson(*catalogue.category(id, {}), id);
-        for (const QString& id : std::as_const(catalogue.collectionOrder_))
-            Collection::fromJson(*catalogue.collection(id, {}), id);
+        for (const QString& id : std::as_const(catalogue.sectionOrder_)) {
+            const QJsonObject document = *catalogue.section(id, viewer);
+            Section::fromJson(document, id);
+            sizes.sections += size(document) + 1;
+        }
+        for (const QString& id : std::as_const(catalogue.categoryOrder_)) {
+            const QJsonObject document = *catalogue.category(id, viewer);
+            Category::fromJson(document, id);
+            sizes.keep(size(document), QStringLiteral("its category %1").arg(id));
+        }
+        for (const QString& id : std::as_const(catalogue.collectionOrder_)) {
+            const QJsonObject document = *catalogue.collection(id, viewer);
+            Collection::fromJson(document, id);
+            sizes.keep(size(document), QStringLiteral("its collection %1").arg(id));
+            sizes.favourites += size(document) + 1;
+            sizes.found += size(catalogue.segmentDocument(catalogue.collections_[id], QStringLiteral("collection"), {})) + 1;
+        }
         for (auto it = catalogue.images_.cbegin(); it != catalogue.images_.cend(); ++it)
             Image::fromJson(catalogue.imageDocument(it.key(), {}), it.key());
     } catch (const DecodingError& error) {
         throw Error(QStringLiteral("catalogue.json: ") + error.message());
     }
+    sizes.keep(size(catalogue.categories(viewer)), QStringLiteral("its list of categories (/api/v1/categories)"));
+    catalogue.likes_.remove(viewer);
+    sizes.check();
 
     // Every picture there is must be the user's own, as the files that tell what is served.
     for (auto it = catalogue.images_.cbegin(); it != catalogue.images_.cend(); ++it)
         for (const QString& kind : pictureKinds())
             catalogue.pictureFile(it.key(), kind);
-    catalogue.checkAnswerSizes();
 
     const QStringList listed = catalogue.loadAccounts(folder);
     catalogue.keepAccounts(folder, listed);
     return catalogue;
-}
-
-void Catalogue::checkAnswerSizes()
-{
-    // Measured as a signed-in account that likes nothing sees them: the longest form of each.
-    const QString viewer = QStringLiteral("\n");
-    likes_.insert(viewer, {});
-    const auto size = [](const auto& document) { return qint64(QJsonDocument(document).toJson(QJsonDocument::Compact).size()); };
-    std::pair<qint64, QString> largest{size(sections(viewer)), QStringLiteral("its list of sections (/api/v1/sections)")};
-    const auto keep = [&](qint64 bytes, const QString& what) { largest = std::max(largest, std::pair(bytes, what)); };
-    keep(size(categories(viewer)), QStringLiteral("its list of categories (/api/v1/categories)"));
-    for (const QString& id : std::as_const(categoryOrder_))
-        keep(size(*category(id, viewer)), QStringLiteral("its category %1").arg(id));
-    // Favourites list every collection liked in part, and a search every collection found, each joined by a comma.
-    qint64 favourites = 2, found = 20;
-    for (const QString& id : std::as_const(collectionOrder_)) {
-        const qint64 bytes = size(*collection(id, viewer));
-        keep(bytes, QStringLiteral("its collection %1").arg(id));
-        favourites += bytes + 1;
-        found += size(segmentDocument(collections_[id], QStringLiteral("collection"), {})) + 1;
-    }
-    keep(favourites, QStringLiteral("the favourites of an account that likes a picture of every collection (/api/v1/favorites)"));
-    keep(found, QStringLiteral("a search that finds every collection (/api/v1/search)"));
-    likes_.remove(viewer);
-    if (largest.first > maxAnswerSize)
-        throw Error(QStringLiteral("catalogue.json cannot be served: %1 would be an answer of %2 MB, more than the %3 MiB "
-                                   "the service sends as one answer (half of the %4 MiB it holds unsent for all its "
-                                   "connections); make the catalogue smaller")
-                        .arg(largest.second, QString::number(double(largest.first) / 1e6, 'f', 1))
-                        .arg(maxAnswerSize / (1024 * 1024))
-                        .arg(ConnectionBounds::mostUnsent / (1024 * 1024)));
 }
 
 namespace {

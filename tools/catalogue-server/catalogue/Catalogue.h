@@ -167,8 +167,6 @@ private:
     // Reads what the service keeps in `folder`, making the file where there is none, and records
     // there the accounts of `listed` (accounts.json's) it does not hold yet.
     void keepAccounts(const KeptFolder& folder, const QStringList& listed);
-    // Throws velora::Error where an answer could be larger than maxAnswerSize.
-    void checkAnswerSizes();
     // The account of token `from` is known by `to` from now on, with this password hash.
     void retoken(const QString& from, const QString& to, const QString& passwordHash);
     // Why the store's last change was not made.

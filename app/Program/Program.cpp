@@ -33,9 +33,15 @@
 #include <QApplication>
 #include <QPointer>
 #include <QSocketNotifier>
+#include <QThread>
 #include <csignal>
+#include <cstdlib>
+#include <functional>
 #include <sys/socket.h>
 #include <unistd.h>
+
+// Exported by Qt Core: the routines the application object's destructor runs.
+void qt_call_post_routines();
 
 namespace velora {
 
@@ -68,6 +74,22 @@ void routeTerminateSignals(QObject* parent)
     action.sa_flags = SA_RESTART;
     sigaction(SIGTERM, &action, nullptr);
     sigaction(SIGINT, &action, nullptr);
+}
+
+// Qt's X11 platform ends the process with status 1 from inside its event processing once its
+// connection to the display breaks, as it does when a session ends, saying so first in a warning.
+// While the program runs, that warning ends it as a terminate signal does, with its own status.
+std::function<void()> endAsTheDisplayGoes;
+QtMessageHandler qtMessageHandler = nullptr;
+
+void onQtMessage(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (qtMessageHandler)
+        qtMessageHandler(type, context, message);
+    const bool mainThread = QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread();
+    if (type == QtWarningMsg && message.startsWith(QLatin1String("The X11 connection broke")) && mainThread &&
+        endAsTheDisplayGoes)
+        endAsTheDisplayGoes();
 }
 
 // Keeps a container for the life of its parent.
@@ -124,6 +146,7 @@ void registerInterfaces(QObject* owner, std::shared_ptr<DIProtocol> container)
 int runProgram(int& argc, char** argv)
 {
     milestone("main");
+    qtMessageHandler = qInstallMessageHandler(onQtMessage);
     preferX11Platform();
     // Qt's X11 platform takes the launcher's id out of the environment as it starts.
     const QString launcherStartupId = QString::fromLocal8Bit(qgetenv("DESKTOP_STARTUP_ID"));
@@ -159,11 +182,25 @@ int runProgram(int& argc, char** argv)
     VeloraApplication::instance();
     AppDelegate delegate;
     kit::Application::shared().setDelegate(&delegate);
+    const auto finish = [](int code) {
+        kit::Application::shared().setDelegate(nullptr);
+        // A sign-in or sign-out made just before quitting still reaches the keyring, if it answers.
+        KeychainSecretStore::standard()->finish(UserDefaults::secretStoreLimit);
+        return code;
+    };
+    endAsTheDisplayGoes = [&finish] {
+        endAsTheDisplayGoes = nullptr;
+        console(QStringLiteral("The display went away: Velora ends with the session"));
+        kit::Application::shared().terminate();
+        const int code = finish(0);
+        // What the application object's end runs: the store closes for writing, among others.
+        qt_call_post_routines();
+        milestone("end");
+        std::exit(code);
+    };
     const int code = kit::Application::shared().run();
-    kit::Application::shared().setDelegate(nullptr);
-    // A sign-in or sign-out made just before quitting still reaches the keyring, if it answers.
-    KeychainSecretStore::standard()->finish(UserDefaults::secretStoreLimit);
-    return code;
+    endAsTheDisplayGoes = nullptr;
+    return finish(code);
 }
 
 } // namespace velora

@@ -620,6 +620,61 @@ TEST_F(ProgramTest, AQuitWhileTheDisplayGoesEndsWithStatusZero)
     EXPECT_FALSE(said.contains(QStringLiteral("another thread"))) << said.toStdString();
 }
 
+// The session ends: the program is told to end as its display and its session bus go, or the
+// display goes by itself. The program ends as asked, with status 0, and what it stored as it
+// started (the tray item switched on again) is there for the next start.
+TEST_F(ProgramTest, TheSessionsEndEndsTheProgramWithStatusZeroAndLosesNothing)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("dbus-daemon")).isEmpty())
+        GTEST_SKIP() << "needs dbus-daemon (scripts/setup installs it)";
+    struct Case {
+        const char* name;
+        bool signal;
+    };
+    for (const Case c : {Case{"a terminate signal as the display and the bus go", true}, Case{"the display goes", false}}) {
+        SCOPED_TRACE(c.name);
+        screen = std::make_unique<test::XvfbDisplay>(QStringList{QStringLiteral("1024x768x24")});
+        if (!useDisplay(*screen))
+            GTEST_SKIP() << "needs Xvfb (scripts/setup installs it)";
+        probe = std::make_unique<test::X11Probe>(screen->name().toLatin1());
+        ASSERT_TRUE(probe->isOpen());
+        // A session bus of the test's own, to end with the display.
+        test::ChildProcess bus;
+        bus.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
+        ASSERT_TRUE(test::waitUntil([&] { return bus.canReadLine() || bus.state() == QProcess::NotRunning; }))
+            << "dbus-daemon did not start";
+        environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QString::fromUtf8(bus.readLine()).trimmed());
+        const QString settings = paths::configDir() + QStringLiteral("/defaults.json");
+        DefaultsStore(settings).setObject(preference_keys::isFirstLaunch, false);
+        DefaultsStore(settings).setObject(preference_keys::menuEnabled, false);
+
+        test::ChildProcess program;
+        program.setProcessEnvironment(environment);
+        program.setProcessChannelMode(QProcess::MergedChannels);
+        program.start(QStringLiteral(VELORA_PROGRAM), QStringList{});
+        ASSERT_TRUE(program.waitForStarted());
+        const auto shown = [&] {
+            const QList<unsigned long> windows = probe->children();
+            return std::any_of(windows.begin(), windows.end(), [&](unsigned long window) {
+                return probe->isViewable(window) && probe->title(window) == QStringLiteral("Velora");
+            });
+        };
+        ASSERT_TRUE(test::waitUntil(shown, std::chrono::seconds(60))) << "the program did not start";
+        probe.reset();
+        if (c.signal) {
+            ::kill(pid_t(program.processId()), SIGTERM);
+            ::kill(pid_t(bus.processId()), SIGTERM);
+        }
+        screen.reset();
+        ASSERT_TRUE(ended(program));
+        const QString said = QString::fromLocal8Bit(program.readAll());
+        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(program.exitCode(), 0) << said.toStdString();
+        EXPECT_EQ(DefaultsStore(settings).object(preference_keys::menuEnabled), QVariant(true));
+        test::stopProcess(bus);
+    }
+}
+
 // The tray's panel is open when the screen's resolution changes, as `xrandr -s` does, and the
 // tray moves its icon to keep it as far from the screen's right edge: smaller or grown back, the
 // panel hangs under the icon again, pushed back inside the screen, never left outside it.

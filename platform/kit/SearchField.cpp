@@ -17,15 +17,9 @@ SearchField::SearchField(QWidget* parent) : TextField({}, parent)
     QAction* mark = editor().addAction(tinted(imageNamed(QStringLiteral("Search")), secondaryLabelColor()), QLineEdit::LeadingPosition);
     // The buttons the field shows say what they are.
     mark->setText(localized(QStringLiteral("Search")));
-    for (QAction* action : editor().actions()) {
-        if (action == mark || action->objectName() != QLatin1String("_q_qlineeditclearaction"))
-            continue;
-        action->setText(localized(QStringLiteral("Clear")));
-        // The button showing the action takes no text from it: a reader would hear nothing.
-        for (QObject* shown : action->associatedObjects())
-            if (shown->isWidgetType() && shown != &editor())
-                static_cast<QWidget*>(shown)->setAccessibleName(action->text());
-    }
+    // The clear button's action is the field's own child, in none of its lists of actions.
+    if (auto* clear = editor().findChild<QAction*>(QStringLiteral("_q_qlineeditclearaction")))
+        clear->setText(localized(QStringLiteral("Clear")));
     setPlaceholderString(QStringLiteral("Search"));
     // A screen reader names the field; a screen may name it more closely.
     setAccessibilityLabel(*this, localized(QStringLiteral("Search")));

@@ -2,6 +2,7 @@
 
 #include "Model/RotateInterval.h"
 #include "data/Queries/Queries.h"
+#include "data/Storage/StoreClosedError.h"
 #include "foundation/Console.h"
 #include "player/QueueWorkerError.h"
 #include "player/QueueWorkerRules.h"
@@ -41,6 +42,7 @@ QueueWorker::QueueWorker(std::shared_ptr<StorageServiceProtocol> storage, std::s
     : tracker_(std::move(tracker)), storage_(std::move(storage)), sleepMonitor_(std::move(sleepMonitor)),
       screenMonitor_(std::move(screenMonitor)), settingKeeper_(std::move(settingKeeper)),
       pictureLoader_(std::move(pictureLoader)), cachory_(std::move(cachory)), reachability_(std::move(reachability)),
+      pending_(std::make_shared<PendingChanges>(PendingChanges::defaultPath())), pendingSubject_(pending_->all()),
       timerScheduler_(timerScheduler ? std::move(timerScheduler) : rx::Schedulers::main()),
       now_(clock ? std::move(clock) : std::function<Date()>(&Date::now)),
       changes_(changesSubject_.asObservable().observeOn(rx::Schedulers::serial("queue.changes", dispatch::Qos::UserInteractive))),
@@ -127,52 +129,68 @@ QueueWorker::Machine::EffectMapping QueueWorker::mappings()
 
 rx::Observable<MachineInput> QueueWorker::refreshingHandler(const Command& command)
 {
+    return transition(bodyOf(command), &command);
+}
+
+QueueWorker::Body QueueWorker::bodyOf(const Command& command)
+{
     return std::visit(
-        [this](const auto& payload) -> rx::Observable<MachineInput> {
+        [](const auto& payload) -> Body {
             using T = std::decay_t<decltype(payload)>;
             if constexpr (std::is_same_v<T, command::Set>)
-                return transition([payload](QueueWorker& self) { self.handleSetWallpaper(payload); });
+                return [payload](QueueWorker& self) { self.handleSetWallpaper(payload); };
             else if constexpr (std::is_same_v<T, command::AppendPlural>)
-                return transition([payload](QueueWorker& self) { self.handleAppendLiked(payload); });
+                return [payload](QueueWorker& self) { self.handleAppendLiked(payload); };
             else if constexpr (std::is_same_v<T, command::RemovePlural>)
-                return transition([payload](QueueWorker& self) { self.handleRemoveLiked(payload); });
+                return [payload](QueueWorker& self) { self.handleRemoveLiked(payload); };
             else if constexpr (std::is_same_v<T, command::AppendSingle>)
-                return transition([payload](QueueWorker& self) { self.handleAppendImgId(payload); });
+                return [payload](QueueWorker& self) { self.handleAppendImgId(payload); };
             else if constexpr (std::is_same_v<T, command::RemoveSingle>)
-                return transition([payload](QueueWorker& self) { self.handleRemoveImgId(payload); });
+                return [payload](QueueWorker& self) { self.handleRemoveImgId(payload); };
             else if constexpr (std::is_same_v<T, command::UpdateRotateMode>)
-                return transition([payload](QueueWorker& self) { self.handleUpdateRotateMode(payload.mode); });
+                return [payload](QueueWorker& self) { self.handleUpdateRotateMode(payload.mode); };
             else if constexpr (std::is_same_v<T, command::UpdatePlayerMode>)
-                return transition([payload](QueueWorker& self) { self.handleUpdatePlayerMode(payload.mode); });
+                return [payload](QueueWorker& self) { self.handleUpdatePlayerMode(payload.mode); };
             else if constexpr (std::is_same_v<T, command::UpdateRotateInterval>)
-                return transition([payload](QueueWorker& self) { self.handleUpdateRotateInterval(payload.seconds); });
+                return [payload](QueueWorker& self) { self.handleUpdateRotateInterval(payload.seconds); };
             else if constexpr (std::is_same_v<T, command::FinishDownload>)
-                return transition([payload](QueueWorker& self) { self.handleFinishDownload(payload.result); });
+                return [payload](QueueWorker& self) { self.handleFinishDownload(payload.result); };
             else if constexpr (std::is_same_v<T, command::TogglePlayerStatus>)
-                return transition([payload](QueueWorker& self) { self.handleTogglePlayerStatus(payload.meta); });
+                return [payload](QueueWorker& self) { self.handleTogglePlayerStatus(payload.meta); };
             else if constexpr (std::is_same_v<T, command::NextSetOfImages>)
-                return transition([payload](QueueWorker& self) { self.handleNextSetOfImages(payload.meta); });
+                return [payload](QueueWorker& self) { self.handleNextSetOfImages(payload.meta); };
             else if constexpr (std::is_same_v<T, command::UpdateInternetStatus>)
-                return transition([](QueueWorker& self) { self.handleUpdateInternetStatus(); });
+                return [](QueueWorker& self) { self.handleUpdateInternetStatus(); };
             else
-                return transition([](QueueWorker& self) { self.handleUpdateScreens(); });
+                return [](QueueWorker& self) { self.handleUpdateScreens(); };
         },
         command);
 }
 
 rx::Observable<MachineInput> QueueWorker::restoringHandler()
 {
-    return transition([](QueueWorker& self) { self.restore(); });
+    return transition([](QueueWorker& self) {
+        self.makeKeptChanges();
+        self.restore();
+    });
 }
 
-rx::Observable<MachineInput> QueueWorker::transition(Body body)
+rx::Observable<MachineInput> QueueWorker::transition(Body body, const Command* command)
 {
     const std::weak_ptr<QueueWorker> weak = weak_from_this();
-    return rx::Observable<MachineInput>::create([weak, body = std::move(body)](rx::AnyObserver<MachineInput> observer) {
+    std::optional<Command> kept;
+    if (command && PendingChanges::keeps(*command))
+        kept = *command;
+    return rx::Observable<MachineInput>::create([weak, body = std::move(body), kept](rx::AnyObserver<MachineInput> observer) {
         const auto self = weak.lock();
         if (!self) {
             observer.onCompleted();
             return rx::Disposable();
+        }
+        std::vector<std::uint64_t> numbers;
+        if (kept) {
+            numbers.push_back(self->pending_->add(*kept));
+            self->pendingSubject_.onNext(self->pending_->all());
         }
         const rx::CompositeDisposable subscription;
         const std::uint64_t epoch = [&] {
@@ -190,15 +208,57 @@ rx::Observable<MachineInput> QueueWorker::transition(Body body)
                 body(*worker);
                 worker->job_->wrote = worker->storage_->hasChanges();
             },
-            [weak, observer, epoch](std::exception_ptr failure) {
-                if (const auto worker = weak.lock())
+            [weak, observer, epoch, numbers](std::exception_ptr failure) {
+                if (const auto worker = weak.lock()) {
+                    auto made = numbers;
+                    if (worker->job_)
+                        made.insert(made.end(), worker->job_->madeKept.begin(), worker->job_->madeKept.end());
+                    worker->settlePending(made, failure);
                     worker->finishJob(std::move(worker->job_), std::move(failure), epoch, observer);
-                else
+                } else {
                     observer.onCompleted();
-            });
+                }
+            },
+            WriteKind::usersOwn);
         job.onNext(rx::Unit{});
         return subscription.asDisposable();
     });
+}
+
+// A change leaves the kept ones once made or refused; one the application's end stopped, or
+// whose player went first, stays for the next start.
+void QueueWorker::settlePending(const std::vector<std::uint64_t>& numbers, const std::exception_ptr& failure)
+{
+    if (numbers.empty())
+        return;
+    if (failure) {
+        try {
+            std::rethrow_exception(failure);
+        } catch (const StoreClosedError&) {
+            if (!keptSaid_.exchange(true))
+                console(QStringLiteral("Changes not made before the end are kept in %1 and made at the next start")
+                            .arg(pending_->path()));
+            return;
+        } catch (const QueueWorkerError& error) {
+            if (error.value() == QueueWorkerError::Case::subscriptionDisposed || error.value() == QueueWorkerError::Case::deallocated)
+                return;
+        } catch (...) {
+        }
+    }
+    pending_->settle(numbers);
+    pendingSubject_.onNext(pending_->all());
+}
+
+void QueueWorker::makeKeptChanges()
+{
+    for (const auto& [number, command] : pending_->kept()) {
+        try {
+            bodyOf(command)(*this);
+        } catch (const QueueWorkerError&) {
+            // Refused now as it would have been then: a picture gone from the catalogue, say.
+        }
+        job_->madeKept.push_back(number);
+    }
 }
 
 void QueueWorker::finishJob(std::unique_ptr<Job> job, std::exception_ptr failure, std::uint64_t epoch,
@@ -232,6 +292,8 @@ void QueueWorker::reportStoreFailure(const std::exception_ptr& failure, bool wro
     try {
         std::rethrow_exception(failure);
     } catch (const QueueWorkerError&) {
+        return;
+    } catch (const StoreClosedError&) {
         return;
     } catch (...) {
     }

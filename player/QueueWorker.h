@@ -11,6 +11,7 @@
 #include "player/Automaton.h"
 #include "player/MachineInput.h"
 #include "player/MachineState.h"
+#include "player/PendingChanges.h"
 #include "player/PictureLoaderProtocol.h"
 #include "player/QueuePlayerProtocol.h"
 #include "player/QueueServiceProtocol.h"
@@ -41,6 +42,12 @@ namespace velora {
 // leaves nothing behind but the analytics events it sent and the timing of a wake or a
 // rotation, so that the player keeps its timer. Either way the job answers `apply`, unless a
 // sleep came in between: that answer belongs to a machine run that has ended.
+//
+// Every job is the user's own work: held up by another program's lock on the store, it waits as
+// long as it takes, and the jobs after it wait behind it, in order. A user's change is kept in
+// PendingChanges from the moment it is taken until its job ends, and the window sees it as
+// asked meanwhile; one that the application's end stopped is made by the next start's restore,
+// before the Roll is read.
 class QueueWorker final : public WorkerProtocol,
                           public QueuePlayerProtocol,
                           public QueueServiceProtocol,
@@ -116,6 +123,8 @@ private:
         std::optional<PlayerStatus> playerStatus;
         std::optional<PlayerMode> playerMode;
         std::vector<Effect> effects;
+        // Changes kept by an earlier run that this job made (or found refused).
+        std::vector<std::uint64_t> madeKept;
     };
     using Body = std::function<void(QueueWorker&)>;
 
@@ -130,7 +139,12 @@ private:
     Machine::EffectMapping mappings();
     rx::Observable<MachineInput> refreshingHandler(const Command& command);
     rx::Observable<MachineInput> restoringHandler();
-    rx::Observable<MachineInput> transition(Body body);
+    static Body bodyOf(const Command& command);
+    // `command` is kept in PendingChanges while its job waits, when it is one to keep.
+    rx::Observable<MachineInput> transition(Body body, const Command* command = nullptr);
+    void settlePending(const std::vector<std::uint64_t>& numbers, const std::exception_ptr& failure);
+    // Inside the restore: the changes an earlier run kept and could not make.
+    void makeKeptChanges();
     void finishJob(std::unique_ptr<Job> job, std::exception_ptr failure, std::uint64_t epoch,
                    const rx::AnyObserver<MachineInput>& observer);
     void reportStoreFailure(const std::exception_ptr& failure, bool wrote);
@@ -206,6 +220,9 @@ private:
     std::shared_ptr<PictureLoaderProtocol> pictureLoader_;
     std::shared_ptr<CachoryProtocol> cachory_;
     std::shared_ptr<Reachability> reachability_;
+    std::shared_ptr<PendingChanges> pending_;
+    // Every change not made yet, as the window shows it meanwhile.
+    rx::BehaviorSubject<std::vector<PendingChanges::Entry>> pendingSubject_;
     rx::SchedulerPtr timerScheduler_;
     std::function<Date()> now_;
 
@@ -228,6 +245,8 @@ private:
     int downloadRetryCount_ = 0;
     // A failure of the store is said once, until a job that wrote commits.
     ConsoleLatch storeFailureSaid_;
+    // That the end left changes to the next start, said once.
+    std::atomic<bool> keptSaid_{false};
     std::unique_ptr<Job> job_;
     std::function<std::uint32_t(std::uint32_t)> uniform_;
     // A sleep ends a machine run: jobs of an earlier run answer nothing. Held while a job's

@@ -40,6 +40,31 @@ std::optional<Image> imageOf(const Collection& collection, const QString& imgId)
     return std::nullopt;
 }
 
+// The pictures of collection `clnId` in the Roll once the changes not made yet are: `inRoll` as
+// the store has them, `images` the collection's.
+QSet<QString> inRollAsAsked(QSet<QString> inRoll, const std::vector<PendingChanges::Entry>& pending, const QString& clnId,
+                            const std::vector<Image>& images)
+{
+    const auto each = [&](std::optional<bool> liked, auto&& change) {
+        for (const auto& image : images)
+            if (selects(liked, image))
+                change(image.id());
+    };
+    for (const auto& [number, command] : pending) {
+        if (const auto* set = std::get_if<command::Set>(&command); set && set->clnId == clnId)
+            inRoll.insert(set->imgId);
+        else if (const auto* append = std::get_if<command::AppendSingle>(&command); append && append->clnId == clnId)
+            inRoll.insert(append->imgId);
+        else if (const auto* remove = std::get_if<command::RemoveSingle>(&command); remove && remove->clnId == clnId)
+            inRoll.remove(remove->imgId);
+        else if (const auto* appendAll = std::get_if<command::AppendPlural>(&command); appendAll && appendAll->clnId == clnId)
+            each(appendAll->liked, [&](const QString& id) { inRoll.insert(id); });
+        else if (const auto* removeAll = std::get_if<command::RemovePlural>(&command); removeAll && removeAll->clnId == clnId)
+            each(removeAll->liked, [&](const QString& id) { inRoll.remove(id); });
+    }
+    return inRoll;
+}
+
 Collection requireCollection(const StorageServiceProtocol& storage, const QString& clnId)
 {
     auto collection = storage.select<Collection>(clnId);
@@ -249,20 +274,26 @@ void QueueWorker::handleRemoveImgId(const command::RemoveSingle& command)
 
 rx::Observable<Existence> QueueWorker::status(const QString& clnId, std::optional<bool> liked) const
 {
-    // Counted from the lists, so that `liked` selects on both sides.
+    // Counted from the lists, so that `liked` selects on both sides; changes not made yet count
+    // as asked.
     const auto images = storage_->entities<Image>(AnyQuery(ImageQuery::byClnId(clnId)));
     const auto wallpapers = storage_->entities<Wallpaper>(AnyQuery(WallpaperQuery::byPkgId(clnId)));
-    return rx::combineLatest(images, wallpapers,
-                             [liked](const std::vector<Image>& images, const std::vector<Wallpaper>& wallpapers) {
+    return rx::combineLatest(images, wallpapers, pendingSubject_.asObservable(),
+                             [clnId, liked](const std::vector<Image>& images, const std::vector<Wallpaper>& wallpapers,
+                                            const std::vector<PendingChanges::Entry>& pending) {
+                                 QSet<QString> stored;
+                                 for (const auto& wallpaper : wallpapers)
+                                     stored.insert(wallpaper.id());
+                                 const QSet<QString> inRoll = inRollAsAsked(std::move(stored), pending, clnId, images);
                                  QSet<QString> selected;
                                  for (const auto& image : images)
                                      if (selects(liked, image))
                                          selected.insert(image.id());
-                                 const auto inRoll = std::count_if(wallpapers.begin(), wallpapers.end(),
-                                                                   [&](const Wallpaper& w) { return selected.contains(w.id()); });
-                                 if (inRoll <= 0 || selected.isEmpty())
+                                 const auto shown = std::count_if(selected.begin(), selected.end(),
+                                                                  [&](const QString& id) { return inRoll.contains(id); });
+                                 if (shown <= 0 || selected.isEmpty())
                                      return Existence::null;
-                                 return qsizetype(selected.size()) > qsizetype(inRoll) ? Existence::half : Existence::full;
+                                 return qsizetype(selected.size()) > qsizetype(shown) ? Existence::half : Existence::full;
                              })
         .distinctUntilChanged()
         .share(1);
@@ -270,7 +301,13 @@ rx::Observable<Existence> QueueWorker::status(const QString& clnId, std::optiona
 
 rx::Observable<bool> QueueWorker::exists(const QString& clnId, const QString& imgId) const
 {
-    return storage_->exists<Package>(AnyQuery(PackageQuery::ids(clnId, imgId))).distinctUntilChanged().share(1);
+    return rx::combineLatest(storage_->exists<Package>(AnyQuery(PackageQuery::ids(clnId, imgId))), pendingSubject_.asObservable(),
+                             [clnId, imgId](bool stored, const std::vector<PendingChanges::Entry>& pending) {
+                                 const QSet<QString> inRoll = stored ? QSet<QString>{imgId} : QSet<QString>{};
+                                 return inRollAsAsked(inRoll, pending, clnId, {}).contains(imgId);
+                             })
+        .distinctUntilChanged()
+        .share(1);
 }
 
 rx::Observable<PaperState> QueueWorker::paperState(const QString&, const QString& imgId) const

@@ -12,6 +12,7 @@
 #include "Shell/DisplayPlatform.h"
 #include "Shell/SingleInstance.h"
 #include "account/AboutWindowController.h"
+#include "account/AssistiveTechnology.h"
 #include "kit/AllWorkspaces.h"
 #include "kit/Application.h"
 #include "kit/Menu.h"
@@ -148,6 +149,10 @@ int runProgram(int& argc, char** argv)
     milestone("main");
     qtMessageHandler = qInstallMessageHandler(onQtMessage);
     preferX11Platform();
+    // The web engine gives screen readers nothing of a page unless told so before it starts; the
+    // user's own value stands.
+    if (!qEnvironmentVariableIsSet("QTWEBENGINE_ENABLE_LINUX_ACCESSIBILITY") && assistiveTechnologyOn())
+        qputenv("QTWEBENGINE_ENABLE_LINUX_ACCESSIBILITY", "1");
     // Qt's X11 platform takes the launcher's id out of the environment as it starts.
     const QString launcherStartupId = QString::fromLocal8Bit(qgetenv("DESKTOP_STARTUP_ID"));
     QApplication application(argc, argv);

@@ -3,6 +3,9 @@
 // every connection of the web engine through the gate and, as the reference, with the engine
 // connecting by itself. The engine reads its switches once, at its start, so each way runs in a
 // process of its own, started by this one in the same run, on an X server of this run's own.
+// And what a screen reader costs the same load in a shown view: the engine's accessibility tree,
+// switched on as the program switches it where a reader runs, against the same view with it off,
+// both with a reader's accessibility bus.
 // And what another user can do to the pages through the gate's port, which any user may read in
 // /proc/net/tcp: a page's fetches from its site each second while another user's processes, as
 // many as the machine has cores, connect to the gate as fast as it resets them, against the same
@@ -13,6 +16,7 @@
 #include "support/ChildProcess.h"
 #include "support/ConnectionFlood.h"
 #include "support/ForeignListener.h"
+#include "support/ScreenReader.h"
 #include "support/XvfbDisplay.h"
 
 #include <QApplication>
@@ -26,6 +30,7 @@
 #include <QTemporaryDir>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
+#include <QWebEngineView>
 #include <benchmark/benchmark.h>
 
 #include <QTimer>
@@ -52,9 +57,9 @@ long residentKiB()
     return match.hasMatch() ? match.captured(1).toLong() : 0;
 }
 
-// Serves the page and loads it `count` times into one page of the program's profile, printing
-// each load's milliseconds, then the process's resident memory.
-int loadPages(bool throughGate, int count, int argc, char** argv)
+// Serves the page and loads it `count` times into one page of the program's profile (in a view on
+// screen where `shown`), printing each load's milliseconds, then the process's resident memory.
+int loadPages(bool throughGate, bool shown, int count, int argc, char** argv)
 {
     // Outlives the application object, which shuts the engine down: its files are gone by then.
     QTemporaryDir storage;
@@ -93,6 +98,12 @@ int loadPages(bool throughGate, int count, int argc, char** argv)
     }
     {
         QWebEnginePage view(profile);
+        QWebEngineView window;
+        if (shown) {
+            window.setPage(&view);
+            window.resize(800, 600);
+            window.show();
+        }
         for (int i = 0; i < count + 1; ++i) {
             bool loaded = false;
             bool ok = false;
@@ -204,20 +215,35 @@ bool onDisplay(benchmark::State& state, QProcess& child)
     return true;
 }
 
-// Each way's mean load in milliseconds and memory in MiB, for the ratios.
-double meanLoad[2] = {0, 0};
-double memory[2] = {0, 0};
+// Each way's mean load in milliseconds and memory in MiB, for the ratios: by the engine itself,
+// through the gate, in a view a reader reads with the engine's tree off, and on.
+double meanLoad[4] = {0, 0, 0, 0};
+double memory[4] = {0, 0, 0, 0};
 
 void BM_PageLoad(benchmark::State& state)
 {
-    const bool throughGate = state.range(0) == 1;
+    const auto way = std::size_t(state.range(0));
     const int count = velora::bench::iterations(loads);
     velora::test::ChildProcess child;
     if (!onDisplay(state, child))
         return;
+    std::unique_ptr<velora::test::ScreenReader> reader;
+    if (way >= 2) {
+        reader = std::make_unique<velora::test::ScreenReader>(velora::test::ScreenReader::Bus::Own, display);
+        if (!reader->announce()) {
+            state.SkipWithError("no accessibility bus (at-spi2-core) for a screen reader's status");
+            return;
+        }
+        QProcessEnvironment environment = reader->environment(child.processEnvironment());
+        environment.remove(QStringLiteral("QTWEBENGINE_ENABLE_LINUX_ACCESSIBILITY"));
+        if (way == 3)
+            environment.insert(QStringLiteral("QTWEBENGINE_ENABLE_LINUX_ACCESSIBILITY"), QStringLiteral("1"));
+        child.setProcessEnvironment(environment);
+    }
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     child.start(QString::fromLocal8Bit(self),
-                {throughGate ? QStringLiteral("--page-loads=gate") : QStringLiteral("--page-loads=direct"),
+                {way == 0 ? QStringLiteral("--page-loads=direct") : way == 1 ? QStringLiteral("--page-loads=gate")
+                                                                             : QStringLiteral("--page-loads=shown"),
                  QString::number(count)});
     std::vector<double> times;
     long rss = 0;
@@ -235,14 +261,17 @@ void BM_PageLoad(benchmark::State& state)
         double sum = 0;
         for (const double time : times)
             sum += time;
-        meanLoad[throughGate] = sum / double(times.size());
+        meanLoad[way] = sum / double(times.size());
     }
-    memory[throughGate] = double(rss) / 1024.0;
+    memory[way] = double(rss) / 1024.0;
     std::size_t next = 0;
     for (auto _ : state)
         state.SetIterationTime(next < times.size() ? times[next++] / 1000.0 : 0.0);
     state.counters["rss_MiB"] = double(rss) / 1024.0;
-    state.SetLabel(throughGate ? "through the gate" : "reference: the engine connects by itself");
+    static const char* const labels[] = {"reference: the engine connects by itself", "through the gate",
+                                         "shown, a screen reader on, the engine's accessibility off (reference)",
+                                         "shown, a screen reader on, the engine's accessibility on"};
+    state.SetLabel(labels[way]);
 }
 
 // Fetches a second: before the flood, during it and after it; the fewest in a second of the flood.
@@ -338,14 +367,14 @@ void BM_FetchesThroughAnotherUsersFlood(benchmark::State& state)
 } // namespace
 
 BENCHMARK(BM_FetchesThroughAnotherUsersFlood)->Iterations(1)->Unit(benchmark::kSecond);
-BENCHMARK(BM_PageLoad)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(velora::bench::iterations(loads));
+BENCHMARK(BM_PageLoad)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(velora::bench::iterations(loads));
 
 int main(int argc, char** argv)
 {
     for (int i = 1; i + 1 < argc; ++i) {
         const QByteArray option(argv[i]);
         if (option.startsWith("--page-loads="))
-            return loadPages(option.endsWith("=gate"), QByteArray(argv[i + 1]).toInt(), argc, argv);
+            return loadPages(!option.endsWith("=direct"), option.endsWith("=shown"), QByteArray(argv[i + 1]).toInt(), argc, argv);
         if (option == "--page-fetches")
             return fetchPages(QByteArray(argv[i + 1]).toInt(), argc, argv);
     }
@@ -360,6 +389,10 @@ int main(int argc, char** argv)
         std::cout << "page load through the gate / by the engine itself: " << meanLoad[1] << " ms / " << meanLoad[0]
                   << " ms = " << meanLoad[1] / meanLoad[0] << "; memory " << memory[1] << " MiB / " << memory[0]
                   << " MiB = " << memory[1] / memory[0] << '\n';
+    if (meanLoad[2] > 0 && meanLoad[3] > 0)
+        std::cout << "page load with a screen reader, the engine's accessibility tree on / off: " << meanLoad[3] << " ms / "
+                  << meanLoad[2] << " ms = " << meanLoad[3] / meanLoad[2] << "; memory " << memory[3] << " MiB / " << memory[2]
+                  << " MiB = " << memory[3] / memory[2] << '\n';
     if (fetchRate[0] > 0)
         std::cout << "page fetches a second with another user's flood / without: " << fetchRate[1] << " / " << fetchRate[0]
                   << " = " << fetchRate[1] / fetchRate[0] << "; fewest in a second of the flood " << fewestDuringFlood

@@ -1415,7 +1415,7 @@ TEST_F(WebPages, APageThatDidNotLoadShowsTheProgramsNoticeNeverTheEnginesPage)
         useAccountSite(server->baseUrl());
         show(std::make_shared<TutorialWebViewModel>(TutorialWebViewModel::Services{
             preferences, std::make_shared<FakeLoginItem>(), tracker, [this] { return router; }, "local", loginPath}));
-        ASSERT_TRUE(waitUntil([&] { return pageShows("create a free account"); }, 20s));
+        ASSERT_TRUE(waitUntil([&] { return pageShows("Create Account"); }, 20s));
         server.reset();
         click("signupLink");
         EXPECT_TRUE(waitUntil([&] { return refusal().contains("could not load"); }, 20s)) << refusal().toStdString();
@@ -1524,6 +1524,30 @@ QString fieldValue(QWebEnginePage& page, const char* name)
     return evaluate(page, QStringLiteral("%1 ? %1.value : ''").arg(field)).toString();
 }
 
+// What a screen reader takes from the field with the cursor, as "field: label | description (role of the
+// describing element, invalid)"; empty while no field has it.
+QString heardAtCursor(QWebEnginePage& page)
+{
+    return evaluate(page, "(function () {"
+                          "  var f = document.activeElement;"
+                          "  if (!f || f.tagName !== 'INPUT') return '';"
+                          "  var d = document.getElementById(f.getAttribute('aria-describedby') || '');"
+                          "  return f.name + ': ' + (f.labels.length ? f.labels[0].textContent.trim() : '') + ' | ' +"
+                          "         (d ? d.textContent + ' (' + d.getAttribute('role') + ', ' : '(') +"
+                          "         (f.getAttribute('aria-invalid') === 'true' ? 'invalid)' : 'valid)');"
+                          "})()")
+        .toString();
+}
+
+// The fields a screen reader can name only from a placeholder: none has a label of its own.
+QStringList unlabelledFields(QWebEnginePage& page)
+{
+    return evaluate(page, "Array.prototype.filter.call(document.querySelectorAll('input:not([type=hidden])'), function (f) {"
+                          "  return !f.labels || !f.labels.length || !f.labels[0].textContent.trim();"
+                          "}).map(function (f) { return f.name; })")
+        .toStringList();
+}
+
 } // namespace
 
 // A form sent back refused keeps the name it was sent with and puts the cursor in the password: what
@@ -1575,16 +1599,17 @@ TEST_F(WebPages, AnEmptyFieldIsNamedAsEmpty)
         QStringList filled;  // field=value
         const char* words;
         const char* field;
+        const char* label;
     };
     const QString sample = catalogue::sampleAccountName;
-    for (const Case& c : {Case{AuthRoute::signIn, "Sign in to Velora", {}, "Type your name.", "name"},
-                          Case{AuthRoute::signIn, "Sign in to Velora", {"name=" + sample}, "Type your password.", "password"},
+    for (const Case& c : {Case{AuthRoute::signIn, "Sign in to Velora", {}, "Type your name.", "name", "Name"},
+                          Case{AuthRoute::signIn, "Sign in to Velora", {"name=" + sample}, "Type your password.", "password", "Password"},
                           Case{AuthRoute::signUp, "Create your account", {"password=secret", "again=secret"},
-                               "Choose a name.", "name"},
+                               "Choose a name.", "name", "Name"},
                           Case{AuthRoute::signUp, "Create your account", {"name=newcomer", "password=secret"},
-                               "Type the password again.", "again"},
+                               "Type the password again.", "again", "Password again"},
                           Case{AuthRoute::profile, "Change your password", {"password=new one", "again=new one"},
-                               "Type your current password.", "current"}}) {
+                               "Type your current password.", "current", "Current password"}}) {
         SCOPED_TRACE(c.words);
         preferences->setToken(c.route == AuthRoute::profile ? std::optional(token) : std::nullopt);
         show(authModel(c.route));
@@ -1605,7 +1630,53 @@ TEST_F(WebPages, AnEmptyFieldIsNamedAsEmpty)
             << evaluate(page(), "document.body.innerText").toString().toStdString();
         EXPECT_EQ(evaluate(page(), "document.body.dataset.stayed").toString().toStdString(), "yes") << "the form went out";
         EXPECT_EQ(page().url(), address);
-        EXPECT_EQ(evaluate(page(), "document.activeElement.name").toString().toStdString(), c.field);
+        EXPECT_EQ(heardAtCursor(page()).toStdString(), QStringLiteral("%1: %2 | %3 (alert, invalid)")
+                                                           .arg(QLatin1String(c.field), QLatin1String(c.label), QLatin1String(c.words))
+                                                           .toStdString());
+    }
+}
+
+// A refusal is said with the field it names, which takes the cursor: an alert, the field's description,
+// the field marked invalid; every field of the pages has a label of its own.
+TEST_F(WebPages, ARefusalIsAnAlertThatDescribesTheLabelledFieldItNamesWhichTakesTheCursor)
+{
+    struct Case {
+        AuthRoute route;
+        const char* heading;
+        QStringList filled;  // field=value
+        const char* heard;
+    };
+    const QString sample = catalogue::sampleAccountName;
+    for (const Case& c : {Case{AuthRoute::signIn, "Sign in to Velora", {"name=nobody", "password=wrong"},
+                               "password: Password | Wrong name or password. (alert, invalid)"},
+                          Case{AuthRoute::signUp, "Create your account", {"name=" + sample, "password=secret", "again=secret"},
+                               "name: Name | That name is taken. Choose another. (alert, invalid)"},
+                          Case{AuthRoute::signUp, "Create your account", {"name=newcomer", "password=secret", "again=secrest"},
+                               "password: Password | The passwords differ. (alert, invalid)"},
+                          Case{AuthRoute::profile, "Change your password", {"current=wrong", "password=new one", "again=new one"},
+                               "current: Current password | Wrong password. (alert, invalid)"},
+                          Case{AuthRoute::profile, "Change your password", {"current=" + password, "password=new one", "again=new other"},
+                               "password: New password | The new passwords differ. (alert, invalid)"}}) {
+        SCOPED_TRACE(c.heard);
+        preferences->setToken(c.route == AuthRoute::profile ? std::optional(token) : std::nullopt);
+        show(authModel(c.route));
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        if (c.route == AuthRoute::profile) {
+            ASSERT_TRUE(waitUntil([&] { return pageShows("Your Velora account"); }, 20s));
+            click(QStringLiteral("reset"));
+        }
+        ASSERT_TRUE(waitUntil([&] { return pageShows(c.heading); }, 20s));
+        EXPECT_EQ(unlabelledFields(page()).join(", ").toStdString(), "");
+        for (const QString& each : c.filled) {
+            const qsizetype equals = each.indexOf(QLatin1Char('='));
+            evaluate(page(), QStringLiteral("document.querySelector('input[name=%1]').value = %2; true")
+                                 .arg(each.left(equals), quoted(each.mid(equals + 1))));
+        }
+        evaluate(page(), "document.querySelector('form').submit(); true");
+        EXPECT_TRUE(waitUntil([&] { return heardAtCursor(page()) == QLatin1String(c.heard); }, 20s))
+            << heardAtCursor(page()).toStdString();
+        EXPECT_EQ(unlabelledFields(page()).join(", ").toStdString(), "") << "on the refused page";
     }
 }
 
@@ -1671,7 +1742,7 @@ TEST_F(WebPages, TheTutorialShowsItsChoicesAndStartCloses)
                      "s.style.left = (innerWidth / 2 - 40) + 'px'; s.style.top = (innerHeight / 2 - 15) + 'px'; true");
     EXPECT_TRUE(pageShows("Start Velora when I log in"));
     // The account site of the catalogue in use, whatever port it took.
-    EXPECT_TRUE(pageShows("create a free account"));
+    EXPECT_TRUE(pageShows("Create Account"));
     EXPECT_EQ(evaluate(page(), "document.getElementById('signupLink').href").toString().toStdString(),
               (loginPath + "/signup?app=site&from=velora_app-site").toStdString());
     EXPECT_TRUE(evaluate(page(), "getComputedStyle(document.querySelector('button')).backgroundColor").toString()
@@ -1693,7 +1764,7 @@ TEST_F(WebPages, TheTutorialsAccountPagesSignInOrUpAndLeadBackToTheTutorialAsItW
         return waitUntil([&] { return pageShows("Welcome to Velora"); }, 20s) && router->backSteps == 0 &&
                preferences->isFirstLaunch();
     };
-    ASSERT_TRUE(waitUntil([&] { return pageShows("create a free account"); }, 20s));
+    ASSERT_TRUE(waitUntil([&] { return pageShows("Create Account"); }, 20s));
     click("startupBox");
     // The press reaches the page on its own time.
     ASSERT_TRUE(waitUntil([&] { return !startupTicked(); }, 20s));
@@ -1817,7 +1888,7 @@ TEST_F(WebPages, TheTutorialsAccountLinkToAnotherUsersServiceSaysSoAndLeadsBack)
     useAccountSite(QUrl(site + "/"));
     show(std::make_shared<TutorialWebViewModel>(TutorialWebViewModel::Services{
         preferences, std::make_shared<FakeLoginItem>(), tracker, [this] { return router; }, "local", loginPath}));
-    ASSERT_TRUE(waitUntil([&] { return pageShows("create a free account"); }, 20s));
+    ASSERT_TRUE(waitUntil([&] { return pageShows("Create Account"); }, 20s));
 
     click("signupLink");
     QByteArray received;

@@ -206,7 +206,10 @@ TEST(KeyboardWalk, EveryScreenGoesRoundByTabBothWaysWithEachStopNamedAndTheTabsS
     home.setSettings({{QStringLiteral("isFirstLaunch"), false}, {QStringLiteral("shouldAskToKeepMenuApp"), false}});
     test::ScreenReader reader(test::ScreenReader::Bus::Own, screen.name());
     ASSERT_FALSE(reader.busAddress().isEmpty()) << "no session bus of the reader's own";
+    // As Orca does: the program hears of the reader from the bus alone.
+    ASSERT_TRUE(reader.announce()) << "the accessibility bus did not take the reader's status";
     QProcessEnvironment environment = reader.environment(home.environment(server.url));
+    environment.remove(QStringLiteral("QTWEBENGINE_ENABLE_LINUX_ACCESSIBILITY"));
     // The account page is a web page, whose engine refuses its sandbox as root.
     environment.insert(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX"), QStringLiteral("1"));
     environment.insert(QStringLiteral("QTWEBENGINE_CHROMIUM_FLAGS"), QStringLiteral("--disable-gpu"));
@@ -243,15 +246,37 @@ TEST(KeyboardWalk, EveryScreenGoesRoundByTabBothWaysWithEachStopNamedAndTheTabsS
         expectWalkable(session, QString::fromLatin1(tab).toLower());
     }
 
-    // Signed out, Favorites offers the account's page, which takes the keyboard, leaves nothing
-    // beneath it in reach and closes on Escape. (The web engine tells a reader nothing of the
-    // page's own fields, so the walk inside it is not read here.)
+    // Signed out, Favorites offers the account's page, which takes the keyboard and leaves nothing
+    // beneath it in reach. It is read field by field, says a refusal with the field it names, says
+    // the field again when the keyboard comes back from the strip above it, and closes on Escape.
     ASSERT_TRUE(session.tabTo(QStringLiteral("Sign In")));
     session.press(QStringLiteral("Return"));
-    ASSERT_TRUE(session.awaitShown(QStringLiteral("document web"), QString(), QStringLiteral("focused")));
+    ASSERT_TRUE(session.awaitShown(QStringLiteral("text"), QStringLiteral("Name"), QStringLiteral("focused")))
+        << "the sign-in page is not read";
     EXPECT_FALSE(session.shows(QStringLiteral("push button"), QStringLiteral("Sign In"), QStringLiteral("sensitive")))
         << "the Favorites' buttons under the page are in the keyboard's reach";
     shot(session.display, QStringLiteral("account-page"));
+    reader.type(session.pid, QStringLiteral("nobody"));
+    const auto secret = session.press(QStringLiteral("Tab"));
+    ASSERT_TRUE(secret.has_value());
+    EXPECT_EQ(said(*secret), QStringLiteral("password text \"Password\""));
+    reader.type(session.pid, QStringLiteral("wrong"));
+    session.press(QStringLiteral("Return"));
+    const auto refusalHeard = [&] {
+        const auto tree = reader.tree(session.pid);
+        return std::any_of(tree.begin(), tree.end(), [](const ReadObject& object) {
+            return object.role == QLatin1String("password text") && object.has(QStringLiteral("focused")) &&
+                   object.description == QLatin1String("Wrong name or password.");
+        });
+    };
+    EXPECT_TRUE(test::waitUntil(refusalHeard, 60s)) << "the refusal is not said with the password";
+    const auto name = session.press(QStringLiteral("shift+Tab"));
+    ASSERT_TRUE(name.has_value());
+    EXPECT_EQ(said(*name), QStringLiteral("text \"Name\""));
+    const auto strip = session.press(QStringLiteral("shift+Tab"));
+    const auto back = session.press(QStringLiteral("Tab"));
+    ASSERT_TRUE(back.has_value()) << "Tab from " << (strip ? said(*strip).toStdString() : "nowhere") << " moved nothing";
+    EXPECT_EQ(said(*back), QStringLiteral("text \"Name\"")) << "coming back from " << (strip ? said(*strip).toStdString() : "nowhere");
     session.press(QStringLiteral("Escape"));
     EXPECT_TRUE(test::waitUntil([&] { return session.shows(QStringLiteral("push button"), QStringLiteral("Sign In"), QStringLiteral("sensitive")); }, 60s))
         << "Escape kept the account page";

@@ -280,7 +280,7 @@ TEST(AccountPagesOnX11, ASignInFromTheFirstLaunchTutorialSignsTheProgramInAndSta
     FirstLaunch home;
     {
         auto run = home.start();
-        ASSERT_TRUE(run->press("create a free account", "signupLink"));
+        ASSERT_TRUE(run->press("Create Account", "signupLink"));
         ASSERT_TRUE(run->press("Create your account", "signin")) << "the sign-up page leads to sign-in";
         ASSERT_TRUE(run->waitFor([&] { return run->pageShows("Sign in to Velora"); }));
         run->signIn("sample", home.password);
@@ -311,7 +311,7 @@ TEST(AccountPagesOnX11, CancelOnAnAccountPageFromTheTutorialReturnsToItsChoicesA
     auto run = home.start();
     ASSERT_TRUE(run->waitFor([&] { return run->pageShows("Start Velora when I log in"); }));
     EXPECT_TRUE(run->onPage("document.getElementById('startupBox').checked").toBool());
-    ASSERT_TRUE(run->press("create a free account", "signupLink"));
+    ASSERT_TRUE(run->press("Create Account", "signupLink"));
     ASSERT_TRUE(run->press("Create your account", "cancel"));
     ASSERT_TRUE(run->waitFor([&] { return run->pageShows("Welcome to Velora"); })) << "Cancel left the tutorial";
     EXPECT_TRUE(run->onPage("document.getElementById('startupBox').checked").toBool()) << "the tick is lost";

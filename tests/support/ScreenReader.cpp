@@ -2,6 +2,9 @@
 
 #include "support/TestSupport.h"
 
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusVariant>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -26,6 +29,7 @@ ReadObject readObject(const QJsonObject& object)
     ReadObject read;
     read.role = object.value(QStringLiteral("role")).toString();
     read.name = object.value(QStringLiteral("name")).toString();
+    read.description = object.value(QStringLiteral("description")).toString();
     for (const QJsonValue& state : object.value(QStringLiteral("states")).toArray())
         read.states << state.toString();
     read.depth = object.value(QStringLiteral("depth")).toInt();
@@ -43,6 +47,11 @@ ScreenReader::ScreenReader(Bus bus, const QString& display) : display_(display)
     }
     if (!missing().isEmpty())
         return;
+    // The accessibility bus, started by the daemon, keeps a status set on it in the desktop's
+    // settings: here in its memory, never in the user's.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("GSETTINGS_BACKEND"), QStringLiteral("memory"));
+    daemon_.setProcessEnvironment(environment);
     daemon_.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--session"), QStringLiteral("--nofork"),
                                                    QStringLiteral("--print-address=1")});
     if (daemon_.waitForStarted()
@@ -66,6 +75,23 @@ QString ScreenReader::missing()
     return {};
 }
 
+bool ScreenReader::announce()
+{
+    if (address_.isEmpty())
+        return false;
+    bool set = false;
+    {
+        QDBusConnection bus = QDBusConnection::connectToBus(address_, QStringLiteral("velora.test.screen-reader"));
+        QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
+                                                           QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Set"));
+        call << QStringLiteral("org.a11y.Status") << QStringLiteral("ScreenReaderEnabled") << QVariant::fromValue(QDBusVariant(true));
+        set = bus.call(call, QDBus::Block, 30000).type() == QDBusMessage::ReplyMessage;
+    }
+    QDBusConnection::disconnectFromBus(QStringLiteral("velora.test.screen-reader"));
+    announced_ = set;
+    return set;
+}
+
 QProcessEnvironment ScreenReader::environment(const QProcessEnvironment& base) const
 {
     QProcessEnvironment env = base;
@@ -73,7 +99,10 @@ QProcessEnvironment ScreenReader::environment(const QProcessEnvironment& base) c
         env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), address_);
     if (!display_.isEmpty())
         env.insert(QStringLiteral("DISPLAY"), display_);
-    env.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
+    if (announced_)
+        env.remove(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"));
+    else
+        env.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
     env.insert(QStringLiteral("QT_ACCESSIBILITY"), QStringLiteral("1"));
     // The reader's own bus client must not be told to leave it off.
     env.remove(QStringLiteral("NO_AT_BRIDGE"));
@@ -110,6 +139,11 @@ QList<std::optional<ReadObject>> ScreenReader::pressKeys(qint64 pid, const QStri
         focus << (object.isObject() ? std::optional<ReadObject>(readObject(object.toObject())) : std::nullopt);
     }
     return focus;
+}
+
+void ScreenReader::type(qint64 pid, const QString& text) const
+{
+    run({QStringLiteral("type"), QString::number(pid), text});
 }
 
 } // namespace velora::test

@@ -13,6 +13,7 @@ namespace velora::test {
 struct ReadObject {
     QString role;
     QString name;
+    QString description;  // what a reader says after the name: a field's refusal, say
     QStringList states;  // "focused", "checked", "pressed", "showing"...
     int depth = 0;       // in the tree of the program's windows
     QString id;          // the same object while it lives, unlike its name
@@ -48,7 +49,13 @@ public:
     // Why no reader can run here (no python3-pyatspi, no bus, no xdotool); empty when one can.
     static QString missing();
 
-    // `base` with the test's session bus and accessibility always on, for the program to read.
+    // Says on the test's own bus that a screen reader runs, as Orca does at its start: the
+    // accessibility bus's status ScreenReaderEnabled, set true. From then on the environment
+    // leaves Qt's accessibility to that status. Whether the bus took it.
+    bool announce();
+
+    // `base` with the test's session bus and accessibility on (always, unless announced), for the
+    // program to read.
     QProcessEnvironment environment(const QProcessEnvironment& base = QProcessEnvironment::systemEnvironment()) const;
     const QString& busAddress() const { return address_; }
 
@@ -57,6 +64,8 @@ public:
     // Presses each key (xdotool's names) on the active window; after each, the object the reader
     // was told got the focus, or nothing when no focus change was told.
     QList<std::optional<ReadObject>> pressKeys(qint64 pid, const QStringList& keys) const;
+    // Types `text` on the active window, key by key.
+    void type(qint64 pid, const QString& text) const;
 
 private:
     QList<QByteArray> run(const QStringList& arguments) const;
@@ -64,6 +73,7 @@ private:
     ChildProcess daemon_;
     QString address_;
     QString display_;
+    bool announced_ = false;
 };
 
 } // namespace velora::test

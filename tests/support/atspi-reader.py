@@ -9,8 +9,10 @@
 #                                     object the reader is told has the focus after it; a key
 #                                     after which no focus change is told prints {"key": KEY,
 #                                     "focus": null}
+#   atspi-reader.py type PID TEXT     types TEXT on the focused window, as keys pressed
 #
-# Each object is {"role": "push button", "name": "...", "states": ["focused", ...], "id": PATH},
+# Each object is {"role": "push button", "name": "...", "description": "...", "states": ["focused", ...],
+# "id": PATH},
 # PATH naming the object on the bus for as long as it lives. The
 # program is found by its process id; the reader waits for it to appear on the bus.
 import json
@@ -32,7 +34,8 @@ def describe(node):
     try:
         states = node.get_state_set()
         names = [Atspi.StateType(s).value_nick for s in range(Atspi.StateType.LAST_DEFINED) if states.contains(s)]
-        return {"role": node.get_role_name(), "name": node.get_name() or "", "states": names, "id": node.path}
+        return {"role": node.get_role_name(), "name": node.get_name() or "", "description": node.get_description() or "",
+                "states": names, "id": node.path}
     except GLib.Error:
         return None
 
@@ -115,9 +118,12 @@ def keys(app, pid, presses):
 
 
 def main():
-    if len(sys.argv) < 3 or sys.argv[1] not in ("tree", "keys"):
-        sys.exit(__doc__ if __doc__ else "usage: atspi-reader.py tree|keys PID [KEY...]")
+    if len(sys.argv) < 3 or sys.argv[1] not in ("tree", "keys", "type"):
+        sys.exit(__doc__ if __doc__ else "usage: atspi-reader.py tree|keys|type PID [KEY...|TEXT]")
     pid = int(sys.argv[2])
+    if sys.argv[1] == "type":
+        subprocess.run(["xdotool", "type", "--clearmodifiers", "--", " ".join(sys.argv[3:])], check=True)
+        return
     app = find_program(pid)
     if sys.argv[1] == "tree":
         tree(app)

@@ -16,7 +16,8 @@ body { font-family: sans-serif; color: #292E33; background: transparent; margin:
 main { max-width: 340px; margin: 40px auto; text-align: center; }
 h1 { font-size: 22px; font-weight: 600; }
 input, button { font-family: inherit; }
-input { display: block; width: 100%; box-sizing: border-box; margin: 8px 0; padding: 8px; font-size: 14px;
+label { display: block; margin: 10px 0 0; text-align: left; font-size: 13px; }
+input { display: block; width: 100%; box-sizing: border-box; margin: 4px 0 8px; padding: 8px; font-size: 14px;
         border: 1px solid #c9ccd0; border-radius: 5px; }
 button { margin: 10px 4px; padding: 8px 22px; font-size: 14px; border: none; border-radius: 5px;
          color: white; background: #0076FF; }
@@ -61,13 +62,36 @@ QString closeControl(const QString& id, const QString& label)
 )").arg(id, label);
 }
 
+// The refusal a form came back with: an alert, and the description of the field it names.
 QString formMessage(const QString& error)
 {
-    return error.isEmpty() ? QString() : QStringLiteral("<p class=\"error\">%1</p>\n").arg(error.toHtmlEscaped());
+    return error.isEmpty() ? QString()
+                           : QStringLiteral("<div id=\"refusal\" role=\"alert\"><p class=\"error\">%1</p></div>\n")
+                                 .arg(error.toHtmlEscaped());
+}
+
+// A field under its label. The field `focused` takes the cursor, and is the one the refusal, if any, names.
+QString field(const QString& id, const QString& label, const QString& attributes, bool focused, bool refused)
+{
+    QString marks;
+    if (focused)
+        marks += QStringLiteral(" autofocus");
+    if (focused && refused)
+        marks += QStringLiteral(" aria-invalid=\"true\" aria-describedby=\"refusal\"");
+    return QStringLiteral("<label for=\"%1\">%2</label>\n<input name=\"%1\" id=\"%1\" %3%4>\n").arg(id, label, attributes, marks);
+}
+
+// What a password field holds to: `autocomplete` tells a password manager which kind it is, `empty` is
+// said when the form is sent without it.
+QString secret(const char* autocomplete, const char* empty)
+{
+    return QStringLiteral("type=\"password\" autocomplete=\"%1\" maxlength=\"256\" data-empty=\"%2\"")
+        .arg(QLatin1String(autocomplete), QLatin1String(empty));
 }
 
 // Inside the form, after its button: a form with an empty field does not go out; the first empty
-// field is named in the form's message, in the words of its `data-empty`, and takes the cursor.
+// field is named in the form's message, in the words of its `data-empty`, and takes the cursor,
+// the message its description, so that a screen reader says it with the field.
 constexpr auto emptyFieldsScript = R"(<script>(function () {
   var form = document.currentScript.parentNode;
   form.addEventListener('submit', function (event) {
@@ -76,13 +100,21 @@ constexpr auto emptyFieldsScript = R"(<script>(function () {
       if (fields[i].value !== '')
         continue;
       event.preventDefault();
-      var message = form.querySelector('p.error');
-      if (!message) {
-        message = document.createElement('p');
-        message.className = 'error';
-        form.insertBefore(message, document.getElementById('send'));
+      var refusal = document.getElementById('refusal');
+      if (!refusal) {
+        refusal = document.createElement('div');
+        refusal.id = 'refusal';
+        refusal.setAttribute('role', 'alert');
+        refusal.appendChild(document.createElement('p')).className = 'error';
+        form.insertBefore(refusal, document.getElementById('send'));
       }
-      message.textContent = fields[i].dataset.empty;
+      refusal.firstChild.textContent = fields[i].dataset.empty;
+      for (var j = 0; j < fields.length; ++j) {
+        fields[j].removeAttribute('aria-invalid');
+        fields[j].removeAttribute('aria-describedby');
+      }
+      fields[i].setAttribute('aria-invalid', 'true');
+      fields[i].setAttribute('aria-describedby', 'refusal');
       fields[i].focus();
       return;
     }
@@ -91,26 +123,37 @@ constexpr auto emptyFieldsScript = R"(<script>(function () {
 )";
 
 // The form of a sign-in, or of a sign-up where the password is new: asked twice, and marked so that
-// a password manager offers to make and keep one rather than fill in one it holds. A name sent
-// back comes with the cursor in the password, so what is typed next is not shown.
+// a password manager offers to make and keep one rather than fill in one it holds. A form sent back
+// puts the cursor in the field its refusal names: the name where the name itself was refused, else
+// the password, so that what is typed next is not shown.
 enum class Password { current, fresh };
+
+bool namesTheName(const QString& error)
+{
+    return error.contains(QLatin1String("name"), Qt::CaseInsensitive) &&
+           !error.contains(QLatin1String("password"), Qt::CaseInsensitive);
+}
 
 // The name has no maxlength: a longer name pasted would be cut silently, where the service tells
 // its limit.
 QString form(const QString& action, const QString& name, const QString& error, const QString& submit, Password password)
 {
-    const QString nameFocus = name.isEmpty() ? QStringLiteral(" autofocus") : QString();
-    const QString passwordFocus = name.isEmpty() ? QString() : QStringLiteral(" autofocus");
-    QString html = QStringLiteral(R"(<form method="post" action="%1">
-<input name="name" placeholder="Name" autocomplete="username" value="%2" data-empty="%3"%4>
-)").arg(action, name.toHtmlEscaped(), password == Password::current ? QStringLiteral("Type your name.") : QStringLiteral("Choose a name."), nameFocus);
+    const bool atName = name.isEmpty() || namesTheName(error);
+    const bool refused = !error.isEmpty();
+    QString html = QStringLiteral("<form method=\"post\" action=\"%1\">\n").arg(action) +
+                   field(QStringLiteral("name"), QStringLiteral("Name"),
+                         QStringLiteral("autocomplete=\"username\" value=\"%1\" data-empty=\"%2\"")
+                             .arg(name.toHtmlEscaped(), password == Password::current ? QStringLiteral("Type your name.")
+                                                                                     : QStringLiteral("Choose a name.")),
+                         atName, refused);
     if (password == Password::current)
-        html += QStringLiteral(R"(<input name="password" type="password" placeholder="Password" autocomplete="current-password" maxlength="256" data-empty="Type your password."%1>
-)").arg(passwordFocus);
+        html += field(QStringLiteral("password"), QStringLiteral("Password"), secret("current-password", "Type your password."),
+                      !atName, refused);
     else
-        html += QStringLiteral(R"(<input name="password" type="password" placeholder="Password" autocomplete="new-password" maxlength="256" data-empty="Choose a password."%1>
-<input name="again" type="password" placeholder="Password again" autocomplete="new-password" maxlength="256" data-empty="Type the password again.">
-)").arg(passwordFocus);
+        html += field(QStringLiteral("password"), QStringLiteral("Password"), secret("new-password", "Choose a password."),
+                      !atName, refused) +
+                field(QStringLiteral("again"), QStringLiteral("Password again"), secret("new-password", "Type the password again."),
+                      false, refused);
     return html + formMessage(error) + QStringLiteral("<button id=\"send\" type=\"submit\">%1</button>\n").arg(submit) +
            closeControl(QStringLiteral("cancel"), QStringLiteral("Cancel")) + QLatin1String(emptyFieldsScript) +
            QStringLiteral("</form>\n");
@@ -120,18 +163,18 @@ QString form(const QString& action, const QString& name, const QString& error, c
 
 QString signIn(const QString& name, const QString& error)
 {
-    return page(QStringLiteral("Sign in"),
+    return page(QStringLiteral("Sign In"),
                 QStringLiteral("<h1>Sign in to Velora</h1>\n") +
-                    form(QStringLiteral("signin?app=site"), name, error, QStringLiteral("Sign in"), Password::current) +
-                    QStringLiteral("<p>New here? <a id=\"signup\" href=\"signup?app=site\">Create an account</a></p>\n"));
+                    form(QStringLiteral("signin?app=site"), name, error, QStringLiteral("Sign In"), Password::current) +
+                    QStringLiteral("<p>New here? <a id=\"signup\" href=\"signup?app=site\">Create Account</a></p>\n"));
 }
 
 QString signUp(const QString& name, const QString& error)
 {
-    return page(QStringLiteral("Sign up"),
+    return page(QStringLiteral("Create Account"),
                 QStringLiteral("<h1>Create your account</h1>\n") +
-                    form(QStringLiteral("signup?app=site"), name, error, QStringLiteral("Sign up"), Password::fresh) +
-                    QStringLiteral("<p>Have an account? <a id=\"signin\" href=\"signin?app=site\">Sign in</a></p>\n"));
+                    form(QStringLiteral("signup?app=site"), name, error, QStringLiteral("Create Account"), Password::fresh) +
+                    QStringLiteral("<p>Have an account? <a id=\"signin\" href=\"signin?app=site\">Sign In</a></p>\n"));
 }
 
 QString signedIn(const QString& type, const QString& token, const QString& name)
@@ -161,13 +204,17 @@ QString profile(const QString& name)
 
 QString changePassword(const QString& name, const QString& error)
 {
-    QString html = QStringLiteral(R"(<h1>Change your password</h1>
-<p>Signed in as %1.</p>
-<form method="post" action="password">
-<input name="current" type="password" placeholder="Current password" autocomplete="current-password" maxlength="256" data-empty="Type your current password." autofocus>
-<input name="password" type="password" placeholder="New password" autocomplete="new-password" maxlength="256" data-empty="Choose a new password.">
-<input name="again" type="password" placeholder="New password again" autocomplete="new-password" maxlength="256" data-empty="Type the new password again.">
-)").arg(name.toHtmlEscaped());
+    // A refusal of the new password puts the cursor there; any other, in the current one.
+    const bool atNew = error.contains(QLatin1String("new"), Qt::CaseInsensitive);
+    const bool refused = !error.isEmpty();
+    QString html = QStringLiteral("<h1>Change your password</h1>\n<p>Signed in as %1.</p>\n<form method=\"post\" action=\"password\">\n")
+                       .arg(name.toHtmlEscaped()) +
+                   field(QStringLiteral("current"), QStringLiteral("Current password"),
+                         secret("current-password", "Type your current password."), !atNew, refused) +
+                   field(QStringLiteral("password"), QStringLiteral("New password"),
+                         secret("new-password", "Choose a new password."), atNew, refused) +
+                   field(QStringLiteral("again"), QStringLiteral("New password again"),
+                         secret("new-password", "Type the new password again."), false, refused);
     html += formMessage(error) + QStringLiteral("<button id=\"send\" type=\"submit\">Change password</button>\n") +
             QLatin1String(emptyFieldsScript) +
             QStringLiteral("</form>\n"
@@ -181,7 +228,7 @@ QString passwordChanged()
     return page(QStringLiteral("Password changed"),
                 QStringLiteral("<h1>Password changed</h1>\n<p>Your password was changed, and you are signed out "
                                "everywhere. Sign in again with your new password.</p>\n<script>%1\npost();</script>\n"
-                               "<p><a id=\"signin\" href=\"signin?app=site\">Sign in</a></p>\n")
+                               "<p><a id=\"signin\" href=\"signin?app=site\">Sign In</a></p>\n")
                         .arg(postScript(QStringLiteral("post"), body)) +
                     closeControl(QStringLiteral("close"), QStringLiteral("Close")));
 }

@@ -85,10 +85,14 @@ rx::Observable<Response> Provider::request(const Velora& target) const
             .catchError([replaced](std::exception_ptr error) {
                 return rx::Observable<Response>::error(providerError(error, replaced()));
             })
-            .map([replaced, carriesToken, current, change = target.method() != "GET", authorized,
+            .map([replaced, carriesToken, current, change = target.method() != "GET",
+                  signs = target.authentication() == Velora::Authentication::required, authorized,
                   refusals](const Response& response) {
                 if (carriesToken && (response.isSuccess() || response.statusCode == 401))
                     authorized.onNext(response.isSuccess());
+                // A change of the account's likes refused for want of a sign-in asks for one.
+                if (!carriesToken && signs && change && response.statusCode == 401)
+                    authorized.onNext(false);
                 if (carriesToken && response.statusCode == 401)
                     refusals.onNext({*current, change});
                 if (!response.isSuccess())

@@ -30,8 +30,9 @@ public:
     Provider& operator=(const Provider&) = delete;
 
     rx::Observable<Response> request(const Velora& target) const;
-    // False when a request that carried a token is refused as unauthorised (401), true when
-    // one succeeds; nothing for requests without a token.
+    // False when a request that carried a token is refused as unauthorised (401), and when a
+    // change of the account's likes made without a sign-in is; true when a request that carried
+    // a token succeeds; nothing for other requests without a token.
     rx::Observable<bool> authorized() const { return authorized_.asObservable(); }
 
     // A token the catalogue refused (401), with whether the refused call was a change of the

@@ -571,3 +571,21 @@ TEST_F(ProviderTest, ARefusalNamesTheTokenTheCallCarriedAndWhetherItChangedTheLi
     const std::vector<std::pair<QString, bool>> older{{"older", false}};
     EXPECT_EQ(refusals, older);
 }
+
+// A like, an unlike or an edit of likes refused for want of a sign-in asks for one (the window
+// opens the sign-in page); a read refused without a sign-in asks nothing.
+TEST_F(ProviderTest, AChangeOfLikesRefusedWithoutASignInAsksForOne)
+{
+    std::vector<bool> authorized;
+    rx::Disposable listening = provider.authorized().subscribe([&](bool given) { authorized.push_back(given); });
+    token.onNext(std::nullopt);
+    for (const QByteArray path : {"/catalogue/api/v1/favorites", "/catalogue/api/v1/collections/c/like",
+                                  "/catalogue/api/v1/collections/c/likes"})
+        server.setReply(path, {401, R"({"error": "sign in"})"});
+    EXPECT_TRUE(awaitError<RxVeloraProviderError>(provider.request(Velora::favorites())));
+    EXPECT_TRUE(authorized.empty()) << "a read";
+    EXPECT_TRUE(awaitError<RxVeloraProviderError>(provider.request(Velora::like("c"))));
+    EXPECT_TRUE(awaitError<RxVeloraProviderError>(provider.request(Velora::unlike("c"))));
+    EXPECT_TRUE(awaitError<RxVeloraProviderError>(provider.request(Velora::editLikes(QStringLiteral("c"), {QStringLiteral("i")}, {}))));
+    EXPECT_EQ(authorized, (std::vector<bool>{false, false, false}));
+}

@@ -138,11 +138,13 @@ TEST(Popover, APickerTakesTheKeyboardAndEscapeClosesItGivingTheKeyboardBack)
     window.setContentView(field);
     window.show();
     window.activateWindow();
-    QApplication::setActiveWindow(&window);
+    // Active as the window system has it, not as an earlier test left the application.
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
     field->setFocus();
 
     popover.show(QRect(10, 10, 20, 20), field, RectEdge::MaxY);
     ASSERT_TRUE(popover.isShown());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(popover.window()));
     EXPECT_EQ(QApplication::focusWidget(), picker->view()->findChild<QWidget*>(QStringLiteral("choose")));
 
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);

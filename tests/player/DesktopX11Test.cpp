@@ -12,13 +12,17 @@
 #include "player/FullScreenDetectorNotifications.h"
 #include "rx/Rx.h"
 #include "rx/TestScheduler.h"
+#include "support/ChildProcess.h"
 #include "support/FakeQueuePlayer.h"
 #include "support/TestSupport.h"
 
 #include "support/X11Probe.h"
+#include "support/XvfbDisplay.h"
 
 #include <QApplication>
 #include <QPointer>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QWindow>
 #include <QScreen>
 #include <QtGui/qguiapplication_platform.h>
@@ -345,4 +349,99 @@ TEST_F(DesktopPushOnX11, AMonitorPluggedInAgainShowsAPictureAtOnce)
         probe.deleteMonitor("left");
         probe.deleteMonitor("right");
     });
+}
+
+namespace {
+
+// A Xephyr of its own at 1280x960 whose resolution `xrandr -s` changes as a real screen's, and on
+// it, in a process of its own, the desktop push service as the program runs it: real overlay
+// windows, the X11 root backend and the real clock. The root shows a red picture.
+class AFadeOnAResizedScreen : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!nested || QStandardPaths::findExecutable(QStringLiteral("xrandr")).isEmpty())
+            GTEST_SKIP() << "needs Xephyr and xrandr (scripts/setup installs them)";
+        ASSERT_FALSE(nested->name().isEmpty()) << "Xephyr did not start";
+        ASSERT_TRUE(test::waitUntil([&] {
+            probe = std::make_unique<test::X11Probe>(nested->name().toLatin1());
+            return probe->isOpen();
+        })) << "Xephyr does not answer";
+        environment.insert(QStringLiteral("DISPLAY"), nested->name());
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        for (const char* name : {"XDG_CURRENT_DESKTOP", "XDG_SESSION_TYPE", "WAYLAND_DISPLAY"})
+            environment.remove(QString::fromLatin1(name));
+        for (int i = 0; i < 2; ++i)
+            pictures[i] = test::savePicture(test::columns({{40, colours[i]}}, 30), dirs.root(), QStringLiteral("%1.png").arg(i));
+        service.setProcessEnvironment(environment);
+        service.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        service.start(QStringLiteral(FADE_PROBE), {pictures[0]});
+        ASSERT_TRUE(heard("ready")) << "the service did not start on the nested screen";
+    }
+
+    // Whether the service said `line` since it was last heard, waiting for it where `wait`.
+    bool heard(const QByteArray& line, bool wait = true)
+    {
+        const auto read = [&] {
+            while (service.canReadLine())
+                said.append(service.readLine().trimmed());
+            return said.contains(line) || service.state() == QProcess::NotRunning;
+        };
+        if (wait)
+            test::waitUntil(read);
+        else
+            read();
+        const qsizetype at = said.indexOf(line);
+        if (at >= 0)
+            said.remove(0, at + 1);
+        return at >= 0;
+    }
+
+    std::unique_ptr<test::XvfbDisplay> nested = test::XvfbDisplay::nested(QStringLiteral("1280x960"));
+    std::unique_ptr<test::X11Probe> probe;
+    test::TemporaryXdgDirs dirs;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    const QColor colours[2] = {Qt::red, Qt::blue};
+    QString pictures[2];
+    test::ChildProcess service;
+    QByteArrayList said;
+};
+
+} // namespace
+
+// The screen's resolution changes in the middle of a fade, down and back up, twice, as a user's
+// `xrandr -s` does: the screen, read back frame after frame from the change until the fade has
+// ended and the root has been made again at the new size, shows the old picture, the new one or a
+// blend of them, never black.
+// Not yet run: on this machine it has not caught the black frame it names, and once its first fade did
+// not start.
+TEST_F(AFadeOnAResizedScreen, DISABLED_NeverShowsBlack)
+{
+    int shown = 0;
+    for (const QSize size : {QSize(1024, 768), QSize(1280, 960), QSize(1024, 768), QSize(1280, 960)}) {
+        SCOPED_TRACE(QStringLiteral("to %1x%2").arg(size.width()).arg(size.height()).toStdString());
+        shown = 1 - shown;
+        service.write(pictures[shown].toLocal8Bit() + '\n');
+        ASSERT_TRUE(heard("fading")) << "the fade did not start";
+        // Halfway: the screen shows a blend, and the root already holds the new picture.
+        const QPoint centre(500, 380);
+        ASSERT_TRUE(test::waitUntil([&] {
+            const QColor now = probe->root().pixelColor(centre);
+            return now != colours[0] && now != colours[1] &&
+                   probe->pixmapColour(probe->property("_XROOTPMAP_ID"), centre) == colours[shown];
+        })) << "no frame showed the fade halfway";
+
+        test::ChildProcess xrandr;
+        xrandr.setProcessEnvironment(environment);
+        xrandr.start(QStringLiteral("xrandr"), {QStringLiteral("-s"), QStringLiteral("%1x%2").arg(size.width()).arg(size.height())});
+        bool closed = false;
+        const Frames frames = readUntil(*probe, {}, [&] {
+            closed = closed || heard("closed", false);
+            return closed && xrandr.state() == QProcess::NotRunning && probe->root().size() == size &&
+                   probe->background().size() == size;
+        });
+        ASSERT_TRUE(frames.done) << "the fade did not end, or the root was not made again at the new size";
+        ASSERT_EQ(xrandr.exitCode(), 0) << "xrandr could not set the size";
+        EXPECT_EQ(frames.worstBlack, 0.0) << "the screen was that black in one of " << frames.count << " frames";
+    }
 }

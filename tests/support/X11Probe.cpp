@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QPainter>
+#include <QSysInfo>
 
 #include <algorithm>
 #include <initializer_list>
@@ -235,9 +236,16 @@ QImage imageOf(Display* display, Drawable drawable, int width, int height)
     if (!image)
         return {};
     QImage result(width, height, QImage::Format_RGB32);
-    for (int y = 0; y < height; ++y)
+    // Copied a line at a time where the server's pixels are already Qt's, so that frames are
+    // read back as fast as the server gives them.
+    const bool same = image->bits_per_pixel == 32 && image->byte_order == (QSysInfo::ByteOrder == QSysInfo::LittleEndian ? LSBFirst : MSBFirst)
+                      && image->red_mask == 0xff0000 && image->green_mask == 0xff00 && image->blue_mask == 0xff;
+    for (int y = 0; y < height; ++y) {
+        auto* line = reinterpret_cast<QRgb*>(result.scanLine(y));
+        const auto* from = reinterpret_cast<const quint32*>(image->data + qsizetype(y) * image->bytes_per_line);
         for (int x = 0; x < width; ++x)
-            result.setPixel(x, y, XGetPixel(image, x, y) | 0xff000000u);
+            line[x] = (same ? from[x] : quint32(XGetPixel(image, x, y))) | 0xff000000u;
+    }
     XDestroyImage(image);
     return result;
 }
@@ -245,8 +253,13 @@ QImage imageOf(Display* display, Drawable drawable, int width, int height)
 
 QImage X11Probe::root() const
 {
-    return imageOf(d->display, DefaultRootWindow(d->display), DisplayWidth(d->display, DefaultScreen(d->display)),
-                   DisplayHeight(d->display, DefaultScreen(d->display)));
+    // The size now: the connection's own record of it is not told of RandR's changes.
+    ::Window root;
+    int x, y;
+    unsigned int width, height, border, depth;
+    if (!XGetGeometry(d->display, DefaultRootWindow(d->display), &root, &x, &y, &width, &height, &border, &depth))
+        return {};
+    return imageOf(d->display, DefaultRootWindow(d->display), int(width), int(height));
 }
 
 QImage X11Probe::background() const

@@ -593,7 +593,13 @@ void CollectionView::scrollToItems(const std::set<IndexPath>& indexPaths, Scroll
     for (const auto& path : indexPaths)
         if (exists(path))
             target |= attributesFor({QString(), path}).frame;
-    if (target.isNull())
+    scrollToRect(target, position, animated);
+}
+
+void CollectionView::scrollToRect(const QRectF& target, ScrollPositions position, bool animated)
+{
+    ScrollView* scrollView = enclosingScrollView();
+    if (target.isNull() || !scrollView)
         return;
     const QRectF visible = scrollView->documentVisibleRect();
     const QSizeF clip = scrollView->contentView()->size();

@@ -169,14 +169,20 @@ private:
     void pool(const ElementKey& key);
     void watchClips();
     void setSelection(const std::set<IndexPath>& selection, bool notify);
+    void scrollToRect(const QRectF& target, ScrollPositions position, bool animated);
     // The keyboard's way through the items (CollectionViewKeyboard.cpp). A stop is a widget, or
-    // an item not made yet, made and scrolled in as the keyboard comes to it.
+    // an item or a header or footer (`kind`) not made yet, made and scrolled in as the keyboard
+    // comes to it.
     struct KeyboardStop {
         QWidget* widget = nullptr;
         IndexPath item;
+        QString kind;
     };
     std::vector<KeyboardStop> keyboardStops();
-    void focusStop(const KeyboardStop& stop, Qt::FocusReason reason);
+    bool focusStop(const KeyboardStop& stop, Qt::FocusReason reason);
+    // From `from` on, the first of `stops` that takes the focus, going by `step`.
+    bool focusFrom(const std::vector<KeyboardStop>& stops, std::ptrdiff_t from, int step, Qt::FocusReason reason);
+    bool focusSupplementary(const QString& kind, const IndexPath& indexPath, bool lastStop);
     void prepareForKeyboard(QWidget& view, bool isItem);
     std::optional<IndexPath> itemHolding(const QWidget* widget) const;
     void appendStops(QWidget& element, QList<QWidget*>& stops);

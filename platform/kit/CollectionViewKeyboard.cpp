@@ -4,6 +4,7 @@
 
 #include "kit/Accessibility.h"
 #include "kit/CollectionViewItem.h"
+#include "kit/CollectionViewLayout.h"
 #include "kit/FocusRing.h"
 #include "kit/LayoutAttributes.h"
 
@@ -11,6 +12,7 @@
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QScopedValueRollback>
+#include <algorithm>
 #include <limits>
 
 namespace velora::kit {
@@ -114,14 +116,24 @@ std::vector<CollectionView::KeyboardStop> CollectionView::keyboardStops()
         QList<QWidget*> widgets;
         appendStops(element, widgets);
         for (QWidget* widget : widgets)
-            stops.push_back({widget, {}});
+            stops.push_back({widget, {}, {}});
     };
     for (int section = 0; section < numberOfSections(); ++section) {
         std::vector<std::pair<QString, QWidget*>> supplementary;
         for (const auto& [key, view] : supplementaryViews_)
             if (key.indexPath.section == section && view)
                 supplementary.emplace_back(key.kind, view.data());
+        // A header or footer scrolled away is made again as the keyboard comes to it.
+        const auto addAway = [&](const QString& kind) {
+            const bool made = std::any_of(supplementary.begin(), supplementary.end(),
+                                          [&](const auto& element) { return element.first == kind; });
+            const IndexPath at{section, 0};
+            if (!made && layout_ && layout_->layoutAttributesForSupplementaryView(kind, at)
+                && !attributesFor({kind, at}).frame.isEmpty())
+                stops.push_back({nullptr, at, kind});
+        };
         // Headers come before the items, footers after.
+        addAway(elementKindSectionHeader);
         for (const auto& [kind, view] : supplementary)
             if (kind != elementKindSectionFooter)
                 add(*view);
@@ -139,11 +151,12 @@ std::vector<CollectionView::KeyboardStop> CollectionView::keyboardStops()
             if (const auto made = items_.find(*chosen); made != items_.end())
                 add(*made->second->view());
             else
-                stops.push_back({nullptr, *chosen});
+                stops.push_back({nullptr, *chosen, {}});
         }
         for (const auto& [kind, view] : supplementary)
             if (kind == elementKindSectionFooter)
                 add(*view);
+        addAway(elementKindSectionFooter);
     }
     return stops;
 }
@@ -157,13 +170,42 @@ QList<QWidget*> CollectionView::tabStops()
     return widgets;
 }
 
-void CollectionView::focusStop(const KeyboardStop& stop, Qt::FocusReason reason)
+bool CollectionView::focusStop(const KeyboardStop& stop, Qt::FocusReason reason)
 {
-    if (stop.widget)
+    if (stop.widget) {
         stop.widget->setFocus(reason);
-    else
-        // Shift+Tab comes into an item from its end: a carousel's arrows before its cards.
-        focusItem(stop.item, reason == Qt::BacktabFocusReason);
+        return true;
+    }
+    // Shift+Tab comes into an element from its end: a carousel's arrows before its cards.
+    const bool fromEnd = reason == Qt::BacktabFocusReason;
+    return stop.kind.isEmpty() ? focusItem(stop.item, fromEnd) : focusSupplementary(stop.kind, stop.item, fromEnd);
+}
+
+bool CollectionView::focusFrom(const std::vector<KeyboardStop>& stops, std::ptrdiff_t from, int step, Qt::FocusReason reason)
+{
+    for (std::ptrdiff_t at = from; at >= 0 && at < std::ptrdiff_t(stops.size()); at += step)
+        if (focusStop(stops[std::size_t(at)], reason))
+            return true;
+    return false;
+}
+
+bool CollectionView::focusSupplementary(const QString& kind, const IndexPath& indexPath, bool lastStop)
+{
+    // The focused item may scroll away meanwhile: the items Tab comes back to stay as they were.
+    const auto remembered = keyboardItems_;
+    scrollToRect(attributesFor({kind, indexPath}).frame, ScrollPositions(NearestHorizontalEdge | NearestVerticalEdge), false);
+    layoutSubtreeIfNeeded();
+    updateVisibleElements();
+    keyboardItems_ = remembered;
+    QWidget* view = supplementaryView(kind, indexPath);
+    if (!view)
+        return false;
+    QList<QWidget*> stops;
+    appendStops(*view, stops);
+    if (stops.isEmpty())
+        return false;
+    (lastStop ? stops.last() : stops.first())->setFocus(lastStop ? Qt::BacktabFocusReason : Qt::TabFocusReason);
+    return true;
 }
 
 void CollectionView::parkFocus(QWidget& leaving)
@@ -217,11 +259,8 @@ void CollectionView::focusInEvent(QFocusEvent* event)
     // The collection is the door of its stops: the keyboard goes on to the first or the last.
     const auto stops = keyboardStops();
     const bool backwards = event->reason() == Qt::BacktabFocusReason;
-    if (stops.empty()) {
+    if (!focusFrom(stops, backwards ? std::ptrdiff_t(stops.size()) - 1 : 0, backwards ? -1 : 1, event->reason()))
         leave(!backwards);
-        return;
-    }
-    focusStop(backwards ? stops.back() : stops.front(), event->reason());
 }
 
 bool CollectionView::focusNextPrevChild(bool next)
@@ -233,20 +272,19 @@ bool CollectionView::moveFocus(QWidget* from, bool next)
 {
     const auto stops = keyboardStops();
     // Held here while its item was away: the keyboard goes on into the items.
+    const Qt::FocusReason reason = next ? Qt::TabFocusReason : Qt::BacktabFocusReason;
+    const int step = next ? 1 : -1;
     if (from == this && !stops.empty()) {
         focusParked_ = false;
-        focusStop(next ? stops.front() : stops.back(), next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
-        return true;
+        if (focusFrom(stops, next ? 0 : std::ptrdiff_t(stops.size()) - 1, step, reason))
+            return true;
     }
     std::ptrdiff_t at = -1;
     for (std::size_t i = 0; i < stops.size(); ++i)
         if (stops[i].widget && holds(stops[i].widget, from))
             at = std::ptrdiff_t(i);
-    const std::ptrdiff_t to = at + (next ? 1 : -1);
-    if (at >= 0 && to >= 0 && to < std::ptrdiff_t(stops.size())) {
-        focusStop(stops[std::size_t(to)], next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    if (at >= 0 && focusFrom(stops, at + step, step, reason))
         return true;
-    }
     return leave(next);
 }
 
@@ -270,10 +308,7 @@ bool CollectionView::leave(bool next)
     }
     // Nothing else takes the focus: the keyboard goes round the collection.
     const auto stops = keyboardStops();
-    if (stops.empty())
-        return false;
-    focusStop(next ? stops.front() : stops.back(), reason);
-    return true;
+    return focusFrom(stops, next ? 0 : std::ptrdiff_t(stops.size()) - 1, next ? 1 : -1, reason);
 }
 
 std::optional<IndexPath> CollectionView::itemBeside(const IndexPath& from, int key) const

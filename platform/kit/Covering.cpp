@@ -9,63 +9,121 @@ namespace velora::kit {
 
 namespace {
 
+// How many covers lie over a view, kept on the view so that covers never hand back one another's.
+const char* const coversKey = "velora.kit.covers";
+
+int coversOver(const QWidget& view)
+{
+    return view.property(coversKey).toInt();
+}
+
+// The screen's own wish for a view is Qt's forced-disabled flag, which setEnabled() keeps: a cover
+// disables without setting it, so the wish survives the cover and is followed once it goes.
+void disableKeepingWish(QWidget& view)
+{
+    if (!view.isEnabled())
+        return;
+    view.setEnabled(false);
+    view.setAttribute(Qt::WA_ForceDisabled, false);
+}
+
 class Cover : public QObject {
 public:
     explicit Cover(QWidget& overlay) : QObject(&overlay), overlay_(overlay)
     {
         setObjectName(QStringLiteral("velora.kit.cover"));
         overlay.installEventFilter(this);
-        if (overlay.isVisible())
-            cover();
+        update();
     }
+    ~Cover() override { release(covered()); }
 
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (watched != &overlay_)
+        if (watched == &overlay_) {
+            switch (event->type()) {
+            case QEvent::Hide:
+            case QEvent::ParentAboutToChange:
+                release(covered());
+                break;
+            case QEvent::Show:
+            case QEvent::ParentChange:
+            case QEvent::Move:
+            case QEvent::Resize:
+            case QEvent::ZOrderChange:
+                // Laid out after it showed, it covers what lies under it then.
+                update();
+                break;
+            default:
+                break;
+            }
             return false;
-        switch (event->type()) {
-        case QEvent::Hide:
-        case QEvent::ParentAboutToChange:
-            uncover();
-            break;
-        case QEvent::Show:
-        case QEvent::ParentChange:
-        case QEvent::Move:
-        case QEvent::Resize:
-            // Laid out after it showed, it covers what lies under it then.
-            uncover();
-            if (overlay_.isVisible())
-                cover();
-            break;
-        default:
-            break;
         }
+        auto* view = qobject_cast<QWidget*>(watched);
+        if (!view || !covered_.contains(QPointer<QWidget>(view)))
+            return false;
+        if (event->type() == QEvent::EnabledChange && view->isEnabled() && coversOver(*view) > 0)
+            // The screen enabled it beneath: it stays out of reach, and is enabled once uncovered.
+            disableKeepingWish(*view);
+        else if (event->type() == QEvent::ParentChange && view->parentWidget() != overlay_.parentWidget())
+            release({view});
         return false;
     }
 
 private:
-    void cover()
+    // The views of the parent below the overlay that it overlaps now.
+    QList<QWidget*> beneath() const
     {
+        QList<QWidget*> found;
         QWidget* parent = overlay_.parentWidget();
-        if (!parent)
-            return;
+        if (!parent || !overlay_.isVisible())
+            return found;
         for (QObject* child : parent->children()) {
             if (child == &overlay_)
                 break;  // the views above it are seen
-            auto* beneath = qobject_cast<QWidget*>(child);
-            if (beneath && !beneath->isWindow() && beneath->isEnabled() && beneath->geometry().intersects(overlay_.geometry())) {
-                beneath->setEnabled(false);
-                covered_ << beneath;
-            }
+            auto* view = qobject_cast<QWidget*>(child);
+            if (view && !view->isWindow() && view->geometry().intersects(overlay_.geometry()))
+                found << view;
         }
+        return found;
     }
 
-    void uncover()
+    void update()
     {
-        for (const QPointer<QWidget>& beneath : std::as_const(covered_))
-            if (beneath)
-                beneath->setEnabled(true);
-        covered_.clear();
+        const QList<QWidget*> now = beneath();
+        QList<QWidget*> gone;
+        for (QWidget* view : covered())
+            if (!now.contains(view))
+                gone << view;
+        release(gone);
+        for (QWidget* view : now)
+            if (!covered_.contains(QPointer<QWidget>(view))) {
+                covered_ << view;
+                view->setProperty(coversKey, coversOver(*view) + 1);
+                view->installEventFilter(this);
+                disableKeepingWish(*view);
+            }
+    }
+
+    QList<QWidget*> covered() const
+    {
+        QList<QWidget*> views;
+        for (const QPointer<QWidget>& view : covered_)
+            if (view)
+                views << view;
+        return views;
+    }
+
+    void release(const QList<QWidget*>& views)
+    {
+        for (QWidget* view : views) {
+            if (covered_.removeAll(QPointer<QWidget>(view)) == 0)
+                continue;
+            view->removeEventFilter(this);
+            const int left = coversOver(*view) - 1;
+            view->setProperty(coversKey, left > 0 ? QVariant(left) : QVariant());
+            if (left <= 0 && !view->testAttribute(Qt::WA_ForceDisabled))
+                view->setEnabled(true);
+        }
     }
 
     QWidget& overlay_;

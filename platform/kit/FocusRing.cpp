@@ -1,14 +1,47 @@
 #include "FocusRing.h"
 
+#include "kit/Color.h"
+
 #include <QEvent>
+#include <QImage>
 #include <QFocusEvent>
 #include <QPainter>
-#include <QPainterPath>
 #include <QWidget>
+
+#include <algorithm>
+#include <vector>
 
 namespace velora::kit {
 
 namespace {
+
+// The colours of `image` in a band `depth` pixels wide along the inside of `frame`, where drawn.
+std::vector<QColor> bandColors(const QImage& image, const QRect& frame, int depth)
+{
+    std::vector<QColor> colors;
+    const QRect inner = frame.adjusted(depth, depth, -depth, -depth);
+    for (int y = frame.top(); y <= frame.bottom(); ++y)
+        for (int x = frame.left(); x <= frame.right(); ++x)
+            if (!inner.contains(x, y) && image.valid(x, y))
+                if (const QColor color = image.pixelColor(x, y); color.alpha() == 255)
+                    colors.push_back(color);
+    return colors;
+}
+
+// How well `ring` stands out from `colors`: the contrast all but the lowest twentieth reach, so
+// that a few softened corner pixels do not decide.
+double standingOut(const QColor& ring, const std::vector<QColor>& colors)
+{
+    if (colors.empty())
+        return 21;
+    std::vector<double> ratios;
+    ratios.reserve(colors.size());
+    for (const QColor& color : colors)
+        ratios.push_back(contrastRatio(ring, color));
+    const auto at = ratios.begin() + std::ptrdiff_t(ratios.size() / 20);
+    std::nth_element(ratios.begin(), at, ratios.end());
+    return *at;
+}
 
 // Puts a ring on the view as it takes the focus, and takes it away as the focus leaves.
 class FocusRingWatcher : public QObject {
@@ -59,6 +92,7 @@ FocusRing::FocusRing(QWidget& view) : QFocusFrame(view.parentWidget()), view_(&v
     setAttribute(Qt::WA_TransparentForMouseEvents);
     view.installEventFilter(this);
     connect(&view, &QObject::destroyed, this, &QObject::deleteLater);
+    hide();
     follow();
 }
 
@@ -89,20 +123,56 @@ void FocusRing::follow()
     }
     if (parentWidget() != view_->parentWidget())
         setParent(view_->parentWidget());
-    setGeometry(view_->geometry().adjusted(-outset, -outset, outset, outset));
+    const QRect frame = view_->geometry().adjusted(-width, -width, width, width);
+    if (frame.size() != geometry().size() || !color_.isValid()) {
+        hide();
+        setGeometry(frame);
+        chooseColor();
+    }
+    setGeometry(frame);
     raise();
     setVisible(view_->isVisible());
 }
 
+void FocusRing::chooseColor()
+{
+    // What lies around the view and the view's own edge, as drawn now (the ring still hidden).
+    QWidget* parent = parentWidget();
+    std::vector<QColor> around;
+    std::vector<QColor> edge;
+    if (parent->isVisible()) {
+        const QImage image = parent->grab(geometry()).toImage();
+        around = bandColors(image, image.rect(), width);
+        edge = bandColors(image, image.rect().adjusted(width, width, -width, -width), width);
+    } else {
+        around.push_back(parent->palette().color(QPalette::Window));
+    }
+    const QColor candidates[] = {palette().color(QPalette::Active, QPalette::Highlight), QColor(0x1a, 0x1a, 0x1a),
+                                 QColor(Qt::white)};
+    double best = -1;
+    for (const QColor& candidate : candidates) {
+        const double score = std::min(standingOut(candidate, around), standingOut(candidate, edge));
+        if (score >= 3) {
+            color_ = candidate;
+            return;
+        }
+        if (score > best) {
+            best = score;
+            color_ = candidate;
+        }
+    }
+}
+
 void FocusRing::paintEvent(QPaintEvent*)
 {
+    // Square, whole pixels: every pixel of the band has the ring's colour, none a blend.
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF outer = QRectF(rect()).adjusted(width / 2.0, width / 2.0, -width / 2.0, -width / 2.0);
-    painter.setPen(QPen(palette().color(QPalette::Active, QPalette::Highlight), width));
-    painter.drawRoundedRect(outer, 4, 4);
-    painter.setPen(QPen(QColor(255, 255, 255, 220), 1));
-    painter.drawRoundedRect(outer.adjusted(width / 2.0 + 0.5, width / 2.0 + 0.5, -width / 2.0 - 0.5, -width / 2.0 - 0.5), 3, 3);
+    const QRect all = rect();
+    const QRect inside = all.adjusted(width, width, -width, -width);
+    painter.fillRect(QRect(all.left(), all.top(), all.width(), width), color_);
+    painter.fillRect(QRect(all.left(), inside.bottom() + 1, all.width(), width), color_);
+    painter.fillRect(QRect(all.left(), inside.top(), width, inside.height()), color_);
+    painter.fillRect(QRect(inside.right() + 1, inside.top(), width, inside.height()), color_);
 }
 
 } // namespace velora::kit

@@ -10,16 +10,17 @@ namespace velora::kit {
 // the keyboard or by code, not with a click, as the desktop's own programs show it.
 void showFocusRing(QWidget& view);
 
-// The ring itself: a frame over the view's edge in the highlight colour, with a light inner line
-// so it shows on dark pictures and light backgrounds alike. It takes no mouse and no focus, and
-// screen readers skip it, as they skip every focus frame.
+// The ring itself: a band just outside the view's edge, in the highlight colour where that stands
+// out at least 3:1 from both what lies around the view and the view's own edge (a blue button on a
+// light screen is not ringed in blue), else in near-black or white, whichever stands out more. It
+// takes no mouse and no focus, and screen readers skip it, as they skip every focus frame.
 class FocusRing : public QFocusFrame {
     Q_OBJECT
 public:
     explicit FocusRing(QWidget& view);
     QWidget* view() const { return view_; }
+    QColor color() const { return color_; }
 
-    static constexpr int outset = 2;
     static constexpr int width = 3;
 
 protected:
@@ -28,8 +29,10 @@ protected:
 
 private:
     void follow();
+    void chooseColor();
 
     QPointer<QWidget> view_;
+    QColor color_;
 };
 
 } // namespace velora::kit

@@ -168,3 +168,58 @@ TEST_F(CollectionKeyboard, AFocusedTileScrolledAwayHandsTheKeyboardOnToAShownCon
 }
 
 } // namespace
+
+namespace {
+
+// A section's title with a control beside it, as the Roll's header has its Pause and Next.
+class HeaderWithButton : public QLabel {
+public:
+    HeaderWithButton()
+    {
+        auto* play = new kit::Button(kit::Button::Type::Momentary, QStringLiteral("Play"), this);
+        play->setObjectName(QStringLiteral("play"));
+        play->setGeometry(0, 0, 80, 30);
+    }
+};
+
+// However far the items have scrolled a header away, Tab comes to its control every round (the
+// header made again and scrolled into view), both ways.
+TEST(CollectionKeyboardHeaders, AHeadersControlStaysInTheTabOrderWhenTheItemsScrollItAway)
+{
+    rx::TestSchedulerPtr scheduler = rx::TestScheduler::create();
+    rx::TestSchedulerScope scope{scheduler};
+    test::Grid grid({4, 30}, {1000, 500});
+    grid.layout->setHeaderReferenceSize({100, 30});
+    grid.collectionView->registerSupplementaryView<HeaderWithButton>(kit::elementKindSectionHeader, QStringLiteral("header"));
+    grid.collectionView->setSelectable(true);
+    grid.window.show();
+    grid.window.activateWindow();
+    QApplication::setActiveWindow(&grid.window);
+    scheduler->advanceBy(0ms);
+    const auto item = [&](const IndexPath& path) { return grid.collectionView->item(path)->view(); };
+    item({1, 0})->setFocus(Qt::TabFocusReason);
+    for (int row = 0; row < 5; ++row)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    ASSERT_EQ(grid.collectionView->supplementaryView(kit::elementKindSectionHeader, {0, 0}), nullptr)
+        << "the first header is still in view";
+    // The stops: the first header's Play, an item of the first section, the second header's Play,
+    // the item the keyboard started at.
+    // Items scrolled away are made again: the start is known by what it says.
+    const QString start = test::focusStopOf(QApplication::focusWidget()).toString();
+    for (const bool forward : {true, false, true}) {
+        SCOPED_TRACE(forward ? "Tab" : "Shift+Tab");
+        QStringList heard;
+        for (int press = 0; press < 4; ++press) {
+            QTest::keyClick(QApplication::focusWidget(), forward ? Qt::Key_Tab : Qt::Key_Backtab,
+                            forward ? Qt::NoModifier : Qt::ShiftModifier);
+            QWidget* focus = QApplication::focusWidget();
+            const QWidget* first = grid.collectionView->supplementaryView(kit::elementKindSectionHeader, {0, 0});
+            heard << (focus && first && first->isAncestorOf(focus) ? QStringLiteral("first header's ") + focus->objectName()
+                                                                   : test::focusStopOf(focus).toString());
+        }
+        EXPECT_EQ(heard.last(), start) << heard.join(", ").toStdString();
+        EXPECT_TRUE(heard.contains(QStringLiteral("first header's play"))) << heard.join(", ").toStdString();
+    }
+}
+
+} // namespace

@@ -2,6 +2,7 @@
 #include "kit/Button.h"
 #include "kit/ClickGestureRecognizer.h"
 #include "kit/ClipView.h"
+#include "kit/Color.h"
 #include "kit/Covering.h"
 #include "kit/FocusRing.h"
 #include "kit/ScrollView.h"
@@ -192,6 +193,57 @@ TEST_F(KeyboardWindow, TheFocusRingShowsWhereTheKeyboardIsNotWhereTheMouseClicke
     EXPECT_EQ(ring(), nullptr);
 }
 
+// The ring is at least 2 px wide and stands out at least 3:1 from what lies around the control and
+// from the control itself, whatever their colours: a blue button on a light screen among them.
+TEST(FocusRing, StandsOutFromTheControlAndWhatLiesAroundIt)
+{
+    const QColor highlight = QApplication::palette().color(QPalette::Active, QPalette::Highlight);
+    struct Case {
+        const char* name;
+        QColor around, control;
+    };
+    const Case cases[] = {
+        {"a button of the highlight's blue on white", Qt::white, highlight},
+        {"a white control on white", Qt::white, Qt::white},
+        {"a blue button on a dark screen", QColor(0x20, 0x20, 0x20), highlight},
+        {"a black picture on mid grey", QColor(0x77, 0x77, 0x77), Qt::black},
+        {"a light button on the highlight's blue", highlight, QColor(0xf0, 0xf0, 0xf0)},
+    };
+    const auto filled = [](QWidget* widget, const QColor& color) {
+        QPalette palette = widget->palette();
+        palette.setColor(QPalette::Window, color);
+        widget->setPalette(palette);
+        widget->setAutoFillBackground(true);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QWidget screen;
+        screen.resize(200, 120);
+        filled(&screen, c.around);
+        auto* control = new QWidget(&screen);
+        control->setGeometry(60, 40, 80, 30);
+        control->setFocusPolicy(Qt::StrongFocus);
+        filled(control, c.control);
+        showFocusRing(*control);
+        screen.show();
+        screen.activateWindow();
+        QApplication::setActiveWindow(&screen);
+        control->setFocus(Qt::TabFocusReason);
+        ASSERT_NE(screen.findChild<FocusRing*>(), nullptr);
+        const QImage shot = screen.grab().toImage();
+        // Down the middle of the top edge, from outside the ring to inside the control.
+        const int x = control->geometry().center().x();
+        const int top = control->geometry().top();
+        const QColor ring = shot.pixelColor(x, top - 1);
+        int width = 0;
+        while (width < 10 && shot.pixelColor(x, top - 1 - width) == ring)
+            ++width;
+        EXPECT_GE(width, 2);
+        EXPECT_GE(contrastRatio(ring, shot.pixelColor(x, top - 1 - width)), 3.0) << "against what lies around";
+        EXPECT_GE(contrastRatio(ring, shot.pixelColor(x, top + 2)), 3.0) << "against the control";
+    }
+}
+
 TEST_F(KeyboardWindow, AControlTabReachesInAScrollViewIsScrolledIntoSight)
 {
     auto* scroll = find<ScrollView>("scroll");
@@ -250,4 +302,65 @@ TEST(KeyboardCover, TabSkipsWhatACoverHidesUntilTheCoverGoes)
     cover->show();
     search->setFocus(Qt::TabFocusReason);
     EXPECT_EQ(test::walkTab(window).names(), (QStringList{"search", "signIn"}));
+}
+
+// A cover changes only what it covers and hands back only what it changed: the screen's own
+// choices beneath it hold, and a view under two covers comes back with the last to go.
+TEST(KeyboardCover, ACoverHandsBackOnlyWhatItTookAndOnlyWhenTheLastCoverGoes)
+{
+    enum Step { screenOff, screenOn, showFirst, hideFirst, showSecond, hideSecond, moveFirstAway, showPage, hidePage };
+    struct Case {
+        const char* name;
+        std::vector<std::pair<Step, bool>> steps;  // each step and whether Play is in reach after it
+    };
+    const Case cases[] = {
+        {"disabled by the screen before", {{screenOff, false}, {showFirst, false}, {hideFirst, false}}},
+        {"disabled by the screen beneath", {{showFirst, false}, {screenOff, false}, {hideFirst, false}}},
+        {"enabled by the screen beneath", {{screenOff, false}, {showFirst, false}, {screenOn, false}, {hideFirst, true}}},
+        {"two covers, the first goes first", {{showFirst, false}, {showSecond, false}, {hideFirst, false}, {hideSecond, true}}},
+        {"two covers, the last goes first", {{showFirst, false}, {showSecond, false}, {hideSecond, false}, {hideFirst, true}}},
+        {"two covers, the screen's choice kept",
+         {{showFirst, false}, {showSecond, false}, {screenOff, false}, {hideFirst, false}, {hideSecond, false}, {screenOn, true}}},
+        {"a cover moved off the view", {{showFirst, false}, {moveFirstAway, true}, {hideFirst, true}}},
+        {"a cover shown under a page over the whole screen", {{showPage, false}, {showFirst, false}, {hidePage, false}, {hideFirst, true}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // A page may lie over the whole screen, as the account's pages lie over the tabs.
+        QWidget window;
+        window.resize(320, 240);
+        auto* page = new QWidget(&window);
+        page->setGeometry(0, 0, 320, 240);
+        page->hide();
+        makeCovering(*page);
+        auto* screen = new QWidget(&window);
+        screen->setGeometry(0, 0, 320, 240);
+        page->raise();
+        auto* list = new QWidget(screen);
+        list->setGeometry(0, 40, 320, 200);
+        auto* play = new Button(Button::Type::Momentary, QStringLiteral("Play"), list);
+        QWidget* covers[2];
+        for (QWidget*& cover : covers) {
+            cover = new QWidget(screen);
+            cover->setGeometry(list->geometry());
+            cover->hide();
+            makeCovering(*cover);
+        }
+        window.show();
+        for (std::size_t i = 0; i < c.steps.size(); ++i) {
+            const auto [step, reachable] = c.steps[i];
+            switch (step) {
+            case screenOff: list->setEnabled(false); break;
+            case screenOn: list->setEnabled(true); break;
+            case showFirst: covers[0]->show(); break;
+            case hideFirst: covers[0]->hide(); break;
+            case showSecond: covers[1]->show(); break;
+            case hideSecond: covers[1]->hide(); break;
+            case moveFirstAway: covers[0]->setGeometry(0, 0, 320, 40); break;
+            case showPage: page->show(); break;
+            case hidePage: page->hide(); break;
+            }
+            EXPECT_EQ(play->isEnabled(), reachable) << "after step " << i;
+        }
+    }
 }

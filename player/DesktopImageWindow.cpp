@@ -3,6 +3,7 @@
 #include "animation/BasicAnimation.h"
 #include "animation/Engine.h"
 #include "animation/Property.h"
+#include "desktop/RootBacked.h"
 #include "kit/Layer.h"
 
 #include <QGuiApplication>
@@ -129,6 +130,9 @@ void DesktopImageWindow::setup(const QImage& image)
 void DesktopImageWindow::orderFront()
 {
     show();
+    // A screen resized under a fade shows the desktop's picture there, not black, until the
+    // window paints again.
+    desktop::backWithRoot(winId());
     lower();
 }
 

@@ -410,12 +410,10 @@ protected:
 } // namespace
 
 // The screen's resolution changes in the middle of a fade, down and back up, twice, as a user's
-// `xrandr -s` does: the screen, read back frame after frame from the change until the fade has
-// ended and the root has been made again at the new size, shows the old picture, the new one or a
-// blend of them, never black.
-// Not yet run: on this machine it has not caught the black frame it names, and once its first fade did
-// not start.
-TEST_F(AFadeOnAResizedScreen, DISABLED_NeverShowsBlack)
+// `xrandr -s` does: the screen's middle row, read back as often as the server gives it from the
+// change until the fade has ended and the root has been made again at the new size, shows the old
+// picture, the new one or a blend of them, never black.
+TEST_F(AFadeOnAResizedScreen, NeverShowsBlack)
 {
     int shown = 0;
     for (const QSize size : {QSize(1024, 768), QSize(1280, 960), QSize(1024, 768), QSize(1280, 960)}) {
@@ -426,7 +424,8 @@ TEST_F(AFadeOnAResizedScreen, DISABLED_NeverShowsBlack)
         // Halfway: the screen shows a blend, and the root already holds the new picture.
         const QPoint centre(500, 380);
         ASSERT_TRUE(test::waitUntil([&] {
-            const QColor now = probe->root().pixelColor(centre);
+            const QImage row = probe->rootMiddleRow();
+            const QColor now = row.isNull() ? QColor() : row.pixelColor(row.width() / 2, 0);
             return now != colours[0] && now != colours[1] &&
                    probe->pixmapColour(probe->property("_XROOTPMAP_ID"), centre) == colours[shown];
         })) << "no frame showed the fade halfway";
@@ -435,9 +434,12 @@ TEST_F(AFadeOnAResizedScreen, DISABLED_NeverShowsBlack)
         xrandr.setProcessEnvironment(environment);
         xrandr.start(QStringLiteral("xrandr"), {QStringLiteral("-s"), QStringLiteral("%1x%2").arg(size.width()).arg(size.height())});
         bool closed = false;
-        const Frames frames = readUntil(*probe, {}, [&] {
+        Frames frames;
+        frames.done = test::waitUntil([&] {
+            frames.worstBlack = std::max(frames.worstBlack, test::blackShare(probe->rootMiddleRow()));
+            ++frames.count;
             closed = closed || heard("closed", false);
-            return closed && xrandr.state() == QProcess::NotRunning && probe->root().size() == size &&
+            return closed && xrandr.state() == QProcess::NotRunning && probe->rootMiddleRow().width() == size.width() &&
                    probe->background().size() == size;
         });
         ASSERT_TRUE(frames.done) << "the fade did not end, or the root was not made again at the new size";

@@ -262,6 +262,23 @@ QImage X11Probe::root() const
     return imageOf(d->display, DefaultRootWindow(d->display), int(width), int(height));
 }
 
+QImage X11Probe::rootMiddleRow() const
+{
+    ::Window root;
+    int x, y;
+    unsigned int width, height, border, depth;
+    if (!XGetGeometry(d->display, DefaultRootWindow(d->display), &root, &x, &y, &width, &height, &border, &depth))
+        return {};
+    XImage* image = XGetImage(d->display, root, 0, int(height / 2), width, 1, AllPlanes, ZPixmap);
+    if (!image)
+        return {};
+    QImage row(int(width), 1, QImage::Format_RGB32);
+    for (int i = 0; i < int(width); ++i)
+        row.setPixel(i, 0, XGetPixel(image, i, 0) | 0xff000000u);
+    XDestroyImage(image);
+    return row;
+}
+
 QImage X11Probe::background() const
 {
     const unsigned long pixmap = property("_XROOTPMAP_ID");

@@ -32,6 +32,8 @@ public:
     QColor rootColour(QPoint at) const;
     // What the screen shows, windows included.
     QImage root() const;
+    // Its middle row only, quick to read often.
+    QImage rootMiddleRow() const;
     // The desktop picture: the pixmap the root names in _XROOTPMAP_ID; null without one.
     QImage background() const;
     QImage window(unsigned long window) const;

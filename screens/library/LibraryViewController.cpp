@@ -76,6 +76,11 @@ void LibraryViewController::setupViews()
         .disposed(disposeBag);
 }
 
+bool LibraryViewController::cancelOperation()
+{
+    return viewModel()->endEditing();
+}
+
 void LibraryViewController::setupBindings()
 {
     AbstractGridViewController::setupBindings();

@@ -106,10 +106,15 @@ void TutorialWebViewModel::handle(const WebViewAction& action)
             refusal_.onNext(failedPageText(*action.error));
         return;
     case Kind::cancel:
-        if (!refusal_.value())
+        // Escape leaves a page that did not load, or one of the account site's opened from the
+        // tutorial, for the tutorial; on the tutorial itself it closes as its own close does
+        // when the page gives no choice.
+        if (refusal_.value() || isOfOrigin(action.pageUrl, {QUrl(services_.loginPath)})) {
+            refusal_.onNext(std::nullopt);
+            returnToFirstPage_.onNext({});
             return;
-        refusal_.onNext(std::nullopt);
-        returnToFirstPage_.onNext({});
+        }
+        handle(QVariantMap{{QStringLiteral("body"), QVariantMap{{QStringLiteral("type"), QStringLiteral("windowClose")}}}});
         return;
     case Kind::receive:
         break;

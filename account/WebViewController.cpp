@@ -252,6 +252,8 @@ QList<QObject*> makeLayout(QObject* owner)
     refusalColumn->addSpacing(16);
     auto* back = new QPushButton(QObject::tr("Back"), refusal);
     back->setObjectName(QStringLiteral("refusalBack"));
+    // Return presses it as Space does, as on the desktop's own pages.
+    back->setAutoDefault(true);
     refusalColumn->addWidget(back, 0, Qt::AlignHCenter);
     refusalColumn->addStretch(1);
     refusalPlace->addWidget(refusal);
@@ -438,7 +440,9 @@ void WebViewController::viewDidLoad()
     updatePageShown();
 
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), view(), nullptr, nullptr, Qt::WidgetWithChildrenShortcut);
-    connect(escape, &QShortcut::activated, this, [model = viewModel_] { model->actions().onNext(WebViewAction::cancel()); });
+    connect(escape, &QShortcut::activated, this, [this] {
+        viewModel_->actions().onNext(WebViewAction::cancel(d_->page ? d_->page->url() : QUrl()));
+    });
 
     replace(rx().viewWillAppear(), [] { return WebViewAction::viewWillAppear(); })
         .subscribe(viewModel_->actions())

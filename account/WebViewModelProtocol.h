@@ -47,7 +47,7 @@ struct WebViewAction {
     std::optional<WebLoadError> error;
     // receive: the posted object; each of its values is itself an object.
     QVariantMap message;
-    // receive: the address of the page that posted it.
+    // receive: the address of the page that posted it; cancel: the page Escape was pressed on.
     QUrl pageUrl;
 
     static WebViewAction didFinishLoad(std::optional<WebLoadError> error = std::nullopt)
@@ -58,7 +58,8 @@ struct WebViewAction {
     {
         return {Kind::receive, std::nullopt, std::move(message), std::move(pageUrl)};
     }
-    static WebViewAction cancel() { return {Kind::cancel, std::nullopt, {}, {}}; }
+    // Escape, on the page at `pageUrl` (none for the Back of a page that did not load).
+    static WebViewAction cancel(QUrl pageUrl = {}) { return {Kind::cancel, std::nullopt, {}, std::move(pageUrl)}; }
     static WebViewAction didStartLoad() { return {Kind::didStartLoad, std::nullopt, {}, {}}; }
     static WebViewAction viewWillAppear() { return {Kind::viewWillAppear, std::nullopt, {}, {}}; }
     static WebViewAction viewWillDisappear() { return {Kind::viewWillDisappear, std::nullopt, {}, {}}; }

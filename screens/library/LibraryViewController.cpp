@@ -79,6 +79,11 @@ void LibraryViewController::setupViews()
         .disposed(disposeBag);
 }
 
+bool LibraryViewController::cancelOperation()
+{
+    return viewModel()->endEditing();
+}
+
 void LibraryViewController::setupBindings()
 {
     AbstractGridViewController::setupBindings();

@@ -36,6 +36,8 @@ protected:
 
     void setupViews() override;
     void setupBindings() override;
+    // Escape leaves the edit mode.
+    bool cancelOperation() override;
 
 private:
     std::shared_ptr<LibraryIntroViewController> introViewController_;

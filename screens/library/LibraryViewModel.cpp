@@ -90,6 +90,11 @@ LibraryViewModel::LibraryViewModel(ScreenServices services) : services_(std::mov
                                              return !signedIn || (reachable && emptyAndNormal);
                                          });
 
+    // The edit mode belongs to the account it edits: a sign-out ends it.
+    signedIn.filter([](bool signedIn) { return !signedIn; })
+        .subscribe([this](bool) { endEditing(); })
+        .disposed(disposeBag_);
+
     // Each removal is applied on its own, and reported once, where it reaches the repository; the
     // repository drops likes while the network is unreachable, so nothing is reported then.
     libraryState_.asObservable()
@@ -104,6 +109,14 @@ LibraryViewModel::LibraryViewModel(ScreenServices services) : services_(std::mov
             services.repository->like().onNext({change.inserts, change.removals});
         })
         .disposed(disposeBag_);
+}
+
+bool LibraryViewModel::endEditing()
+{
+    if (libraryState_.value() != LibraryState::editing)
+        return false;
+    libraryState_.onNext(LibraryState::normal);
+    return true;
 }
 
 LibraryViewModel::Items LibraryViewModel::createItems(const std::vector<Collection>& collections,

@@ -61,6 +61,8 @@ public:
     rx::Observable<ComponentModel> componentModel() const { return componentModel_; }
     rx::Observable<bool> showIntroScreen() const { return showIntroScreen_; }
     StatePipe libraryStatePipe() const { return {libraryState_.asObserver(), libraryState_.asObservable()}; }
+    // Leaves the edit mode (Escape); false when it was not on.
+    bool endEditing();
     rx::Observable<Items> items() const { return items_; }
     // Shown only while signed in, the network unreachable and no favourite stored.
     rx::Observable<bool> isPlaceholderHidden() const;

@@ -322,6 +322,7 @@ void ImagePreviewViewController::setupAppearance()
     o.shareButton->setTooltip(kit::localized(QStringLiteral("Sharing")), kit::RectEdge::MaxY);
     // Collapsed from the start, without an animation.
     o.metaInfoViewOffsetConstraint.setConstant(20);
+    panel->hide();
     setInfoButtonAppearance(true);
 }
 
@@ -388,14 +389,26 @@ void ImagePreviewViewController::compressMetaInfo(bool compressed)
     o.metaInfoWidthConstraint.setActive(compressed);
     o.metaInfoHeightConstraint.setActive(compressed);
     o.metaInfoViewOffsetConstraint.setConstant(compressed ? 20 : 70);
+    // A closed panel's controls are no Tab stops: they show as it opens and go once it has closed;
+    // the keyboard in it goes back to the button.
+    const QPointer<QWidget> panel = o.metaInfoViewController->view();
+    if (!compressed)
+        panel->show();
+    else if (panel->isAncestorOf(QApplication::focusWidget()))
+        o.metaInfoButton->setFocus(Qt::OtherFocusReason);
     // Only the panel moves: the rest of the screen is laid out plainly.
     const QRect frame = metaInfoFrame();
-    animation::runAnimationGroup([&o, frame](animation::GroupContext& context) {
-        context.duration = animation::Seconds(0.8);
-        context.timingFunction = panelCurve();
-        context.allowsImplicitAnimation = true;
-        animation::animator(*o.metaInfoContainer).setFrame(frame);
-    });
+    animation::runAnimationGroup(
+        [&o, frame](animation::GroupContext& context) {
+            context.duration = animation::Seconds(0.8);
+            context.timingFunction = panelCurve();
+            context.allowsImplicitAnimation = true;
+            animation::animator(*o.metaInfoContainer).setFrame(frame);
+        },
+        [panel, collapsed = &o.metaInfoWidthConstraint] {
+            if (panel && collapsed->isActive())
+                panel->hide();
+        });
 }
 
 void ImagePreviewViewController::setInfoButtonAppearance(bool compressed)

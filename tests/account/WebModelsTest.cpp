@@ -373,7 +373,7 @@ TEST_F(Tutorial, CloseChoosesLaunchAtLoginEndsTheFirstLaunchAndStepsBack)
     }
 }
 
-TEST_F(Tutorial, SignUpStoresAStringTokenAndEscapeDoesNothing)
+TEST_F(Tutorial, SignUpStoresAStringToken)
 {
     QStringList lines;
     const ConsoleSink previous = setConsoleSink([&](const QString& line) { lines << line; });
@@ -384,10 +384,42 @@ TEST_F(Tutorial, SignUpStoresAStringTokenAndEscapeDoesNothing)
     send(model, WebViewAction::receive(message({{"type", "tokenSignup"}, {"payload", "fresh"}})));
     EXPECT_EQ(preferences->token(), QString("fresh"));
     EXPECT_EQ(events(), QStringList{"signUp:onboardingScreen"});
-    send(model, WebViewAction::cancel());
     send(model, WebViewAction::receive(message({{"type", "WindowClose"}})));
     EXPECT_EQ(router->backSteps, 0);
     setConsoleSink(previous);
+}
+
+// Escape closes the welcome page and the tutorial as their own close does without a choice, and
+// takes an account page opened from them back to them.
+TEST_F(Tutorial, EscapeClosesTheTutorialAndTakesAnAccountPageOpenedFromItBackToIt)
+{
+    struct Case {
+        const char* name;
+        bool firstLaunch;
+        QUrl page;
+        int backSteps, returns;
+        QStringList events;
+    };
+    const Case cases[] = {
+        {"the welcome page", true, QUrl("qrc:/html/styles/"), 1, 0, {"firstLaunch"}},
+        {"the tutorial", false, QUrl("qrc:/html/styles/"), 1, 0, {}},
+        {"the account page from its link", true, QUrl(loginPath + "/signup?app=site"), 0, 1, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        preferences->setIsFirstLaunch(c.firstLaunch);
+        router->backSteps = 0;
+        const auto before = tracker->events().size();
+        auto model = tutorial();
+        int returns = 0;
+        model->returnToFirstPage().subscribe([&](rx::Unit) { ++returns; }).disposed(bag);
+        send(model, WebViewAction::cancel(c.page));
+        EXPECT_EQ(router->backSteps, c.backSteps);
+        EXPECT_EQ(returns, c.returns);
+        EXPECT_EQ(events().mid(int(before)), c.events);
+        EXPECT_EQ(preferences->isFirstLaunch(), c.firstLaunch && c.backSteps == 0);
+        EXPECT_FALSE(loginItem->enabled) << "Escape makes no choice of launching at login";
+    }
 }
 
 TEST_F(Tutorial, TheAccountPagesItLeadsToSignInOrUpThereAndCloseBackToIt)

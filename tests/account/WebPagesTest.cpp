@@ -1278,6 +1278,9 @@ TEST_F(WebPages, APasswordChangeWhoseAnswerNeverCameSaysThePasswordMayNotHaveCha
         auto* back = controller->refusalView->findChild<QPushButton*>(QStringLiteral("refusalBack"));
         ASSERT_NE(back, nullptr);
         EXPECT_TRUE(back->isVisible());
+        const int steps = router->backSteps;
+        QTest::keyClick(back, Qt::Key_Return);
+        EXPECT_EQ(router->backSteps, steps + 1) << "Return presses Back as Space does";
     }
 }
 
@@ -1905,6 +1908,32 @@ TEST_F(WebPages, TheTutorialsAccountLinkToAnotherUsersServiceSaysSoAndLeadsBack)
     EXPECT_EQ(router->backSteps, 0) << "the first launch goes on";
     EXPECT_EQ(foreign.received().toStdString(), "");
     EXPECT_EQ(foreign.connections(), 0);
+}
+
+// Escape on the account page opened from the welcome page's link takes it back to the welcome
+// page; Escape there closes it.
+TEST_F(WebPages, EscapeTakesAnAccountPageBackToTheWelcomePageAndThenClosesIt)
+{
+    preferences->setIsFirstLaunch(true);
+    show(std::make_shared<TutorialWebViewModel>(TutorialWebViewModel::Services{
+        preferences, std::make_shared<FakeLoginItem>(), tracker, [this] { return router; }, "local", loginPath}));
+    ASSERT_TRUE(waitUntil([&] { return pageShows("Welcome to Velora"); }, 20s));
+    click("signupLink");
+    ASSERT_TRUE(waitUntil([&] { return pageShows("Create your account"); }, 20s));
+    const auto escape = [&] {
+        QWidget* inPage = controller->webView()->focusProxy();
+        ASSERT_TRUE(inPage);
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        inPage->setFocus();
+        ASSERT_TRUE(waitUntil([&] { return QApplication::focusWidget() == inPage; }));
+        QTest::keyClick(window->windowHandle(), Qt::Key_Escape);
+    };
+    escape();
+    ASSERT_TRUE(waitUntil([&] { return pageShows("Welcome to Velora"); }, 20s));
+    EXPECT_EQ(router->backSteps, 0);
+    escape();
+    EXPECT_TRUE(waitUntil([&] { return router->backSteps == 1; }, 20s)) << "Escape kept the welcome page";
 }
 
 // A page of the account site hands main-frame navigations elsewhere to the browser, but none to a

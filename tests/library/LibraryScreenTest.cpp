@@ -93,6 +93,34 @@ TEST(LibraryScreen, EditAndDoneSwitchTitlesDeleteButtonsAndSelection)
     EXPECT_TRUE(screen.cells()[0]->deleteButton()->isHidden());
 }
 
+// Escape leaves the edit mode, as Done does, and then travels on; a sign-out leaves it too, so a
+// new account starts in the normal mode with its empty-state text.
+TEST(LibraryScreen, EscapeAndASignOutLeaveTheEditMode)
+{
+    for (const bool byEscape : {true, false}) {
+        SCOPED_TRACE(byEscape ? "Escape" : "a sign-out");
+        Screen screen;
+        screen.show({makeCollection("a")});
+        screen.action().setFocus(Qt::TabFocusReason);
+        QTest::keyClick(&screen.action(), Qt::Key_Space);
+        screen.settle();
+        ASSERT_EQ(screen.action().title(), "Done");
+        if (byEscape) {
+            QTest::keyClick(&screen.action(), Qt::Key_Escape);
+        } else {
+            screen.preferences->setToken(std::nullopt);
+            screen.settle();
+            screen.preferences->setToken(QStringLiteral("another"));
+            screen.repository->favoriteEvents.onNext(rx::Event<std::vector<Collection>>::next({}));
+        }
+        screen.settle();
+        EXPECT_EQ(screen.action().title(), "Edit");
+        EXPECT_TRUE(screen.controller->collectionView()->isSelectable());
+        if (!byEscape)
+            EXPECT_TRUE(screen.controller->introViewController().view()->isVisible()) << "the empty-state text shows";
+    }
+}
+
 TEST(LibraryScreen, IntroAndPlaceholderCoverTheGridOnceAndComeBackAsTheSameViews)
 {
     Screen screen;

@@ -38,6 +38,14 @@ void HeldKeys::release()
         QWidget* keyboard = QApplication::focusWidget();
         if (!window || !keyboard || keyboard->window() != window)
             return;
+        // As a key typed comes: first the question whether it overrides the shortcuts, which the
+        // page takes as the beginning of an editing key (a paste), then the key.
+        if (key->type() == QEvent::KeyPress) {
+            QKeyEvent override(QEvent::ShortcutOverride, key->key(), key->modifiers(), key->nativeScanCode(),
+                               key->nativeVirtualKey(), key->nativeModifiers(), key->text(), key->isAutoRepeat(),
+                               key->count());
+            QApplication::sendEvent(keyboard, &override);
+        }
         QApplication::sendEvent(keyboard, key.get());
     }
 }
@@ -57,11 +65,18 @@ void HeldKeys::stop()
 
 bool HeldKeys::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease)
+    const QEvent::Type type = event->type();
+    if (type != QEvent::KeyPress && type != QEvent::KeyRelease && type != QEvent::ShortcutOverride)
         return false;
     auto* widget = qobject_cast<QWidget*>(watched);
     if (!widget || !window_ || widget->window() != window_)
         return false;
+    // Kept from the page with its key, and left to the shortcuts: the page would take it as the
+    // beginning of an editing key and act on the next key it gets, the key itself replayed after.
+    if (type == QEvent::ShortcutOverride) {
+        event->ignore();
+        return true;
+    }
     if (keys_.size() < mostKept)
         keys_.emplace_back(static_cast<QKeyEvent*>(event->clone()));
     return true;

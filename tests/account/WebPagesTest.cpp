@@ -1,4 +1,5 @@
 #include "account/AuthWebViewModel.h"
+#include "account/HeldKeys.h"
 #include "account/TutorialWebViewModel.h"
 #include "LoginItem/LoginItemProtocol.h"
 #include "rx/BehaviorSubject.h"
@@ -1732,6 +1733,33 @@ TEST_F(WebPages, ANamePastedPastTheLimitIsToldTheLimitNotCut)
         << evaluate(page(), "document.body.innerText").toString().toStdString();
     EXPECT_EQ(field().toStdString(), name.toStdString());
     EXPECT_FALSE(preferences->token()) << "an account was made";
+}
+
+// Keys typed while a page readies itself are held and given to it once it takes them: a paste among
+// them lands once, then, never at once as well.
+TEST_F(WebPages, AKeyHeldForAPageReachesItOnceWhenLetGo)
+{
+    show(authModel(AuthRoute::signUp));
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    ASSERT_TRUE(waitUntil([&] {
+        return evaluate(page(), "document.hasFocus() && document.activeElement.name === 'name'").toBool();
+    }, 20s));
+    ASSERT_TRUE(drewAFrame(page()));
+    const QString name = QStringLiteral("held");
+    QGuiApplication::clipboard()->setText(name);
+    HeldKeys held;
+    held.hold(window.get());
+    QTest::keyClick(controller->webView()->focusProxy(), Qt::Key_V, Qt::ControlModifier);
+    QTest::keyClick(controller->webView()->focusProxy(), Qt::Key_X);
+    // What reached the page shows by the time its next frame is drawn after the keys.
+    ASSERT_TRUE(drewAFrame(page()));
+    ASSERT_TRUE(drewAFrame(page()));
+    EXPECT_EQ(fieldValue(page(), "name").toStdString(), "") << "a held key reached the page";
+    held.release();
+    EXPECT_TRUE(waitUntil([&] { return fieldValue(page(), "name").endsWith(QLatin1Char('x')); }, 20s));
+    ASSERT_TRUE(drewAFrame(page()));
+    EXPECT_EQ(fieldValue(page(), "name").toStdString(), "heldx");
 }
 
 TEST_F(WebPages, TheTutorialShowsItsChoicesAndStartCloses)

@@ -270,8 +270,11 @@ TEST_F(QueueWorkerRoll, AChangeTheStoreCannotTakeLeavesTheWindowShowingTheRollAs
     start();
     disk->setFull(true);
     ConsoleCapture console;
-    Latest<bool> shown;
-    const auto subscription = worker->exists(c, QStringLiteral("a")).subscribe([&](bool value) { shown(value); });
+    // Shared with deliveries that may still come after the test body.
+    const auto seen = std::make_shared<Latest<bool>>();
+    const auto& shown = *seen;
+    const auto subscription = worker->exists(c, QStringLiteral("a")).subscribe([seen](bool value) { (*seen)(value); });
+    ASSERT_TRUE(waitUntil([&] { return shown.value().has_value(); }));
     push(worker->appendImgId(c, QStringLiteral("a"), {}));
     // As asked while it was tried, then as it is.
     EXPECT_TRUE(waitUntil([&] {

@@ -88,8 +88,10 @@ TEST_F(QueueWorkerLock, AnAdditionHeldUpByAnotherProgramsLockShowsAsAskedKeepsRe
 {
     OtherProgramsLock lock(storePath());
     ASSERT_TRUE(lock.held());
-    Latest<bool> shown;
-    const auto subscription = worker->exists(c, QStringLiteral("a")).subscribe([&](bool value) { shown(value); });
+    // Shared with deliveries that may still come after the test body.
+    const auto seen = std::make_shared<Latest<bool>>();
+    const auto& shown = *seen;
+    const auto subscription = worker->exists(c, QStringLiteral("a")).subscribe([seen](bool value) { (*seen)(value); });
     worker->appendImgId(c, QStringLiteral("a"), {}).onNext(rx::Unit{});
     ASSERT_TRUE(changeWaits());
     EXPECT_TRUE(waitUntil([&] { return shown.value() == true; })) << "the window does not show the picture as asked";
@@ -103,7 +105,7 @@ TEST_F(QueueWorkerLock, AnAdditionHeldUpByAnotherProgramsLockShowsAsAskedKeepsRe
     EXPECT_EQ(read.get(), QStringList{});
     settle();
     EXPECT_EQ(roll(), QStringList{"a"});
-    EXPECT_EQ(shown.value(), true);
+    EXPECT_TRUE(waitUntil([&] { return shown.value() == true; }));
     EXPECT_FALSE(QFile::exists(PendingChanges::defaultPath())) << "a change made is still kept";
     subscription.dispose();
 }

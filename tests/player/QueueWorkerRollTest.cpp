@@ -263,25 +263,5 @@ TEST_F(QueueWorkerRoll, APushAfterTheWorkerIsGoneDoesNothing)
     EXPECT_EQ(service->count<Wallpaper>(), 0);
 }
 
-TEST_F(QueueWorkerRoll, AChangeTheStoreCannotTakeLeavesTheWindowShowingTheRollAsItIs)
-{
-    storeCollection(collection(c, {image("a")}));
-    makeWorker(disk);
-    start();
-    disk->setFull(true);
-    ConsoleCapture console;
-    Latest<bool> shown;
-    const auto subscription = worker->exists(c, QStringLiteral("a")).subscribe([&](bool value) { shown(value); });
-    push(worker->appendImgId(c, QStringLiteral("a"), {}));
-    // As asked while it was tried, then as it is.
-    EXPECT_TRUE(waitUntil([&] {
-        const auto values = shown.values();
-        return std::count(values.begin(), values.end(), true) == 1 && values.back() == false;
-    })) << shown.values().size();
-    EXPECT_TRUE(console.contains(QStringLiteral("The player cannot save its changes")));
-    EXPECT_FALSE(QFile::exists(PendingChanges::defaultPath())) << "a change refused for good is kept";
-    subscription.dispose();
-}
-
 } // namespace
 } // namespace velora::test

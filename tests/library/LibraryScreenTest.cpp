@@ -116,8 +116,9 @@ TEST(LibraryScreen, EscapeAndASignOutLeaveTheEditMode)
         screen.settle();
         EXPECT_EQ(screen.action().title(), "Edit");
         EXPECT_TRUE(screen.controller->collectionView()->isSelectable());
-        if (!byEscape)
+        if (!byEscape) {
             EXPECT_TRUE(screen.controller->introViewController().view()->isVisible()) << "the empty-state text shows";
+        }
     }
 }
 

@@ -17,7 +17,7 @@ SearchIntroViewController::SearchIntroViewController(SearchViewModel::IntroViewM
 
 SearchIntroViewController::~SearchIntroViewController() = default;
 
-QString SearchIntroViewController::description(SearchViewModel::SearchStatus status, const QString& failure)
+QString SearchIntroViewController::description(SearchViewModel::SearchStatus status)
 {
     switch (status) {
     case SearchViewModel::SearchStatus::loading:
@@ -25,9 +25,7 @@ QString SearchIntroViewController::description(SearchViewModel::SearchStatus sta
     case SearchViewModel::SearchStatus::notFound:
         return kit::localized(QStringLiteral("No Result Found. Try a different search."));
     case SearchViewModel::SearchStatus::failed:
-        if (failure.isEmpty())
-            return kit::localized(QStringLiteral("Search failed. Try again."));
-        return kit::localized(QStringLiteral("Search failed: %1. Try again.")).arg(failure);
+        return kit::localized(QStringLiteral("Search failed. Try again."));
     case SearchViewModel::SearchStatus::success:
         break;
     }
@@ -75,14 +73,11 @@ void SearchIntroViewController::viewDidLoad()
     auto* tryAgain = new kit::ClickGestureRecognizer;
     tryAgain->attach(*descriptionTitleLabel_);
     tryAgain->clicks().subscribe(viewModel_.tryAgain).disposed(disposeBag_);
-    // Given before the status it explains.
-    auto failure = std::make_shared<QString>();
-    viewModel_.failure.subscribe([failure](const QString& why) { *failure = why; }).disposed(disposeBag_);
     viewModel_.searchStatus
         .subscribe(rx::Binder<SearchViewModel::SearchStatus>(
             descriptionTitleLabel_.data(),
-            [tryAgain, failure](kit::TextField& label, SearchViewModel::SearchStatus status) {
-                label.setStringValue(description(status, *failure));
+            [tryAgain](kit::TextField& label, SearchViewModel::SearchStatus status) {
+                label.setStringValue(description(status));
                 const bool failed = status == SearchViewModel::SearchStatus::failed;
                 tryAgain->setEnabled(failed);
                 if (failed)

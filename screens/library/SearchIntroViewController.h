@@ -24,8 +24,7 @@ public:
     kit::TextField* descriptionTitleLabel() const;
 
     // The overlay's text for a status; none on success.
-    // `failure` says why a failed search failed.
-    static QString description(SearchViewModel::SearchStatus status, const QString& failure = {});
+    static QString description(SearchViewModel::SearchStatus status);
 
 protected:
     void loadView() override;

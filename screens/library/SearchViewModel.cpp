@@ -2,7 +2,6 @@
 
 #include "Analytics/TrackerServiceProtocol.h"
 #include "Model/SearchResult.h"
-#include "Networking/FailureWords.h"
 #include "Networking/Map.h"
 #include "Networking/Provider.h"
 #include "UI/Appearance.h"
@@ -13,8 +12,6 @@
 #include "rx/Schedulers.h"
 #include "screens/explore/ComponentModels.h"
 #include "screens/explore/SegmentRoute.h"
-
-#include <variant>
 
 namespace velora {
 
@@ -49,7 +46,7 @@ SearchViewModel::SearchViewModel(QString searchQuery, ScreenServices services)
 SearchViewModel::SearchViewModel(QString searchQuery, ScreenServices services, Requester request)
     : services_(std::move(services))
     , searchQuery_(std::move(searchQuery))
-    , intro_{searchQuery_.asObservable(), status_.asObservable(), tryAgain_.asObserver(), failure_.asObservable()}
+    , intro_{searchQuery_.asObservable(), status_.asObservable(), tryAgain_.asObserver()}
 {
     if (!services_.appearance)
         return;
@@ -86,20 +83,18 @@ SearchViewModel::SearchViewModel(QString searchQuery, ScreenServices services, R
         .disposed(disposeBag_);
 
     // Each request fails on its own: the failure becomes a status and later queries still search.
-    using Answer = std::variant<std::vector<PreviewSegment>, QString>;
+    using Answer = std::optional<std::vector<PreviewSegment>>;
     searches
         .flatMapLatest([request = std::move(request)](const QString& text) {
             return map<SearchResult>(request(Velora::search(text)))
                 .map([](const SearchResult& result) { return Answer(result.segments()); })
-                .catchError([](std::exception_ptr error) { return rx::Observable<Answer>::just(Answer(failureWords(error))); });
+                .catchErrorJustReturn(Answer());
         })
-        .subscribe([segments = segments_, status = status_, failure = failure_](const Answer& answer) {
-            if (const auto* found = std::get_if<std::vector<PreviewSegment>>(&answer)) {
-                segments.onNext(*found);
-                return;
-            }
-            failure.onNext(std::get<QString>(answer));
-            status.onNext(SearchStatus::failed);
+        .subscribe([segments = segments_, status = status_](const Answer& answer) {
+            if (answer)
+                segments.onNext(*answer);
+            else
+                status.onNext(SearchStatus::failed);
         })
         .disposed(disposeBag_);
 

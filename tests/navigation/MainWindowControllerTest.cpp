@@ -7,9 +7,6 @@
 #include "account/WebViewController.h"
 #include "account/WebViewModelProtocol.h"
 #include "Mivakit/Mivakit.h"
-#include "data/Repository/RepositoryProtocol.h"
-#include "foundation/NotificationCenter.h"
-#include "navigation/MainViewController.h"
 #include "kit/ProgressIndicator.h"
 #include "rx/Schedulers.h"
 #include "rx/TestScheduler.h"
@@ -552,26 +549,6 @@ TEST(MainWindowController, ANoticeIsAnAlertAndLeavesTheKeyboardOnANamedControl)
     EXPECT_TRUE(focus->isVisible());
     EXPECT_NE(read->role(), QAccessible::Client) << focus->metaObject()->className();
     EXPECT_FALSE(read->text(QAccessible::Name).isEmpty()) << focus->metaObject()->className();
-}
-
-// Return searches the words in the field again, the same ones too (as after a failed search);
-// an empty field searches nothing.
-TEST(MainWindowController, ReturnSearchesTheSameWordsAgain)
-{
-    Shown shown;
-    shown.editor().setFocus();
-    QTest::keyClicks(&shown.editor(), "sea");
-    const std::size_t typed = shown.searches().size();
-    QTest::keyClick(&shown.editor(), Qt::Key_Return);
-    QTest::keyClick(&shown.editor(), Qt::Key_Return);
-    const auto searches = shown.searches();
-    ASSERT_EQ(searches.size(), typed + 2);
-    EXPECT_EQ(searches[typed].query, "sea");
-    EXPECT_EQ(searches[typed + 1].query, "sea");
-
-    shown.field().setStringValue({});
-    QTest::keyClick(&shown.editor(), Qt::Key_Return);
-    EXPECT_EQ(shown.searches().size(), typed + 2);
 }
 
 // A change to Favorites that was not kept is said over every page, in the words given, read

@@ -253,7 +253,8 @@ TEST(KeyboardWalk, EveryScreenGoesRoundByTabBothWaysWithEachStopNamedAndTheTabsS
     session.press(QStringLiteral("Return"));
     ASSERT_TRUE(session.awaitShown(QStringLiteral("text"), QStringLiteral("Name"), QStringLiteral("focused")))
         << "the sign-in page is not read";
-    EXPECT_FALSE(session.shows(QStringLiteral("push button"), QStringLiteral("Sign In"), QStringLiteral("sensitive")))
+    // The page's own submit button is "Sign In" too; Favorites' other button is the one to look for.
+    EXPECT_FALSE(session.shows(QStringLiteral("push button"), QStringLiteral("Create Account"), QStringLiteral("sensitive")))
         << "the Favorites' buttons under the page are in the keyboard's reach";
     shot(session.display, QStringLiteral("account-page"));
     reader.type(session.pid, QStringLiteral("nobody"));

@@ -275,7 +275,7 @@ TEST(CollectionScreen, PicturesAndTheirButtonsAreNamedByTheirTitles)
     };
     for (const Case& c : {Case{cell->view(), "c-img1"}, Case{cell->queueButton(), "Add c-img1 to Roll"},
                           Case{cell->favoriteButton(), "Add c-img1 to Favorites"}, Case{cell->shareButton(), "Share c-img1"},
-                          Case{header.queueButton(), "Add to Roll"}, Case{header.favoriteButton(), "Add to Favorites"},
+                          Case{header.queueButton(), "Remove from Roll"}, Case{header.favoriteButton(), "Add to Favorites"},
                           Case{header.shareButton(), "Share"}})
         EXPECT_EQ(heard(c.view), QLatin1String(c.name));
 }

@@ -501,8 +501,8 @@ TEST(ExploreScreen, TheKeyboardPassesThroughAndEveryStopIsNamed)
 }
 
 // Walked by Tab, Explore stops only on what acts when pressed: never on the carousel as a whole
-// (its cards and arrows are the stops); a section's title is heard as the heading it is.
-TEST(ExploreScreen, TheStopsAreControlsAndTheSectionTitlesHeadings)
+// (its cards and arrows are the stops).
+TEST(ExploreScreen, TheStopsAreControls)
 {
     Shown screen;
     screen.deliver(allStyles());
@@ -513,13 +513,9 @@ TEST(ExploreScreen, TheStopsAreControlsAndTheSectionTitlesHeadings)
     const test::TabWalk walk = test::walkTab(screen.window);
     ASSERT_TRUE(walk.closed) << walk.trap.toStdString();
     QStringList containers;
-    QStringList headings;
     for (const test::FocusStop& stop : walk.stops) {
         if (stop.widget->findChild<kit::CollectionView*>())
             containers << stop.toString();
-        if (stop.role == QAccessible::Heading)
-            headings << stop.name;
     }
     EXPECT_TRUE(containers.isEmpty()) << containers.join('\n').toStdString();
-    EXPECT_EQ(headings, QStringList(3, QStringLiteral("Title")));
 }

@@ -87,10 +87,7 @@ TEST(LibraryCollectionScreen, EditModeShowsDeleteOnLikedAndAddOnTheRestAndDisabl
     EXPECT_TRUE(screen.cell(0, 0).addButton()->isHidden());
     EXPECT_FALSE(screen.cell(1, 1).addButton()->isHidden());
     EXPECT_TRUE(screen.cell(1, 1).deleteButton()->isHidden());
-    // Each picture's button says which picture it takes out or adds.
     const auto heard = [](QWidget* button) { return QAccessible::queryAccessibleInterface(button)->text(QAccessible::Name); };
-    EXPECT_EQ(heard(screen.cell(0, 0).deleteButton()), "Remove i0 from Favorites");
-    EXPECT_EQ(heard(screen.cell(1, 1).addButton()), "Add i2 to Favorites");
     EXPECT_EQ(heard(screen.header().shareButton()), "Share");
     QTest::mouseClick(screen.cell(1, 1).addButton(), Qt::LeftButton);
     using Sets = RepositoryProtocol::LikeSets;

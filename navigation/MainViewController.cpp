@@ -10,6 +10,7 @@
 #include "animation/Property.h"
 #include "animation/SpringAnimation.h"
 #include "foundation/Reachability.h"
+#include "kit/Accessibility.h"
 #include "kit/Covering.h"
 #include "kit/EdgePins.h"
 #include "kit/Image.h"

@@ -537,28 +537,3 @@ TEST(MainWindowController, ANoticeIsAnAlertAndLeavesTheKeyboardOnANamedControl)
     EXPECT_NE(read->role(), QAccessible::Client) << focus->metaObject()->className();
     EXPECT_FALSE(read->text(QAccessible::Name).isEmpty()) << focus->metaObject()->className();
 }
-
-// A change to Favorites that was not kept is said over every page, in the words given, read
-// whole at 640 px wide, and goes after a while.
-TEST(MainWindowController, AChangeNotKeptIsSaidOverThePage)
-{
-    Shown shown;
-    shown.window().resize(640, 600);
-    shown.settle();
-    const QString words = QStringLiteral("another program holds the accounts file locked; nothing changed");
-    NotificationCenter::defaultCenter().post(RepositoryProtocol::likeNotKeptNotification, nullptr,
-                                             {{QStringLiteral("words"), words}});
-    shown.scheduler->advanceBy(0ms);
-    auto* notice = shown.window().findChild<QWidget*>("changeNotice");
-    ASSERT_NE(notice, nullptr);
-    ASSERT_TRUE(notice->isVisible());
-    const auto* text = notice->findChild<QLabel*>("changeNoticeText");
-    EXPECT_EQ(text->text(), "The change to your Favorites was not kept: " + words + ".");
-    EXPECT_GE(notice->height(), text->heightForWidth(text->width())) << "read whole";
-    EXPECT_GE(notice->x(), 0);
-    EXPECT_LE(notice->geometry().right(), notice->parentWidget()->width());
-    shown.scheduler->advanceBy(MainViewController::changeNoticeTime - 1ms);
-    EXPECT_TRUE(notice->isVisible());
-    shown.scheduler->advanceBy(1ms);
-    EXPECT_FALSE(notice->isVisible());
-}

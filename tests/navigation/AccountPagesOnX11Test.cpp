@@ -465,7 +465,10 @@ TEST(AccountPagesOnX11, AnAccountPageFromFavoritesTakesWhatIsTypedAtOnceAndGives
     EXPECT_TRUE(window.container.preferences()->token().has_value());
     QWidget* pages = window.controller->mainViewController()->navigationController()->view();
     QWidget* keyboard = QApplication::focusWidget();
-    EXPECT_TRUE(keyboard && (keyboard == pages || pages->isAncestorOf(keyboard))) << "the keyboard is at " << keyboardHolder();
+    // The notice that the sign-in lasts until the program quits is an alert and takes the keyboard.
+    const bool onNotice = keyboard && keyboard->objectName() == QLatin1String("dismissSignInNotice");
+    EXPECT_TRUE(keyboard && (onNotice || keyboard == pages || pages->isAncestorOf(keyboard)))
+        << "the keyboard is at " << keyboardHolder();
 }
 
 // The token is refused while the user types a search: the sign-in page takes the keyboard, and

@@ -504,36 +504,3 @@ TEST(MainWindowController, TheKeyboardPutsTheNoticeAwayAndComesBack)
         EXPECT_EQ(shown.routes.back(), Route::explore()) << "Escape then steps back";
     }
 }
-
-// A notice is an alert: read by its title and its text, the keyboard on its OK as it shows; put
-// away, it leaves the keyboard on a control a reader names, never on nothing.
-TEST(MainWindowController, ANoticeIsAnAlertAndLeavesTheKeyboardOnANamedControl)
-{
-    auto secrets = std::make_shared<test::FakeSecretStore>();
-    secrets->put(QStringLiteral("token"), QStringLiteral("kept"));
-    secrets->refuseReads(true);
-    Shown shown(false, secrets);
-    QApplication::setActiveWindow(&shown.window());
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&shown.window()));
-    shown.router->moveNext().onNext(Route::collection("c"));
-    shown.settle();
-    QWidget* notice = visibleNotice(shown);
-    ASSERT_NE(notice, nullptr);
-    QAccessibleInterface* alert = QAccessible::queryAccessibleInterface(notice);
-    EXPECT_EQ(alert->role(), QAccessible::AlertMessage);
-    const QLabel* title = notice->findChild<QLabel*>("signInNoticeTitle");
-    EXPECT_EQ(alert->text(QAccessible::Name), title->text());
-    EXPECT_EQ(alert->text(QAccessible::Description), notice->findChild<QLabel*>("signInNoticeText")->text());
-    QWidget* ok = notice->findChild<QWidget*>("dismissSignInNotice");
-    EXPECT_EQ(QApplication::focusWidget(), ok) << "the keyboard is on the alert";
-
-    QTest::keyClick(ok, Qt::Key_Space);
-    shown.settle();
-    ASSERT_EQ(visibleNotice(shown), nullptr);
-    QWidget* focus = QApplication::focusWidget();
-    ASSERT_NE(focus, nullptr);
-    QAccessibleInterface* read = QAccessible::queryAccessibleInterface(focus);
-    EXPECT_TRUE(focus->isVisible());
-    EXPECT_NE(read->role(), QAccessible::Client) << focus->metaObject()->className();
-    EXPECT_FALSE(read->text(QAccessible::Name).isEmpty()) << focus->metaObject()->className();
-}

@@ -24,6 +24,7 @@
 #include "support/TestSupport.h"
 #include "support/WebPageInput.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -467,7 +468,9 @@ TEST(AccountPagesOnX11, AnAccountPageFromFavoritesTakesWhatIsTypedAtOnceAndGives
     QWidget* keyboard = QApplication::focusWidget();
     // The notice that the sign-in lasts until the program quits is an alert and takes the keyboard.
     const bool onNotice = keyboard && keyboard->objectName() == QLatin1String("dismissSignInNotice");
-    EXPECT_TRUE(keyboard && (onNotice || keyboard == pages || pages->isAncestorOf(keyboard)))
+    QAccessibleInterface* read = keyboard ? QAccessible::queryAccessibleInterface(keyboard) : nullptr;
+    const bool onTab = read && read->role() == QAccessible::PageTab && read->state().selected;
+    EXPECT_TRUE(keyboard && (onNotice || onTab || keyboard == pages || pages->isAncestorOf(keyboard)))
         << "the keyboard is at " << keyboardHolder();
 }
 

@@ -62,6 +62,13 @@ std::shared_ptr<store::Database> defaultStore()
     if (!state.database) {
         try {
             state.database = store::Database::open(state.configuration);
+        } catch (const store::StoreLockedError&) {
+            // Only a new or older file is written as it opens; the next use tries again.
+            state.openFailure.fail(QStringLiteral("Another program holds the store %1 as it is made ready; it is tried again "
+                                                  "at its next use")
+                                       .arg(store::Database::filePath(state.configuration)),
+                                   QStringLiteral("locked"));
+            throw;
         } catch (...) {
             // Every use tries again and fails the same way: one line says it, the file is never
             // deleted or rewritten, and each use reports the failure to its caller.

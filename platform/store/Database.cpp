@@ -9,6 +9,7 @@
 
 #include <QFileInfo>
 #include <QHash>
+#include <QRegularExpression>
 #include <QStringList>
 
 namespace velora::store {
@@ -105,17 +106,59 @@ void Database::forgetThread(std::thread::id thread)
 
 namespace {
 
+int storedVersion(detail::Sqlite& db)
+{
+    detail::Statement statement(db, QStringLiteral("PRAGMA user_version"));
+    return statement.step() ? int(statement.integer(0)) : 0;
+}
+
 void checkVersion(detail::Sqlite& db, const Schema& schema)
 {
-    int version = 0;
-    {
-        detail::Statement statement(db, QStringLiteral("PRAGMA user_version"));
-        if (statement.step())
-            version = int(statement.integer(0));
-    }
-    if (version > schema.version())
+    if (const int version = storedVersion(db); version > schema.version())
         throw StoreError(QStringLiteral("Store %1 has schema version %2, newer than version %3 that this build reads")
                              .arg(db.path()).arg(version).arg(schema.version()));
+}
+
+// The columns each class's table must have, in order.
+QStringList expectedColumns(const detail::Shared& shared, size_t c)
+{
+    QStringList expected{QStringLiteral("_rowid")};
+    for (const int index : shared.layouts[c].columns)
+        expected << shared.schema.objectClass(int(c)).properties()[size_t(index)].name;
+    return expected;
+}
+
+QStringList storedColumns(detail::Sqlite& db, const QString& table)
+{
+    QStringList actual;
+    detail::Statement columns(db, QStringLiteral("SELECT name FROM pragma_table_info(?)"));
+    columns.bindText(1, table);
+    while (columns.step())
+        actual << columns.text(0);
+    return actual;
+}
+
+// Whether the file has every table and index at this schema's version already. Read without a
+// write lock, so that a store another program holds (a backup, the sqlite3 shell) still opens.
+bool upToDate(detail::Sqlite& db, const detail::Shared& shared)
+{
+    if (storedVersion(db) != shared.schema.version())
+        return false;
+    static const QRegularExpression named(QStringLiteral("^CREATE (?:TABLE|INDEX) IF NOT EXISTS \"((?:[^\"]|\"\")+)\""));
+    for (size_t c = 0; c < shared.layouts.size(); ++c) {
+        for (const QString& statement : shared.layouts[c].createStatements) {
+            const auto match = named.match(statement);
+            if (!match.hasMatch())
+                return false;
+            detail::Statement exists(db, QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name = ?"));
+            exists.bindText(1, match.captured(1).replace(QStringLiteral("\"\""), QStringLiteral("\"")));
+            if (!exists.step() || exists.integer(0) == 0)
+                return false;
+        }
+        if (storedColumns(db, shared.schema.objectClass(int(c)).name()) != expectedColumns(shared, c))
+            return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -127,25 +170,17 @@ void Database::createTables(Connection& connection)
     // Switching the journal rewrites the file header: a file this build refuses stays untouched.
     checkVersion(db, schema);
     db.exec(QStringLiteral("PRAGMA journal_mode = WAL"));
+    if (upToDate(db, *shared_))
+        return;
     db.exec(QStringLiteral("BEGIN IMMEDIATE"));
     try {
         checkVersion(db, schema);
         for (const auto& layout : shared_->layouts)
             for (const QString& statement : layout.createStatements)
                 db.exec(statement);
-        for (size_t c = 0; c < schema.classes().size(); ++c) {
-            const auto& layout = shared_->layouts[c];
-            QStringList expected{QStringLiteral("_rowid")};
-            for (const int index : layout.columns)
-                expected << schema.objectClass(int(c)).properties()[size_t(index)].name;
-            QStringList actual;
-            detail::Statement columns(db, QStringLiteral("SELECT name FROM pragma_table_info(?)"));
-            columns.bindText(1, schema.objectClass(int(c)).name());
-            while (columns.step())
-                actual << columns.text(0);
-            if (actual != expected)
+        for (size_t c = 0; c < schema.classes().size(); ++c)
+            if (storedColumns(db, schema.objectClass(int(c)).name()) != expectedColumns(*shared_, c))
                 throw StoreError(QStringLiteral("Store %1 does not match class %2 of the schema").arg(db.path(), schema.objectClass(int(c)).name()));
-        }
         db.exec(QStringLiteral("PRAGMA user_version = %1").arg(schema.version()));
         db.exec(QStringLiteral("COMMIT"));
     } catch (...) {

@@ -533,7 +533,10 @@ TEST_F(ProgramTest, TheMainWindowComesBackAsItWasLeftWhenTheScreenGrowsBack)
             ASSERT_TRUE(test::waitUntil([&] { return !probe->isMaximised(window); })) << where();
             probe->resize(window, c.content);
             // The frame was as wide before, maximised: the window itself says when the size is taken.
-            ASSERT_TRUE(steady([&] { return probe->size(window) == c.content; })) << "the window was not resized: " << where();
+            // Openbox changes the frame's extents after the size, so the frame still filling the
+            // screen is the maximised one, not yet where the user left the window.
+            ASSERT_TRUE(steady([&] { return probe->size(window) == c.content && leftAt != QRect(QPoint(), full); }))
+                << "the window was not resized: " << where();
         }
 
         ASSERT_TRUE(setResolution(c.smaller)) << "xrandr could not set the size";

@@ -206,5 +206,56 @@ TEST_F(StoringQuitTest, ATerminateSignalWhileTheCatalogueIsStoredEndsWithinFiveS
     EXPECT_EQ(restarted.sections(), kSections);
 }
 
+// A change of the user's (here the Roll's interval, kept from an earlier run) that waits for another
+// program's lock as the program quits is neither made half nor lost: the quit keeps within its
+// bound, and the next start makes it once the lock is gone.
+TEST_F(StoringQuitTest, AUsersChangeWaitingForAnotherProgramsLockAtTheQuitIsKeptAndMadeAtTheNextStart)
+{
+    server.setReply("/api/v1/sections", test::FixtureServer::Reply(200, "[]"));
+    {
+        test::ChildProcess first;
+        start(first);
+        ASSERT_TRUE(test::waitUntil([&] { return StoreFile(storeFile()).sections() == 0; }, 120s)) << "the store never opened";
+        quitSeconds(first);
+    }
+    const QString kept = paths::dataDir() + QStringLiteral("/player-changes.json");
+    {
+        QFile file(kept);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+        file.write(R"([{"change":"rotateInterval","seconds":1234,"meta":{}}])");
+    }
+    const auto interval = [] {
+        return DefaultsStore(paths::configDir() + QStringLiteral("/defaults.json")).object(QStringLiteral("rotateInterval"));
+    };
+    ASSERT_NE(interval(), QVariant(1234.0));
+
+    {
+        sqlite3* other = nullptr;
+        ASSERT_EQ(sqlite3_open(QFile::encodeName(storeFile()).constData(), &other), SQLITE_OK);
+        const std::unique_ptr<sqlite3, int (*)(sqlite3*)> closeOther(other, sqlite3_close);
+        ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(other);
+        test::ChildProcess held;
+        start(held);
+        std::optional<bool> waits;
+        // The store's thread comes a while after the start; it then sleeps between tries at the lock.
+        test::waitUntil([&] { return (waits = test::RunningProcess::threadSleeps(held.processId(), "velora.storage")).value_or(false); }, 120s);
+        if (!waits)
+            GTEST_SKIP() << "the kernel does not tell what a thread waits in (/proc/<pid>/task/<tid>/syscall)";
+        ASSERT_TRUE(*waits) << "the change never waited for the lock";
+        const auto seconds = quitSeconds(held);
+        EXPECT_LT(seconds.value_or(0), 5.0) << "seconds from the signal to the end of the program";
+        ASSERT_EQ(sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr), SQLITE_OK);
+    }
+    ASSERT_TRUE(QFile::exists(kept)) << "the quit dropped the change that waited";
+    EXPECT_NE(interval(), QVariant(1234.0)) << "made while another program held the store";
+
+    test::ChildProcess again;
+    start(again);
+    EXPECT_TRUE(test::waitUntil([&] { return !QFile::exists(kept); }, 120s)) << "the next start never made the kept change";
+    quitSeconds(again);
+    EXPECT_EQ(interval().toDouble(), 1234.0);
+}
+
 } // namespace
 } // namespace velora

@@ -68,9 +68,11 @@ void Sqlite::exec(const QString& sql)
 {
     char* error = nullptr;
     if (sqlite3_exec(db_, sql.toUtf8().constData(), nullptr, nullptr, &error) != SQLITE_OK) {
-        const QString message = QString::fromUtf8(error ? error : sqlite3_errmsg(db_));
+        const QString message = QStringLiteral("Store %1 failed: %2").arg(path_, QString::fromUtf8(error ? error : sqlite3_errmsg(db_)));
         sqlite3_free(error);
-        throw StoreError(QStringLiteral("Store %1 failed: %2").arg(path_, message));
+        if ((sqlite3_errcode(db_) & 0xff) == SQLITE_BUSY)
+            throw StoreLockedError(message);
+        throw StoreError(message);
     }
 }
 

@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <csignal>
+#include <memory>
 #include <sqlite3.h>
 #include <sys/resource.h>
 
@@ -47,6 +48,34 @@ TEST_F(FileTest, RecordsSchemaVersionInAWalFileAndKeepsDataAcrossReopening)
     EXPECT_EQ(rawQuery(path(), "PRAGMA journal_mode"), QStringLiteral("wal"));
     auto reopened = Database::open({path(), fixtureSchema()});
     EXPECT_EQ(ids(reopened->connection()->objects(QStringLiteral("Album"))), QStringList{"a"});
+}
+
+// Another program (a backup, the sqlite3 shell) holding the write lock keeps a store that has its
+// tables from opening for no time at all, and reads go on; a store that still needs its tables
+// made waits for the lock like any write.
+TEST_F(FileTest, AStoreAnotherProgramHoldsOpensAtOnceWhenItHasItsTablesAndWaitsWhenItNeedsThem)
+{
+    using namespace std::chrono_literals;
+    const auto hold = [](const QString& file) {
+        sqlite3* other = nullptr;
+        sqlite3_open(file.toUtf8().constData(), &other);
+        sqlite3_exec(other, "PRAGMA journal_mode = WAL; BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+        return std::unique_ptr<sqlite3, int (*)(sqlite3*)>(other, sqlite3_close);
+    };
+    {
+        const auto database = Database::open({path(), fixtureSchema()});
+        database->connection()->write([&] { database->connection()->add(album(QStringLiteral("a"), QStringLiteral("t"), {})); });
+    }
+    {
+        const auto other = hold(path());
+        const auto reopened = Database::open({path(), fixtureSchema(), 50ms});
+        EXPECT_EQ(ids(reopened->connection()->objects(QStringLiteral("Album"))), QStringList{"a"});
+        EXPECT_THROW(reopened->connection()->write([&] { reopened->connection()->add(album(QStringLiteral("b"), QStringLiteral("t"), {})); }),
+                     StoreLockedError);
+    }
+    const QString fresh = dir_.filePath(QStringLiteral("fresh.sqlite"));
+    const auto other = hold(fresh);
+    EXPECT_THROW(Database::open({fresh, fixtureSchema(), 50ms}), StoreLockedError);
 }
 
 TEST_F(FileTest, DefaultsToTheDataFolder)

@@ -16,10 +16,12 @@ class Window;
 
 class AskToKeepMenuAppViewModel;
 
-// Asks once whether Velora keeps running in the tray: "Keep Running" or "Quit Velora". The view
+// Asks once whether Velora keeps running in the tray: "Keep Running" or "Quit Velora"; where no
+// tray host shows the item, says instead that closing quits Velora and stops the Roll: "Quit
+// Velora" or "Cancel", quitting the default. The view
 // is the overlay over the window that asks; the question itself is a dialog window of its own,
-// centred over that window and modal to it, for as long as the view is shown. Return answers
-// "Keep Running"; Escape and the dialog's close button cancel it, answering nothing.
+// centred over that window and modal to it, for as long as the view is shown. Return gives the
+// default answer; Escape and the dialog's close button cancel it, answering nothing.
 class AskToKeepMenuAppViewController : public kit::ViewController {
     Q_OBJECT
 public:
@@ -39,7 +41,7 @@ protected:
 private:
     std::shared_ptr<AskToKeepMenuAppViewModel> viewModel_;
     QPointer<kit::Window> dialog_;
-    QPointer<QAbstractButton> acceptButton_;
+    QPointer<QAbstractButton> defaultButton_;
     rx::DisposeBag bag_;
 };
 

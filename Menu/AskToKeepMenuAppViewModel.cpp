@@ -26,6 +26,7 @@ void AskToKeepMenuAppViewModel::setDefaultServices(Services services)
 AskToKeepMenuAppViewModel::AskToKeepMenuAppViewModel() : AskToKeepMenuAppViewModel(defaults()) {}
 
 AskToKeepMenuAppViewModel::AskToKeepMenuAppViewModel(Services services)
+    : asksToKeep_(VeloraApplication::instance().trayShown.value())
 {
     // Nothing to answer to before the menu-bar service has registered what the dialog uses.
     if (!services.preferences || !services.router || !services.terminate) {
@@ -51,6 +52,7 @@ AskToKeepMenuAppViewModel::AskToKeepMenuAppViewModel(Services services)
             router->moveBack().onNext({});
         })
         .disposed(bag_);
+    quitSubject_.asObservable().subscribe(terminateSubject_.asObserver()).disposed(bag_);
     terminateSubject_.asObservable()
         .subscribe([terminate = services.terminate](const rx::Unit&) { terminate(); })
         .disposed(bag_);

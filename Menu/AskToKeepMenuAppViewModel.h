@@ -18,6 +18,8 @@ class RouterProtocol;
 // stream (which then finds the answer) and removes the dialog, or, where no tray host shows the
 // item any more, only removes the dialog; quitting ends the program. A
 // cancel removes the dialog and stores nothing: the main window stays.
+// Made while no tray host shows the item, it asks nothing of the tray: it says that closing ends
+// the program and the Roll, and `quit` ends it storing nothing.
 class AskToKeepMenuAppViewModel {
 public:
     struct Services {
@@ -37,6 +39,11 @@ public:
     rx::AnyObserver<rx::Unit> accept() const { return acceptSubject_.asObserver(); }
     rx::AnyObserver<rx::Unit> decline() const { return declineSubject_.asObserver(); }
     rx::AnyObserver<rx::Unit> cancel() const { return cancelSubject_.asObserver(); }
+    rx::AnyObserver<rx::Unit> quit() const { return quitSubject_.asObserver(); }
+
+    // Whether a tray host showed the item when the question came: it then asks whether to keep
+    // running there, else it says what closing ends.
+    bool asksToKeep() const { return asksToKeep_; }
 
 private:
     rx::PublishSubject<rx::Unit> closeWindowSubject_;
@@ -44,6 +51,8 @@ private:
     rx::PublishSubject<rx::Unit> acceptSubject_;
     rx::PublishSubject<rx::Unit> declineSubject_;
     rx::PublishSubject<rx::Unit> cancelSubject_;
+    rx::PublishSubject<rx::Unit> quitSubject_;
+    bool asksToKeep_ = true;
     rx::DisposeBag bag_;
 };
 

@@ -14,4 +14,9 @@ MainWindowClose mainWindowClose(const Preferences& preferences, bool trayShown)
     return *closeMenuApp ? MainWindowClose::End : MainWindowClose::Hide;
 }
 
+bool closeIsToldFirst(const Preferences& preferences, bool trayShown)
+{
+    return !trayShown && preferences.closeMenuApp() != std::optional<bool>(true);
+}
+
 } // namespace velora

@@ -357,7 +357,11 @@ void MainWindowController::cancel(QObject*)
 
 bool MainWindowController::windowShouldClose(kit::Window&)
 {
-    if (mainWindowClose(*services_.preferences, VeloraApplication::instance().trayShown.value()) == MainWindowClose::Ask) {
+    const bool trayShown = VeloraApplication::instance().trayShown.value();
+    // The same dialog asks whether to keep running in the tray or, without one, says that the
+    // close ends the program.
+    if (mainWindowClose(*services_.preferences, trayShown) == MainWindowClose::Ask ||
+        closeIsToldFirst(*services_.preferences, trayShown)) {
         services_.router->moveNext().onNext(Route::askToKeepMenuApp());
         return false;
     }

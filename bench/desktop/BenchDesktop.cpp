@@ -40,7 +40,6 @@
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
-#include <QThread>
 #include <benchmark/benchmark.h>
 #include <algorithm>
 #include <atomic>
@@ -236,17 +235,24 @@ BENCHMARK(BM_VeloraTickToRoot)->Unit(benchmark::kMillisecond)->UseManualTime()->
 
 int main(int argc, char** argv)
 {
-    // A server of our own, so nothing else draws on the root and no reset drops feh's picture.
-    const QString display = QStringLiteral(":%1").arg(80 + getpid() % 100);
+    // A server of our own, so nothing else draws on the root and no reset drops feh's picture. Its
+    // display is one the server found free: one picked by number may be another server's, such as
+    // a test's under xvfb-run, whose root this would then read while others draw on it.
     QProcess server;
-    server.start(QStringLiteral("Xvfb"), {display, "-screen", "0", "3840x2160x24", "-noreset", "-nolisten", "tcp"});
+    server.start(QStringLiteral("Xvfb"), {"-displayfd", "1", "-screen", "0", "3840x2160x24", "-noreset", "-nolisten", "tcp"});
     if (!server.waitForStarted()) {
         std::fprintf(stderr, "Xvfb is not installed\n");
         return 1;
     }
-    const QString socket = QStringLiteral("/tmp/.X11-unix/X") + display.mid(1);
-    for (int i = 0; i < 200 && !QFile::exists(socket); ++i)
-        QThread::msleep(25);
+    // Written once the server takes connections.
+    while (!server.canReadLine() && server.state() == QProcess::Running)
+        server.waitForReadyRead(100);
+    const QString number = QString::fromUtf8(server.readLine()).trimmed();
+    if (number.isEmpty()) {
+        std::fprintf(stderr, "Xvfb did not start\n");
+        return 1;
+    }
+    const QString display = QLatin1Char(':') + number;
     qputenv("DISPLAY", display.toUtf8());
     qputenv("QT_QPA_PLATFORM", "xcb");
     qunsetenv("XDG_CURRENT_DESKTOP");

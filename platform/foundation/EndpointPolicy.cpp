@@ -168,25 +168,46 @@ std::optional<QList<QHostAddress>> arrivalsOnThisMachine(const QString& host)
     return arrivals;
 }
 
-// Says a refused port once for each time it stops being the user's. A refusal of a connection
-// made holds until a connection is allowed there again: a look at the listener that finds it the
-// user's meanwhile does not end it, so a port whose listener looks the user's while its
-// connections reach another's is said once, not once for each connection.
+// A port that changes hands again and again is one refusal: it is said again only once the port has
+// been the user's this long since.
+constexpr std::chrono::seconds settled{60};
+
+std::mutex& saidMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+std::function<std::chrono::steady_clock::time_point()>& refusalClock()
+{
+    static std::function<std::chrono::steady_clock::time_point()> now;
+    return now;
+}
+
+// Says a refused port once for each state of it. A refusal of a connection made holds until a
+// connection is allowed there again: a look at the listener that finds it the user's meanwhile does
+// not end it, so a port whose listener looks the user's while its connections reach another's is
+// said once, not once for each connection.
 bool judged(bool owned, const QUrl& url, bool onConnection)
 {
     enum class Refused { byListener, byConnection };
-    static std::mutex mutex;
-    static QHash<QString, Refused> refused;
+    struct Said {
+        Refused by;
+        // When the port was first found the user's again after the refusal.
+        std::optional<std::chrono::steady_clock::time_point> ownedSince;
+    };
+    static QHash<QString, Said> refused;
     const QString origin = originOf(url);
-    std::unique_lock lock(mutex);
+    std::unique_lock lock(saidMutex());
+    const auto now = refusalClock() ? refusalClock()() : std::chrono::steady_clock::now();
     const auto said = refused.find(origin);
     if (owned) {
-        if (said != refused.end() && (onConnection || *said == Refused::byListener))
-            refused.erase(said);
+        if (said != refused.end() && !said->ownedSince && (onConnection || said->by == Refused::byListener))
+            said->ownedSince = now;
         return true;
     }
-    const bool first = said == refused.end();
-    refused.insert(origin, onConnection ? Refused::byConnection : Refused::byListener);
+    const bool first = said == refused.end() || (said->ownedSince && now - *said->ownedSince >= settled);
+    refused.insert(origin, {onConnection ? Refused::byConnection : Refused::byListener, std::nullopt});
     lock.unlock();
     if (first)
         console(QStringLiteral("No service of this user listens at %1: nothing is sent there, and the service counts "
@@ -287,6 +308,12 @@ void setAddressesOfAnotherHost(QList<QHostAddress> addresses)
         current = given->back().get();
     }
     anotherHostsAddresses.store(current, std::memory_order_release);
+}
+
+void setRefusalClock(std::function<std::chrono::steady_clock::time_point()> now)
+{
+    std::lock_guard lock(saidMutex());
+    refusalClock() = std::move(now);
 }
 
 void setNameResolver(std::function<QList<QHostAddress>(const QString& name)> resolve)

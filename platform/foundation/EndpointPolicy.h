@@ -8,6 +8,7 @@
 #include <QNetworkAddressEntry>
 #include <QString>
 #include <QUrl>
+#include <chrono>
 #include <functional>
 #include <optional>
 
@@ -72,7 +73,8 @@ bool isPlainHttpToThisComputer(const QUrl& url);
 // Whether the account's credentials may go to `url`: https to any host, plain http only to a
 // port of this machine while a socket of this user listens on it (the kernel is asked at each
 // call), since every local user may listen on a free port. A refused port of this machine is
-// said once on the console until it is the user's again.
+// said once on the console, and said again only after it has been the user's for a minute: a
+// port that keeps changing hands is said once.
 bool mayCarryCredentials(const QUrl& url);
 
 // Who takes connections at the port of `url` on this computer. The rule above applies to plain
@@ -104,10 +106,10 @@ bool judgeListener(const QUrl& url, ListenerOwner owner);
 // (the socket the bytes reach, where a listener checked a moment earlier may since have changed
 // hands; one exact lookup of the connection, not a read of the whole tables); when it is another
 // host, only when the request carries no credentials. Refusals are said like those of
-// mayCarryCredentials, once for each change of hands: a port whose connections are refused stays
-// refused, said once, until a connection is allowed there again, whatever a look at its listener
-// says meanwhile. A connection whose server side no process holds any more (closed or reset by
-// it), or that has ended, is `closed`, and nothing is said.
+// mayCarryCredentials: a port whose connections are refused stays refused, said once, until a
+// connection is allowed there again, whatever a look at its listener says meanwhile. A connection
+// whose server side no process holds any more (closed or reset by it), or that has ended, is
+// `closed`, and nothing is said.
 enum class ConnectionUse { allowed, refused, closed };
 ConnectionUse mayUseConnection(const QAbstractSocket& connection, const QUrl& url, bool carriesCredentials);
 
@@ -115,6 +117,10 @@ ConnectionUse mayUseConnection(const QAbstractSocket& connection, const QUrl& ur
 // this machine's to the rules here. An empty list puts the machine's own view back. The checks
 // read it without a lock, so each list given is kept until the program ends.
 void setAddressesOfAnotherHost(QList<QHostAddress> addresses);
+
+// Tests give the time by which a refusal is said again (see mayCarryCredentials); an empty function
+// puts the steady clock back.
+void setRefusalClock(std::function<std::chrono::steady_clock::time_point()> now);
 
 // Tests answer names in place of the system's resolver, on its thread; an empty function puts the
 // system back. Answers already kept are dropped either way.

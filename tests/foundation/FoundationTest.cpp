@@ -354,11 +354,15 @@ TEST(EndpointPolicy, CredentialsGoToAPlainLoopbackPortOnlyWhileThisUserListensTh
     const QString line = test::loopbackRefusal(unheard.port());
     EXPECT_EQ(capture.lines().join('\n').toStdString(), line.toStdString()) << "said once";
 
-    // The port is heard again, and said again after it is lost once more.
+    // The port is heard again for a minute, and said again after it is lost once more.
+    auto now = std::chrono::steady_clock::now();
+    setRefusalClock([&now] { return now; });
     ASSERT_TRUE(closed.listen(QHostAddress::LocalHost, unheard.port()));
     EXPECT_TRUE(mayCarryCredentials(unheard));
+    now += std::chrono::minutes(1);
     closed.close();
     EXPECT_FALSE(mayCarryCredentials(unheard));
+    setRefusalClock({});
     EXPECT_EQ(capture.lines().join('\n').toStdString(), QStringList({line, line}).join('\n').toStdString());
 }
 
@@ -452,6 +456,52 @@ TEST(EndpointPolicy, CredentialsGoOverAConnectionOnlyWhileItsServerSideIsThisUse
     QTcpSocket unconnected;
     EXPECT_EQ(mayUseConnection(unconnected, url, true), ConnectionUse::closed);
     EXPECT_EQ(capture.lines().size(), 1);
+}
+
+// A port changing hands again and again, as its listener is looked at and as connections to it
+// are judged: its refusal is one state, said once, however often the port comes back between.
+TEST(EndpointPolicy, APortThatKeepsChangingHandsIsSaidOnce)
+{
+    QTcpServer service;
+    ASSERT_TRUE(service.listen(QHostAddress::LocalHost));
+    const QUrl url(QStringLiteral("http://127.0.0.1:%1/api/v1/sections").arg(service.serverPort()));
+    QTcpSocket connection;
+    connection.connectToHost(QHostAddress::LocalHost, service.serverPort());
+    ASSERT_TRUE(connection.waitForConnected(5000));
+    const auto hex = [](quint16 port) {
+        return QStringLiteral("0100007F:%1").arg(port, 4, 16, QLatin1Char('0')).toUpper().toLatin1();
+    };
+    const QByteArray serverSide = hex(service.serverPort());
+    const QByteArray clientSide = hex(connection.localPort());
+    uint owner = ::geteuid();
+    setSocketTablesSource([&] {
+        return SocketTables{connectionTable({{serverSide.constData(), clientSide.constData(), "01", owner}}), {}};
+    });
+    auto now = std::chrono::steady_clock::now();
+    setRefusalClock([&now] { return now; });
+    test::ConsoleCapture capture;
+    for (int change = 0; change < 500; ++change) {
+        owner = ::geteuid() + 1;
+        EXPECT_FALSE(judgeListener(url, ListenerOwner::anotherUser));
+        EXPECT_EQ(mayUseConnection(connection, url, true), ConnectionUse::refused);
+        owner = ::geteuid();
+        EXPECT_TRUE(judgeListener(url, ListenerOwner::thisUser));
+        EXPECT_EQ(mayUseConnection(connection, url, true), ConnectionUse::allowed);
+    }
+    EXPECT_EQ(capture.lines().size(), 1);
+    EXPECT_EQ(capture.lines().value(0), test::loopbackRefusal(service.serverPort()));
+
+    // Once the port has been the user's for a minute, losing it is a new state, said again.
+    for (const auto held : {std::chrono::seconds(59), std::chrono::seconds(60)}) {
+        owner = ::geteuid();
+        EXPECT_EQ(mayUseConnection(connection, url, true), ConnectionUse::allowed);
+        now += held;
+        owner = ::geteuid() + 1;
+        EXPECT_EQ(mayUseConnection(connection, url, true), ConnectionUse::refused);
+    }
+    setRefusalClock({});
+    setSocketTablesSource({});
+    EXPECT_EQ(capture.lines().size(), 2) << "said again only after the minute";
 }
 
 // The kernel, asked of one port's listeners and of one connection, names their owners: of both

@@ -12,6 +12,7 @@
 #include <QAbstractButton>
 #include <QAccessible>
 #include <QCloseEvent>
+#include <QLabel>
 #include <QMap>
 #include <QProxyStyle>
 #include <QStyleOptionButton>
@@ -22,7 +23,16 @@ namespace velora {
 
 namespace {
 
+// Whether a tray host shows the item while the question is made, then as before.
+struct TrayShown {
+    explicit TrayShown(bool shown) { VeloraApplication::instance().trayShown.accept(shown); }
+    ~TrayShown() { VeloraApplication::instance().trayShown.accept(true); }
+};
+
 struct DialogFixture {
+    explicit DialogFixture(bool trayShown = true) : tray(trayShown) { show(); }
+
+    TrayShown tray;
     test::TemporaryXdgDirs dirs;
     std::shared_ptr<UserDefaults> preferences = UserDefaults::create(
         std::make_shared<DefaultsStore>(dirs.root() + QStringLiteral("/defaults.json")), std::make_shared<MemorySecretStore>());
@@ -34,7 +44,7 @@ struct DialogFixture {
     kit::Window window{QRect(0, 0, 420, 300)};
     rx::DisposeBag bag;
 
-    DialogFixture()
+    void show()
     {
         window.setContentViewController(controller);
         window.show();
@@ -48,6 +58,15 @@ struct DialogFixture {
             .disposed(bag);
     }
     void click(const char* name) { controller->view()->findChild<QAbstractButton*>(QLatin1String(name))->click(); }
+    kit::Window* dialog() const { return controller->view()->findChild<kit::Window*>(QStringLiteral("keepDialog")); }
+    // Every line the dialog shows.
+    QString said() const
+    {
+        QStringList lines;
+        for (const QLabel* label : dialog()->findChildren<QLabel*>())
+            lines << label->text();
+        return lines.join(QLatin1Char(' '));
+    }
 };
 
 // Notes how each push button was last asked to be drawn.
@@ -168,6 +187,48 @@ TEST(KeepDialog, IsReadAsAnAlertByItsQuestion)
     QAccessibleInterface* read = QAccessible::queryAccessibleInterface(dialog);
     EXPECT_EQ(read->role(), QAccessible::AlertMessage);
     EXPECT_EQ(read->text(QAccessible::Name), QStringLiteral("Keep Velora running in the tray?"));
+}
+
+// Where no tray host shows the item, a close cannot keep the program running: the dialog says
+// that quitting ends Velora and the Roll, and asks nothing of the tray. Return quits (the close
+// asked for it), Escape and Cancel keep the window; neither stores an answer to the tray question.
+TEST(KeepDialog, WithoutATrayItSaysTheCloseEndsTheProgramAndTheRollAndStoresNothing)
+{
+    enum class Way { Return, QuitButton, Escape, CancelButton };
+    for (const Way way : {Way::Return, Way::QuitButton, Way::Escape, Way::CancelButton}) {
+        SCOPED_TRACE(int(way));
+        DialogFixture f(false);
+        f.preferences->setCloseMenuApp(false);
+        ASSERT_NE(f.dialog(), nullptr);
+        const QString said = f.said();
+        EXPECT_TRUE(said.contains(QStringLiteral("quits Velora")) && said.contains(QStringLiteral("stops the Roll")))
+            << said.toStdString();
+        EXPECT_FALSE(said.contains(QStringLiteral("Keep Velora running"))) << said.toStdString();
+        EXPECT_EQ(f.dialog()->findChild<QAbstractButton*>(QStringLiteral("acceptButton")), nullptr)
+            << "no Keep Running without a tray";
+        auto* quit = f.dialog()->findChild<QAbstractButton*>(QStringLiteral("quitButton"));
+        ASSERT_NE(quit, nullptr);
+        EXPECT_EQ(quit->text(), QStringLiteral("Quit Velora"));
+        ASSERT_TRUE(test::waitUntil([&] { return f.dialog()->focusWidget() == quit; }));
+        switch (way) {
+        case Way::Return:
+            QTest::keyClick(quit, Qt::Key_Return);
+            break;
+        case Way::QuitButton:
+            f.click("quitButton");
+            break;
+        case Way::Escape:
+            QTest::keyClick(quit, Qt::Key_Escape);
+            break;
+        case Way::CancelButton:
+            f.click("cancelButton");
+            break;
+        }
+        const bool quits = way == Way::Return || way == Way::QuitButton;
+        EXPECT_EQ(*f.log, quits ? QStringList{QStringLiteral("terminate")} : QStringList{});
+        EXPECT_EQ(f.router->backSteps, quits ? 0 : 1);
+        EXPECT_EQ(f.preferences->closeMenuApp(), std::optional<bool>(false)) << "the tray answer is kept";
+    }
 }
 
 } // namespace velora

@@ -1,5 +1,7 @@
 #include "MainWindowFixture.h"
 
+#include "Application/VeloraApplication.h"
+
 #include "navigation/NavigationController/ReactiveNavigationController.h"
 #include "account/AuthWebViewModel.h"
 #include "account/WebViewController.h"
@@ -335,22 +337,33 @@ TEST(MainWindowController, ARefusalAfterAnUnansweredPasswordChangeHereSaysTheCha
     EXPECT_TRUE(said.contains("bring your Favorites back")) << said.toStdString();
 }
 
+// With a tray host the question comes while unanswered; without one a close that would end the
+// program without the user having chosen so first brings the dialog that says it does.
 TEST(MainWindowController, ClosingAsksOnceUnansweredAndQuitsOnlyWhenTold)
 {
     struct Case {
         std::optional<bool> closeMenuApp;
         bool shouldAsk;
+        bool trayShown;
         bool closes;
     };
-    for (const Case& each : {Case{std::nullopt, true, false}, Case{std::nullopt, false, true}, Case{false, true, true},
-                             Case{true, true, true}}) {
+    const Case cases[] = {
+        {std::nullopt, true, true, false}, {std::nullopt, false, true, true}, {false, true, true, true},
+        {true, true, true, true},          {std::nullopt, true, false, false}, {std::nullopt, false, false, false},
+        {false, true, false, false},       {true, true, false, true},
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(testing::Message() << "closeMenuApp " << (each.closeMenuApp ? (*each.closeMenuApp ? "true" : "false") : "unset")
+                                        << ", shouldAsk " << each.shouldAsk << ", tray " << each.trayShown);
         Shown shown;
         shown.preferences->setCloseMenuApp(each.closeMenuApp);
         shown.preferences->setShouldAskToKeepMenuApp(each.shouldAsk);
+        VeloraApplication::instance().trayShown.accept(each.trayShown);
         const auto before = shown.requests.size();
         EXPECT_EQ(shown.controller->windowShouldClose(shown.window()), each.closes);
+        VeloraApplication::instance().trayShown.accept(true);
         EXPECT_EQ(shown.requests.size() - before, each.closes ? 0u : 1u);
-        if (!each.closes) {
+        if (!each.closes && shown.requests.size() > before) {
             EXPECT_EQ(shown.requests.back(), Route::askToKeepMenuApp());
         }
     }

@@ -5,6 +5,7 @@
 #include "AccountStore.h"
 #include "foundation/Doorkeeper.h"
 #include "AnswerQueue.h"
+#include "AccountPages.h"
 #include "SampleCatalogue.h"
 #include "support/ConnectionFlood.h"
 #include "support/FileSizeLimit.h"
@@ -3091,6 +3092,62 @@ std::vector<std::string> fieldsOf(const QByteArray& page)
 }
 
 } // namespace
+
+namespace {
+
+// The fields of a form that take the cursor and that a refusal describes, as "focused | refused".
+std::string markedFields(const QString& page)
+{
+    static const QRegularExpression input(QStringLiteral("<input name=\"([a-z]+)\"[^>]*>"));
+    QStringList focused, refused;
+    for (const auto& tag : input.globalMatch(page)) {
+        if (tag.captured(0).contains(QStringLiteral(" autofocus")))
+            focused << tag.captured(1);
+        if (tag.captured(0).contains(QStringLiteral("aria-invalid=\"true\" aria-describedby=\"refusal\"")))
+            refused << tag.captured(1);
+    }
+    return (focused.join(QLatin1Char(',')) + QStringLiteral(" | ") + refused.join(QLatin1Char(','))).toStdString();
+}
+
+} // namespace
+
+// A refusal describes the field the route that refused names, which takes the cursor, whatever its
+// words name; a form sent for the first time opens at its first field to fill.
+TEST(AccountPages, ARefusalMarksTheFieldItsRouteNamesWhateverItsWordsSay)
+{
+    namespace pages = catalogue::account_pages;
+    using pages::Field;
+    struct Row {
+        const char* what;
+        QString page;
+        std::string marked;
+    };
+    const QString alice = QStringLiteral("alice");
+    const auto refusal = [](const char* words, Field field) { return pages::Refusal{QString::fromUtf8(words), field}; };
+    const std::vector<Row> rows{
+        {"sign-in, fresh", pages::signIn(), "name | "},
+        {"sign-in, a name given", pages::signIn(alice), "password | "},
+        {"change, fresh", pages::changePassword(alice), "current | "},
+        {"wrong name or password", pages::signIn(alice, refusal("Wrong name or password.", Field::password)),
+         "password | password"},
+        {"a name too long, none echoed", pages::signUp({}, refusal("Name or password too long.", Field::name)), "name | name"},
+        {"a name taken", pages::signUp(alice, refusal("That name is taken. Choose another.", Field::name)), "name | name"},
+        {"the new passwords differ", pages::changePassword(alice, refusal("The new passwords differ.", Field::password)),
+         "password | password"},
+        {"the name's refusal speaks of the password too",
+         pages::signUp(alice, refusal("Choose a name other than your password.", Field::name)), "name | name"},
+        {"the password's refusal speaks of the name",
+         pages::signIn({}, refusal("Type the password of this name.", Field::password)), "password | password"},
+        {"the current password's refusal speaks of the new one",
+         pages::changePassword(alice, refusal("Type your current password, not the new one.", Field::current)),
+         "current | current"},
+        {"the new password's refusal does not say new",
+         pages::changePassword(alice, refusal("Choose a password other than the current one.", Field::password)),
+         "password | password"},
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(markedFields(row.page), row.marked) << row.what;
+}
 
 TEST(CatalogueServerProgram, SignUpAsksForTheNewPasswordTwiceAndBothPagesOpenAtTheName)
 {

@@ -703,7 +703,8 @@ TEST(HttpClientLocalService, APortHandedBetweenUsersIsJudgedByTheKernelEachTime)
     refused();
     EXPECT_EQ(requestsIn(first.received()), 0);
     EXPECT_EQ(requestsIn(second.received()), 0);
-    EXPECT_EQ(capture.lines(), QStringList({loopbackRefusal(port), loopbackRefusal(port)}));
+    // The port was this user's for less than a minute between the two: one refusal, said once.
+    EXPECT_EQ(capture.lines(), QStringList({loopbackRefusal(port)}));
 }
 
 // Requests to one origin share at most six connections at once, as in QtNetwork's pool, counted

@@ -508,8 +508,8 @@ TEST(ProviderListener, NothingGoesOverAConnectionAnotherUsersListenerTook)
     port.handOver(other);
     EXPECT_TRUE(awaitError<RxVeloraProviderError>(provider.request(Velora::sections())).has_value());
     EXPECT_EQ(sentTo(other, "HTTP/1.1"), 0);
-    EXPECT_EQ(capture.lines().join('\n').toStdString(),
-              QStringList({loopbackRefusal(port.url().port()), loopbackRefusal(port.url().port())}).join('\n').toStdString());
+    // The port was this user's for less than a minute between the two: one refusal, said once.
+    EXPECT_EQ(capture.lines().join('\n').toStdString(), loopbackRefusal(port.url().port()).toStdString());
 }
 
 // Two real users: nobody's listener, kept-alive, gets nothing and lets the port go; the user's

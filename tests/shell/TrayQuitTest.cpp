@@ -203,13 +203,15 @@ TEST(TrayQuit, AfterKeepRunningTheMainMenuOnlyClosesTheWindowAndTheTrayItemsQuit
     EXPECT_TRUE(stoppedWhenTold) << "the workers stop as the program is told it ends";
 }
 
-enum class Outcome { Asked, Hidden, Ended };
+enum class Outcome { Asked, Told, Hidden, Ended };
 
 const char* nameOf(Outcome outcome)
 {
     switch (outcome) {
     case Outcome::Asked:
         return "asked";
+    case Outcome::Told:
+        return "told, then ended";
     case Outcome::Hidden:
         return "hidden";
     case Outcome::Ended:
@@ -231,7 +233,8 @@ AppDelegate::ServiceList trayAndWindowServices()
 
 // One run of the program: once the main window is up and the application knows whether a tray
 // host shows the item, `act` closes or quits, and the run tells what came of it. A question is
-// answered with Keep running, so the next run starts with the window shown again.
+// answered with Keep running, so the next run starts with the window shown again; a dialog that
+// says the close ends the program is answered with its default, Quit.
 class ProgramRun {
 public:
     explicit ProgramRun(AppDelegate& delegate) : delegate_(delegate)
@@ -256,8 +259,14 @@ public:
                 outcome = script(trayShown, before, act);
                 live_ = false;
             },
-            [&] { return outcome == Outcome::Ended; });
-        EXPECT_EQ(code, outcome == Outcome::Ended ? 0 : 2);
+            [&] { return ends(outcome); });
+        EXPECT_EQ(code, ends(outcome) ? 0 : 2);
+        // Quit from the dialog ends a real program with the dialog up, and its process takes the
+        // dialog along; this process runs the program again, so the dialog goes here.
+        if (outcome == Outcome::Told) {
+            Service::shared().router()->moveBack().onNext({});
+            EXPECT_TRUE(test::waitUntil([] { return !visibleWindowNamed(QStringLiteral("keepDialog")); }));
+        }
         return outcome;
     }
 
@@ -274,7 +283,13 @@ private:
             return std::nullopt;
         if (kit::Window* dialog = visibleWindowNamed(QStringLiteral("keepDialog"))) {
             EXPECT_TRUE(mainWindowShown());
+            EXPECT_EQ(terminations_, 0) << "ended before the dialog was answered";
+            const bool tells = dialog->findChild<QAbstractButton*>(QStringLiteral("quitButton")) != nullptr;
             QTest::keyClick(dialog->focusWidget(), Qt::Key_Return);
+            if (tells) {
+                EXPECT_EQ(terminations_, 1);
+                return Outcome::Told;
+            }
             EXPECT_TRUE(test::waitUntil([] { return !mainWindowShown(); }));
             return Outcome::Asked;
         }
@@ -286,6 +301,8 @@ private:
         EXPECT_LE(terminations_, 1);
         return terminations_ ? Outcome::Ended : Outcome::Hidden;
     }
+
+    static bool ends(std::optional<Outcome> outcome) { return outcome == Outcome::Ended || outcome == Outcome::Told; }
 
     AppDelegate& delegate_;
     bool live_ = false;
@@ -307,8 +324,9 @@ bool closeMainWindow()
 }
 
 // Where no tray host shows the item, closing and quitting end the program whatever was answered
-// before, and nothing is asked; where one does, the stored answer decides.
-TEST(TrayQuit, WithoutATrayHostClosingAndQuittingEndTheProgramAndWithOneTheStoredAnswerDecides)
+// before, a close first saying so unless the answer was to quit; where one does, the stored
+// answer decides.
+TEST(TrayQuit, WithoutATrayHostClosingSaysItEndsTheProgramAndQuittingEndsItAndWithOneTheStoredAnswerDecides)
 {
     ASSERT_TRUE(QDBusConnection::sessionBus().isConnected());
     test::scene();
@@ -325,8 +343,8 @@ TEST(TrayQuit, WithoutATrayHostClosingAndQuittingEndTheProgramAndWithOneTheStore
         {true, std::nullopt, false, Outcome::Asked}, {true, std::nullopt, true, Outcome::Asked},
         {true, false, false, Outcome::Hidden},       {true, false, true, Outcome::Hidden},
         {true, true, false, Outcome::Ended},         {true, true, true, Outcome::Ended},
-        {false, std::nullopt, false, Outcome::Ended}, {false, std::nullopt, true, Outcome::Ended},
-        {false, false, false, Outcome::Ended},        {false, false, true, Outcome::Ended},
+        {false, std::nullopt, false, Outcome::Told}, {false, std::nullopt, true, Outcome::Ended},
+        {false, false, false, Outcome::Told},        {false, false, true, Outcome::Ended},
         {false, true, false, Outcome::Ended},         {false, true, true, Outcome::Ended},
     };
     for (const Case& c : cases) {

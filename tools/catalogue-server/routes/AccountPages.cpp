@@ -123,23 +123,16 @@ constexpr auto emptyFieldsScript = R"(<script>(function () {
 )";
 
 // The form of a sign-in, or of a sign-up where the password is new: asked twice, and marked so that
-// a password manager offers to make and keep one rather than fill in one it holds. A form sent back
-// puts the cursor in the field its refusal names: the name where the name itself was refused, else
-// the password, so that what is typed next is not shown.
+// a password manager offers to make and keep one rather than fill in one it holds. The cursor goes
+// to the field a refusal names, else to the name while it is empty, else to the password.
 enum class Password { current, fresh };
-
-bool namesTheName(const QString& error)
-{
-    return error.contains(QLatin1String("name"), Qt::CaseInsensitive) &&
-           !error.contains(QLatin1String("password"), Qt::CaseInsensitive);
-}
 
 // The name has no maxlength: a longer name pasted would be cut silently, where the service tells
 // its limit.
-QString form(const QString& action, const QString& name, const QString& error, const QString& submit, Password password)
+QString form(const QString& action, const QString& name, const Refusal& refusal, const QString& submit, Password password)
 {
-    const bool atName = name.isEmpty() || namesTheName(error);
-    const bool refused = !error.isEmpty();
+    const bool refused = !refusal.words.isEmpty();
+    const bool atName = refused ? refusal.field == Field::name : name.isEmpty();
     QString html = QStringLiteral("<form method=\"post\" action=\"%1\">\n").arg(action) +
                    field(QStringLiteral("name"), QStringLiteral("Name"),
                          QStringLiteral("autocomplete=\"username\" value=\"%1\" data-empty=\"%2\"")
@@ -154,26 +147,27 @@ QString form(const QString& action, const QString& name, const QString& error, c
                       !atName, refused) +
                 field(QStringLiteral("again"), QStringLiteral("Password again"), secret("new-password", "Type the password again."),
                       false, refused);
-    return html + formMessage(error) + QStringLiteral("<button id=\"send\" type=\"submit\">%1</button>\n").arg(submit) +
+    return html + formMessage(refusal.words) +
+           QStringLiteral("<button id=\"send\" type=\"submit\">%1</button>\n").arg(submit) +
            closeControl(QStringLiteral("cancel"), QStringLiteral("Cancel")) + QLatin1String(emptyFieldsScript) +
            QStringLiteral("</form>\n");
 }
 
 } // namespace
 
-QString signIn(const QString& name, const QString& error)
+QString signIn(const QString& name, const Refusal& refusal)
 {
     return page(QStringLiteral("Sign In"),
                 QStringLiteral("<h1>Sign in to Velora</h1>\n") +
-                    form(QStringLiteral("signin?app=site"), name, error, QStringLiteral("Sign In"), Password::current) +
+                    form(QStringLiteral("signin?app=site"), name, refusal, QStringLiteral("Sign In"), Password::current) +
                     QStringLiteral("<p>New here? <a id=\"signup\" href=\"signup?app=site\">Create Account</a></p>\n"));
 }
 
-QString signUp(const QString& name, const QString& error)
+QString signUp(const QString& name, const Refusal& refusal)
 {
     return page(QStringLiteral("Create Account"),
                 QStringLiteral("<h1>Create your account</h1>\n") +
-                    form(QStringLiteral("signup?app=site"), name, error, QStringLiteral("Create Account"), Password::fresh) +
+                    form(QStringLiteral("signup?app=site"), name, refusal, QStringLiteral("Create Account"), Password::fresh) +
                     QStringLiteral("<p>Have an account? <a id=\"signin\" href=\"signin?app=site\">Sign In</a></p>\n"));
 }
 
@@ -202,11 +196,10 @@ QString profile(const QString& name)
                     button("close", "Close", "windowClose", true));
 }
 
-QString changePassword(const QString& name, const QString& error)
+QString changePassword(const QString& name, const Refusal& refusal)
 {
-    // A refusal of the new password puts the cursor there; any other, in the current one.
-    const bool atNew = error.contains(QLatin1String("new"), Qt::CaseInsensitive);
-    const bool refused = !error.isEmpty();
+    const bool refused = !refusal.words.isEmpty();
+    const bool atNew = refused && refusal.field == Field::password;
     QString html = QStringLiteral("<h1>Change your password</h1>\n<p>Signed in as %1.</p>\n<form method=\"post\" action=\"password\">\n")
                        .arg(name.toHtmlEscaped()) +
                    field(QStringLiteral("current"), QStringLiteral("Current password"),
@@ -215,7 +208,7 @@ QString changePassword(const QString& name, const QString& error)
                          secret("new-password", "Choose a new password."), atNew, refused) +
                    field(QStringLiteral("again"), QStringLiteral("New password again"),
                          secret("new-password", "Type the new password again."), false, refused);
-    html += formMessage(error) + QStringLiteral("<button id=\"send\" type=\"submit\">Change password</button>\n") +
+    html += formMessage(refusal.words) + QStringLiteral("<button id=\"send\" type=\"submit\">Change password</button>\n") +
             QLatin1String(emptyFieldsScript) +
             QStringLiteral("</form>\n"
                            "<p><a id=\"back\" href=\"account\">Back to your account</a></p>\n");

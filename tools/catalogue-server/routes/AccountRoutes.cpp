@@ -17,6 +17,7 @@ namespace {
 
 using Method = QHttpServerRequest::Method;
 using Status = QHttpServerResponse::StatusCode;
+using account_pages::Field;
 
 QHttpServerResponse html(const QString& page, Status status = Status::Ok)
 {
@@ -116,12 +117,12 @@ QHttpServerResponse slowed(const QString& page, std::chrono::seconds wait)
 
 QHttpServerResponse wrongSignIn(const QString& name)
 {
-    return html(account_pages::signIn(name, QStringLiteral("Wrong name or password.")), Status::Unauthorized);
+    return html(account_pages::signIn(name, {QStringLiteral("Wrong name or password."), Field::password}), Status::Unauthorized);
 }
 
 QHttpServerResponse tooManySignIns(const QString& name)
 {
-    return slowed(account_pages::signIn(name, QStringLiteral("Too many sign-ins at once. Try again in 1 s.")),
+    return slowed(account_pages::signIn(name, {QStringLiteral("Too many sign-ins at once. Try again in 1 s."), Field::password}),
                   std::chrono::seconds(1));
 }
 
@@ -136,15 +137,15 @@ void AccountRoutes::addTo(QHttpServer& server)
         const auto send = answers_.later(std::move(given), request);
         const auto form = credentials(request);
         if (!form || form->name.size() > maxNameSize)
-            return send(html(pages::signIn({}, QStringLiteral("Name or password too long.")), Status::BadRequest));
+            return send(html(pages::signIn({}, {QStringLiteral("Name or password too long."), Field::name}), Status::BadRequest));
         const QString name = form->name;
         // No account's password can be such bytes, and telling so tells nothing of any account.
         if (!form->password)
-            return send(html(pages::signIn(name, notText), Status::BadRequest));
+            return send(html(pages::signIn(name, {notText, Field::password}), Status::BadRequest));
         // While a wait runs the password is not even checked, so guesses gain nothing.
         if (const auto wait = signInFailures_.wait(); wait.count() > 0)
-            return send(slowed(pages::signIn(name, QStringLiteral("Too many failed attempts. Try again in %1 s.")
-                                                        .arg(wait.count())),
+            return send(slowed(pages::signIn(name, {QStringLiteral("Too many failed attempts. Try again in %1 s.").arg(wait.count()),
+                                                   Field::password}),
                                wait));
         const QList<Catalogue::StoredPassword> accounts = catalogue_.passwordsNamed(name);
         if (accounts.isEmpty() || form->password->isEmpty()) {
@@ -159,34 +160,36 @@ void AccountRoutes::addTo(QHttpServer& server)
         const auto send = answers_.later(std::move(given), request);
         const auto form = credentials(request);
         if (!form)
-            return send(html(pages::signUp({}, QStringLiteral("Name or password too long.")), Status::BadRequest));
+            return send(html(pages::signUp({}, {QStringLiteral("Name or password too long."), Field::name}), Status::BadRequest));
         const QString name = form->name;
-        const auto fault = [name](const QString& words) { return html(pages::signUp(name, words), Status::BadRequest); };
+        const auto fault = [name](const QString& words, Field field) {
+            return html(pages::signUp(name, {words, field}), Status::BadRequest);
+        };
         // A form wrong in itself is answered at once, whatever the wait, and not counted: it makes
         // nothing and tells nothing of the accounts.
         if (name.size() > maxNameSize)
-            return send(fault(QStringLiteral("Choose a name of at most %1 characters.").arg(maxNameSize)));
+            return send(fault(QStringLiteral("Choose a name of at most %1 characters.").arg(maxNameSize), Field::name));
         if (!Catalogue::nameAllowed(name))
-            return send(fault(QStringLiteral("Choose a name with visible characters.")));
+            return send(fault(QStringLiteral("Choose a name with visible characters."), Field::name));
         if (!form->password || !form->again)
-            return send(fault(notText));
+            return send(fault(notText, Field::password));
         if (form->password->isEmpty())
-            return send(fault(QStringLiteral("Choose a password.")));
+            return send(fault(QStringLiteral("Choose a password."), Field::password));
         if (*form->password != *form->again)
-            return send(fault(QStringLiteral("The passwords differ.")));
+            return send(fault(QStringLiteral("The passwords differ."), Field::password));
         const auto full = [name] {
-            return html(pages::signUp(name, QStringLiteral("No more accounts can be made.")),
+            return html(pages::signUp(name, {QStringLiteral("No more accounts can be made."), Field::password}),
                         Status::ServiceUnavailable);
         };
         if (!catalogue_.acceptsSignUps())
             return send(full());
         const auto slowedBy = [name](std::chrono::seconds wait) {
-            return slowed(pages::signUp(name, QStringLiteral("Too many sign-ups. Try again in %1 s.").arg(wait.count())),
+            return slowed(pages::signUp(name, {QStringLiteral("Too many sign-ups. Try again in %1 s.").arg(wait.count()), Field::password}),
                           wait);
         };
         if (const auto wait = signUps_.wait(); wait.count() > 0)
             return send(slowedBy(wait));
-        const auto taken = [fault] { return fault(QStringLiteral("That name is taken. Choose another.")); };
+        const auto taken = [fault] { return fault(QStringLiteral("That name is taken. Choose another."), Field::name); };
         if (catalogue_.nameTaken(name)) {
             // Counted whether it makes an account or not.
             signUps_.failed();
@@ -213,7 +216,8 @@ void AccountRoutes::addTo(QHttpServer& server)
                             return send(*room ? taken() : full());
                         case Catalogue::Change::notKept:
                         case Catalogue::Change::locked:
-                            return send(html(pages::signUp(name, QStringLiteral("The account could not be kept. Try again later.")),
+                            return send(html(pages::signUp(name, {QStringLiteral("The account could not be kept. Try again later."),
+                                                                  Field::password}),
                                              Status::InternalServerError));
                         }
                     });
@@ -243,23 +247,24 @@ void AccountRoutes::addTo(QHttpServer& server)
         if (token.isEmpty())
             return send(html(pages::signIn(), Status::Unauthorized));
         const QString name = catalogue_.accountName(token);
-        const auto page = [name](const QString& error, Status status) {
-            return html(pages::changePassword(name, error), status);
+        const auto page = [name](const QString& words, Field field, Status status) {
+            return html(pages::changePassword(name, {words, field}), status);
         };
         const auto form = passwordChange(request);
         if (!form)
-            return send(page(QStringLiteral("Password too long."), Status::BadRequest));
+            return send(page(QStringLiteral("Password too long."), Field::current, Status::BadRequest));
         if (!form->current || !form->fresh || !form->again)
-            return send(page(notText, Status::BadRequest));
+            return send(page(notText, Field::current, Status::BadRequest));
         if (form->fresh->isEmpty())
-            return send(page(QStringLiteral("Choose a new password."), Status::BadRequest));
+            return send(page(QStringLiteral("Choose a new password."), Field::password, Status::BadRequest));
         if (*form->fresh != *form->again)
-            return send(page(QStringLiteral("The new passwords differ."), Status::BadRequest));
+            return send(page(QStringLiteral("The new passwords differ."), Field::password, Status::BadRequest));
         if (const auto wait = signInFailures_.wait(); wait.count() > 0)
-            return send(slowed(pages::changePassword(name, QStringLiteral("Too many failed attempts. Try again in %1 s.")
-                                                               .arg(wait.count())),
+            return send(slowed(pages::changePassword(name, {QStringLiteral("Too many failed attempts. Try again in %1 s.")
+                                                                   .arg(wait.count()),
+                                                               Field::current}),
                                wait));
-        const auto wrong = [page] { return page(QStringLiteral("Wrong password."), Status::Unauthorized); };
+        const auto wrong = [page] { return page(QStringLiteral("Wrong password."), Field::current, Status::Unauthorized); };
         const QString hash = catalogue_.passwordHash(token);
         if (hash.isEmpty() || form->current->isEmpty()) {
             signInFailures_.failed();
@@ -290,12 +295,12 @@ void AccountRoutes::addTo(QHttpServer& server)
                         case Catalogue::Change::notKept:
                         case Catalogue::Change::locked:
                             return send(page(QStringLiteral("The new password could not be kept. Try again later."),
-                                             Status::InternalServerError));
+                                             Field::password, Status::InternalServerError));
                         }
                     });
             });
         if (!queued)
-            return send(slowed(pages::changePassword(name, QStringLiteral("Too many sign-ins at once. Try again in 1 s.")),
+            return send(slowed(pages::changePassword(name, {QStringLiteral("Too many sign-ins at once. Try again in 1 s."), Field::current}),
                                std::chrono::seconds(1)));
         signInFailures_.begin();
     });

@@ -158,6 +158,7 @@ void CheckedConnectionReply::pull()
 
 void CheckedConnectionReply::send()
 {
+    connected_ = true;
     switch (mayUseConnection(*socket_, url(), request().hasRawHeader("Authorization"))) {
     case ConnectionUse::allowed:
         break;
@@ -396,6 +397,7 @@ void CheckedConnectionReply::onSocketError(QAbstractSocket::SocketError error)
     const NetworkError code = error == QAbstractSocket::ConnectionRefusedError ? ConnectionRefusedError
                               : error == QAbstractSocket::HostNotFoundError   ? HostNotFoundError
                               : error == QAbstractSocket::SocketTimeoutError  ? TimeoutError
+                              : error == QAbstractSocket::NetworkError        ? NetworkSessionFailedError
                                                                               : UnknownNetworkError;
     fail(code, socket_->errorString());
 }

@@ -25,6 +25,11 @@ public:
                            QObject* parent);
     ~CheckedConnectionReply() override;
 
+    // Whether its connection is still being made.
+    bool isConnecting() const { return stage_ == Stage::connecting; }
+    // Whether its connection was ever made.
+    bool wasConnected() const { return connected_; }
+
     void abort() override;
     qint64 bytesAvailable() const override;
     // Bounds what is read ahead of the reader: this reply takes from its socket only while it
@@ -60,6 +65,7 @@ private:
     Stage stage_ = Stage::connecting;
     qint64 remaining_ = 0;
     QString origin_;
+    bool connected_ = false;
 };
 
 } // namespace velora

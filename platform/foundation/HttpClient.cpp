@@ -29,6 +29,8 @@ struct Transfer {
     rx::AnyObserver<HttpResponse> observer;
     QPointer<QNetworkReply> reply;
     rx::Disposable timeout;
+    // Ends a plain-http transfer whose connection is not made in time.
+    rx::Disposable connectBound;
     // The answer's body as read so far, read straight into the one array delivered: made as large
     // as the answer declares (within the cap) once its first bytes come, else grown in place.
     QByteArray body;
@@ -172,6 +174,12 @@ private:
         transfer->checked = checked;
 
         std::weak_ptr<Engine> weak = weak_from_this();
+        transfer->connectBound.dispose();
+        if (checked && request.connectTimeout.count() > 0)
+            transfer->connectBound = scheduler_->scheduleAfter(request.connectTimeout, [weak, transfer, reply = QPointer(reply)] {
+                if (auto engine = weak.lock())
+                    engine->post([engine, transfer, reply] { engine->endUnconnected(*transfer, reply); });
+            });
         // The body is taken as it arrives and counted against the cap; an answer that declares
         // a larger body is refused before any of it is read.
         QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [weak, transfer] {
@@ -241,6 +249,26 @@ private:
             reply, [reply] { reply->setReadBufferSize(readBufferSize); }, Qt::QueuedConnection);
     }
 
+    // Ends the transfer when `reply` is still its own and still connecting.
+    void endUnconnected(Transfer& transfer, const QPointer<QNetworkReply>& reply)
+    {
+        if (transfer.ended || !transfer.checked || !reply || transfer.reply != reply ||
+            !static_cast<CheckedConnectionReply*>(reply.data())->isConnecting())
+            return;
+        postConnectionFailed(reply->url(), true);
+        end(transfer, std::make_exception_ptr(HttpError(
+                          HttpError::Kind::transport,
+                          QStringLiteral("no connection to %1 could be made within %2 s")
+                              .arg(reply->url().authority())
+                              .arg(std::chrono::duration<double>(transfer.request.connectTimeout).count()))));
+    }
+
+    void postConnectionFailed(const QUrl& url, bool unconnected)
+    {
+        NotificationCenter::defaultCenter().post(connectionFailedNotification, this,
+                                                 {{QStringLiteral("url"), url}, {QStringLiteral("unconnected"), unconnected}});
+    }
+
     void checkDeclaredSize(Transfer& transfer)
     {
         QNetworkReply* reply = transfer.reply;
@@ -293,10 +321,12 @@ private:
             return;
         const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         if (isFailure(reply->error(), status)) {
+            const auto* checked = transfer.checked ? static_cast<CheckedConnectionReply*>(reply) : nullptr;
             if (reply->error() == QNetworkReply::ConnectionRefusedError ||
                 reply->error() == QNetworkReply::RemoteHostClosedError)
-                NotificationCenter::defaultCenter().post(connectionFailedNotification, this,
-                                                         {{QStringLiteral("url"), reply->url()}});
+                postConnectionFailed(reply->url(), false);
+            else if (checked && !checked->wasConnected() && reply->error() != QNetworkReply::HostNotFoundError)
+                postConnectionFailed(reply->url(), true);
             end(transfer, std::make_exception_ptr(HttpError(HttpError::Kind::transport, reply->errorString())));
             return;
         }
@@ -324,6 +354,7 @@ private:
             return;
         transfer.ended = true;
         transfer.timeout.dispose();
+        transfer.connectBound.dispose();
         transfer.body = {};
         // The reply's handlers see `ended` and ignore what the abort makes it emit.
         if (QNetworkReply* reply = transfer.reply) {

@@ -17,7 +17,7 @@ SearchIntroViewController::SearchIntroViewController(SearchViewModel::IntroViewM
 
 SearchIntroViewController::~SearchIntroViewController() = default;
 
-QString SearchIntroViewController::description(SearchViewModel::SearchStatus status)
+QString SearchIntroViewController::description(SearchViewModel::SearchStatus status, const QString& failure)
 {
     switch (status) {
     case SearchViewModel::SearchStatus::loading:
@@ -25,7 +25,9 @@ QString SearchIntroViewController::description(SearchViewModel::SearchStatus sta
     case SearchViewModel::SearchStatus::notFound:
         return kit::localized(QStringLiteral("No Result Found. Try a different search."));
     case SearchViewModel::SearchStatus::failed:
-        return kit::localized(QStringLiteral("Search failed. Try again."));
+        if (failure.isEmpty())
+            return kit::localized(QStringLiteral("Search failed. Try again."));
+        return kit::localized(QStringLiteral("Search failed: %1. Try again.")).arg(failure);
     case SearchViewModel::SearchStatus::success:
         break;
     }
@@ -73,11 +75,14 @@ void SearchIntroViewController::viewDidLoad()
     auto* tryAgain = new kit::ClickGestureRecognizer;
     tryAgain->attach(*descriptionTitleLabel_);
     tryAgain->clicks().subscribe(viewModel_.tryAgain).disposed(disposeBag_);
+    // Given before the status it explains.
+    auto failure = std::make_shared<QString>();
+    viewModel_.failure.subscribe([failure](const QString& why) { *failure = why; }).disposed(disposeBag_);
     viewModel_.searchStatus
         .subscribe(rx::Binder<SearchViewModel::SearchStatus>(
             descriptionTitleLabel_.data(),
-            [tryAgain](kit::TextField& label, SearchViewModel::SearchStatus status) {
-                label.setStringValue(description(status));
+            [tryAgain, failure](kit::TextField& label, SearchViewModel::SearchStatus status) {
+                label.setStringValue(description(status, *failure));
                 const bool failed = status == SearchViewModel::SearchStatus::failed;
                 tryAgain->setEnabled(failed);
                 if (failed)

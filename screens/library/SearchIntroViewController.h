@@ -24,7 +24,8 @@ public:
     kit::TextField* descriptionTitleLabel() const;
 
     // The overlay's text for a status; none on success.
-    static QString description(SearchViewModel::SearchStatus status);
+    // `failure` says why a failed search failed.
+    static QString description(SearchViewModel::SearchStatus status, const QString& failure = {});
 
 protected:
     void loadView() override;

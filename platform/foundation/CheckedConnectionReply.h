@@ -2,6 +2,7 @@
 
 #include <QAbstractSocket>
 #include <QNetworkReply>
+#include <functional>
 #include <optional>
 
 class QTcpSocket;
@@ -25,8 +26,12 @@ public:
                            QObject* parent);
     ~CheckedConnectionReply() override;
 
-    // Whether its connection is still being made.
-    bool isConnecting() const { return stage_ == Stage::connecting; }
+    enum class Connecting { waiting, starting, undecided, decided };
+    // Where its connection is: waiting for a place at its origin, about to start (a turn of the
+    // event loop), started and neither made nor refused yet, or past that.
+    Connecting connecting() const;
+    // Calls `placed` as a reply that waited for a place at its origin is given one.
+    void onPlaced(std::function<void()> placed) { placed_ = std::move(placed); }
     // Whether its connection was ever made.
     bool wasConnected() const { return connected_; }
 
@@ -66,6 +71,9 @@ private:
     qint64 remaining_ = 0;
     QString origin_;
     bool connected_ = false;
+    bool waiting_ = false;
+    bool started_ = false;
+    std::function<void()> placed_;
 };
 
 } // namespace velora

@@ -175,11 +175,17 @@ private:
 
         std::weak_ptr<Engine> weak = weak_from_this();
         transfer->connectBound.dispose();
-        if (checked && request.connectTimeout.count() > 0)
-            transfer->connectBound = scheduler_->scheduleAfter(request.connectTimeout, [weak, transfer, reply = QPointer(reply)] {
-                if (auto engine = weak.lock())
-                    engine->post([engine, transfer, reply] { engine->endUnconnected(*transfer, reply); });
-            });
+        // Counted once it has a place to connect: one may wait behind others to its origin first.
+        if (checked && request.connectTimeout.count() > 0) {
+            auto* checkedReply = static_cast<CheckedConnectionReply*>(reply);
+            if (checkedReply->connecting() == CheckedConnectionReply::Connecting::waiting)
+                checkedReply->onPlaced([weak, transfer, reply = QPointer(reply)] {
+                    if (auto engine = weak.lock())
+                        engine->boundConnection(transfer, reply);
+                });
+            else
+                boundConnection(transfer, reply);
+        }
         // The body is taken as it arrives and counted against the cap; an answer that declares
         // a larger body is refused before any of it is read.
         QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [weak, transfer] {
@@ -249,18 +255,39 @@ private:
             reply, [reply] { reply->setReadBufferSize(readBufferSize); }, Qt::QueuedConnection);
     }
 
-    // Ends the transfer when `reply` is still its own and still connecting.
-    void endUnconnected(Transfer& transfer, const QPointer<QNetworkReply>& reply)
+    void boundConnection(const std::shared_ptr<Transfer>& transfer, const QPointer<QNetworkReply>& reply)
     {
-        if (transfer.ended || !transfer.checked || !reply || transfer.reply != reply ||
-            !static_cast<CheckedConnectionReply*>(reply.data())->isConnecting())
+        if (transfer->ended || transfer->reply != reply)
             return;
+        std::weak_ptr<Engine> weak = weak_from_this();
+        transfer->connectBound = scheduler_->scheduleAfter(transfer->request.connectTimeout, [weak, transfer, reply] {
+            if (auto engine = weak.lock())
+                engine->post([engine, transfer, reply] { engine->endUnconnected(transfer, reply); });
+        });
+    }
+
+    // Ends the transfer when `reply` is still its own and the kernel has neither made nor refused
+    // its connection. One not started yet (the event loop held up the whole bound) gets it again.
+    void endUnconnected(const std::shared_ptr<Transfer>& transfer, const QPointer<QNetworkReply>& reply)
+    {
+        if (transfer->ended || !transfer->checked || !reply || transfer->reply != reply)
+            return;
+        switch (static_cast<CheckedConnectionReply*>(reply.data())->connecting()) {
+        case CheckedConnectionReply::Connecting::starting:
+            boundConnection(transfer, reply);
+            return;
+        case CheckedConnectionReply::Connecting::undecided:
+            break;
+        case CheckedConnectionReply::Connecting::waiting:
+        case CheckedConnectionReply::Connecting::decided:
+            return;
+        }
         postConnectionFailed(reply->url(), true);
-        end(transfer, std::make_exception_ptr(HttpError(
-                          HttpError::Kind::transport,
-                          QStringLiteral("no connection to %1 could be made within %2 s")
-                              .arg(reply->url().authority())
-                              .arg(std::chrono::duration<double>(transfer.request.connectTimeout).count()))));
+        end(*transfer, std::make_exception_ptr(HttpError(
+                           HttpError::Kind::transport,
+                           QStringLiteral("no connection to %1 could be made within %2 s")
+                               .arg(reply->url().authority())
+                               .arg(std::chrono::duration<double>(transfer->request.connectTimeout).count()))));
     }
 
     void postConnectionFailed(const QUrl& url, bool unconnected)

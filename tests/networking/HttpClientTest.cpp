@@ -533,6 +533,33 @@ TEST(HttpClientCheckedConnection, AConnectionNeitherMadeNorRefusedFailsAtItsConn
     }
 }
 
+// The connect bound counts from a connection's start: a request that waits for a place at its
+// origin (six connections there held open) is served once it has one, however long it waited.
+TEST(HttpClientCheckedConnection, ARequestWaitingForAPlaceAtItsOriginOutlastsTheConnectBound)
+{
+    NetworkingSupport support;
+    FixtureServer server;
+    server.setReply("/held", {200, "late", Behaviour::hold});
+    int delivered = 0;
+    QStringList failures;
+    rx::DisposeBag bag;
+    for (int i = 0; i < 7; ++i) {
+        HttpRequest request;
+        request.url = server.url(QStringLiteral("/held?n=%1").arg(i));
+        support.client->request(request)
+            .subscribe([&](const HttpResponse&) { ++delivered; }, [&](std::exception_ptr error) { failures.append(describe(error)); })
+            .disposed(bag);
+    }
+    ASSERT_TRUE(waitUntil([&] { return server.pending() == 6; }));
+    support.scheduler->advanceBy(std::chrono::seconds(10));
+    EXPECT_TRUE(waitUntil([&] {
+        server.release();
+        return delivered + failures.size() == 7;
+    }));
+    EXPECT_EQ(failures.join(' ').toStdString(), "");
+    EXPECT_EQ(delivered, 7);
+}
+
 // A reader slower than the answer: what the exchange holds for it stays within the bound it
 // was given (and its socket's as much again), while the rest waits in the kernel.
 TEST(HttpClientCheckedConnection, ReadsNoFurtherAheadOfItsReaderThanItsBound)

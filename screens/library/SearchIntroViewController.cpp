@@ -10,6 +10,18 @@
 
 namespace velora {
 
+namespace {
+
+// Words set to stand alone: a capital first and a full stop after.
+QString sentence(const QString& words)
+{
+    if (words.isEmpty())
+        return {};
+    return words.front().toUpper() + words.mid(1) + QLatin1Char('.');
+}
+
+} // namespace
+
 SearchIntroViewController::SearchIntroViewController(SearchViewModel::IntroViewModel viewModel)
     : viewModel_(std::move(viewModel))
 {
@@ -17,7 +29,7 @@ SearchIntroViewController::SearchIntroViewController(SearchViewModel::IntroViewM
 
 SearchIntroViewController::~SearchIntroViewController() = default;
 
-QString SearchIntroViewController::description(SearchViewModel::SearchStatus status, const QString& failure)
+QString SearchIntroViewController::description(SearchViewModel::SearchStatus status)
 {
     switch (status) {
     case SearchViewModel::SearchStatus::loading:
@@ -25,9 +37,7 @@ QString SearchIntroViewController::description(SearchViewModel::SearchStatus sta
     case SearchViewModel::SearchStatus::notFound:
         return kit::localized(QStringLiteral("No Result Found. Try a different search."));
     case SearchViewModel::SearchStatus::failed:
-        if (failure.isEmpty())
-            return kit::localized(QStringLiteral("Search failed. Try again."));
-        return kit::localized(QStringLiteral("Search failed: %1. Try again.")).arg(failure);
+        return kit::localized(QStringLiteral("Search failed. Try again."));
     case SearchViewModel::SearchStatus::success:
         break;
     }
@@ -52,11 +62,18 @@ void SearchIntroViewController::loadView()
     descriptionTitleLabel_ = kit::TextField::label({}, root);
     descriptionTitleLabel_->setObjectName(QStringLiteral("descriptionTitleLabel"));
     descriptionTitleLabel_->setTextColor(QColor(0x8a, 0x8d, 0x91));
+    failureLabel_ = kit::TextField::label({}, root);
+    failureLabel_->setObjectName(QStringLiteral("failureLabel"));
+    failureLabel_->setTextColor(QColor(0x8a, 0x8d, 0x91));
+    failureLabel_->setWraps(true);
+    failureLabel_->hide();
     auto* layout = new QVBoxLayout(root);
     layout->addStretch();
     layout->addWidget(modifiableTitleLabel_, 0, Qt::AlignHCenter);
     layout->addSpacing(8);
     layout->addWidget(descriptionTitleLabel_, 0, Qt::AlignHCenter);
+    layout->addSpacing(4);
+    layout->addWidget(failureLabel_, 0, Qt::AlignHCenter);
     layout->addStretch();
     setView(root);
 }
@@ -81,9 +98,13 @@ void SearchIntroViewController::viewDidLoad()
     viewModel_.searchStatus
         .subscribe(rx::Binder<SearchViewModel::SearchStatus>(
             descriptionTitleLabel_.data(),
-            [tryAgain, failure](kit::TextField& label, SearchViewModel::SearchStatus status) {
-                label.setStringValue(description(status, *failure));
+            [tryAgain, failure, why = failureLabel_](kit::TextField& label, SearchViewModel::SearchStatus status) {
+                label.setStringValue(description(status));
                 const bool failed = status == SearchViewModel::SearchStatus::failed;
+                if (why) {
+                    why->setStringValue(failed ? sentence(*failure) : QString());
+                    why->setVisible(failed && !failure->isEmpty());
+                }
                 tryAgain->setEnabled(failed);
                 if (failed)
                     label.setCursor(Qt::PointingHandCursor);
@@ -101,6 +122,11 @@ kit::TextField* SearchIntroViewController::modifiableTitleLabel() const
 kit::TextField* SearchIntroViewController::descriptionTitleLabel() const
 {
     return descriptionTitleLabel_;
+}
+
+kit::TextField* SearchIntroViewController::failureLabel() const
+{
+    return failureLabel_;
 }
 
 } // namespace velora

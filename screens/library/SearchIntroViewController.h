@@ -22,10 +22,11 @@ public:
 
     kit::TextField* modifiableTitleLabel() const;
     kit::TextField* descriptionTitleLabel() const;
+    // Why a failed search failed, under its "Try again"; hidden otherwise.
+    kit::TextField* failureLabel() const;
 
     // The overlay's text for a status; none on success.
-    // `failure` says why a failed search failed.
-    static QString description(SearchViewModel::SearchStatus status, const QString& failure = {});
+    static QString description(SearchViewModel::SearchStatus status);
 
 protected:
     void loadView() override;
@@ -34,6 +35,7 @@ protected:
 private:
     QPointer<kit::TextField> modifiableTitleLabel_;
     QPointer<kit::TextField> descriptionTitleLabel_;
+    QPointer<kit::TextField> failureLabel_;
     SearchViewModel::IntroViewModel viewModel_;
     rx::DisposeBag disposeBag_;
 };

@@ -1,7 +1,6 @@
 #include "LibraryFixture.h"
 #include "Networking/Provider.h"
 #include "foundation/HttpClient.h"
-#include "screens/library/SearchIntroViewController.h"
 #include "screens/library/SearchViewModel.h"
 #include "support/FixtureServer.h"
 #include "support/ServedCatalogue.h"
@@ -267,8 +266,7 @@ TEST(SearchViewModel, ASearchThatCannotConnectFailsWithinSecondsSayingWhy)
     search.advance(1ms);
     ASSERT_TRUE(test::waitUntil([&] { return status.values.back() == Status::failed; }));
     ASSERT_EQ(failure.values.size(), 1u);
-    EXPECT_EQ(SearchIntroViewController::description(Status::failed, failure.values.back()).toStdString(),
-              "Search failed: no connection to the catalogue service could be made. Try again.");
+    EXPECT_EQ(failure.values.back().toStdString(), "no connection to the catalogue service could be made");
 
     search.api = answering;
     model->searchQuery().onNext(QStringLiteral("sea"));

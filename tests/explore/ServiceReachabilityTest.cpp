@@ -489,7 +489,8 @@ TEST(ServiceReachability, AServiceThatListensButCannotBeConnectedToIsSaidSoUntil
     EXPECT_TRUE(pumpUntil(scheduler, [&] { return failed; }));
     EXPECT_EQ(changes, std::vector<bool>{false});
     EXPECT_EQ(reachability->reason(), UnreachableReason::serviceCannotConnect);
-    EXPECT_TRUE(window.bannerShown() || pumpUntil(scheduler, [&] { return window.bannerShown(); }));
+    scheduler->advanceTo(6s);
+    EXPECT_TRUE(pumpUntil(scheduler, [&] { return window.bannerShown(); })) << "slid in before the first recheck";
     EXPECT_EQ(window.bannerText(), "The catalogue service on this computer runs, but cannot be connected to");
     EXPECT_TRUE(console.contains(QStringLiteral("listens, but no connection to it could be made")))
         << console.lines().join('\n').toStdString();

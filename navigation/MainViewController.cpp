@@ -9,6 +9,8 @@
 #include "animation/Engine.h"
 #include "animation/Property.h"
 #include "animation/SpringAnimation.h"
+#include "data/Repository/RepositoryProtocol.h"
+#include "foundation/NotificationCenter.h"
 #include "foundation/Reachability.h"
 #include "kit/Accessibility.h"
 #include "kit/Covering.h"
@@ -45,11 +47,30 @@ QString issuesTextFor(UnreachableReason reason)
         return kit::localized(QStringLiteral("The catalogue service on this computer is not running"));
     case UnreachableReason::serviceOfAnotherUser:
         return kit::localized(QStringLiteral("The catalogue service on this computer is another user's"));
+    case UnreachableReason::linkDown:
+        return kit::localized(QStringLiteral("This computer's loopback link is down: the catalogue service cannot be reached"));
+    case UnreachableReason::serviceCannotConnect:
+        return kit::localized(QStringLiteral("The catalogue service on this computer runs, but cannot be connected to"));
     case UnreachableReason::noNetwork:
         break;
     }
     return kit::localized(QStringLiteral("No internet connection"));
 }
+
+// As wide as its superview leaves it within the pins' insets, and as tall as its text wrapped there.
+class WrappedNotice final : public ColoredView {
+public:
+    using ColoredView::ColoredView;
+    static constexpr int inset = 16;
+
+    QSize sizeHint() const override
+    {
+        const int width = parentWidget() ? std::max(parentWidget()->width() - 2 * inset, 1) : 400;
+        if (!layout())
+            return {width, 0};
+        return {width, layout()->hasHeightForWidth() ? layout()->heightForWidth(width) : layout()->sizeHint().height()};
+    }
+};
 
 } // namespace
 
@@ -116,6 +137,25 @@ void MainViewController::loadView()
     auto& pins = kit::EdgePins::pin(*issuesView_, QMargins(0, int(issuesViewHidden), 0, 0), Qt::TopEdge);
     issuesViewPins_ = &pins;
     issuesViewOffsetConstraint_ = &pins.top();
+
+    auto* notice = new WrappedNotice(view);
+    changeNotice_ = notice;
+    notice->setObjectName(QStringLiteral("changeNotice"));
+    notice->setBackgroundColor(QColor(0x30, 0x31, 0x33));
+    notice->setCornerRadius(6);
+    kit::setAccessibilityRole(*notice, QAccessible::AlertMessage);
+    auto* noticeLayout = new QVBoxLayout(notice);
+    noticeLayout->setContentsMargins(12, 6, 12, 6);
+    changeNoticeText_ = new QLabel(notice);
+    changeNoticeText_->setObjectName(QStringLiteral("changeNoticeText"));
+    changeNoticeText_->setTextFormat(Qt::PlainText);
+    changeNoticeText_->setWordWrap(true);
+    changeNoticeText_->setAlignment(Qt::AlignCenter);
+    changeNoticeText_->setStyleSheet(QStringLiteral("color: white;"));
+    noticeLayout->addWidget(changeNoticeText_);
+    kit::Layer::backing(*notice);
+    changeNoticePins_ = &kit::EdgePins::pin(*notice, QMargins(0, 0, 0, WrappedNotice::inset), Qt::BottomEdge);
+    notice->hide();
     view->setMinimumSize(320, 200);
     setView(view);
 }
@@ -183,6 +223,16 @@ void MainViewController::setupBindings()
                 pins->layoutIfNeeded();
             }
         }))
+        .disposed(disposeBag_);
+
+    NotificationCenter::defaultCenter()
+        .notifications(RepositoryProtocol::likeNotKeptNotification)
+        .map([](const Notification& notKept) { return notKept.userInfo.value(QStringLiteral("words")).toString(); })
+        .observeOn(rx::Schedulers::main())
+        .subscribe([self](const QString& words) {
+            if (self)
+                self->sayChangeNotKept(words);
+        })
         .disposed(disposeBag_);
 
     const bool reachableNow = services_.reachability->isReachable();
@@ -329,6 +379,24 @@ void MainViewController::toggleIssuesView(bool reachable)
     const QString key = QStringLiteral("toggleIssuesView");
     animation::remove(*issuesViewOffsetConstraint_, key);
     animation::add(*issuesViewOffsetConstraint_, key, spring);
+}
+
+void MainViewController::sayChangeNotKept(const QString& words)
+{
+    changeNoticeText_->setText(
+        kit::localized(QStringLiteral("The change to your Favorites was not kept: %1.")).arg(words));
+    changeNotice_->show();
+    changeNotice_->raise();
+    if (changeNoticePins_) {
+        changeNoticePins_->setNeedsLayout();
+        changeNoticePins_->layoutIfNeeded();
+    }
+    QAccessibleEvent alert(changeNotice_.data(), QAccessible::Alert);
+    QAccessible::updateAccessibility(&alert);
+    changeNoticeHiding_.setDisposable(rx::Schedulers::main()->scheduleAfter(changeNoticeTime, [notice = changeNotice_] {
+        if (notice)
+            notice->hide();
+    }));
 }
 
 void MainViewController::shakeIssuesView()

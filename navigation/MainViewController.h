@@ -4,8 +4,10 @@
 #include "navigation/RouterProtocol.h"
 #include "rx/DisposeBag.h"
 #include "rx/PublishSubject.h"
+#include "rx/SerialDisposable.h"
 
 #include <QPointer>
+#include <chrono>
 #include <memory>
 #include <vector>
 
@@ -25,11 +27,15 @@ class LayoutConstraint;
 }
 
 // The main window's content: the stack navigation controller fed by the router's output, the
-// modal overlay, the back button and the banner that says why the catalogue cannot be reached. Requests of the main window
-// pass here and are dropped while a transition runs.
+// modal overlay, the back button, the banner that says why the catalogue cannot be reached and
+// the notice that a like was not kept (RepositoryProtocol::likeNotKeptNotification). Requests of
+// the main window pass here and are dropped while a transition runs.
 class MainViewController final : public kit::ViewController {
     Q_OBJECT
 public:
+    // How long a change to Favorites that was not kept is said.
+    static constexpr std::chrono::seconds changeNoticeTime{10};
+
     struct Services {
         std::shared_ptr<RouterProtocol> router;
         // The network client's authorisation: false when the user must sign in.
@@ -64,6 +70,7 @@ private:
     void returnKeyboard(const QPointer<QWidget>& to, QWidget* fallback);
     void toggleIssuesView(bool reachable);
     void shakeIssuesView();
+    void sayChangeNotKept(const QString& words);
     void fadeBackButton(bool visible);
 
     Services services_;
@@ -74,6 +81,11 @@ private:
     QPointer<QLabel> issuesText_;
     QPointer<kit::EdgePins> issuesViewPins_;
     QPointer<kit::LayoutConstraint> issuesViewOffsetConstraint_;
+    // Says that a change to Favorites was not kept, and why, for `changeNoticeTime`.
+    QPointer<QWidget> changeNotice_;
+    QPointer<QLabel> changeNoticeText_;
+    QPointer<kit::EdgePins> changeNoticePins_;
+    rx::SerialDisposable changeNoticeHiding_;
     // The overlays over the content, bottom first: a page, and the question over it.
     std::vector<std::shared_ptr<kit::ViewController>> modals_;
     // For each overlay, where the keyboard was as it opened.

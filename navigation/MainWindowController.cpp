@@ -24,6 +24,7 @@
 #include <QEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QOpenGLWidget>
 #include <QShortcut>
 
@@ -297,6 +298,13 @@ void MainWindowController::setupBindings()
         .distinctUntilChanged()
         .subscribe([next = router->moveNext()](const QString& text) { next.onNext(Route::search(text, false)); })
         .disposed(disposeBag_);
+    // Return searches the words again, also the same ones, as after a failed search.
+    if (auto* editor = qobject_cast<QLineEdit*>(searchField_->focusProxy()))
+        QObject::connect(editor, &QLineEdit::returnPressed, searchField_,
+                         [field = QPointer<kit::SearchField>(searchField_), next = router->moveNext()] {
+                             if (field && !field->stringValue().isEmpty())
+                                 next.onNext(Route::search(field->stringValue(), false));
+                         });
 
     // Until the first launch ends, on the welcome page's Start, the window shows that page
     // whatever asks for a main screen later (the tray's Explore, the step back from an account

@@ -6,13 +6,17 @@
 #include "Model/Package.h"
 #include "Model/Slot.h"
 #include "Model/Wallpaper.h"
+#include "Networking/FailureWords.h"
 #include "Networking/RxVeloraProviderError.h"
+#include "foundation/NotificationCenter.h"
 #include "rx/Schedulers.h"
 
 #include <algorithm>
 #include <iterator>
 
 namespace velora {
+
+const QString RepositoryProtocol::likeNotKeptNotification = QStringLiteral("velora.likes.notKept");
 
 namespace {
 
@@ -507,6 +511,8 @@ void Repository::restoreOnFailure(const Events<Collection>& request, rx::AnyObse
             switch (tokenFate(error)) {
             case TokenFate::unrefused:
                 writer.onNext(snapshot);
+                NotificationCenter::defaultCenter().post(RepositoryProtocol::likeNotKeptNotification, nullptr,
+                                                         {{QStringLiteral("words"), failureWords(error)}});
                 break;
             case TokenFate::refused:
                 writer.onNext(likedAs(snapshot, std::nullopt));

@@ -32,9 +32,13 @@ namespace velora {
 // subscriber first gets the latest event.
 //
 // A like changes the store first and then sends the request; a failed request puts back the
-// stored state read before the change. Likes pushed while the network is unreachable are dropped.
+// stored state read before the change and, unless the sign-in ended with it (whose notice says
+// so), posts `likeNotKeptNotification` on the default notification center, its "words" saying
+// why (failureWords): the window says it. Likes pushed while the network is unreachable are dropped.
 class RepositoryProtocol {
 public:
+    static const QString likeNotKeptNotification;
+
     template <class T>
     using Events = rx::Observable<rx::Event<T>>;
     using Signal = rx::Observable<rx::Unit>;

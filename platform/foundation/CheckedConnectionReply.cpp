@@ -70,6 +70,7 @@ CheckedConnectionReply::CheckedConnectionReply(const QNetworkRequest& request, c
         ++origin.open;
         connectToOrigin();
     } else {
+        waiting_ = true;
         origin.waiting.push_back(this);
     }
 }
@@ -86,8 +87,10 @@ void CheckedConnectionReply::connectToOrigin()
     QMetaObject::invokeMethod(
         this,
         [this] {
-            if (stage_ == Stage::connecting)
-                socket_->connectToHost(url().host(), quint16(url().port(80)));
+            if (stage_ != Stage::connecting)
+                return;
+            started_ = true;
+            socket_->connectToHost(url().host(), quint16(url().port(80)));
         },
         Qt::QueuedConnection);
 }
@@ -109,7 +112,10 @@ void CheckedConnectionReply::leaveOrigin()
     else {
         CheckedConnectionReply* next = origin.waiting.front();
         origin.waiting.pop_front();
+        next->waiting_ = false;
         next->connectToOrigin();
+        if (next->placed_)
+            next->placed_();
     }
     if (origin.open == 0 && origin.waiting.empty())
         origins().erase(found);
@@ -118,6 +124,19 @@ void CheckedConnectionReply::leaveOrigin()
 void CheckedConnectionReply::abort()
 {
     fail(OperationCanceledError, QStringLiteral("Operation canceled"));
+}
+
+CheckedConnectionReply::Connecting CheckedConnectionReply::connecting() const
+{
+    if (stage_ != Stage::connecting)
+        return Connecting::decided;
+    if (waiting_)
+        return Connecting::waiting;
+    if (!started_)
+        return Connecting::starting;
+    const auto state = socket_->state();
+    return state == QAbstractSocket::HostLookupState || state == QAbstractSocket::ConnectingState ? Connecting::undecided
+                                                                                                 : Connecting::decided;
 }
 
 qint64 CheckedConnectionReply::bytesAvailable() const
@@ -158,6 +177,7 @@ void CheckedConnectionReply::pull()
 
 void CheckedConnectionReply::send()
 {
+    connected_ = true;
     switch (mayUseConnection(*socket_, url(), request().hasRawHeader("Authorization"))) {
     case ConnectionUse::allowed:
         break;
@@ -396,6 +416,7 @@ void CheckedConnectionReply::onSocketError(QAbstractSocket::SocketError error)
     const NetworkError code = error == QAbstractSocket::ConnectionRefusedError ? ConnectionRefusedError
                               : error == QAbstractSocket::HostNotFoundError   ? HostNotFoundError
                               : error == QAbstractSocket::SocketTimeoutError  ? TimeoutError
+                              : error == QAbstractSocket::NetworkError        ? NetworkSessionFailedError
                                                                               : UnknownNetworkError;
     fail(code, socket_->errorString());
 }

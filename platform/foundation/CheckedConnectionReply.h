@@ -2,6 +2,7 @@
 
 #include <QAbstractSocket>
 #include <QNetworkReply>
+#include <functional>
 #include <optional>
 
 class QTcpSocket;
@@ -24,6 +25,15 @@ public:
     CheckedConnectionReply(const QNetworkRequest& request, const QByteArray& method, const QByteArray& body,
                            QObject* parent);
     ~CheckedConnectionReply() override;
+
+    enum class Connecting { waiting, starting, undecided, decided };
+    // Where its connection is: waiting for a place at its origin, about to start (a turn of the
+    // event loop), started and neither made nor refused yet, or past that.
+    Connecting connecting() const;
+    // Calls `placed` as a reply that waited for a place at its origin is given one.
+    void onPlaced(std::function<void()> placed) { placed_ = std::move(placed); }
+    // Whether its connection was ever made.
+    bool wasConnected() const { return connected_; }
 
     void abort() override;
     qint64 bytesAvailable() const override;
@@ -60,6 +70,10 @@ private:
     Stage stage_ = Stage::connecting;
     qint64 remaining_ = 0;
     QString origin_;
+    bool connected_ = false;
+    bool waiting_ = false;
+    bool started_ = false;
+    std::function<void()> placed_;
 };
 
 } // namespace velora

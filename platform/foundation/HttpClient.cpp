@@ -29,6 +29,8 @@ struct Transfer {
     rx::AnyObserver<HttpResponse> observer;
     QPointer<QNetworkReply> reply;
     rx::Disposable timeout;
+    // Ends a plain-http transfer whose connection is not made in time.
+    rx::Disposable connectBound;
     // The answer's body as read so far, read straight into the one array delivered: made as large
     // as the answer declares (within the cap) once its first bytes come, else grown in place.
     QByteArray body;
@@ -172,6 +174,18 @@ private:
         transfer->checked = checked;
 
         std::weak_ptr<Engine> weak = weak_from_this();
+        transfer->connectBound.dispose();
+        // Counted once it has a place to connect: one may wait behind others to its origin first.
+        if (checked && request.connectTimeout.count() > 0) {
+            auto* checkedReply = static_cast<CheckedConnectionReply*>(reply);
+            if (checkedReply->connecting() == CheckedConnectionReply::Connecting::waiting)
+                checkedReply->onPlaced([weak, transfer, reply = QPointer(reply)] {
+                    if (auto engine = weak.lock())
+                        engine->boundConnection(transfer, reply);
+                });
+            else
+                boundConnection(transfer, reply);
+        }
         // The body is taken as it arrives and counted against the cap; an answer that declares
         // a larger body is refused before any of it is read.
         QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [weak, transfer] {
@@ -241,6 +255,47 @@ private:
             reply, [reply] { reply->setReadBufferSize(readBufferSize); }, Qt::QueuedConnection);
     }
 
+    void boundConnection(const std::shared_ptr<Transfer>& transfer, const QPointer<QNetworkReply>& reply)
+    {
+        if (transfer->ended || transfer->reply != reply)
+            return;
+        std::weak_ptr<Engine> weak = weak_from_this();
+        transfer->connectBound = scheduler_->scheduleAfter(transfer->request.connectTimeout, [weak, transfer, reply] {
+            if (auto engine = weak.lock())
+                engine->post([engine, transfer, reply] { engine->endUnconnected(transfer, reply); });
+        });
+    }
+
+    // Ends the transfer when `reply` is still its own and the kernel has neither made nor refused
+    // its connection. One not started yet (the event loop held up the whole bound) gets it again.
+    void endUnconnected(const std::shared_ptr<Transfer>& transfer, const QPointer<QNetworkReply>& reply)
+    {
+        if (transfer->ended || !transfer->checked || !reply || transfer->reply != reply)
+            return;
+        switch (static_cast<CheckedConnectionReply*>(reply.data())->connecting()) {
+        case CheckedConnectionReply::Connecting::starting:
+            boundConnection(transfer, reply);
+            return;
+        case CheckedConnectionReply::Connecting::undecided:
+            break;
+        case CheckedConnectionReply::Connecting::waiting:
+        case CheckedConnectionReply::Connecting::decided:
+            return;
+        }
+        postConnectionFailed(reply->url(), true);
+        end(*transfer, std::make_exception_ptr(HttpError(
+                           HttpError::Kind::transport,
+                           QStringLiteral("no connection to %1 could be made within %2 s")
+                               .arg(reply->url().authority())
+                               .arg(std::chrono::duration<double>(transfer->request.connectTimeout).count()))));
+    }
+
+    void postConnectionFailed(const QUrl& url, bool unconnected)
+    {
+        NotificationCenter::defaultCenter().post(connectionFailedNotification, this,
+                                                 {{QStringLiteral("url"), url}, {QStringLiteral("unconnected"), unconnected}});
+    }
+
     void checkDeclaredSize(Transfer& transfer)
     {
         QNetworkReply* reply = transfer.reply;
@@ -293,10 +348,12 @@ private:
             return;
         const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         if (isFailure(reply->error(), status)) {
+            const auto* checked = transfer.checked ? static_cast<CheckedConnectionReply*>(reply) : nullptr;
             if (reply->error() == QNetworkReply::ConnectionRefusedError ||
                 reply->error() == QNetworkReply::RemoteHostClosedError)
-                NotificationCenter::defaultCenter().post(connectionFailedNotification, this,
-                                                         {{QStringLiteral("url"), reply->url()}});
+                postConnectionFailed(reply->url(), false);
+            else if (checked && !checked->wasConnected() && reply->error() != QNetworkReply::HostNotFoundError)
+                postConnectionFailed(reply->url(), true);
             end(transfer, std::make_exception_ptr(HttpError(HttpError::Kind::transport, reply->errorString())));
             return;
         }
@@ -324,6 +381,7 @@ private:
             return;
         transfer.ended = true;
         transfer.timeout.dispose();
+        transfer.connectBound.dispose();
         transfer.body = {};
         // The reply's handlers see `ended` and ignore what the abort makes it emit.
         if (QNetworkReply* reply = transfer.reply) {

@@ -28,7 +28,9 @@ public:
     static const QString taskSuspendedNotification;
     static const QString taskCompletedNotification;
     // Posted on the main thread, for every request, when its connection was refused or closed
-    // before the answer was whole, as when a service stops; its "url" is where it went.
+    // before the answer was whole, as when a service stops, or could not be made at all; its
+    // "url" is where it went, and "unconnected" is true for a plain-http connection neither made
+    // nor refused (within the request's `connectTimeout`, or the network unreachable).
     static const QString connectionFailedNotification;
     // Posted on the main thread, for every request, when an answer came (any status, a redirect
     // too); its "url" is where it went.

@@ -5,8 +5,10 @@
 namespace velora {
 
 // Why something cannot be reached: what a person is told. A service over plain http on this
-// computer is reached through its port's listener alone, so the network is never its reason.
-enum class UnreachableReason { noNetwork, serviceNotRunning, serviceOfAnotherUser };
+// computer is reached through its port's listener and this computer's loopback link alone, so
+// the system network is never its reason: its listener is missing or another user's, the link
+// is down, or its listener is this user's and still no connection to it can be made.
+enum class UnreachableReason { noNetwork, serviceNotRunning, serviceOfAnotherUser, linkDown, serviceCannotConnect };
 
 // Whether the network can be reached now, and each change of it.
 class Reachability {

@@ -1,5 +1,6 @@
 #include "ServiceReachability.h"
 
+#include "Console.h"
 #include "EndpointPolicy.h"
 #include "HttpClient.h"
 #include "NotificationCenter.h"
@@ -9,12 +10,76 @@
 
 #include <QFileInfo>
 #include <QFileSystemWatcher>
+#include <QNetworkInterface>
+#include <QNetworkProxy>
+#include <QSocketNotifier>
+#include <QTcpSocket>
 #include <algorithm>
+#include <functional>
 #include <atomic>
 #include <optional>
 #include <utility>
 
+#include <linux/netlink.h>
+#include <linux/rtnetlink.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 namespace velora {
+
+namespace {
+
+// Whether this computer's loopback link is up: every connection to a service of its own goes
+// over it, whichever of its addresses it is made to. Up where no loopback interface is listed.
+bool isLoopbackUp()
+{
+    bool listed = false;
+    for (const QNetworkInterface& interface : QNetworkInterface::allInterfaces()) {
+        if (!interface.flags().testFlag(QNetworkInterface::IsLoopBack))
+            continue;
+        if (interface.flags().testFlag(QNetworkInterface::IsUp))
+            return true;
+        listed = true;
+    }
+    return !listed;
+}
+
+// Calls `changed` at each change of a network interface's link, as the kernel announces it (no
+// timer); does nothing where it cannot listen.
+class LinkWatcher {
+public:
+    explicit LinkWatcher(std::function<void()> changed)
+        : descriptor_(::socket(AF_NETLINK, SOCK_RAW | SOCK_NONBLOCK | SOCK_CLOEXEC, NETLINK_ROUTE))
+    {
+        sockaddr_nl address{};
+        address.nl_family = AF_NETLINK;
+        address.nl_groups = RTMGRP_LINK;
+        if (descriptor_ < 0 || ::bind(descriptor_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
+            return;
+        notifier_ = std::make_unique<QSocketNotifier>(descriptor_, QSocketNotifier::Read);
+        QObject::connect(notifier_.get(), &QSocketNotifier::activated, notifier_.get(), [this, changed = std::move(changed)] {
+            // What changed is asked of the interfaces, so the messages are only drained.
+            char buffer[8192];
+            while (::recv(descriptor_, buffer, sizeof buffer, 0) > 0) {
+            }
+            changed();
+        });
+    }
+    ~LinkWatcher()
+    {
+        notifier_.reset();
+        if (descriptor_ >= 0)
+            ::close(descriptor_);
+    }
+    LinkWatcher(const LinkWatcher&) = delete;
+    LinkWatcher& operator=(const LinkWatcher&) = delete;
+
+private:
+    int descriptor_;
+    std::unique_ptr<QSocketNotifier> notifier_;
+};
+
+} // namespace
 
 class ServiceReachability::State {
 public:
@@ -26,15 +91,27 @@ public:
         const std::optional<UnreachableReason> why = judge();
         reachable_ = !why;
         reason_ = why.value_or(UnreachableReason::noNetwork);
+        if (why)
+            say(*why);
         network_->changes().subscribe([this](bool up) { follow(up); }).disposed(bag_);
         if (local_) {
             const auto again = [this](const Notification&) { update(); };
             NotificationCenter& center = NotificationCenter::defaultCenter();
             center.notifications(endpointRefusedNotification).observeOn(scheduler_).subscribe(again).disposed(bag_);
+            links_ = std::make_unique<LinkWatcher>([this] {
+                if (unconnected_)
+                    probe();
+                update();
+            });
             center.notifications(HttpClient::connectionFailedNotification)
                 .filter([this](const Notification& failed) { return isService(failed.userInfo.value(QStringLiteral("url")).toUrl()); })
                 .observeOn(scheduler_)
-                .subscribe(again)
+                .subscribe([this](const Notification& failed) {
+                    // A link that is down says why already.
+                    if (failed.userInfo.value(QStringLiteral("unconnected")).toBool() && isLoopbackUp())
+                        unconnected_ = true;
+                    update();
+                })
                 .disposed(bag_);
             // An answer tells nothing new of a service that counts as reachable.
             center.notifications(HttpClient::answeredNotification)
@@ -42,7 +119,7 @@ public:
                     return !reachable_ && isService(answered.userInfo.value(QStringLiteral("url")).toUrl());
                 })
                 .observeOn(scheduler_)
-                .subscribe(again)
+                .subscribe([this](const Notification&) { connected(); })
                 .disposed(bag_);
             if (!addressFile_.isEmpty()) {
                 watcher_ = std::make_unique<QFileSystemWatcher>();
@@ -56,7 +133,12 @@ public:
         }
         recheckWhileUnreachable();
     }
-    ~State() { rechecks_.dispose(); }
+    ~State()
+    {
+        rechecks_.dispose();
+        probe_.reset();
+        links_.reset();
+    }
 
     Reachability& network() const { return *network_; }
     bool isReachable() const { return reachable_; }
@@ -71,6 +153,10 @@ private:
         if (local_) {
             switch (listenerOwnerAt(service_)) {
             case ListenerOwner::thisUser:
+                if (!isLoopbackUp())
+                    return UnreachableReason::linkDown;
+                if (unconnected_)
+                    return UnreachableReason::serviceCannotConnect;
                 return std::nullopt;
             case ListenerOwner::anotherUser:
                 return UnreachableReason::serviceOfAnotherUser;
@@ -108,6 +194,8 @@ private:
     void recheckAfter(std::chrono::seconds wait)
     {
         rechecks_.setDisposable(scheduler_->scheduleAfter(wait, [this, wait] {
+            if (unconnected_)
+                probe();
             update();
             if (reachable_)
                 return;
@@ -136,17 +224,56 @@ private:
             watcher_->addPaths(missing);
     }
 
+    // Tries a connection to the service, which finding it made ends what an unmade one found.
+    // Sends nothing; the last probe still under way is dropped.
+    void probe()
+    {
+        probe_ = std::make_unique<QTcpSocket>();
+        probe_->setProxy(QNetworkProxy::NoProxy);
+        QObject::connect(probe_.get(), &QTcpSocket::connected, probe_.get(), [this] {
+            probe_.release()->deleteLater();
+            connected();
+        });
+        probe_->connectToHost(service_.host(), quint16(service_.port(80)));
+    }
+
+    void connected()
+    {
+        unconnected_ = false;
+        update();
+    }
+
     // A reachable service keeps its last reason, so what was said of it stays while it goes.
     void update()
     {
         const std::optional<UnreachableReason> why = judge();
-        if (why && reason_.exchange(*why) != *why)
-            reasons_.onNext(*why);
         const bool now = !why;
-        if (reachable_.exchange(now) == now)
+        const bool was = reachable_.exchange(now);
+        if (why) {
+            const bool changed = reason_.exchange(*why) != *why;
+            if (changed || was)
+                say(*why);
+            if (changed)
+                reasons_.onNext(*why);
+        }
+        if (was == now)
             return;
         recheckWhileUnreachable();
         subject_.onNext(now);
+    }
+
+    // What the console is told of this service's own listener; its absence the endpoint rules say.
+    void say(UnreachableReason why) const
+    {
+        const QString origin = originOf(service_);
+        if (why == UnreachableReason::linkDown)
+            console(QStringLiteral("The service at %1 listens, but this computer's loopback link is down: nothing can "
+                                   "connect to it, and the service counts as offline until the link is up")
+                        .arg(origin));
+        else if (why == UnreachableReason::serviceCannotConnect)
+            console(QStringLiteral("The service at %1 listens, but no connection to it could be made: the service "
+                                   "counts as offline until one can")
+                        .arg(origin));
     }
 
     std::shared_ptr<Reachability> network_;
@@ -157,6 +284,10 @@ private:
     QString addressFile_;
     std::unique_ptr<QFileSystemWatcher> watcher_;
     bool networkUp_ = true;
+    // A connection to this user's listener there was neither made nor refused, and none made since.
+    bool unconnected_ = false;
+    std::unique_ptr<QTcpSocket> probe_;
+    std::unique_ptr<LinkWatcher> links_;
     std::atomic<bool> reachable_{true};
     std::atomic<UnreachableReason> reason_{UnreachableReason::noNetwork};
     rx::PublishSubject<bool> subject_;

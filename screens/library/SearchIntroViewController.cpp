@@ -10,6 +10,18 @@
 
 namespace velora {
 
+namespace {
+
+// Words set to stand alone: a capital first and a full stop after.
+QString sentence(const QString& words)
+{
+    if (words.isEmpty())
+        return {};
+    return words.front().toUpper() + words.mid(1) + QLatin1Char('.');
+}
+
+} // namespace
+
 SearchIntroViewController::SearchIntroViewController(SearchViewModel::IntroViewModel viewModel)
     : viewModel_(std::move(viewModel))
 {
@@ -50,11 +62,18 @@ void SearchIntroViewController::loadView()
     descriptionTitleLabel_ = kit::TextField::label({}, root);
     descriptionTitleLabel_->setObjectName(QStringLiteral("descriptionTitleLabel"));
     descriptionTitleLabel_->setTextColor(QColor(0x8a, 0x8d, 0x91));
+    failureLabel_ = kit::TextField::label({}, root);
+    failureLabel_->setObjectName(QStringLiteral("failureLabel"));
+    failureLabel_->setTextColor(QColor(0x8a, 0x8d, 0x91));
+    failureLabel_->setWraps(true);
+    failureLabel_->hide();
     auto* layout = new QVBoxLayout(root);
     layout->addStretch();
     layout->addWidget(modifiableTitleLabel_, 0, Qt::AlignHCenter);
     layout->addSpacing(8);
     layout->addWidget(descriptionTitleLabel_, 0, Qt::AlignHCenter);
+    layout->addSpacing(4);
+    layout->addWidget(failureLabel_, 0, Qt::AlignHCenter);
     layout->addStretch();
     setView(root);
 }
@@ -73,12 +92,19 @@ void SearchIntroViewController::viewDidLoad()
     auto* tryAgain = new kit::ClickGestureRecognizer;
     tryAgain->attach(*descriptionTitleLabel_);
     tryAgain->clicks().subscribe(viewModel_.tryAgain).disposed(disposeBag_);
+    // Given before the status it explains.
+    auto failure = std::make_shared<QString>();
+    viewModel_.failure.subscribe([failure](const QString& why) { *failure = why; }).disposed(disposeBag_);
     viewModel_.searchStatus
         .subscribe(rx::Binder<SearchViewModel::SearchStatus>(
             descriptionTitleLabel_.data(),
-            [tryAgain](kit::TextField& label, SearchViewModel::SearchStatus status) {
+            [tryAgain, failure, why = failureLabel_](kit::TextField& label, SearchViewModel::SearchStatus status) {
                 label.setStringValue(description(status));
                 const bool failed = status == SearchViewModel::SearchStatus::failed;
+                if (why) {
+                    why->setStringValue(failed ? sentence(*failure) : QString());
+                    why->setVisible(failed && !failure->isEmpty());
+                }
                 tryAgain->setEnabled(failed);
                 if (failed)
                     label.setCursor(Qt::PointingHandCursor);
@@ -96,6 +122,11 @@ kit::TextField* SearchIntroViewController::modifiableTitleLabel() const
 kit::TextField* SearchIntroViewController::descriptionTitleLabel() const
 {
     return descriptionTitleLabel_;
+}
+
+kit::TextField* SearchIntroViewController::failureLabel() const
+{
+    return failureLabel_;
 }
 
 } // namespace velora

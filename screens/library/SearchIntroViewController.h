@@ -22,6 +22,8 @@ public:
 
     kit::TextField* modifiableTitleLabel() const;
     kit::TextField* descriptionTitleLabel() const;
+    // Why a failed search failed, under its "Try again"; hidden otherwise.
+    kit::TextField* failureLabel() const;
 
     // The overlay's text for a status; none on success.
     static QString description(SearchViewModel::SearchStatus status);
@@ -33,6 +35,7 @@ protected:
 private:
     QPointer<kit::TextField> modifiableTitleLabel_;
     QPointer<kit::TextField> descriptionTitleLabel_;
+    QPointer<kit::TextField> failureLabel_;
     SearchViewModel::IntroViewModel viewModel_;
     rx::DisposeBag disposeBag_;
 };

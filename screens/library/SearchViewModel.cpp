@@ -2,6 +2,7 @@
 
 #include "Analytics/TrackerServiceProtocol.h"
 #include "Model/SearchResult.h"
+#include "Networking/FailureWords.h"
 #include "Networking/Map.h"
 #include "Networking/Provider.h"
 #include "UI/Appearance.h"
@@ -12,6 +13,8 @@
 #include "rx/Schedulers.h"
 #include "screens/explore/ComponentModels.h"
 #include "screens/explore/SegmentRoute.h"
+
+#include <variant>
 
 namespace velora {
 
@@ -46,7 +49,7 @@ SearchViewModel::SearchViewModel(QString searchQuery, ScreenServices services)
 SearchViewModel::SearchViewModel(QString searchQuery, ScreenServices services, Requester request)
     : services_(std::move(services))
     , searchQuery_(std::move(searchQuery))
-    , intro_{searchQuery_.asObservable(), status_.asObservable(), tryAgain_.asObserver()}
+    , intro_{searchQuery_.asObservable(), status_.asObservable(), tryAgain_.asObserver(), failure_.asObservable()}
 {
     if (!services_.appearance)
         return;
@@ -83,18 +86,20 @@ SearchViewModel::SearchViewModel(QString searchQuery, ScreenServices services, R
         .disposed(disposeBag_);
 
     // Each request fails on its own: the failure becomes a status and later queries still search.
-    using Answer = std::optional<std::vector<PreviewSegment>>;
+    using Answer = std::variant<std::vector<PreviewSegment>, QString>;
     searches
         .flatMapLatest([request = std::move(request)](const QString& text) {
             return map<SearchResult>(request(Velora::search(text)))
                 .map([](const SearchResult& result) { return Answer(result.segments()); })
-                .catchErrorJustReturn(Answer());
+                .catchError([](std::exception_ptr error) { return rx::Observable<Answer>::just(Answer(failureWords(error))); });
         })
-        .subscribe([segments = segments_, status = status_](const Answer& answer) {
-            if (answer)
-                segments.onNext(*answer);
-            else
-                status.onNext(SearchStatus::failed);
+        .subscribe([segments = segments_, status = status_, failure = failure_](const Answer& answer) {
+            if (const auto* found = std::get_if<std::vector<PreviewSegment>>(&answer)) {
+                segments.onNext(*found);
+                return;
+            }
+            failure.onNext(std::get<QString>(answer));
+            status.onNext(SearchStatus::failed);
         })
         .disposed(disposeBag_);
 

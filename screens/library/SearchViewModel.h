@@ -37,6 +37,8 @@ public:
         rx::Observable<SearchStatus> searchStatus;
         // Runs a failed search again; does nothing otherwise.
         rx::AnyObserver<rx::Unit> tryAgain;
+        // Why the last search failed (failureWords), given before its `failed` status.
+        rx::Observable<QString> failure;
     };
     using SearchStatus = IntroViewModel::SearchStatus;
 
@@ -82,6 +84,7 @@ private:
     ContainerSubject<std::vector<PreviewSegment>> segments_;
     ContainerSubject<SearchStatus> status_{SearchStatus::loading};
     ContainerSubject<QString> searchQuery_;
+    ContainerSubject<QString> failure_;
     rx::PublishSubject<rx::Unit> displayed_;
     rx::PublishSubject<rx::Unit> tryAgain_;
     IntroViewModel intro_;

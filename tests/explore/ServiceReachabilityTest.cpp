@@ -23,6 +23,9 @@
 #include "support/FakeSleepMonitor.h"
 #include "support/ForeignListener.h"
 #include "support/ServedCatalogue.h"
+#include "support/TestSupport.h"
+#include "support/UnansweringListener.h"
+#include "support/ChildProcess.h"
 
 #include <QLabel>
 #include <QDir>
@@ -34,6 +37,10 @@
 #include <gtest/gtest.h>
 #include <optional>
 #include <set>
+#include <cstring>
+#include <net/if.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 using namespace velora;
@@ -449,6 +456,134 @@ TEST(ServiceReachability, ARefusedConnectionToThisUsersServiceHasItJudgedAgainAt
     EXPECT_EQ(changes, std::vector<bool>{false});
     scheduler->advanceTo(602s);
     EXPECT_EQ(changes, (std::vector<bool>{false, true})) << "found on the recheck two seconds after it went";
+}
+
+// A connection to this user's own listener that is neither made nor refused (the loopback link
+// down, or a listener that takes none) has the service counted unreachable as the request fails,
+// within seconds, and the banner and the console say that it runs but cannot be connected to, not
+// that nobody listens. A connection made at a recheck brings it back.
+TEST(ServiceReachability, AServiceThatListensButCannotBeConnectedToIsSaidSoUntilAConnectionIsMade)
+{
+    setSocketTablesSource({});
+    test::UnansweringListener listener;
+    if (!listener.isFull())
+        GTEST_SKIP() << "no listener could be made whose queue drops connections";
+    const auto scheduler = rx::TestScheduler::create();
+    const rx::TestSchedulerScope scope(scheduler);
+    const test::ConsoleCapture console;
+    const auto reachability =
+        std::make_shared<ServiceReachability>(std::make_shared<test::FakeReachability>(true), listener.url(), scheduler);
+    Program::MainWindowContent window(reachability);
+    std::vector<bool> changes;
+    rx::DisposeBag bag;
+    reachability->changes().subscribe([&](bool reachable) { changes.push_back(reachable); }).disposed(bag);
+    ASSERT_TRUE(reachability->isReachable());
+
+    HttpClient client(scheduler);
+    HttpRequest request;
+    request.url = listener.url().resolved(QUrl(QStringLiteral("api/v1/search?q=sea")));
+    bool failed = false;
+    client.request(request).subscribe([](const HttpResponse&) {}, [&](std::exception_ptr) { failed = true; }).disposed(bag);
+    QCoreApplication::processEvents();
+    scheduler->advanceTo(5s);
+    EXPECT_TRUE(pumpUntil(scheduler, [&] { return failed; }));
+    EXPECT_EQ(changes, std::vector<bool>{false});
+    EXPECT_EQ(reachability->reason(), UnreachableReason::serviceCannotConnect);
+    scheduler->advanceTo(6s);
+    EXPECT_TRUE(pumpUntil(scheduler, [&] { return window.bannerShown(); })) << "slid in before the first recheck";
+    EXPECT_EQ(window.bannerText(), "The catalogue service on this computer runs, but cannot be connected to");
+    EXPECT_TRUE(console.contains(QStringLiteral("listens, but no connection to it could be made")))
+        << console.lines().join('\n').toStdString();
+    EXPECT_FALSE(console.contains(QStringLiteral("No service of this user listens")));
+
+    scheduler->advanceTo(7s);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(changes, std::vector<bool>{false}) << "still no connection at the first recheck";
+    listener.open();
+    scheduler->advanceTo(11s);
+    EXPECT_TRUE(pumpUntil(scheduler, [&] { return changes.size() == 2; }));
+    EXPECT_EQ(changes, (std::vector<bool>{false, true})) << "a connection made at the next recheck";
+}
+
+namespace {
+
+// Set in the copy of this program that runs in a network namespace of its own.
+constexpr char inOwnNetwork[] = "VELORA_TEST_IN_OWN_NETWORK";
+
+// Sets the loopback interface of this process's network up or down.
+bool setLoopback(bool up)
+{
+    const int descriptor = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    ifreq request{};
+    std::strncpy(request.ifr_name, "lo", IFNAMSIZ - 1);
+    bool done = descriptor >= 0 && ::ioctl(descriptor, SIOCGIFFLAGS, &request) == 0;
+    if (done) {
+        request.ifr_flags = short(up ? request.ifr_flags | IFF_UP : request.ifr_flags & ~IFF_UP);
+        done = ::ioctl(descriptor, SIOCSIFFLAGS, &request) == 0;
+    }
+    if (descriptor >= 0)
+        ::close(descriptor);
+    return done;
+}
+
+} // namespace
+
+// Run by the test below, in a network of its own whose loopback link it takes down and up.
+TEST(ServiceReachability, InItsOwnNetworkTheLoopbackLinkDownIsSaidAsSuch)
+{
+    if (!qEnvironmentVariableIsSet(inOwnNetwork))
+        GTEST_SKIP() << "run by ServiceReachability.TheLoopbackLinkDownIsSaidAsSuch in a network namespace of its own";
+    setSocketTablesSource({});
+    ASSERT_TRUE(setLoopback(true));
+    QTcpServer service;
+    ASSERT_TRUE(service.listen(QHostAddress::LocalHost));
+    const QUrl url(QStringLiteral("http://127.0.0.1:%1/").arg(service.serverPort()));
+    const auto scheduler = rx::TestScheduler::create();
+    const rx::TestSchedulerScope scope(scheduler);
+    const test::ConsoleCapture console;
+    ServiceReachability reachability(std::make_shared<test::FakeReachability>(true), url, scheduler);
+    ASSERT_TRUE(reachability.isReachable());
+
+    ASSERT_TRUE(setLoopback(false));
+    EXPECT_TRUE(pumpUntil(scheduler, [&] { return !reachability.isReachable(); })) << "at once, as the kernel announces it";
+    HttpClient client(scheduler);
+    HttpRequest request;
+    request.url = url.resolved(QUrl(QStringLiteral("api/v1/search?q=sea")));
+    std::optional<QString> failed;
+    rx::DisposeBag bag;
+    client.request(request)
+        .subscribe([](const HttpResponse&) {}, [&](std::exception_ptr error) { failed = describe(error); })
+        .disposed(bag);
+    QCoreApplication::processEvents();
+    scheduler->advanceTo(5s);
+    EXPECT_TRUE(pumpUntil(scheduler, [&] { return failed.has_value(); }));
+    EXPECT_FALSE(reachability.isReachable());
+    EXPECT_EQ(reachability.reason(), UnreachableReason::linkDown);
+    EXPECT_TRUE(console.contains(QStringLiteral("this computer's loopback link is down"))) << console.lines().join('\n').toStdString();
+    EXPECT_FALSE(console.contains(QStringLiteral("No service of this user listens")));
+
+    ASSERT_TRUE(setLoopback(true));
+    EXPECT_TRUE(pumpUntil(scheduler, [&] { return reachability.isReachable(); })) << "at once, as the kernel announces it";
+    EXPECT_FALSE(console.contains(QStringLiteral("no connection to it could be made")));
+}
+
+// With the service running and this computer's loopback link down, the service is unreachable
+// for that reason as the link goes, a request to it fails within seconds, and it is reachable
+// again as the link comes up.
+// Where the machine gives a user and network namespace; a container may not.
+TEST(ServiceReachability, TheLoopbackLinkDownIsSaidAsSuch)
+{
+    if (qEnvironmentVariableIsSet(inOwnNetwork))
+        GTEST_SKIP() << "the copy in a network of its own runs the test above";
+    if (test::ChildProcess::execute(QStringLiteral("unshare"), {QStringLiteral("-rn"), QStringLiteral("true")}) != 0)
+        GTEST_SKIP() << "this machine gives no user and network namespace of one's own (unshare -rn), as a container may not";
+    qputenv(inOwnNetwork, "1");
+    const int status = test::ChildProcess::execute(
+        QStringLiteral("unshare"),
+        {QStringLiteral("-rn"), QCoreApplication::applicationFilePath(),
+         QStringLiteral("--gtest_filter=ServiceReachability.InItsOwnNetworkTheLoopbackLinkDownIsSaidAsSuch")});
+    qunsetenv(inOwnNetwork);
+    EXPECT_EQ(status, 0);
 }
 
 namespace {

@@ -191,3 +191,25 @@ TEST(SearchScreen, AClickOnTryAgainSendsTheSearchAgain)
     search.scheduler->advanceBy(1ms);
     EXPECT_EQ(search.requests, 3) << "nothing failed: nothing to try again";
 }
+
+// A failed search says why under its "Try again", in words that are so; a search that finds
+// nothing or finds something says no failure.
+TEST(SearchScreen, AFailedSearchSaysWhyUnderItsTryAgain)
+{
+    setSocketTablesSource({});
+    ServedSearch search(QStringLiteral("city"));
+    ASSERT_TRUE(search.failsWhileStopped());
+    auto* const why = search.controller->introViewController().failureLabel();
+    ASSERT_NE(why, nullptr);
+    EXPECT_TRUE(why->isVisible());
+    EXPECT_EQ(why->stringValue().toStdString(), "No connection to the catalogue service could be made.");
+
+    search.catalogue.restart();
+    QTest::mouseClick(search.controller->introViewController().descriptionTitleLabel(), Qt::LeftButton);
+    ASSERT_TRUE(search.pumpUntil([&] { return search.resultsShown(); }));
+    search.model->searchQuery().onNext(QStringLiteral("zzz"));
+    search.scheduler->advanceBy(200ms);
+    ASSERT_TRUE(search.pumpUntil([&] { return search.overlayText() == "No Result Found. Try a different search."; }));
+    EXPECT_FALSE(why->isVisible());
+    EXPECT_EQ(why->stringValue().toStdString(), "");
+}

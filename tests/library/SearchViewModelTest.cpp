@@ -5,6 +5,7 @@
 #include "support/FixtureServer.h"
 #include "support/ServedCatalogue.h"
 #include "support/TestSupport.h"
+#include "support/UnansweringListener.h"
 
 #include <QCoreApplication>
 #include <gtest/gtest.h>
@@ -243,4 +244,32 @@ TEST(SearchViewModel, ATimeoutAndARefusedConnectionFail)
         search.advance(200ms);
         EXPECT_TRUE(test::waitUntil([&] { return status.values.back() == Status::failed; }));
     }
+}
+
+// A search whose connection the kernel neither makes nor refuses (as with the loopback link down)
+// fails within seconds, not at its timeout, and says why; the same words search again.
+TEST(SearchViewModel, ASearchThatCannotConnectFailsWithinSecondsSayingWhy)
+{
+    const test::UnansweringListener listener;
+    if (!listener.isFull())
+        GTEST_SKIP() << "no listener could be made whose queue drops connections";
+    Search search;
+    const auto answering = search.api;
+    search.api = std::make_shared<Provider>(rx::Observable<std::optional<QString>>::just(std::nullopt),
+                                            std::make_shared<HttpClient>(rx::Schedulers::main()), listener.url());
+    const auto model = search.open(QStringLiteral("sea"));
+    Recorder<Status> status(model->intro().searchStatus, search.bag);
+    Recorder<QString> failure(model->intro().failure, search.bag);
+    search.advance(200ms);
+    search.advance(4999ms);
+    EXPECT_EQ(status.values.back(), Status::loading);
+    search.advance(1ms);
+    ASSERT_TRUE(test::waitUntil([&] { return status.values.back() == Status::failed; }));
+    ASSERT_EQ(failure.values.size(), 1u);
+    EXPECT_EQ(failure.values.back().toStdString(), "no connection to the catalogue service could be made");
+
+    search.api = answering;
+    model->searchQuery().onNext(QStringLiteral("sea"));
+    search.advance(200ms);
+    EXPECT_TRUE(test::waitUntil([&] { return status.values.back() == Status::success; }));
 }

@@ -7,6 +7,9 @@
 #include "account/WebViewController.h"
 #include "account/WebViewModelProtocol.h"
 #include "Mivakit/Mivakit.h"
+#include "data/Repository/RepositoryProtocol.h"
+#include "foundation/NotificationCenter.h"
+#include "navigation/MainViewController.h"
 #include "kit/ProgressIndicator.h"
 #include "rx/Schedulers.h"
 #include "rx/TestScheduler.h"
@@ -516,4 +519,49 @@ TEST(MainWindowController, TheKeyboardPutsTheNoticeAwayAndComesBack)
         shown.settle();
         EXPECT_EQ(shown.routes.back(), Route::explore()) << "Escape then steps back";
     }
+}
+
+// Return searches the words in the field again, the same ones too (as after a failed search);
+// an empty field searches nothing.
+TEST(MainWindowController, ReturnSearchesTheSameWordsAgain)
+{
+    Shown shown;
+    shown.editor().setFocus();
+    QTest::keyClicks(&shown.editor(), "sea");
+    const std::size_t typed = shown.searches().size();
+    QTest::keyClick(&shown.editor(), Qt::Key_Return);
+    QTest::keyClick(&shown.editor(), Qt::Key_Return);
+    const auto searches = shown.searches();
+    ASSERT_EQ(searches.size(), typed + 2);
+    EXPECT_EQ(searches[typed].query, "sea");
+    EXPECT_EQ(searches[typed + 1].query, "sea");
+
+    shown.field().setStringValue({});
+    QTest::keyClick(&shown.editor(), Qt::Key_Return);
+    EXPECT_EQ(shown.searches().size(), typed + 2);
+}
+
+// A change to Favorites that was not kept is said over every page, in the words given, read
+// whole at 640 px wide, and goes after a while.
+TEST(MainWindowController, AChangeNotKeptIsSaidOverThePage)
+{
+    Shown shown;
+    shown.window().resize(640, 600);
+    shown.settle();
+    const QString words = QStringLiteral("another program holds the accounts file locked; nothing changed");
+    NotificationCenter::defaultCenter().post(RepositoryProtocol::likeNotKeptNotification, nullptr,
+                                             {{QStringLiteral("words"), words}});
+    shown.scheduler->advanceBy(0ms);
+    auto* notice = shown.window().findChild<QWidget*>("changeNotice");
+    ASSERT_NE(notice, nullptr);
+    ASSERT_TRUE(notice->isVisible());
+    const auto* text = notice->findChild<QLabel*>("changeNoticeText");
+    EXPECT_EQ(text->text(), "The change to your Favorites was not kept: " + words + ".");
+    EXPECT_GE(notice->height(), text->heightForWidth(text->width())) << "read whole";
+    EXPECT_GE(notice->x(), 0);
+    EXPECT_LE(notice->geometry().right(), notice->parentWidget()->width());
+    shown.scheduler->advanceBy(MainViewController::changeNoticeTime - 1ms);
+    EXPECT_TRUE(notice->isVisible());
+    shown.scheduler->advanceBy(1ms);
+    EXPECT_FALSE(notice->isVisible());
 }

@@ -5,6 +5,7 @@
 #include "support/ForeignListener.h"
 #include "support/Localhost.h"
 #include "support/TestSupport.h"
+#include "support/UnansweringListener.h"
 
 #include "foundation/CheckedConnectionReply.h"
 #include "foundation/EndpointPolicy.h"
@@ -486,6 +487,77 @@ TEST(HttpClientCheckedConnection, ARequestWhoseConnectionCannotStartFailsAtOnce)
     }
     EXPECT_EQ(failed, HttpError::Kind::transport);
     EXPECT_TRUE(server.requests().isEmpty());
+}
+
+// A connection the kernel neither makes nor refuses (as over a loopback link that is down) ends
+// the request at its connect bound, not its timeout, saying so; and what counts the service as
+// reachable hears of it. A bound of zero leaves it to the timeout.
+TEST(HttpClientCheckedConnection, AConnectionNeitherMadeNorRefusedFailsAtItsConnectBound)
+{
+    const UnansweringListener listener;
+    if (!listener.isFull())
+        GTEST_SKIP() << "no listener could be made whose queue drops connections";
+    for (const bool bounded : {true, false}) {
+        SCOPED_TRACE(bounded ? "bounded" : "unbounded");
+        NetworkingSupport support;
+        std::vector<QVariant> posted;
+        rx::DisposeBag bag;
+        NotificationCenter::defaultCenter()
+            .notifications(HttpClient::connectionFailedNotification)
+            .subscribe([&](const Notification& failed) { posted.push_back(failed.userInfo.value(QStringLiteral("unconnected"))); })
+            .disposed(bag);
+        HttpRequest request;
+        request.url = listener.url().resolved(QUrl(QStringLiteral("api/v1/search?q=sea")));
+        request.timeout = std::chrono::seconds(60);
+        if (!bounded)
+            request.connectTimeout = std::chrono::milliseconds(0);
+        std::optional<QString> failed;
+        support.client->request(request)
+            .subscribe([](const HttpResponse&) {}, [&](std::exception_ptr error) { failed = describe(error); })
+            .disposed(bag);
+        QCoreApplication::processEvents();
+        support.scheduler->advanceBy(std::chrono::milliseconds(4999));
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(failed.has_value());
+        support.scheduler->advanceBy(std::chrono::milliseconds(1));
+        if (!bounded) {
+            EXPECT_FALSE(failed.has_value());
+            support.scheduler->advanceBy(std::chrono::seconds(55));
+            EXPECT_TRUE(failed.has_value());
+            EXPECT_TRUE(posted.empty());
+            continue;
+        }
+        ASSERT_TRUE(failed.has_value());
+        EXPECT_EQ(failed->toStdString(), QStringLiteral("no connection to 127.0.0.1:%1 could be made within 5 s").arg(listener.port()).toStdString());
+        EXPECT_EQ(posted, std::vector<QVariant>{QVariant(true)});
+    }
+}
+
+// The connect bound counts from a connection's start: a request that waits for a place at its
+// origin (six connections there held open) is served once it has one, however long it waited.
+TEST(HttpClientCheckedConnection, ARequestWaitingForAPlaceAtItsOriginOutlastsTheConnectBound)
+{
+    NetworkingSupport support;
+    FixtureServer server;
+    server.setReply("/held", {200, "late", Behaviour::hold});
+    int delivered = 0;
+    QStringList failures;
+    rx::DisposeBag bag;
+    for (int i = 0; i < 7; ++i) {
+        HttpRequest request;
+        request.url = server.url(QStringLiteral("/held?n=%1").arg(i));
+        support.client->request(request)
+            .subscribe([&](const HttpResponse&) { ++delivered; }, [&](std::exception_ptr error) { failures.append(describe(error)); })
+            .disposed(bag);
+    }
+    ASSERT_TRUE(waitUntil([&] { return server.pending() == 6; }));
+    support.scheduler->advanceBy(std::chrono::seconds(10));
+    EXPECT_TRUE(waitUntil([&] {
+        server.release();
+        return delivered + failures.size() == 7;
+    }));
+    EXPECT_EQ(failures.join(' ').toStdString(), "");
+    EXPECT_EQ(delivered, 7);
 }
 
 // A reader slower than the answer: what the exchange holds for it stays within the bound it

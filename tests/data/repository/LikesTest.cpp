@@ -221,6 +221,38 @@ TEST_F(HeldLikesTest, WithoutAnAccountTokenAnUnlikeStaysAnUnlike)
     EXPECT_EQ(local(), (Likes{false, std::nullopt, std::nullopt}));
 }
 
+// A change the service refuses (its accounts file held by another program past its wait) or
+// that gets no answer is put back and said, in the service's words where it gave some; one met
+// by a refused token is said by the sign-in's end instead.
+TEST_F(HeldLikesTest, AChangeNotKeptIsSaidInTheServicesWords)
+{
+    const struct {
+        const char* name;
+        FixtureServer::Reply reply;
+        const char* words;
+    } cases[] = {
+        {"refused with words",
+         {500, R"({"error": "another program holds the accounts file locked; nothing changed"})"},
+         "another program holds the accounts file locked; nothing changed"},
+        {"refused without words", {503, "busy"}, "the catalogue service answered 503"},
+        {"token refused", {401, R"({"error": "sign in"})"}, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QStringList said;
+        rx::DisposeBag bag;
+        NotificationCenter::defaultCenter()
+            .notifications(RepositoryProtocol::likeNotKeptNotification)
+            .subscribe([&said](const Notification& notKept) { said << notKept.userInfo.value(QStringLiteral("words")).toString(); })
+            .disposed(bag);
+        server.setReply("/api/v1/collections/cln-sea/like", c.reply);
+        held->like(QStringLiteral("cln-sea")).onNext(true);
+        finishRequests();
+        EXPECT_EQ(likes({"img-a", "img-b"}), (Likes{std::nullopt, std::nullopt}));
+        EXPECT_EQ(said, c.words ? QStringList{QString::fromUtf8(c.words)} : QStringList());
+    }
+}
+
 // A token refused ends the sign-in, whose sign-out clears every like: a change it met is not
 // put back over that, whichever way it went.
 TEST_F(HeldLikesTest, AChangeMetByARefusedTokenLeavesNoLikeBehind)

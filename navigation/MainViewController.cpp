@@ -106,6 +106,7 @@ void MainViewController::loadView()
     backButton_ = new FlatButton(buttonContainer_);
     backButton_->setFixedHeight(backButtonStripHeight - 20);
     backButton_->setObjectName(QStringLiteral("backButton"));
+    QNNavigationController::setHandsKeyboardOn(*backButton_);
     backButton_->setTitle(kit::localized(QStringLiteral("Back")));
     // A light plate under the dark title and image: the button reads over the preview's dark strip
     // and over pictures as well as over white pages.

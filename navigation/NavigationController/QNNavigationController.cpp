@@ -9,6 +9,8 @@
 #include "kit/ViewAlpha.h"
 #include "kit/Window.h"
 
+#include <QAccessible>
+#include <QApplication>
 #include <algorithm>
 #include <unordered_map>
 
@@ -162,6 +164,18 @@ void QNNavigationController::navigate(const ViewControllerPtr& from, const ViewC
         setIsAnimating(true);
     }
     incoming_.push_back(to.get());
+    if (from)
+        noteKeyboardPlace(*from);
+    // On a control that stays outside the screens (the tabs, Search), the keyboard stays there,
+    // unless a step back brings again the screen it left from: a cover or a screen going may have
+    // dropped it out there.
+    const bool back = operation == QNNavigationControllerOperation::pop;
+    QWidget* keyboard = QApplication::focusWidget();
+    const QPointer<QWidget> keyboardOutside = keyboard && keyboard->isVisible() && keyboard->window() == view()->window()
+                                                      && !view()->isAncestorOf(keyboard)
+                                                      && !keyboard->property("velora.handsKeyboardOn").toBool()
+                                                  ? keyboard
+                                                  : nullptr;
     QWidget* container = view();
     to->view()->setGeometry(container->rect());
     if (auto listener = delegate())
@@ -192,7 +206,7 @@ void QNNavigationController::navigate(const ViewControllerPtr& from, const ViewC
     std::weak_ptr<QNNavigationControllerTransitionContext> weakContext = context;
     QPointer<QNNavigationController> self(this);
     context->completion = [self, lifetime = std::weak_ptr<char>(lifetime_), from, weakTo = std::weak_ptr<kit::ViewController>(to), animator, weakContext,
-                           shouldBecomeFirstResponder, animated](bool didComplete) {
+                           shouldBecomeFirstResponder, animated, keyboardOutside, back](bool didComplete) {
         if (!self || lifetime.expired())
             return;
         auto& incoming = self->incoming_;
@@ -208,17 +222,9 @@ void QNNavigationController::navigate(const ViewControllerPtr& from, const ViewC
             to->endAppearanceTransition();
         if (auto listener = self->delegate(); listener && to)
             listener->didShowViewController(*self, *to, animated);
-        if (shouldBecomeFirstResponder && to) {
-            auto* window = qobject_cast<kit::Window*>(self->view()->window());
-            QWidget* responder = to->initialFirstResponder();
-            QWidget* stop = responder ? &kit::firstTabStop(*responder) : nullptr;
-            // A screen with nothing to reach leaves the keyboard where it is (on the tabs, say),
-            // not on a container no screen reader can name.
-            const QWidget* keyboard = window ? window->focusWidget() : nullptr;
-            const bool reachable = stop && (stop->focusPolicy() & Qt::TabFocus);
-            if (window && stop && (reachable || !keyboard || !keyboard->isVisible()))
-                window->makeFirstResponder(stop);
-        }
+        const bool keptOutside = keyboardOutside && keyboardOutside->isVisible() && !(back && self->keyboardPlace(*to));
+        if (shouldBecomeFirstResponder && to && !keptOutside)
+            self->giveKeyboard(to);
         if (--self->runningTransitions_ == 0) {
             self->canNavigate_ = true;
             self->setIsAnimating(false);
@@ -279,6 +285,75 @@ void QNNavigationController::controllerViewDidMoveToWindow(QNNavigationControlle
         addControllerToHierarchy(controller, false);
     navigate(nullptr, rootViewController(), true, false, QNNavigationControllerOperation::push);
     didUpdateControllers();
+}
+
+void QNNavigationController::setHandsKeyboardOn(QWidget& control)
+{
+    control.setProperty("velora.handsKeyboardOn", true);
+}
+
+namespace {
+
+QString accessibleName(QWidget& control)
+{
+    QAccessibleInterface* interface = QAccessible::queryAccessibleInterface(&control);
+    return interface ? interface->text(QAccessible::Name) : QString();
+}
+
+} // namespace
+
+void QNNavigationController::noteKeyboardPlace(kit::ViewController& leaving)
+{
+    QWidget* keyboard = QApplication::focusWidget();
+    if (!leaving.isViewLoaded() || !keyboard || !leaving.view()->isAncestorOf(keyboard)) {
+        keyboardPlaces_.erase(&leaving);
+        return;
+    }
+    if (!keyboardPlaces_.contains(&leaving))
+        connect(&leaving, &QObject::destroyed, this, [this, key = &leaving] { keyboardPlaces_.erase(key); });
+    keyboardPlaces_[&leaving] = {keyboard, accessibleName(*keyboard)};
+}
+
+QWidget* QNNavigationController::keyboardPlace(kit::ViewController& shown) const
+{
+    const auto found = keyboardPlaces_.find(&shown);
+    if (found == keyboardPlaces_.end() || !shown.isViewLoaded())
+        return nullptr;
+    QWidget* screen = shown.view();
+    const auto usable = [&](QWidget* control) {
+        return control && screen->isAncestorOf(control) && control->isVisible() && control->isEnabled()
+               && accessibleName(*control) == found->second.name;
+    };
+    if (usable(found->second.control))
+        return found->second.control;
+    // The same control made again (a list's item, say): found by what it says.
+    if (found->second.name.isEmpty())
+        return nullptr;
+    for (QWidget* control : screen->findChildren<QWidget*>())
+        if ((kit::askedFocusPolicy(*control) & Qt::TabFocus) && usable(control))
+            return control;
+    return nullptr;
+}
+
+void QNNavigationController::giveKeyboard(const ViewControllerPtr& to)
+{
+    auto* window = qobject_cast<kit::Window*>(view()->window());
+    if (!window)
+        return;
+    const QWidget* keyboard = window->focusWidget();
+    // Back on a screen: where the keyboard was as it left, else its first control.
+    if (QWidget* place = keyboardPlace(*to)) {
+        keyboardPlaces_.erase(to.get());
+        place->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    QWidget* responder = to->initialFirstResponder();
+    QWidget* stop = responder ? &kit::firstTabStop(*responder) : nullptr;
+    // A screen with nothing to reach leaves the keyboard where it is, not on a container no
+    // screen reader can name.
+    const bool reachable = stop && (stop->focusPolicy() & Qt::TabFocus);
+    if (stop && (reachable || !keyboard || !keyboard->isVisible()))
+        window->makeFirstResponder(stop);
 }
 
 QWidget* QNNavigationController::initialFirstResponder()

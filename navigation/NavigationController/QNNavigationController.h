@@ -5,6 +5,7 @@
 #include "navigation/NavigationController/QNNavigationControllerView.h"
 
 #include <QPointer>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -56,6 +57,11 @@ public:
     // The navigation controller holding `controller`, else its parents'.
     static QNNavigationController* of(const kit::ViewController& controller);
 
+    // A control outside the screens marked so (Back, say) hands the keyboard on to the screen a
+    // step shows, as a control inside the screen that went does; any other (the tabs, Search)
+    // keeps it.
+    static void setHandsKeyboardOn(QWidget& control);
+
 protected:
     void loadView() override;
     // After every change of the stack.
@@ -69,6 +75,14 @@ private:
     void controllerViewDidMoveToWindow(QNNavigationControllerView& view, QWidget* window) override;
     void transitionEnded(const std::shared_ptr<kit::ViewController>& from);
     ViewControllerPtr makePlaceholder(const QRect& frame) const;
+    // Where the keyboard was in a screen a step left: a screen shown again gives it back there.
+    struct KeyboardPlace {
+        QPointer<QWidget> control;
+        QString name;
+    };
+    void noteKeyboardPlace(kit::ViewController& leaving);
+    QWidget* keyboardPlace(kit::ViewController& shown) const;
+    void giveKeyboard(const ViewControllerPtr& to);
 
     QPointer<QNNavigationControllerView> navigationView_;
     std::vector<ViewControllerPtr> stack_;
@@ -78,6 +92,7 @@ private:
     // The incoming controller of each running transition.
     std::vector<const kit::ViewController*> incoming_;
     std::weak_ptr<QNNavigationControllerDelegate> delegate_;
+    std::map<const kit::ViewController*, KeyboardPlace> keyboardPlaces_;
     // Gone as soon as this controller's own part is: an animation that ends while the base class
     // tears down the views completes nothing here.
     std::shared_ptr<char> lifetime_ = std::make_shared<char>();

@@ -102,6 +102,13 @@ std::optional<RollServices>& stored()
     return services;
 }
 
+// The container the stored services were taken from; none where they were set.
+DIProtocol*& storedFrom()
+{
+    static DIProtocol* container = nullptr;
+    return container;
+}
+
 RollServices fromContainer(DIProtocol& container)
 {
     auto router = deferredRouter([&container] { return container.router(); });
@@ -113,13 +120,17 @@ RollServices fromContainer(DIProtocol& container)
 
 const RollServices& RollServices::defaults()
 {
-    if (!stored()) {
-        DIProtocol* container = ServiceInjectable::registered();
+    DIProtocol* container = ServiceInjectable::registered();
+    // Services taken from a container that has since been replaced would reach a dead one.
+    if (!stored() || (storedFrom() && storedFrom() != container)) {
+        stored().reset();
+        storedFrom() = nullptr;
         if (!container) {
             static const RollServices none = detached();
             return none;
         }
         stored() = fromContainer(*container);
+        storedFrom() = container;
     }
     return *stored();
 }
@@ -127,6 +138,7 @@ const RollServices& RollServices::defaults()
 void RollServices::setDefaults(RollServices services)
 {
     stored() = std::move(services);
+    storedFrom() = nullptr;
 }
 
 } // namespace velora

@@ -1,5 +1,6 @@
 #include "RollSettingsView.h"
 
+#include "kit/Accessibility.h"
 #include "kit/StackView.h"
 
 namespace velora {
@@ -7,6 +8,8 @@ namespace velora {
 RollSettingsView::RollSettingsView(QWidget* parent) : ClickableView(parent)
 {
     setObjectName(QStringLiteral("RollSettingsView"));
+    // The background only keeps clicks from the list beneath: the keyboard goes to its controls.
+    kit::setPressableEnabled(*this, false);
     mainStackView_ = new kit::StackView(Qt::Vertical, this);
     mainStackView_->setObjectName(QStringLiteral("mainStackView"));
     mainStackView_->setSpacing(10);

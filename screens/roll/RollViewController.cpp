@@ -3,15 +3,18 @@
 #include "Compendo/RollGridComponent.h"
 #include "Rivulo/ReactiveSinks.h"
 #include "UI/EmptyViewPlaceholder.h"
+#include "UI/FlatButton.h"
 #include "UI/ReactiveCollectionView.h"
 #include "UI/ScrollView.h"
 #include "animation/ImplicitAnimation.h"
 #include "foundation/Fatal.h"
 #include "kit/Covering.h"
 #include "kit/EdgePins.h"
+#include "kit/PanelFocus.h"
 #include "rx/Rx.h"
 #include "rx/Schedulers.h"
 #include "rx/qt/Binder.h"
+#include "screens/roll/RollCollectionViewHeader.h"
 #include "screens/roll/RollCollectionViewLayout.h"
 #include "screens/roll/RollIntroView.h"
 #include "screens/roll/RollNibs.h"
@@ -96,6 +99,7 @@ void RollViewController::setupViews()
     settingsContainer_->layoutIfNeeded();
     settingsContainer_->show();
     settingsContainer_->raise();
+    settingsFocus_ = new kit::PanelFocus(*settingsContainer_);
     // The panel lies inside the window, so Escape reaches it as a window shortcut, live only while
     // the panel is open.
     closeSettingsShortcut_ = new QShortcut(QKeySequence(Qt::Key_Escape), view(), nullptr, nullptr, Qt::WindowShortcut);
@@ -215,6 +219,12 @@ void RollViewController::settingsViewCompressed(bool compressed, const Placement
 {
     placeSettings(placement);
     closeSettingsShortcut_->setEnabled(!compressed);
+    if (compressed) {
+        settingsFocus_->close();
+    } else {
+        auto* header = qobject_cast<RollCollectionViewHeader*>(placement.superview.data());
+        settingsFocus_->open(header ? header->settingsButton() : nullptr);
+    }
     settingsContainer_->widthConstraint().setActive(compressed);
     settingsContainer_->heightConstraint().setActive(compressed);
     settingsContainer_->raise();

@@ -19,6 +19,9 @@ class RollIntroView;
 class RollSection;
 class RollSettingsContainer;
 class RollViewControllerSettings;
+namespace kit {
+class PanelFocus;
+}
 class RollViewModel;
 class ScrollView;
 struct Placement;
@@ -80,6 +83,7 @@ private:
     RollSettingsContainer* settingsContainer_ = nullptr;
     // Escape closes the open panel; while the panel is closed Escape goes on to the window.
     QShortcut* closeSettingsShortcut_ = nullptr;
+    kit::PanelFocus* settingsFocus_ = nullptr;
     RollIntroView* introView_ = nullptr;
     std::vector<std::shared_ptr<RollSection>> sections_;
     rx::DisposeBag timerDisposeBag_;

@@ -1,5 +1,6 @@
 #include "CatalogueWindowFixture.h"
 
+#include "kit/Accessibility.h"
 #include "support/TabWalk.h"
 
 #include <QAccessible>
@@ -10,6 +11,7 @@
 #include <gtest/gtest.h>
 
 using namespace velora;
+using test::picture;
 using test::segment;
 
 namespace {
@@ -105,4 +107,90 @@ TEST(WindowKeyboard, AltWithALetterTypesNothingIntoSearchAndTabsStayOnAnAccountP
     keyboard.window().setFocus();
     keyboard.press(Qt::Key_PageDown, Qt::ControlModifier);
     EXPECT_EQ(keyboard.routes.back(), shown) << "the tabs are off while a page is open";
+}
+
+// The tabs' arrows walk the tabs and leave the keyboard on them, whatever each tab's screen offers
+// (Favorites' Sign In, say).
+TEST(WindowKeyboard, TheTabsArrowsWalkTheTabsAndLeaveTheKeyboardOnThem)
+{
+    Keyboard keyboard;
+    const auto buttons = keyboard.tabs().buttons();
+    buttons[0]->setFocus(Qt::TabFocusReason);
+    const struct {
+        Qt::Key key;
+        Route route;
+        int tab;
+    } steps[] = {{Qt::Key_Right, Route::roll(), 1}, {Qt::Key_Right, Route::favorites(), 2}, {Qt::Key_Left, Route::roll(), 1},
+                 {Qt::Key_Home, Route::explore(), 0}, {Qt::Key_End, Route::favorites(), 2}};
+    for (const auto& step : steps) {
+        keyboard.press(step.key);
+        EXPECT_EQ(keyboard.routes.back(), step.route);
+        EXPECT_EQ(QApplication::focusWidget(), buttons[std::size_t(step.tab)])
+            << "after the key to tab " << step.tab << " the keyboard is on "
+            << test::focusStopOf(QApplication::focusWidget()).toString().toStdString();
+    }
+}
+
+namespace {
+
+// The control of the screen shown that says `name`, reached by Tab.
+QWidget* controlNamed(test::CatalogueWindow& window, const QString& name)
+{
+    for (QWidget* control : window.top()->view()->findChildren<QWidget*>())
+        if (control->isVisible() && test::focusStopOf(control).name == name && (kit::askedFocusPolicy(*control) & Qt::TabFocus))
+            return control;
+    return nullptr;
+}
+
+} // namespace
+
+// Going back, by Escape or by Back, gives the keyboard to what opened the screen left.
+TEST(WindowKeyboard, BackGivesTheKeyboardToTheCardThatOpenedTheScreen)
+{
+    for (const bool byEscape : {true, false}) {
+        SCOPED_TRACE(byEscape ? "Escape" : "Back");
+        Keyboard keyboard;
+        keyboard.repository().sectionEvents.onNext(rx::Event<std::vector<Section>>::next({
+            Section("featured", Section::Style::carousel, QStringLiteral("Featured"), std::nullopt, 0, std::nullopt,
+                    {segment("mountains", SegmentType::collection), segment("lights", SegmentType::collection)}),
+            Section("categories", Section::Style::circular, QStringLiteral("Categories"), std::nullopt, 1, std::nullopt,
+                    {segment("nature", SegmentType::category), segment("cities", SegmentType::category)}),
+        }));
+        keyboard.settle();
+        QWidget* card = controlNamed(keyboard, QStringLiteral("CITIES"));
+        ASSERT_NE(card, nullptr) << "no card says CITIES";
+        card->setFocus(Qt::TabFocusReason);
+        keyboard.press(Qt::Key_Return);
+        ASSERT_EQ(keyboard.routes.back(), Route::category(QStringLiteral("cities")));
+        if (byEscape) {
+            keyboard.press(Qt::Key_Escape);
+        } else {
+            auto* back = keyboard.window().findChild<QWidget*>(QStringLiteral("backButton"));
+            back->setFocus(Qt::TabFocusReason);
+            keyboard.press(Qt::Key_Space);
+        }
+        ASSERT_EQ(keyboard.routes.back(), Route::explore());
+        EXPECT_EQ(test::focusStopOf(QApplication::focusWidget()).name, QStringLiteral("CITIES"))
+            << "the keyboard is on " << test::focusStopOf(QApplication::focusWidget()).toString().toStdString();
+    }
+}
+
+// Escape from a picture's preview gives the keyboard back to that picture in its collection.
+TEST(WindowKeyboard, EscapeFromAPreviewGivesTheKeyboardToThePictureOpened)
+{
+    Keyboard keyboard;
+    keyboard.router->moveNext().onNext(Route::collection(QStringLiteral("sea")));
+    keyboard.settle();
+    keyboard.repository().collectionEvents.onNext(rx::Event<Collection>::next(
+        Collection(segment("sea", SegmentType::collection), {picture("p1"), picture("p2"), picture("p3")})));
+    keyboard.settle();
+    QWidget* opened = controlNamed(keyboard, QStringLiteral("p2"));
+    ASSERT_NE(opened, nullptr) << "no picture says p2";
+    opened->setFocus(Qt::TabFocusReason);
+    keyboard.press(Qt::Key_Return);
+    ASSERT_TRUE(keyboard.routes.back().is(Route::Kind::image));
+    keyboard.press(Qt::Key_Escape);
+    ASSERT_EQ(keyboard.routes.back(), Route::collection(QStringLiteral("sea")));
+    EXPECT_EQ(test::focusStopOf(QApplication::focusWidget()).name, QStringLiteral("p2"))
+        << "the keyboard is on " << test::focusStopOf(QApplication::focusWidget()).toString().toStdString();
 }

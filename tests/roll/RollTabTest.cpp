@@ -2,6 +2,7 @@
 
 #include "Menu/RotateIntervalMenu.h"
 #include "UI/FlatButton.h"
+#include "kit/Button.h"
 #include "kit/MenuItem.h"
 #include "kit/Printers.h"
 #include "kit/Slider.h"
@@ -9,10 +10,12 @@
 #include "screens/roll/RollTexts.h"
 #include "screens/roll/RollViewControllerSettings.h"
 #include "screens/roll/RollViewModelSettings.h"
+#include "support/TabWalk.h"
 
 #include <QAbstractButton>
 #include <QAbstractSlider>
 #include <QAction>
+#include <QApplication>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QStyle>
@@ -242,6 +245,51 @@ TEST(RollTab, TheSliderRestsOnlyOnTheIntervalsAndItsNameFollowsTheUser)
     s.settle();
     ASSERT_FALSE(s.roll.player->intervalWrites->empty());
     EXPECT_EQ(s.roll.player->intervalWrites->back(), 900) << "the last one, once settled";
+}
+
+// Opened from the keyboard, the settings take it at their first control, keep it going round
+// their controls while open, answer the keys, and give it back to their button on Escape.
+TEST(RollTab, TheSettingsTakeTheKeyboardKeepItWhileOpenAndGiveItBackToTheirButton)
+{
+    test::RollTab s;
+    s.open();
+    s.roll.player->changesSubject.onNext(test::changesOf({QStringLiteral("a")}, {QStringLiteral("w")}));
+    s.settle();
+    FlatButton* button = s.header()->settingsButton();
+    button->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(button, Qt::Key_Return);
+    s.settle();
+    RollViewControllerSettings& settings = *s.screen()->settingsViewController();
+    ASSERT_GT(s.screen()->settingsContainer()->width(), 100) << "Return opened the settings";
+    EXPECT_EQ(QApplication::focusWidget(), settings.slider()) << "the first control takes the keyboard";
+
+    const QStringList controls{"slider", "sameRadioButton", "oneAtTimeRadioButton", "fewAtTimeRadioButton",
+                               "supportAllDesktopsCheckbox"};
+    const test::TabWalk forth = test::walkTab(s.window.window());
+    EXPECT_TRUE(forth.closed) << forth.trap.toStdString();
+    EXPECT_EQ(forth.names(), controls);
+    const test::TabWalk back = test::walkTab(s.window.window(), false);
+    EXPECT_TRUE(back.closed) << back.trap.toStdString();
+    EXPECT_EQ(back.names(), (QStringList{"slider", "supportAllDesktopsCheckbox", "fewAtTimeRadioButton",
+                                         "oneAtTimeRadioButton", "sameRadioButton"}));
+
+    // Each is used from the keys.
+    const double before = settings.slider()->doubleValue();
+    QTest::keyClick(settings.slider(), Qt::Key_Right);
+    EXPECT_GT(settings.slider()->doubleValue(), before);
+    settings.oneAtTimeRadioButton()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(settings.oneAtTimeRadioButton(), Qt::Key_Space);
+    s.settle();
+    EXPECT_EQ(settings.oneAtTimeRadioButton()->state(), kit::Button::on);
+    const auto boxState = settings.supportAllDesktopsCheckbox()->state();
+    settings.supportAllDesktopsCheckbox()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(settings.supportAllDesktopsCheckbox(), Qt::Key_Space);
+    EXPECT_NE(settings.supportAllDesktopsCheckbox()->state(), boxState);
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    s.settle();
+    EXPECT_EQ(s.screen()->settingsContainer()->width(), 0) << "Escape closed the settings";
+    EXPECT_EQ(QApplication::focusWidget(), button) << "the keyboard is back on the settings' button";
 }
 
 // A drag across the seven intervals while the Roll plays: each interval the player takes changes

@@ -15,7 +15,8 @@ ItemViewModel::ItemViewModel(Image image, Collection collection, rx::AnyObserver
     , collection_(std::move(collection))
     , actionSink_(std::move(actionSink))
     , editing_(editing)
-    , componentModel_(QString(), std::nullopt, image_, services.fotrel)
+    // The cell shows no title; a screen reader says the picture's name, as the Roll does.
+    , componentModel_(image_.id(), std::nullopt, image_, services.fotrel)
 {
     if (services.router)
         selected()

@@ -87,8 +87,13 @@ TEST(LibraryCollectionScreen, EditModeShowsDeleteOnLikedAndAddOnTheRestAndDisabl
     EXPECT_TRUE(screen.cell(0, 0).addButton()->isHidden());
     EXPECT_FALSE(screen.cell(1, 1).addButton()->isHidden());
     EXPECT_TRUE(screen.cell(1, 1).deleteButton()->isHidden());
-    const auto heard = [](QWidget* button) { return QAccessible::queryAccessibleInterface(button)->text(QAccessible::Name); };
+    const auto heard = [](QWidget* button) { return QAccessible::queryAccessibleInterface(button)->text(QAccessible::Name).toStdString(); };
     EXPECT_EQ(heard(screen.header().shareButton()), "Share");
+    // The pictures show no title: each, and its × or +, is read by the picture's name.
+    EXPECT_EQ(heard(screen.cell(0, 0).view()), "i0");
+    EXPECT_EQ(heard(screen.cell(1, 1).view()), "i2");
+    EXPECT_EQ(heard(screen.cell(0, 0).deleteButton()), "Remove i0 from Favorites");
+    EXPECT_EQ(heard(screen.cell(1, 1).addButton()), "Add i2 to Favorites");
     QTest::mouseClick(screen.cell(1, 1).addButton(), Qt::LeftButton);
     using Sets = RepositoryProtocol::LikeSets;
     EXPECT_EQ(screen.repository->imageLikeSets, (std::vector<std::pair<QString, Sets>>{{"c", Sets({"i2"}, {})}}));

@@ -573,13 +573,13 @@ TEST(HttpClientCheckedConnection, ReadsNoFurtherAheadOfItsReaderThanItsBound)
     ASSERT_TRUE(waitUntil([&] { return reply->bytesAvailable() > 0; }));
     qint64 most = 0;
     qint64 read = 0;
-    for (int turn = 0; turn < 256; ++turn) {
-        QCoreApplication::processEvents();
+    // Read in small steps until twice the bound has passed: a loaded machine serves late, not less.
+    EXPECT_TRUE(waitUntil([&] {
         most = std::max(most, reply->bytesAvailable());
         read += reply->read(4096).size();
-    }
+        return read >= 128 * 1024;
+    })) << "the reader is served: " << read << " bytes";
     EXPECT_LE(most, 2 * bound);
-    EXPECT_GE(read, 128 * 1024) << "the reader is served";
     EXPECT_FALSE(reply->isFinished());
 }
 

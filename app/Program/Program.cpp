@@ -36,6 +36,7 @@
 #include <QSocketNotifier>
 #include <QThread>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <sys/socket.h>
@@ -201,7 +202,10 @@ int runProgram(int& argc, char** argv)
         // What the application object's end runs: the store closes for writing, among others.
         qt_call_post_routines();
         milestone("end");
-        std::exit(code);
+        // Not exit(): the static objects' destructors would run while other threads still use
+        // them. Nothing of the user's waits in them.
+        std::fflush(nullptr);
+        std::_Exit(code);
     };
     const int code = kit::Application::shared().run();
     endAsTheDisplayGoes = nullptr;

@@ -22,6 +22,7 @@
 #include "kit/ViewAlpha.h"
 #include "kit/Window.h"
 #include "navigation/NavigationController/ReactiveNavigationController.h"
+#include "player/QueueServiceProtocol.h"
 #include "rx/Rx.h"
 #include "rx/Schedulers.h"
 #include "rx/qt/Binder.h"
@@ -226,13 +227,20 @@ void MainViewController::setupBindings()
         }))
         .disposed(disposeBag_);
 
-    NotificationCenter::defaultCenter()
-        .notifications(RepositoryProtocol::likeNotKeptNotification)
-        .map([](const Notification& notKept) { return notKept.userInfo.value(QStringLiteral("words")).toString(); })
+    const auto likeNotKept = NotificationCenter::defaultCenter().notifications(RepositoryProtocol::likeNotKeptNotification).map([](const Notification& notKept) {
+        return kit::localized(QStringLiteral("The change to your Favorites was not kept: %1."))
+            .arg(notKept.userInfo.value(QStringLiteral("words")).toString());
+    });
+    const auto rollChangeNotMade =
+        NotificationCenter::defaultCenter().notifications(QueueServiceProtocol::changeNotMadeNotification).map([](const Notification& notMade) {
+            return kit::localized(QStringLiteral("The change to the Roll was not made: %1."))
+                .arg(notMade.userInfo.value(QStringLiteral("words")).toString());
+        });
+    rx::merge(likeNotKept, rollChangeNotMade)
         .observeOn(rx::Schedulers::main())
-        .subscribe([self](const QString& words) {
+        .subscribe([self](const QString& sentence) {
             if (self)
-                self->sayChangeNotKept(words);
+                self->sayChangeNotKept(sentence);
         })
         .disposed(disposeBag_);
 
@@ -382,10 +390,9 @@ void MainViewController::toggleIssuesView(bool reachable)
     animation::add(*issuesViewOffsetConstraint_, key, spring);
 }
 
-void MainViewController::sayChangeNotKept(const QString& words)
+void MainViewController::sayChangeNotKept(const QString& sentence)
 {
-    changeNoticeText_->setText(
-        kit::localized(QStringLiteral("The change to your Favorites was not kept: %1.")).arg(words));
+    changeNoticeText_->setText(sentence);
     changeNotice_->show();
     changeNotice_->raise();
     if (changeNoticePins_) {

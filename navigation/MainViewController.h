@@ -28,12 +28,13 @@ class LayoutConstraint;
 
 // The main window's content: the stack navigation controller fed by the router's output, the
 // modal overlay, the back button, the banner that says why the catalogue cannot be reached and
-// the notice that a like was not kept (RepositoryProtocol::likeNotKeptNotification). Requests of
+// the notice that a like was not kept (RepositoryProtocol::likeNotKeptNotification) or a change of
+// the Roll not made (QueueServiceProtocol::changeNotMadeNotification). Requests of
 // the main window pass here and are dropped while a transition runs.
 class MainViewController final : public kit::ViewController {
     Q_OBJECT
 public:
-    // How long a change to Favorites that was not kept is said.
+    // How long a change of the user's that was not kept is said.
     static constexpr std::chrono::seconds changeNoticeTime{10};
 
     struct Services {
@@ -70,7 +71,7 @@ private:
     void returnKeyboard(const QPointer<QWidget>& to, QWidget* fallback);
     void toggleIssuesView(bool reachable);
     void shakeIssuesView();
-    void sayChangeNotKept(const QString& words);
+    void sayChangeNotKept(const QString& sentence);
     void fadeBackButton(bool visible);
 
     Services services_;
@@ -81,7 +82,7 @@ private:
     QPointer<QLabel> issuesText_;
     QPointer<kit::EdgePins> issuesViewPins_;
     QPointer<kit::LayoutConstraint> issuesViewOffsetConstraint_;
-    // Says that a change to Favorites was not kept, and why, for `changeNoticeTime`.
+    // Says that a change to Favorites or the Roll was not kept, and why, for `changeNoticeTime`.
     QPointer<QWidget> changeNotice_;
     QPointer<QLabel> changeNoticeText_;
     QPointer<kit::EdgePins> changeNoticePins_;

@@ -13,8 +13,14 @@ namespace velora {
 
 // Editing the Roll. `liked` selects a collection's images: none all of them, true the liked
 // ones, false the others. Each push sends one command, on the pushing thread.
+//
+// A change of the user's that the store can never make (a full disk, a store that cannot be
+// written) leaves the Roll as it is and posts `changeNotMadeNotification` on the default
+// notification center, its "words" saying why: the window says it.
 class QueueServiceProtocol {
 public:
+    static inline const QString changeNotMadeNotification = QStringLiteral("velora.roll.changeNotMade");
+
     virtual ~QueueServiceProtocol() = default;
 
     // Each pushed screen key shows the image on that screen now.

@@ -4,6 +4,8 @@
 #include "data/Queries/Queries.h"
 #include "data/Storage/StoreClosedError.h"
 #include "foundation/Console.h"
+#include "foundation/Error.h"
+#include "foundation/NotificationCenter.h"
 #include "player/QueueWorkerError.h"
 #include "player/QueueWorkerRules.h"
 #include "rx/Schedulers.h"
@@ -243,6 +245,8 @@ void QueueWorker::settlePending(const std::vector<std::uint64_t>& numbers, const
             if (error.value() == QueueWorkerError::Case::subscriptionDisposed || error.value() == QueueWorkerError::Case::deallocated)
                 return;
         } catch (...) {
+            NotificationCenter::defaultCenter().post(changeNotMadeNotification, nullptr,
+                                                     {{QStringLiteral("words"), describe(failure)}});
         }
     }
     pending_->settle(numbers);

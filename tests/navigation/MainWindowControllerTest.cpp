@@ -8,6 +8,7 @@
 #include "account/WebViewModelProtocol.h"
 #include "Mivakit/Mivakit.h"
 #include "data/Repository/RepositoryProtocol.h"
+#include "player/QueueServiceProtocol.h"
 #include "foundation/NotificationCenter.h"
 #include "navigation/MainViewController.h"
 #include "kit/ProgressIndicator.h"
@@ -541,27 +542,39 @@ TEST(MainWindowController, ReturnSearchesTheSameWordsAgain)
     EXPECT_EQ(shown.searches().size(), typed + 2);
 }
 
-// A change to Favorites that was not kept is said over every page, in the words given, read
-// whole at 640 px wide, and goes after a while.
+// A change to Favorites that was not kept, or to the Roll that the store could not make, is said
+// over every page, in the words given, read whole at 640 px wide, and goes after a while.
 TEST(MainWindowController, AChangeNotKeptIsSaidOverThePage)
 {
-    Shown shown;
-    shown.window().resize(640, 600);
-    shown.settle();
-    const QString words = QStringLiteral("another program holds the accounts file locked; nothing changed");
-    NotificationCenter::defaultCenter().post(RepositoryProtocol::likeNotKeptNotification, nullptr,
-                                             {{QStringLiteral("words"), words}});
-    shown.scheduler->advanceBy(0ms);
-    auto* notice = shown.window().findChild<QWidget*>("changeNotice");
-    ASSERT_NE(notice, nullptr);
-    ASSERT_TRUE(notice->isVisible());
-    const auto* text = notice->findChild<QLabel*>("changeNoticeText");
-    EXPECT_EQ(text->text(), "The change to your Favorites was not kept: " + words + ".");
-    EXPECT_GE(notice->height(), text->heightForWidth(text->width())) << "read whole";
-    EXPECT_GE(notice->x(), 0);
-    EXPECT_LE(notice->geometry().right(), notice->parentWidget()->width());
-    shown.scheduler->advanceBy(MainViewController::changeNoticeTime - 1ms);
-    EXPECT_TRUE(notice->isVisible());
-    shown.scheduler->advanceBy(1ms);
-    EXPECT_FALSE(notice->isVisible());
+    struct Row {
+        QString notification;
+        QString words;
+        QString said;
+    };
+    const QString held = QStringLiteral("another program holds the accounts file locked; nothing changed");
+    const QString full = QStringLiteral("Store store.sqlite failed to commit: database or disk is full");
+    const Row rows[] = {
+        {RepositoryProtocol::likeNotKeptNotification, held, "The change to your Favorites was not kept: " + held + "."},
+        {QueueServiceProtocol::changeNotMadeNotification, full, "The change to the Roll was not made: " + full + "."},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.notification.toStdString());
+        Shown shown;
+        shown.window().resize(640, 600);
+        shown.settle();
+        NotificationCenter::defaultCenter().post(row.notification, nullptr, {{QStringLiteral("words"), row.words}});
+        shown.scheduler->advanceBy(0ms);
+        auto* notice = shown.window().findChild<QWidget*>("changeNotice");
+        ASSERT_NE(notice, nullptr);
+        ASSERT_TRUE(notice->isVisible());
+        const auto* text = notice->findChild<QLabel*>("changeNoticeText");
+        EXPECT_EQ(text->text(), row.said);
+        EXPECT_GE(notice->height(), text->heightForWidth(text->width())) << "read whole";
+        EXPECT_GE(notice->x(), 0);
+        EXPECT_LE(notice->geometry().right(), notice->parentWidget()->width());
+        shown.scheduler->advanceBy(MainViewController::changeNoticeTime - 1ms);
+        EXPECT_TRUE(notice->isVisible());
+        shown.scheduler->advanceBy(1ms);
+        EXPECT_FALSE(notice->isVisible());
+    }
 }

@@ -1,5 +1,7 @@
 #include "player/QueueWorkerFixture.h"
 
+#include "foundation/NotificationCenter.h"
+
 #include <QFile>
 
 namespace velora::test {
@@ -55,6 +57,28 @@ TEST_F(QueueWorkerRoll, StatusCountsOnlyTheImagesThatLikedSelects)
         EXPECT_EQ(firstValue(worker->status(c, false)), row.unliked);
         push(worker->removeLiked(c, std::nullopt, {}));
     }
+}
+
+// A change the store can never make (a full disk) leaves the Roll as it is, is no longer shown as
+// asked, is not kept for a next start, and is said to the window in the store's words.
+TEST_F(QueueWorkerRoll, AChangeTheStoreCannotMakeIsSaidAndTheRollShownAsItIs)
+{
+    storeCollection(collection(c, {image("a1"), image("a2")}));
+    makeWorker(disk);
+    start();
+    QStringList said;
+    const auto heard = NotificationCenter::defaultCenter().notifications(QueueServiceProtocol::changeNotMadeNotification).subscribe([&](const Notification& notMade) {
+        said << notMade.userInfo.value(QStringLiteral("words")).toString();
+    });
+    disk->setFull(true);
+    push(worker->appendImgId(c, QStringLiteral("a1"), {}));
+    disk->setFull(false);
+    heard.dispose();
+    ASSERT_EQ(said.size(), 1);
+    EXPECT_TRUE(said[0].contains(QStringLiteral("disk is full"))) << said[0].toStdString();
+    EXPECT_EQ(packageList(c), QStringList{});
+    EXPECT_EQ(firstValue(worker->exists(c, QStringLiteral("a1"))), false);
+    EXPECT_FALSE(QFile::exists(PendingChanges::defaultPath()));
 }
 
 TEST_F(QueueWorkerRoll, ASetOnAScreenMovesThePictureThereAndWaitsAFullInterval)

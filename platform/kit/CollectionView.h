@@ -218,6 +218,8 @@ private:
     std::set<IndexPath> selection_;
     // Per section, the item the keyboard was last at.
     std::map<int, IndexPath> keyboardItems_;
+    // Of them, the one the keyboard was last at.
+    std::optional<IndexPath> keyboardItem_;
     // The focus was in an element put away by a pass: the collection holds it until the element's
     // item shows again, rather than chase another item through scrolls from within the pass.
     bool focusParked_ = false;

@@ -193,10 +193,12 @@ bool CollectionView::focusSupplementary(const QString& kind, const IndexPath& in
 {
     // The focused item may scroll away meanwhile: the items Tab comes back to stay as they were.
     const auto remembered = keyboardItems_;
+    const auto last = keyboardItem_;
     scrollToRect(attributesFor({kind, indexPath}).frame, ScrollPositions(NearestHorizontalEdge | NearestVerticalEdge), false);
     layoutSubtreeIfNeeded();
     updateVisibleElements();
     keyboardItems_ = remembered;
+    keyboardItem_ = last;
     QWidget* view = supplementaryView(kind, indexPath);
     if (!view)
         return false;
@@ -240,6 +242,8 @@ void CollectionView::unparkFocus()
         stops.first()->setFocus(Qt::OtherFocusReason);
         return true;
     };
+    if (keyboardItem_ && focusShown(*keyboardItem_))
+        return;
     for (const auto& [section, indexPath] : keyboardItems_)
         if (focusShown(indexPath))
             return;
@@ -367,6 +371,7 @@ bool CollectionView::focusItem(const IndexPath& indexPath, bool lastStop)
     if (found == items_.end())
         return false;
     keyboardItems_[indexPath.section] = indexPath;
+    keyboardItem_ = indexPath;
     QList<QWidget*> stops;
     appendStops(*found->second->view(), stops);
     if (stops.isEmpty())
@@ -378,8 +383,10 @@ bool CollectionView::focusItem(const IndexPath& indexPath, bool lastStop)
 void CollectionView::trackFocus(QWidget* now)
 {
     // A click or an arrow into an item makes it the one Tab comes back to.
-    if (const auto indexPath = itemHolding(now))
+    if (const auto indexPath = itemHolding(now)) {
         keyboardItems_[indexPath->section] = *indexPath;
+        keyboardItem_ = indexPath;
+    }
 }
 
 } // namespace velora::kit

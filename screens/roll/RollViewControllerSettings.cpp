@@ -1,5 +1,6 @@
 #include "RollViewControllerSettings.h"
 
+#include "kit/Accessibility.h"
 #include "kit/Button.h"
 #include "kit/Font.h"
 #include "kit/Localized.h"
@@ -77,6 +78,8 @@ void RollViewControllerSettings::loadView()
     slider_->setNumberOfTickMarks(int(RotateInterval::allCases().size()));
     slider_->setAllowsTickMarkValuesOnly(true);
     slider_->setFixedWidth(sliderWidth);
+    // Read by what its title says: the title is no sibling a reader would find.
+    kit::setAccessibilityLabel(*slider_, title->text());
     stack->addArrangedSubview(slider_);
     sameRadioButton_ = radio(QStringLiteral("sameRadioButton"), QStringLiteral("Same picture on every screen"), 0);
     fewAtTimeRadioButton_ = radio(QStringLiteral("fewAtTimeRadioButton"), QStringLiteral("New pictures on every screen"), 1);

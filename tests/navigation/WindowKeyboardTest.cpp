@@ -144,24 +144,50 @@ QWidget* controlNamed(test::CatalogueWindow& window, const QString& name)
 
 } // namespace
 
-// Going back, by Escape or by Back, gives the keyboard to what opened the screen left.
+// Going back, by Escape or by Back, gives the keyboard to what opened the screen left: a category,
+// or a collection under the carousel that opens the same kind of screen.
 TEST(WindowKeyboard, BackGivesTheKeyboardToTheCardThatOpenedTheScreen)
 {
-    for (const bool byEscape : {true, false}) {
-        SCOPED_TRACE(byEscape ? "Escape" : "Back");
+    // Tab stops at each section's first card, the arrows go on along it.
+    const struct {
+        const char* section;
+        int rights;
+        const char* card;
+        Route opens;
+        bool byEscape;
+    } cases[] = {{"NATURE", 1, "CITIES", Route::category(QStringLiteral("cities")), true},
+                 {"NATURE", 1, "CITIES", Route::category(QStringLiteral("cities")), false},
+                 {"FORESTS", 0, "FORESTS", Route::collection(QStringLiteral("forests")), false}};
+    const auto sections = rx::Event<std::vector<Section>>::next({
+        Section("featured", Section::Style::carousel, QStringLiteral("Featured"), std::nullopt, 0, std::nullopt,
+                {segment("mountains", SegmentType::collection), segment("lights", SegmentType::collection)}),
+        Section("categories", Section::Style::circular, QStringLiteral("Categories"), std::nullopt, 1, std::nullopt,
+                {segment("nature", SegmentType::category), segment("cities", SegmentType::category)}),
+        Section("popular", Section::Style::rectangular, QStringLiteral("Popular"), std::nullopt, 2, std::nullopt,
+                {segment("forests", SegmentType::collection), segment("harbours", SegmentType::collection)}),
+        Section("all", Section::Style::grid, QStringLiteral("All collections"), std::nullopt, 3, std::nullopt,
+                {segment("mountains", SegmentType::collection), segment("forests", SegmentType::collection),
+                 segment("lights", SegmentType::collection), segment("harbours", SegmentType::collection)}),
+    });
+    for (const auto& opened : cases) {
+        const bool byEscape = opened.byEscape;
+        SCOPED_TRACE(std::string(opened.card) + (byEscape ? " by Escape" : " by Back"));
         Keyboard keyboard;
-        keyboard.repository().sectionEvents.onNext(rx::Event<std::vector<Section>>::next({
-            Section("featured", Section::Style::carousel, QStringLiteral("Featured"), std::nullopt, 0, std::nullopt,
-                    {segment("mountains", SegmentType::collection), segment("lights", SegmentType::collection)}),
-            Section("categories", Section::Style::circular, QStringLiteral("Categories"), std::nullopt, 1, std::nullopt,
-                    {segment("nature", SegmentType::category), segment("cities", SegmentType::category)}),
-        }));
+        keyboard.repository().sectionEvents.onNext(sections);
         keyboard.settle();
-        QWidget* card = controlNamed(keyboard, QStringLiteral("CITIES"));
-        ASSERT_NE(card, nullptr) << "no card says CITIES";
-        card->setFocus(Qt::TabFocusReason);
+        // Reached by Tab from Search, past the carousel, as a keyboard user does.
+        const QString name = QString::fromLatin1(opened.card);
+        keyboard.editor().setFocus(Qt::TabFocusReason);
+        const QString section = QString::fromLatin1(opened.section);
+        for (int step = 0; step < 40 && test::focusStopOf(QApplication::focusWidget()).name != section; ++step)
+            keyboard.press(Qt::Key_Tab);
+        for (int step = 0; step < opened.rights; ++step)
+            keyboard.press(Qt::Key_Right);
+        QWidget* card = QApplication::focusWidget();
+        ASSERT_EQ(test::focusStopOf(card).name, name) << "Tab never reaches " << opened.card;
+        const QPoint place = card->mapToGlobal(QPoint());
         keyboard.press(Qt::Key_Return);
-        ASSERT_EQ(keyboard.routes.back(), Route::category(QStringLiteral("cities")));
+        ASSERT_EQ(keyboard.routes.back(), opened.opens);
         if (byEscape) {
             keyboard.press(Qt::Key_Escape);
         } else {
@@ -170,8 +196,14 @@ TEST(WindowKeyboard, BackGivesTheKeyboardToTheCardThatOpenedTheScreen)
             keyboard.press(Qt::Key_Space);
         }
         ASSERT_EQ(keyboard.routes.back(), Route::explore());
-        EXPECT_EQ(test::focusStopOf(QApplication::focusWidget()).name, QStringLiteral("CITIES"))
-            << "the keyboard is on " << test::focusStopOf(QApplication::focusWidget()).toString().toStdString();
+        // Shown again, Explore asks for its sections, which come again once the keyboard is back.
+        keyboard.repository().sectionEvents.onNext(sections);
+        keyboard.settle();
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_NE(focus, nullptr);
+        EXPECT_EQ(test::focusStopOf(focus).name, name)
+            << "the keyboard is on " << test::focusStopOf(focus).toString().toStdString();
+        EXPECT_EQ(focus->mapToGlobal(QPoint()), place) << "the same card, not another saying the same";
     }
 }
 

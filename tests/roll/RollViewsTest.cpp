@@ -16,6 +16,7 @@
 #include "screens/roll/RollViewControllerSettings.h"
 #include "screens/roll/RollViewModelSettingsImpl.h"
 
+#include <QAccessible>
 #include <QLabel>
 #include <QProcess>
 #include <QTest>
@@ -184,6 +185,15 @@ TEST(RollSettingsView, TheIntervalFromThePlayerMovesTheSliderAndWritesNothing)
     s.f.scheduler->advanceBy(1s);
     EXPECT_DOUBLE_EQ(s.controller->slider()->doubleValue(), 3.5);
     EXPECT_TRUE(s.f.player->intervalWrites->empty());
+}
+
+TEST(RollSettingsView, TheSliderIsReadByTheNameItsLabelShows)
+{
+    Settings s;
+    QAccessibleInterface* read = QAccessible::queryAccessibleInterface(s.controller->slider());
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(read->role(), QAccessible::Slider);
+    EXPECT_EQ(read->text(QAccessible::Name), QStringLiteral("Change pictures every"));
 }
 
 TEST(RollSettingsView, RadioTagsAndTheForcedMode)

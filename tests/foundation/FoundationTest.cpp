@@ -426,23 +426,38 @@ TEST(EndpointPolicy, TheServerSideOfAConnectionIsReadFromTheKernelsTables)
     }
 }
 
+// A connection of the test's own to its listener on IPv4 loopback, and each side as the kernel's
+// tables write it.
+struct LoopbackConnection {
+    QTcpServer service;
+    QTcpSocket connection;
+
+    bool make()
+    {
+        if (!service.listen(QHostAddress::LocalHost))
+            return false;
+        connection.connectToHost(QHostAddress::LocalHost, service.serverPort());
+        return connection.waitForConnected(5000);
+    }
+    QUrl url(const char* path) const { return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(service.serverPort()).arg(QLatin1String(path))); }
+    QByteArray serverSide() const { return side(service.serverPort()); }
+    QByteArray clientSide() const { return side(connection.localPort()); }
+    static QByteArray side(quint16 port) { return QStringLiteral("0100007F:%1").arg(port, 4, 16, QLatin1Char('0')).toUpper().toLatin1(); }
+};
+
 TEST(EndpointPolicy, CredentialsGoOverAConnectionOnlyWhileItsServerSideIsThisUsers)
 {
-    QTcpServer service;
-    ASSERT_TRUE(service.listen(QHostAddress::LocalHost));
-    const QUrl url(QStringLiteral("http://127.0.0.1:%1/api/v1/favorites").arg(service.serverPort()));
-    QTcpSocket connection;
-    connection.connectToHost(QHostAddress::LocalHost, service.serverPort());
-    ASSERT_TRUE(connection.waitForConnected(5000));
+    LoopbackConnection loopback;
+    ASSERT_TRUE(loopback.make());
+    QTcpServer& service = loopback.service;
+    QTcpSocket& connection = loopback.connection;
+    const QUrl url = loopback.url("/api/v1/favorites");
     test::ConsoleCapture capture;
     EXPECT_EQ(mayUseConnection(connection, url, true), ConnectionUse::allowed) << "the kernel's own tables";
 
     // The same connection as a table that names another user for its server side.
-    const auto hex = [](quint16 port) {
-        return QStringLiteral("0100007F:%1").arg(port, 4, 16, QLatin1Char('0')).toUpper().toLatin1();
-    };
-    const QByteArray serverSide = hex(service.serverPort());
-    const QByteArray clientSide = hex(connection.localPort());
+    const QByteArray serverSide = loopback.serverSide();
+    const QByteArray clientSide = loopback.clientSide();
     setSocketTablesSource([&] {
         return SocketTables{connectionTable({{serverSide.constData(), clientSide.constData(), "01", ::geteuid() + 1}}), {}};
     });
@@ -462,17 +477,12 @@ TEST(EndpointPolicy, CredentialsGoOverAConnectionOnlyWhileItsServerSideIsThisUse
 // are judged: its refusal is one state, said once, however often the port comes back between.
 TEST(EndpointPolicy, APortThatKeepsChangingHandsIsSaidOnce)
 {
-    QTcpServer service;
-    ASSERT_TRUE(service.listen(QHostAddress::LocalHost));
-    const QUrl url(QStringLiteral("http://127.0.0.1:%1/api/v1/sections").arg(service.serverPort()));
-    QTcpSocket connection;
-    connection.connectToHost(QHostAddress::LocalHost, service.serverPort());
-    ASSERT_TRUE(connection.waitForConnected(5000));
-    const auto hex = [](quint16 port) {
-        return QStringLiteral("0100007F:%1").arg(port, 4, 16, QLatin1Char('0')).toUpper().toLatin1();
-    };
-    const QByteArray serverSide = hex(service.serverPort());
-    const QByteArray clientSide = hex(connection.localPort());
+    LoopbackConnection loopback;
+    ASSERT_TRUE(loopback.make());
+    QTcpSocket& connection = loopback.connection;
+    const QUrl url = loopback.url("/api/v1/sections");
+    const QByteArray serverSide = loopback.serverSide();
+    const QByteArray clientSide = loopback.clientSide();
     uint owner = ::geteuid();
     setSocketTablesSource([&] {
         return SocketTables{connectionTable({{serverSide.constData(), clientSide.constData(), "01", owner}}), {}};
@@ -489,7 +499,7 @@ TEST(EndpointPolicy, APortThatKeepsChangingHandsIsSaidOnce)
         EXPECT_EQ(mayUseConnection(connection, url, true), ConnectionUse::allowed);
     }
     EXPECT_EQ(capture.lines().size(), 1);
-    EXPECT_EQ(capture.lines().value(0), test::loopbackRefusal(service.serverPort()));
+    EXPECT_EQ(capture.lines().value(0), test::loopbackRefusal(loopback.service.serverPort()));
 
     // Once the port has been the user's for a minute, losing it is a new state, said again.
     for (const auto held : {std::chrono::seconds(59), std::chrono::seconds(60)}) {

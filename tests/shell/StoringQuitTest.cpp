@@ -144,6 +144,20 @@ protected:
 
     QString storeFile() const { return paths::dataDir() + QStringLiteral("/store.sqlite"); }
 
+    using Connection = std::unique_ptr<sqlite3, int (*)(sqlite3*)>;
+    // Another program of the user (a sqlite3 shell) holding the store's write lock; none where it
+    // could not take it.
+    Connection holdStoreLock() const
+    {
+        sqlite3* other = nullptr;
+        const int opened = sqlite3_open(QFile::encodeName(storeFile()).constData(), &other);
+        Connection held(other, sqlite3_close);
+        sqlite3_busy_timeout(other, 60000);
+        if (opened != SQLITE_OK || sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK)
+            return Connection(nullptr, sqlite3_close);
+        return held;
+    }
+
     test::TemporaryXdgDirs xdg;
     QTemporaryDir runtime;
     test::FixtureServer server;
@@ -155,12 +169,8 @@ TEST_F(StoringQuitTest, ATerminateSignalWhileAWriteWaitsForAnotherProgramsLockEn
     test::ChildProcess program;
     start(program);
     ASSERT_TRUE(test::waitUntil([&] { return StoreFile(storeFile()).sections() == 0; }, 120s)) << "the store never opened";
-    // Another program of the user (a sqlite3 shell) holds the store's write lock.
-    sqlite3* other = nullptr;
-    ASSERT_EQ(sqlite3_open(QFile::encodeName(storeFile()).constData(), &other), SQLITE_OK);
-    const std::unique_ptr<sqlite3, int (*)(sqlite3*)> closeOther(other, sqlite3_close);
-    sqlite3_busy_timeout(other, 60000);
-    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(other);
+    const Connection other = holdStoreLock();
+    ASSERT_NE(other, nullptr) << "the store's lock could not be taken";
     std::optional<bool> waits;
     test::waitUntil([&] { return (waits = test::RunningProcess::threadSleeps(program.processId(), "velora.storage")).value_or(true); }, 120s);
     if (!waits)
@@ -169,7 +179,7 @@ TEST_F(StoringQuitTest, ATerminateSignalWhileAWriteWaitsForAnotherProgramsLockEn
 
     const auto seconds = quitSeconds(program);
     EXPECT_LT(seconds.value_or(0), 5.0) << "seconds from the signal to the end of the program";
-    ASSERT_EQ(sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other.get(), "ROLLBACK", nullptr, nullptr, nullptr), SQLITE_OK);
     const StoreFile after(storeFile());
     EXPECT_EQ(after.integrity(), QStringLiteral("ok"));
     EXPECT_EQ(after.sections(), 0);
@@ -231,10 +241,8 @@ TEST_F(StoringQuitTest, AUsersChangeWaitingForAnotherProgramsLockAtTheQuitIsKept
     ASSERT_NE(interval(), QVariant(1234.0));
 
     {
-        sqlite3* other = nullptr;
-        ASSERT_EQ(sqlite3_open(QFile::encodeName(storeFile()).constData(), &other), SQLITE_OK);
-        const std::unique_ptr<sqlite3, int (*)(sqlite3*)> closeOther(other, sqlite3_close);
-        ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(other);
+        const Connection other = holdStoreLock();
+        ASSERT_NE(other, nullptr) << "the store's lock could not be taken";
         test::ChildProcess held;
         start(held);
         std::optional<bool> waits;
@@ -245,7 +253,7 @@ TEST_F(StoringQuitTest, AUsersChangeWaitingForAnotherProgramsLockAtTheQuitIsKept
         ASSERT_TRUE(*waits) << "the change never waited for the lock";
         const auto seconds = quitSeconds(held);
         EXPECT_LT(seconds.value_or(0), 5.0) << "seconds from the signal to the end of the program";
-        ASSERT_EQ(sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(other.get(), "ROLLBACK", nullptr, nullptr, nullptr), SQLITE_OK);
     }
     ASSERT_TRUE(QFile::exists(kept)) << "the quit dropped the change that waited";
     EXPECT_NE(interval(), QVariant(1234.0)) << "made while another program held the store";

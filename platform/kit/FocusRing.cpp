@@ -2,6 +2,7 @@
 
 #include "kit/Color.h"
 
+#include <QAbstractScrollArea>
 #include <QEvent>
 #include <QImage>
 #include <QFocusEvent>
@@ -98,7 +99,7 @@ FocusRing::FocusRing(QWidget& view) : QFocusFrame(view.parentWidget()), view_(&v
 
 bool FocusRing::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == view_) {
+    if (watched == view_ || std::find(between_.begin(), between_.end(), watched) != between_.end()) {
         switch (event->type()) {
         case QEvent::Move:
         case QEvent::Resize:
@@ -121,9 +122,36 @@ void FocusRing::follow()
         hide();
         return;
     }
-    if (parentWidget() != view_->parentWidget())
-        setParent(view_->parentWidget());
-    const QRect frame = view_->geometry().adjusted(-width, -width, width, width);
+    // The nearest holder with room for the whole band: a row that holds the view tightly would clip
+    // the ring to one side or none. A scrolled document's viewport clips the view too, so the ring
+    // goes no further.
+    const auto frameIn = [this](QWidget* holder) {
+        return QRect(view_->mapTo(holder, QPoint()), view_->size()).adjusted(-width, -width, width, width);
+    };
+    const auto clipsScrolling = [](QWidget* holder) {
+        const auto* area = qobject_cast<QAbstractScrollArea*>(holder->parentWidget());
+        return area && area->viewport() == holder;
+    };
+    QWidget* holder = view_->parentWidget();
+    QList<QObject*> between;
+    while (!holder->rect().contains(frameIn(holder)) && !holder->isWindow() && holder->parentWidget() &&
+           !clipsScrolling(holder)) {
+        between << holder;
+        holder = holder->parentWidget();
+    }
+    if (!std::equal(between.begin(), between.end(), between_.begin(), between_.end())) {
+        for (const QPointer<QObject>& passed : std::as_const(between_))
+            if (passed)
+                passed->removeEventFilter(this);
+        between_.clear();
+        for (QObject* passed : std::as_const(between)) {
+            passed->installEventFilter(this);
+            between_ << passed;
+        }
+    }
+    if (parentWidget() != holder)
+        setParent(holder);
+    const QRect frame = frameIn(holder);
     if (frame.size() != geometry().size() || !color_.isValid()) {
         hide();
         setGeometry(frame);

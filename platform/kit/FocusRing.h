@@ -32,6 +32,8 @@ private:
     void chooseColor();
 
     QPointer<QWidget> view_;
+    // The view's ancestors below the ring's own parent, whose moves move the view.
+    QList<QPointer<QObject>> between_;
     QColor color_;
 };
 

@@ -244,6 +244,38 @@ TEST(FocusRing, StandsOutFromTheControlAndWhatLiesAroundIt)
     }
 }
 
+// A control that fills the row holding it (a tab bar's tab, a header's button) is ringed on all
+// four sides: the ring is drawn where it has room, not clipped to the row.
+TEST(FocusRing, IsWholeRoundAControlItsRowHoldsTightly)
+{
+    QWidget screen;
+    screen.resize(240, 120);
+    auto* bar = new QWidget(&screen);
+    bar->setGeometry(40, 40, 160, 30);
+    auto* first = new QWidget(bar);
+    first->setGeometry(0, 0, 80, 30);
+    first->setFocusPolicy(Qt::StrongFocus);
+    showFocusRing(*first);
+    screen.show();
+    screen.activateWindow();
+    QApplication::setActiveWindow(&screen);
+    first->setFocus(Qt::TabFocusReason);
+    auto* ring = screen.findChild<FocusRing*>();
+    ASSERT_NE(ring, nullptr);
+    const QImage shot = screen.grab().toImage();
+    const QRect control(first->mapTo(&screen, QPoint()), first->size());
+    const QPoint outside[] = {{control.center().x(), control.top() - 2}, {control.center().x(), control.bottom() + 2},
+                              {control.left() - 2, control.center().y()}, {control.right() + 2, control.center().y()}};
+    const char* sides[] = {"top", "bottom", "left", "right"};
+    for (int side = 0; side < 4; ++side)
+        EXPECT_EQ(shot.pixelColor(outside[side]), ring->color()) << sides[side];
+
+    // It stays round the control as the row moves.
+    bar->move(20, 60);
+    const QImage moved = screen.grab().toImage();
+    EXPECT_EQ(moved.pixelColor(first->mapTo(&screen, QPoint(-2, 15))), ring->color());
+}
+
 TEST_F(KeyboardWindow, AControlTabReachesInAScrollViewIsScrolledIntoSight)
 {
     auto* scroll = find<ScrollView>("scroll");

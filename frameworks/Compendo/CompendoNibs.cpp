@@ -231,10 +231,11 @@ void registerCompendoNibs()
     registerCell<RollGridComponent>([](QObject* owner) -> QList<QObject*> {
         const Parts parts = makeParts(true);
         auto* item = qobject_cast<RollGridComponent*>(owner);
-        auto* remove = overlayButton<FlatButton>(parts.view, QStringLiteral("deleteButton"), QStringLiteral("compendo_delete"));
-        auto* open = overlayButton<FlatButton>(parts.view, QStringLiteral("openButton"), QStringLiteral("compendo_open"));
-        auto* share = overlayButton<FlatButton>(parts.view, QStringLiteral("shareButton"), QStringLiteral("compendo_share"));
+        // Made in the order they are seen, left to right, which is the order Tab takes.
         auto* favorite = overlayButton<FlatButton>(parts.view, QStringLiteral("favoriteButton"), QStringLiteral("compendo_heart"));
+        auto* share = overlayButton<FlatButton>(parts.view, QStringLiteral("shareButton"), QStringLiteral("compendo_share"));
+        auto* open = overlayButton<FlatButton>(parts.view, QStringLiteral("openButton"), QStringLiteral("compendo_open"));
+        auto* remove = overlayButton<FlatButton>(parts.view, QStringLiteral("deleteButton"), QStringLiteral("compendo_delete"));
         auto* number = new QLabel(parts.view);
         number->setObjectName(QStringLiteral("position"));
         number->setAlignment(Qt::AlignCenter);

@@ -344,6 +344,36 @@ TEST(RollScreen, APicturesButtonsAreNamedForThePictureTheyActOn)
         EXPECT_EQ(said(c.section, c.button), QLatin1String(c.heard));
 }
 
+// Tab goes along a picture's buttons as they are seen, left to right, and Shift+Tab back.
+TEST(RollScreen, APicturesButtonsAreReachedByTabInTheOrderSeen)
+{
+    Screen s;
+    RollChanges changes;
+    changes.waiting.push_back(Wallpaper(test::segment(QStringLiteral("Alpine-Dawn"), QStringLiteral("c1"), QStringLiteral("slug"))));
+    s.publish(changes);
+    auto cell = std::dynamic_pointer_cast<RollGridComponent>(s.list().item({2, 0}));
+    ASSERT_NE(cell, nullptr);
+    QList<QWidget*> buttons{cell->deleteButton(), cell->openButton(), cell->shareButton(), cell->favoriteButton()};
+    std::sort(buttons.begin(), buttons.end(), [](QWidget* a, QWidget* b) { return a->x() < b->x(); });
+    ASSERT_LT(buttons.first()->x(), buttons.last()->x()) << "the buttons are laid out";
+    const auto names = [](const QList<QWidget*>& widgets) {
+        QStringList all;
+        for (QWidget* widget : widgets)
+            all << widget->objectName();
+        return all.join(QLatin1String(", ")).toStdString();
+    };
+    const auto reached = [&](QWidget* (QWidget::*step)() const, QWidget* from) {
+        QList<QWidget*> order{from};
+        for (QWidget* next = (from->*step)(); next != from && order.size() < buttons.size(); next = (next->*step)())
+            if (buttons.contains(next))
+                order << next;
+        return names(order);
+    };
+    const QList<QWidget*> backwards(buttons.rbegin(), buttons.rend());
+    EXPECT_EQ(reached(&QWidget::nextInFocusChain, buttons.first()), names(buttons));
+    EXPECT_EQ(reached(&QWidget::previousInFocusChain, buttons.last()), names(backwards));
+}
+
 TEST(RollScreen, BadInputIsShownAsItIsOrIgnored)
 {
     Screen s;

@@ -220,7 +220,8 @@ private:
         return found;
     }
 
-    // An arrow takes the keyboard to the neighbour and asks for its tab, as a click would.
+    // An arrow asks for the neighbour's tab, as a click would. The keyboard follows the selection
+    // the owner feeds back, so a request it turns down leaves the keyboard on the tab shown.
     void moveFrom(SegmentTitle& from, int step)
     {
         const auto at = std::find(buttons_.begin(), buttons_.end(), &from);
@@ -229,10 +230,8 @@ private:
         const int last = int(buttons_.size()) - 1;
         const int to = std::clamp(int(at - buttons_.begin()) + step, 0, last);
         auto* button = buttons_[std::size_t(to)];
-        if (button == &from)
-            return;
-        button->setFocus(step < 0 ? Qt::BacktabFocusReason : Qt::TabFocusReason);
-        button->click();
+        if (button != &from)
+            button->click();
     }
 
     void layout(bool animated)

@@ -181,6 +181,8 @@ TEST(SegmentedControl, TheKeyboardReachesTheSelectedTitleAndArrowsAskForItsNeigh
         Qt::Key key;
         std::vector<int> asked;
         std::size_t focused;
+        // Whether the owner turns the request down (as the window does while a screen moves in).
+        bool refused = false;
     };
     const Case cases[] = {
         {"Right asks for the next", 1, Qt::Key_Right, {2}, 1},
@@ -191,10 +193,14 @@ TEST(SegmentedControl, TheKeyboardReachesTheSelectedTitleAndArrowsAskForItsNeigh
         {"Home asks for the first", 3, Qt::Key_Home, {1}, 0},
         {"Return asks for the title itself", 2, Qt::Key_Return, {2}, 1},
         {"Space asks for the title itself", 2, Qt::Key_Space, {2}, 1},
+        {"Right turned down leaves the keyboard on the tab shown", 1, Qt::Key_Right, {2}, 0, true},
+        {"Left turned down leaves the keyboard on the tab shown", 3, Qt::Key_Left, {2}, 2, true},
     };
     for (const Case& test : cases) {
         Tabs tabs;
         tabs.control.selectedValue().onNext(test.selected);
+        if (!test.refused)
+            tabs.control.output().subscribe(tabs.control.selectedValue()).disposed(tabs.bag);
         const auto selected = std::size_t(test.selected - 1);
         for (std::size_t index = 0; index < 3; ++index)
             EXPECT_EQ(bool(tabs.control.buttons()[index]->focusPolicy() & Qt::TabFocus), index == selected)
@@ -204,6 +210,7 @@ TEST(SegmentedControl, TheKeyboardReachesTheSelectedTitleAndArrowsAskForItsNeigh
         QTest::keyClick(tabs.control.buttons()[selected], test.key);
         EXPECT_EQ(tabs.clicks, test.asked) << test.name;
         EXPECT_TRUE(tabs.control.buttons()[test.focused]->hasFocus()) << test.name;
+        EXPECT_TRUE(tabs.control.buttons()[test.focused]->isSelected()) << test.name << ": the keyboard is on the tab shown";
     }
 }
 

@@ -20,6 +20,12 @@ public:
     void setCanDrawWindow(bool can) { canDrawWindow_ = can; }
     bool mouseDownCanMoveWindow() const { return canDrawWindow_; }
 
+protected:
+    // Tab past the page's last control (Shift+Tab past its first) goes on to the window's next
+    // control; where the window has none the page covers, it goes round the page's own controls,
+    // never resting on the page as a whole, which a screen reader hears as an unnamed document.
+    bool focusNextPrevChild(bool next) override;
+
 private:
     bool canDrawWindow_ = true;
 };

@@ -1762,6 +1762,42 @@ TEST_F(WebPages, AKeyHeldForAPageReachesItOnceWhenLetGo)
     EXPECT_EQ(fieldValue(page(), "name").toStdString(), "heldx");
 }
 
+// Tab past a page's last control goes on to the window's next one; where the window has none, it
+// goes round the page's own controls, both ways, never resting on the page as a whole (a screen
+// reader hears that as an unnamed document).
+TEST_F(WebPages, TabPastAPagesLastControlGoesRoundItWhereTheWindowHasNoOther)
+{
+    show(authModel(AuthRoute::signIn));
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    ASSERT_TRUE(waitUntil([&] { return fieldWithCursor(page()) == QLatin1String("name"); }, 20s));
+    // The page's controls in their Tab order, as the engine takes them.
+    const QString stops = QStringLiteral(
+        "Array.prototype.filter.call(document.querySelectorAll('a[href], button, input'),"
+        "  function (e) { return !e.disabled && e.getClientRects().length > 0; })");
+    const QString at = QStringLiteral("(function () { var s = %1; var a = document.activeElement;"
+                                      "  return a === document.body || !document.hasFocus() ? 'the page' :"
+                                      "         s.indexOf(a) === 0 ? 'first' : s.indexOf(a) === s.length - 1 ? 'last' : 'between'; })()")
+                           .arg(stops);
+    const auto reached = [&](const char* where) {
+        return waitUntil([&] { return evaluate(page(), at).toString() == QLatin1String(where); }, 5s);
+    };
+    QWidget* keys = controller->webView()->focusProxy();
+    ASSERT_TRUE(evaluate(page(), QStringLiteral("var s = %1; s[s.length - 1].focus(); true").arg(stops)).toBool());
+    ASSERT_TRUE(reached("last"));
+    QTest::keyClick(keys, Qt::Key_Tab);
+    EXPECT_TRUE(reached("first")) << "Tab from the last control reached " << evaluate(page(), at).toString().toStdString();
+    QTest::keyClick(keys, Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_TRUE(reached("last")) << "Shift+Tab from the first control reached " << evaluate(page(), at).toString().toStdString();
+
+    // A control of the window beside the page is the next stop.
+    auto* beside = new QPushButton(QStringLiteral("Beside"), controller->view());
+    beside->setGeometry(0, 0, 80, 24);
+    beside->show();
+    QTest::keyClick(keys, Qt::Key_Tab);
+    EXPECT_TRUE(waitUntil([&] { return beside->hasFocus(); }, 5s)) << "the window's own control was passed over";
+}
+
 TEST_F(WebPages, TheTutorialShowsItsChoicesAndStartCloses)
 {
     auto loginItem = std::make_shared<FakeLoginItem>();

@@ -151,8 +151,8 @@ void CollectionViewController::configure(const std::shared_ptr<CollectionItemVie
     // The picture's own buttons say which picture they act on, unlike the collection's.
     const QString picture = item->attributes().title();
     cell.shareButton()->setAccessibilityNames(kit::localized(QStringLiteral("Share %1")).arg(picture));
-    cell.queueButton()->setAccessibilityNames(kit::localized(QStringLiteral("Remove %1 from Roll")).arg(picture),
-                                              kit::localized(QStringLiteral("Add %1 to Roll")).arg(picture));
+    cell.queueButton()->setAccessibilityNames(kit::localized(QStringLiteral("Remove %1 from the Roll")).arg(picture),
+                                              kit::localized(QStringLiteral("Add %1 to the Roll")).arg(picture));
     cell.favoriteButton()->setAccessibilityNames(kit::localized(QStringLiteral("Remove %1 from Favorites")).arg(picture),
                                                  kit::localized(QStringLiteral("Add %1 to Favorites")).arg(picture));
 }

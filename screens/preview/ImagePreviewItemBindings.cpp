@@ -186,8 +186,8 @@ void ImagePreviewViewController::bindItem(const ItemPtr& item)
     o.background->setAccessibleName(picture);
     o.favoriteButton->setAccessibilityNames(kit::localized(QStringLiteral("Remove %1 from Favorites")).arg(picture),
                                             kit::localized(QStringLiteral("Add %1 to Favorites")).arg(picture));
-    o.addButton->setAccessibilityNames(kit::localized(QStringLiteral("Remove %1 from Roll")).arg(picture),
-                                       kit::localized(QStringLiteral("Add %1 to Roll")).arg(picture));
+    o.addButton->setAccessibilityNames(kit::localized(QStringLiteral("Remove %1 from the Roll")).arg(picture),
+                                       kit::localized(QStringLiteral("Add %1 to the Roll")).arg(picture));
     o.shareButton->setAccessibilityNames(kit::localized(QStringLiteral("Share %1")).arg(picture));
     o.metaInfoButton->setAccessibilityNames(kit::localized(QStringLiteral("Details of %1")).arg(picture));
     o.setDesktopButton->setAccessibilityNames(kit::localized(QStringLiteral("Set %1 as Desktop Picture")).arg(picture));

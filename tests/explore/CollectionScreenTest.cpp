@@ -273,7 +273,7 @@ TEST(CollectionScreen, PicturesAndTheirButtonsAreNamedByTheirTitles)
         QWidget* view;
         const char* name;
     };
-    for (const Case& c : {Case{cell->view(), "c-img1"}, Case{cell->queueButton(), "Add c-img1 to Roll"},
+    for (const Case& c : {Case{cell->view(), "c-img1"}, Case{cell->queueButton(), "Add c-img1 to the Roll"},
                           Case{cell->favoriteButton(), "Add c-img1 to Favorites"}, Case{cell->shareButton(), "Share c-img1"},
                           Case{header.queueButton(), "Remove from Roll"}, Case{header.favoriteButton(), "Add to Favorites"},
                           Case{header.shareButton(), "Share"}})

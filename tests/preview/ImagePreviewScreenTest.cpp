@@ -368,7 +368,7 @@ TEST(PreviewScreen, ThePreviewAndItsButtonsNameThePicture)
         }
         const QString picture = QString::fromLatin1(id);
         EXPECT_EQ(heard(screen.controller->view()), picture);
-        for (const Case& c : {Case{"addButton", "Add %1 to Roll"}, Case{"favoriteButton", "Add %1 to Favorites"},
+        for (const Case& c : {Case{"addButton", "Add %1 to the Roll"}, Case{"favoriteButton", "Add %1 to Favorites"},
                               Case{"shareButton", "Share %1"}, Case{"metaInfoButton", "Details of %1"}})
             EXPECT_EQ(heard(screen.find(c.view)), QString::fromLatin1(c.name).arg(picture)) << c.view;
     }

@@ -73,9 +73,11 @@ protected:
         return window && probe->wmState(window) == 1 ? window : 0;
     }
 
+    // Its end as the kernel reports it, which on a loaded machine may come well after the program
+    // has ended its own work: a thread may wait there for the kernel's own workers as it goes.
     bool ended(QProcess& process)
     {
-        return test::waitUntil([&] { return process.state() == QProcess::NotRunning; }, std::chrono::seconds(20));
+        return test::waitUntil([&] { return process.state() == QProcess::NotRunning; }, std::chrono::seconds(60));
     }
 
     // The program goes to `display`, over X11; false without Xvfb.

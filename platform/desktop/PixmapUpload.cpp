@@ -5,6 +5,9 @@
 #include "desktop/XErrorGuard.h"
 #include "foundation/Console.h"
 
+#include <QBuffer>
+#include <QFile>
+#include <QFileInfo>
 #include <QImageReader>
 #include <cstring>
 
@@ -26,9 +29,19 @@ PixmapUpload::~PixmapUpload()
     XFreeGC(display_, gc_);
 }
 
+// Read whole before it is decoded: Qt chooses a decoder under a lock of the whole process, which a
+// slow file (a network drive's) would hold for every other picture's reading, the main thread's too.
 QImage PixmapUpload::load(const QString& file)
 {
-    QImageReader reader(file);
+    QFile in(file);
+    if (!in.open(QIODevice::ReadOnly)) {
+        console(QStringLiteral("Cannot read the desktop picture %1: %2").arg(file, in.errorString()));
+        return {};
+    }
+    QByteArray bytes = in.readAll();
+    QBuffer buffer(&bytes);
+    // The name's suffix first, as a reader of the file would.
+    QImageReader reader(&buffer, QFileInfo(file).suffix().toLatin1());
     QImage image = reader.read();
     if (image.isNull())
         console(QStringLiteral("Cannot read the desktop picture %1: %2").arg(file, reader.errorString()));

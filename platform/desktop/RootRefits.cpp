@@ -3,6 +3,7 @@
 #include "desktop/PixmapUpload.h"
 #include "desktop/PreparedPixmap.h"
 #include "desktop/ScreenChanges.h"
+#include "foundation/Milestone.h"
 
 #include <QCoreApplication>
 #include <QImage>
@@ -90,6 +91,8 @@ void RootRefits::Finished::close()
     QHash<int, std::shared_ptr<PreparedPixmap>> dropped;
     std::unique_lock lock(mutex);
     closed = true;
+    if (painting > 0)
+        milestone("root-wait");
     painted.wait(lock, [this] { return painting == 0; });
     dropped.swap(prepared);
 }

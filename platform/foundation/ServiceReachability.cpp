@@ -8,12 +8,15 @@
 #include "rx/PublishSubject.h"
 #include "rx/SerialDisposable.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QFileInfo>
 #include <QFileSystemWatcher>
 #include <QNetworkInterface>
 #include <QNetworkProxy>
 #include <QSocketNotifier>
 #include <QTcpSocket>
+#include <QThread>
 #include <algorithm>
 #include <functional>
 #include <atomic>
@@ -28,6 +31,12 @@
 namespace velora {
 
 namespace {
+
+QEvent::Type endEvent()
+{
+    static const auto type = QEvent::Type(QEvent::registerEventType());
+    return type;
+}
 
 // Whether this computer's loopback link is up: every connection to a service of its own goes
 // over it, whichever of its addresses it is made to. Up where no loopback interface is listed.
@@ -81,7 +90,8 @@ private:
 
 } // namespace
 
-class ServiceReachability::State {
+// A QObject only to end on the thread that built it, which alone may end its watchers.
+class ServiceReachability::State final : public QObject {
 public:
     State(std::shared_ptr<Reachability> network, QUrl service, rx::SchedulerPtr scheduler, QString addressFile)
         : network_(std::move(network)), service_(std::move(service)), scheduler_(std::move(scheduler)),
@@ -133,11 +143,27 @@ public:
         }
         recheckWhileUnreachable();
     }
-    ~State()
+    ~State() override
     {
         rechecks_.dispose();
         probe_.reset();
         links_.reset();
+    }
+
+    // Ends now on its own thread, else as soon as that thread's events are next handled.
+    static void end(std::unique_ptr<State> state)
+    {
+        if (state->thread() == QThread::currentThread())
+            return;
+        QCoreApplication::postEvent(state.release(), new QEvent(endEvent()));
+    }
+
+    bool event(QEvent* event) override
+    {
+        if (event->type() != endEvent())
+            return QObject::event(event);
+        delete this;
+        return true;
     }
 
     Reachability& network() const { return *network_; }
@@ -302,7 +328,11 @@ ServiceReachability::ServiceReachability(std::shared_ptr<Reachability> network, 
 {
 }
 
-ServiceReachability::~ServiceReachability() = default;
+// The last hold may go on any thread: a store's worker drops what holds it, for one.
+ServiceReachability::~ServiceReachability()
+{
+    State::end(std::move(state_));
+}
 
 bool ServiceReachability::isReachable() const
 {

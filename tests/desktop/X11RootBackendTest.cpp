@@ -1,3 +1,4 @@
+#include "desktop/PixmapUpload.h"
 #include "desktop/ScreenId.h"
 #include "desktop/X11RootBackend.h"
 #include "desktop/X11Workspaces.h"
@@ -12,17 +13,21 @@
 #include "support/X11Probe.h"
 #include "support/XvfbDisplay.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImageReader>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QThreadPool>
 #include <atomic>
 #include <barrier>
 #include <thread>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <X11/Xlib.h>
 
@@ -560,4 +565,38 @@ TEST_F(ResizedScreen, ARefitStillPaintingAsItsBackendGoesOutlivesItsDisplay)
     QThreadPool::globalInstance()->waitForDone();
     QCoreApplication::processEvents();
     EXPECT_EQ(openSockets(), sockets) << "a connection was left open";
+}
+
+// A desktop picture read slowly (from a network drive, say) holds up no other picture's reading,
+// as the main thread's icons: only its bytes are waited for, never Qt's choice of a decoder.
+TEST(DesktopPicture, ReadSlowlyItHoldsUpNoOtherPicturesReading)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("slow.png"));
+    QByteArray png = test::encodedPicture(test::columns({{20, Qt::red}, {20, Qt::blue}}, 30), "PNG");
+    test::PipedFile piped(path, png);
+    ASSERT_TRUE(piped.isMade());
+    std::atomic<pid_t> reader = 0;
+    QImage loaded;
+    std::thread slow([&] {
+        reader = ::gettid();
+        loaded = desktop::PixmapUpload::load(path);
+    });
+    // The slow reader waits in a read of the pipe (system call 0).
+    const auto reading = [&] {
+        QFile call(QStringLiteral("/proc/self/task/%1/syscall").arg(reader.load()));
+        return piped.isOpened() && reader != 0 && call.open(QIODevice::ReadOnly) && call.readAll().startsWith("0 ");
+    };
+    EXPECT_TRUE(test::waitUntil(reading)) << "the picture was not being read";
+    std::atomic<bool> read = false;
+    std::thread other([&] {
+        QBuffer buffer(&png);
+        QImageReader(&buffer).size();
+        read = true;
+    });
+    EXPECT_TRUE(test::waitUntil([&] { return read.load(); })) << "another picture's reading waited for the slow one";
+    piped.release();
+    slow.join();
+    other.join();
+    EXPECT_EQ(loaded.size(), QSize(40, 30));
 }

@@ -33,10 +33,14 @@
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QApplication>
+#include <algorithm>
 #include <functional>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <optional>
 #include <set>
+#include <mutex>
+#include <thread>
 #include <cstring>
 #include <net/if.h>
 #include <sys/ioctl.h>
@@ -746,6 +750,72 @@ TEST(ServiceReachability, TheAddressFileWrittenHasTheServiceJudgedAgainAtOnce)
         EXPECT_EQ(port.reads, reads);
         EXPECT_TRUE(reachability.isReachable());
     }
+}
+
+namespace {
+
+// This process's open descriptors with what each is open on.
+std::set<std::pair<QString, QString>> openDescriptors()
+{
+    std::set<std::pair<QString, QString>> open;
+    for (const QFileInfo& each : QDir(QStringLiteral("/proc/self/fd")).entryInfoList(QDir::System))
+        open.emplace(each.fileName(), each.symLinkTarget());
+    return open;
+}
+
+// The messages Qt says while it lives.
+struct QtMessagesHeard {
+    QtMessagesHeard() { previous = qInstallMessageHandler(&QtMessagesHeard::hear); }
+    ~QtMessagesHeard() { qInstallMessageHandler(previous); }
+    static void hear(QtMsgType, const QMessageLogContext&, const QString& message)
+    {
+        const std::lock_guard lock(mutex);
+        said.append(message);
+    }
+    std::string all() const
+    {
+        const std::lock_guard lock(mutex);
+        return said.join(QLatin1Char('\n')).toStdString();
+    }
+    static inline std::mutex mutex;
+    static inline QStringList said;
+    QtMessageHandler previous = nullptr;
+};
+
+} // namespace
+
+// The last hold on it may go on any thread (a store's worker drops the repository that holds it):
+// what watches the links, the address file and the port still ends on the thread that built it,
+// whose event loop goes on sound, with descriptors numbered as those were among what it waits on.
+TEST(ServiceReachability, LetGoOnAnotherThreadItsWatchersEndOnTheThreadThatBuiltThem)
+{
+    const auto scheduler = rx::TestScheduler::create();
+    CataloguePort port;
+    QTemporaryDir data;
+    QtMessagesHeard::said.clear();
+    const QtMessagesHeard heard;
+    const auto before = openDescriptors();
+    auto reachability = std::make_shared<ServiceReachability>(std::make_shared<test::FakeReachability>(true), here,
+                                                              scheduler, data.filePath(QStringLiteral("catalogue-address")));
+    ASSERT_FALSE(reachability->isReachable()) << "unreachable, so its address file is watched";
+    std::set<std::pair<QString, QString>> its;
+    std::ranges::set_difference(openDescriptors(), before, std::inserter(its, its.end()));
+    ASSERT_FALSE(its.empty()) << "a link watcher and a file watcher";
+
+    std::thread([held = std::move(reachability)]() mutable { held.reset(); }).join();
+    ASSERT_EQ(heard.all(), "") << "let go on another thread";
+    // Descriptors it closes are taken again at once, and have something to read.
+    int pair[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair), 0);
+    ASSERT_EQ(::write(pair[1], "x", 1), 1);
+    EXPECT_TRUE(test::waitUntil([&] {
+        const auto open = openDescriptors();
+        return std::none_of(its.begin(), its.end(), [&](const auto& one) { return open.contains(one); });
+    })) << "its descriptors were left open";
+    QCoreApplication::processEvents();
+    ::close(pair[0]);
+    ::close(pair[1]);
+    EXPECT_EQ(heard.all(), "");
 }
 
 // A request answered by this user's service while it counts as unreachable has it judged again at

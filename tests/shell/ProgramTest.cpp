@@ -73,9 +73,11 @@ protected:
         return window && probe->wmState(window) == 1 ? window : 0;
     }
 
+    // Its end as the kernel reports it, which on a loaded machine may come well after the program
+    // has ended its own work: a thread may wait there for the kernel's own workers as it goes.
     bool ended(QProcess& process)
     {
-        return test::waitUntil([&] { return process.state() == QProcess::NotRunning; }, std::chrono::seconds(20));
+        return test::waitUntil([&] { return process.state() == QProcess::NotRunning; }, std::chrono::seconds(60));
     }
 
     // The program goes to `display`, over X11; false without Xvfb.
@@ -580,6 +582,7 @@ TEST_F(ProgramTest, AQuitWhileTheDisplayGoesEndsWithStatusZero)
     test::PipedFile piped(file, png);
     ASSERT_TRUE(piped.isMade());
 
+    environment.insert(QStringLiteral("VELORA_MILESTONES"), QStringLiteral("1"));
     test::ChildProcess program;
     program.setProcessEnvironment(environment);
     program.setProcessChannelMode(QProcess::MergedChannels);
@@ -597,27 +600,24 @@ TEST_F(ProgramTest, AQuitWhileTheDisplayGoesEndsWithStatusZero)
     probe->setMonitor(name, QRect(QPoint(), QSize(size.width() / 2, size.height())), true);
     ASSERT_TRUE(test::waitUntil([&] { return piped.isOpened(); }, std::chrono::seconds(60)))
         << "the root was not being made again for the changed monitor";
-    // The display goes once the quit is under way: the program has closed connections of its
-    // own (the desktop's to the display among them), and its main thread waits for the root
-    // still being made, in a futex wait (system call 202), where it no longer reads the display.
-    const QString process = QStringLiteral("/proc/%1/").arg(program.processId());
-    const auto sockets = [&] {
-        const QFileInfoList open = QDir(process + QStringLiteral("fd")).entryInfoList(QDir::System);
-        return std::count_if(open.begin(), open.end(),
-                             [](const QFileInfo& each) { return each.symLinkTarget().contains(QStringLiteral("socket:")); });
-    };
-    const auto running = sockets();
+    // The display goes once the quit is under way: the program says it waits for the root still
+    // being made, and its main thread is in that wait, a futex wait (system call 202), where it
+    // no longer reads the display. The program's count of sockets tells nothing: connections of
+    // its own come and go meanwhile (the catalogue's, the checks of its port).
+    const QString call = QStringLiteral("/proc/%1/syscall").arg(program.processId());
+    QByteArray output;
     ::kill(pid_t(program.processId()), SIGTERM);
     const auto waitsForTheRoot = [&] {
-        QFile call(process + QStringLiteral("syscall"));
-        return sockets() < running && call.open(QIODevice::ReadOnly) && call.readAll().startsWith("202 ");
+        output += program.readAll();
+        QFile now(call);
+        return output.contains("milestone root-wait ") && now.open(QIODevice::ReadOnly) && now.readAll().startsWith("202 ");
     };
-    ASSERT_TRUE(test::waitUntil(waitsForTheRoot, std::chrono::seconds(20))) << "the quit did not begin";
+    ASSERT_TRUE(test::waitUntil(waitsForTheRoot, std::chrono::seconds(20))) << "the quit did not begin: " << output.toStdString();
     probe.reset();
     screen.reset();
     piped.release();
     ASSERT_TRUE(ended(program));
-    const QString said = QString::fromLocal8Bit(program.readAll());
+    const QString said = QString::fromLocal8Bit(output + program.readAll());
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(program.exitCode(), 0) << said.toStdString();
     EXPECT_FALSE(said.contains(QStringLiteral("another thread"))) << said.toStdString();

@@ -434,7 +434,7 @@ void CollectionView::updateVisibleElements()
             prepareForKeyboard(*view, key.kind.isEmpty());
         place(*view, attributes);
         if (attributes.isHidden)
-            parkFocus(*view);
+            parkFocus(*view, key);
         view->setVisible(!attributes.isHidden);
     }
     passAttributes_ = nullptr;
@@ -465,7 +465,7 @@ void CollectionView::pool(const ElementKey& key)
             return;
         auto item = std::move(found->second);
         items_.erase(found);
-        parkFocus(*item->view());
+        parkFocus(*item->view(), key);
         item->view()->hide();
         pool_.putItem(std::move(item));
         return;
@@ -477,7 +477,7 @@ void CollectionView::pool(const ElementKey& key)
     supplementaryViews_.erase(found);
     if (!view)
         return;
-    parkFocus(*view);
+    parkFocus(*view, key);
     view->hide();
     pool_.putView(view);
 }

@@ -227,7 +227,11 @@ private:
     // item shows again, rather than chase another item through scrolls from within the pass.
     bool focusParked_ = false;
     bool parking_ = false;
-    void parkFocus(QWidget& leaving);
+    // The header or footer control the keyboard was on when its view left, so the keyboard goes
+    // back to it when the same view shows again (a header laid out anew as the items change).
+    std::optional<ElementKey> parkedSupplementary_;
+    QPointer<QWidget> parkedControl_;
+    void parkFocus(QWidget& leaving, const ElementKey& key);
     void unparkFocus();
 };
 

@@ -221,12 +221,16 @@ bool CollectionView::focusSupplementary(const QString& kind, const IndexPath& in
     return true;
 }
 
-void CollectionView::parkFocus(QWidget& leaving)
+void CollectionView::parkFocus(QWidget& leaving, const ElementKey& key)
 {
     QWidget* focus = QApplication::focusWidget();
     if (!focus || !(focus == &leaving || leaving.isAncestorOf(focus)))
         return;
     focusParked_ = true;
+    if (!key.kind.isEmpty()) {
+        parkedSupplementary_ = key;
+        parkedControl_ = focus;
+    }
     const QScopedValueRollback guard(parking_, true);
     setFocus(Qt::OtherFocusReason);
 }
@@ -235,8 +239,16 @@ void CollectionView::unparkFocus()
 {
     if (!focusParked_)
         return;
+    const auto supplementary = std::exchange(parkedSupplementary_, std::nullopt);
+    const QPointer<QWidget> control = std::exchange(parkedControl_, nullptr);
     if (!hasFocus()) {
         focusParked_ = false;
+        return;
+    }
+    if (QWidget* view = supplementary ? supplementaryView(supplementary->kind, supplementary->indexPath) : nullptr;
+        view && control && view->isAncestorOf(control) && control->isVisibleTo(window()) && control->isEnabled()) {
+        focusParked_ = false;
+        control->setFocus(Qt::OtherFocusReason);
         return;
     }
     // Back on the item the keyboard was at if it shows again, else on the first item shown; no

@@ -97,8 +97,9 @@ void RollViewController::setupViews()
     settingsContainer_->setContent(settingsViewController_->view());
     addChildViewController(settingsViewController_);
     settingsContainer_->layoutIfNeeded();
-    settingsContainer_->show();
     settingsContainer_->raise();
+    // Folded away, the panel is hidden: no screen reader reads controls nobody sees.
+    settingsContainer_->hide();
     settingsFocus_ = new kit::PanelFocus(*settingsContainer_);
     // The panel lies inside the window, so Escape reaches it as a window shortcut, live only while
     // the panel is open.
@@ -222,19 +223,26 @@ void RollViewController::settingsViewCompressed(bool compressed, const Placement
     if (compressed) {
         settingsFocus_->close();
     } else {
+        settingsContainer_->show();
         auto* header = qobject_cast<RollCollectionViewHeader*>(placement.superview.data());
         settingsFocus_->open(header ? header->settingsButton() : nullptr);
     }
     settingsContainer_->widthConstraint().setActive(compressed);
     settingsContainer_->heightConstraint().setActive(compressed);
     settingsContainer_->raise();
-    animation::runAnimationGroup([container = settingsContainer_](animation::GroupContext& context) {
-        context.duration = animation::Seconds(0.8);
-        context.timingFunction = animation::TimingFunction(0.25, 1.0, 0.0, 1.0);
-        context.allowsImplicitAnimation = true;
-        if (container)
-            animation::animateLayout(*container);
-    });
+    animation::runAnimationGroup(
+        [container = settingsContainer_](animation::GroupContext& context) {
+            context.duration = animation::Seconds(0.8);
+            context.timingFunction = animation::TimingFunction(0.25, 1.0, 0.0, 1.0);
+            context.allowsImplicitAnimation = true;
+            if (container)
+                animation::animateLayout(*container);
+        },
+        [container = QPointer<RollSettingsContainer>(settingsContainer_), open = QPointer<QShortcut>(closeSettingsShortcut_)] {
+            // Folded by the time the fold ends, unless it was opened again meanwhile.
+            if (container && open && !open->isEnabled())
+                container->hide();
+        });
 }
 
 EmptyViewPlaceholder* RollViewController::placeholderView()

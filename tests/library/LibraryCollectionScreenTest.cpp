@@ -289,3 +289,24 @@ TEST(LibraryCollectionScreen, TheHeadersControlsStayInTheTabOrderWhenThePictures
         EXPECT_EQ(heard, first) << heard.join(", ").toStdString();
     }
 }
+
+// Edit pressed from the keys becomes Done under the keyboard, and Done becomes Edit: the keyboard
+// stays on the button, never goes on to a picture as the pictures change.
+TEST(LibraryCollectionScreen, EditAndDonePressedByKeysKeepTheKeyboard)
+{
+    Screen screen;
+    screen.show(makeCollection("c", {true, false, false}, QStringLiteral("slug")));
+    screen.repository->collectionLiked.onNext(true);
+    screen.settle();
+    QApplication::setActiveWindow(&screen.window);
+    auto* action = screen.header().actionButton();
+    action->setFocus(Qt::TabFocusReason);
+    for (const auto& [key, title] : {std::pair{Qt::Key_Space, "Done"}, std::pair{Qt::Key_Return, "Edit"},
+                                     std::pair{Qt::Key_Return, "Done"}, std::pair{Qt::Key_Space, "Edit"}}) {
+        QTest::keyClick(QApplication::focusWidget(), key);
+        screen.settle();
+        ASSERT_EQ(screen.header().actionButton()->title(), title);
+        EXPECT_EQ(QApplication::focusWidget(), screen.header().actionButton())
+            << title << ": the keyboard went to " << test::focusStopOf(QApplication::focusWidget()).toString().toStdString();
+    }
+}

@@ -156,6 +156,9 @@ TEST(RollScreen, TheSettingsPanelOpensUnderItsButtonAndAnimates)
     Screen s;
     s.publish(changesOf({QStringLiteral("a")}, {QStringLiteral("w")}));
     EXPECT_EQ(s.panel().size(), QSize(0, 0)) << "closed at first";
+    // Folded away, its controls are seen by nobody, a screen reader included.
+    const auto shown = [&] { return s.controller->settingsContainer()->isVisible(); };
+    EXPECT_FALSE(shown()) << "closed at first";
 
     s.click(s.header()->settingsButton(), 0ms);
     EXPECT_EQ(s.panel().size(), QSize(0, 0)) << "at 0 s the panel has not grown yet";
@@ -164,9 +167,13 @@ TEST(RollScreen, TheSettingsPanelOpensUnderItsButtonAndAnimates)
     EXPECT_EQ(s.panel(), QRect(s.underTheButton(), natural));
     EXPECT_FALSE(s.panel().intersects(s.settingsButton())) << "the open panel leaves its button uncovered";
     EXPECT_FALSE(s.header()->settingsButton()->backgroundColor() == QColor(Qt::transparent)) << "filled while open";
+    EXPECT_TRUE(shown());
 
-    s.click(s.header()->settingsButton(), 800ms);
+    s.click(s.header()->settingsButton(), 400ms);
+    EXPECT_TRUE(shown()) << "seen while it folds";
+    s.f.scheduler->advanceBy(400ms);
     EXPECT_EQ(s.panel().size(), QSize(0, 0)) << "the button toggles";
+    EXPECT_FALSE(shown()) << "folded";
 }
 
 TEST(RollScreen, NextPlayAListClickAndLeavingTheTabCloseThePanel)

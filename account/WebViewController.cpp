@@ -116,7 +116,8 @@ QString isolatedWorldSource(const QString& eventName, const QStringList& origins
 })();)JS").arg(data);
 }
 
-// Puts the cursor in the page's first field unless the page put it somewhere already, as the
+// Puts the cursor in the page's first field, or on a page without one its first control (a reader
+// names the page as a whole as nothing), unless the page put it somewhere already, as the
 // page's content is there and before it shows: the page's own `autofocus` acts only while its view
 // has the keyboard as it loads, and the view takes it only once the page shows.
 constexpr auto focusFirstField = R"JS((function () {
@@ -125,6 +126,9 @@ constexpr auto focusFirstField = R"JS((function () {
         return;
     var field = document.querySelector('[autofocus]') || document.querySelector(
         'input:not([type]), input[type=text], input[type=password], input[type=email], textarea');
+    if (!field)
+        field = Array.prototype.find.call(document.querySelectorAll('input, button, a[href], select, textarea, [tabindex]'),
+            function (each) { return each.offsetParent !== null && !each.disabled && each.tabIndex >= 0; });
     if (field)
         field.focus();
 })();)JS";

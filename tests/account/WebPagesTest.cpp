@@ -1821,6 +1821,22 @@ TEST_F(WebPages, TheTutorialShowsItsChoicesAndStartCloses)
     EXPECT_FALSE(preferences->isFirstLaunch());
 }
 
+// A page with no field to type in, as the tutorial, gives the keyboard to its first control, not
+// to the page as a whole, which a reader names as nothing.
+TEST_F(WebPages, TheTutorialGivesItsFirstControlTheKeyboard)
+{
+    show(std::make_shared<TutorialWebViewModel>(TutorialWebViewModel::Services{
+        preferences, std::make_shared<FakeLoginItem>(), tracker, [this] { return router; }, "local", loginPath}));
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    ASSERT_TRUE(waitUntil([&] { return pageShows("Welcome to Velora"); }, 20s));
+    QString held;
+    EXPECT_TRUE(waitUntil([&] {
+        held = evaluate(page(), "document.hasFocus() ? document.activeElement.id || document.activeElement.tagName : ''").toString();
+        return held == QLatin1String("startupBox");
+    }, 20s)) << "the keyboard is on " << held.toStdString();
+}
+
 TEST_F(WebPages, TheTutorialsAccountPagesSignInOrUpAndLeadBackToTheTutorialAsItWasLeft)
 {
     auto loginItem = std::make_shared<FakeLoginItem>();

@@ -36,6 +36,8 @@ constexpr double holdToClose = 0.35;
 constexpr auto popupGrace = 250ms;
 // How long an open panel whose icon is on no monitor waits for the host to bring it back.
 constexpr auto lostIconGrace = 1s;
+// How often a panel is put back after one placement: a manager that insists has its way.
+constexpr int maxPutsBack = 3;
 
 // The primary first. Qt may not have seen a mode changed in place yet: each screen is where
 // RandR shows it now, less the margins of its free area that Qt knows (the desktop's panels).
@@ -259,8 +261,19 @@ void MenuController::placeAgain()
 
 void MenuController::place(const QRect& frame)
 {
+    placedFrame_ = frame;
+    putsBack_ = 0;
     if (panel_->frame() != frame)
         panel_->setFrame(frame);
+}
+
+void MenuController::keepPlaced()
+{
+    putBackPending_ = false;
+    if (isOpen_ && panel_->frame() != placedFrame_ && putsBack_ < maxPutsBack) {
+        ++putsBack_;
+        panel_->setFrame(placedFrame_);
+    }
 }
 
 void MenuController::closePanel()
@@ -294,6 +307,16 @@ void MenuController::closePanel()
 
 bool MenuController::eventFilter(QObject* watched, QEvent* event)
 {
+    // A window manager may answer an older request of ours after the newest one.
+    if (watched == panel_ && (event->type() == QEvent::Move || event->type() == QEvent::Resize) && isOpen_
+        && !putBackPending_ && panel_->frame() != placedFrame_) {
+        putBackPending_ = true;
+        std::weak_ptr<MenuController> weak = weak_from_this();
+        QMetaObject::invokeMethod(this, [weak] {
+            if (auto self = weak.lock())
+                self->keepPlaced();
+        }, Qt::QueuedConnection);
+    }
     if (event->type() == QEvent::Hide && watched->isWidgetType()
         && static_cast<QWidget*>(watched)->windowType() == Qt::Popup && isOpen_) {
         popupJustClosed_ = true;

@@ -70,6 +70,8 @@ private:
     void followIcon();
     void placeAgain();
     void place(const QRect& frame);
+    // Puts the open panel back where it was last placed, once the events that moved it are in.
+    void keepPlaced();
     void showFrame(int index);
     void tick();
 
@@ -83,6 +85,9 @@ private:
     std::optional<double> lastMouseDownTime_;
     QPoint lastEventPoint_;
     std::optional<QRect> placedAnchor_;
+    QRect placedFrame_;
+    int putsBack_ = 0;
+    bool putBackPending_ = false;
     bool waitingForIcon_ = false;
     int frameIndex_ = 0;
     QImage shownFrame_;

@@ -106,6 +106,30 @@ TEST(MenuController, AnOpenPanelFollowsItsIconAndClosesWhenTheIconStaysOffEveryS
     EXPECT_FALSE(f.controller->panel()->isVisible());
 }
 
+// A window manager may answer an older request of the panel's after the newest one (a screen
+// changed twice in quick succession): the open panel goes back where it was last placed, and a
+// manager that keeps moving it is not fought without end.
+TEST(MenuController, AnOpenPanelMovedOrResizedByAnotherGoesBackWhereItWasPlaced)
+{
+    PanelFixture f;
+    f.down(1.0);
+    MenuPanel* panel = f.controller->panel();
+    const QRect placed = panel->frame();
+    ASSERT_EQ(placed, QRect(300, 24, 260, 300));
+    panel->setFrame(QRect(200, 0, 260, 340));
+    ASSERT_TRUE(test::waitUntil([&] { return panel->frame() == placed; }))
+        << "left at " << panel->frame().y() << " " << panel->frame().height();
+
+    int moves = 0;
+    for (; moves < 20; ++moves) {
+        panel->setFrame(QRect(200, 0, 260, 340));
+        QCoreApplication::processEvents();
+        if (panel->frame() != placed)
+            break;
+    }
+    EXPECT_LT(moves, 20) << "the panel fought the manager without end";
+}
+
 TEST(MenuController, AReleaseCloseOnlyAfterAHoldOfMoreThanTheLimit)
 {
     const struct {

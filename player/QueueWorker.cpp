@@ -331,11 +331,14 @@ void QueueWorker::handleChangeReply(const Machine::ReplyType& reply)
         }
         break;
     }
-    case MachineState::Case::working:
-        if (const auto* playing = settingKeeper_->playerStatus().as<PlayerStatus::Playing>())
+    case MachineState::Case::working: {
+        // Kept, as `playing` points into it.
+        const PlayerStatus status = settingKeeper_->playerStatus();
+        if (const auto* playing = status.as<PlayerStatus::Playing>())
             // An overdue rotation runs at once rather than an interval late.
             fireTimeSubject_.onNext(std::max(0.0, playing->fireDate.timeIntervalSince(now)));
         break;
+    }
     }
 }
 

@@ -55,7 +55,9 @@ using namespace std::chrono_literals;
 
 const QSize kScreen(3840, 2160);
 constexpr double kSetDelay = 0.2;
-constexpr double kInterval = 4.0;
+// The service sets only the newest picture, so a change still under way when the next tick fires
+// never reaches the root: a loaded machine took up to 6.6 s for one, against 0.03-0.05 s unloaded.
+constexpr double kInterval = 8.0;
 
 std::vector<double> fehSeconds;
 std::vector<double> netSeconds;
@@ -124,7 +126,7 @@ struct Player {
     bench::RootWatcher root{{environment().decoded[0], environment().decoded[1]}};
     std::mutex mutex;
     std::vector<Date> fireDates;
-    std::optional<Date> fadeEnd;
+    std::vector<Date> fadeEnds;
     rx::DisposeBag bag;
     QStringList ids{QStringLiteral("a"), QStringLiteral("b")};
 
@@ -173,7 +175,7 @@ struct Player {
             .notifications(kit::notification::windowWillClose)
             .subscribe([this](const Notification&) {
                 const std::lock_guard lock(mutex);
-                fadeEnd = Date::now();
+                fadeEnds.push_back(Date::now());
             })
             .disposed(bag);
         service = std::make_unique<DesktopPushService>(worker, cachory, settings);
@@ -197,7 +199,7 @@ void BM_VeloraTickToRoot(benchmark::State& state)
             const std::lock_guard lock(player.mutex);
             if (!player.fireDates.empty())
                 fire = player.fireDates.back();
-            player.fadeEnd.reset();
+            player.fadeEnds.clear();
         }
         if (!fire) {
             state.SkipWithError("the player is not playing");
@@ -207,24 +209,31 @@ void BM_VeloraTickToRoot(benchmark::State& state)
         const auto shown = desktop::X11RootBackend().currentPicture(desktop::monitorOf(*desktop::Screen::main()));
         const int next = shown && shown->endsWith(QStringLiteral("/a/original")) ? 1 : 0;
         player.root.reset();
-        pump([&] { return player.root.seen(next).has_value(); }, 20s);
-        pump([&] {
-            const std::lock_guard lock(player.mutex);
-            return player.fadeEnd.has_value();
-        }, 10s);
+        pump([&] { return player.root.seen(next).has_value(); }, 30s);
         const auto seenAt = player.root.seen(next);
         if (!seenAt) {
-            state.SkipWithError("the new picture never reached the root");
+            state.SkipWithError(Date::now().timeIntervalSince(*fire) > kInterval
+                                    ? "the next tick came before the new picture reached the root"
+                                    : "the new picture never reached the root");
             return;
         }
         // The sighting on the watcher's clock, moved onto the player's.
         const Date seen = Date::now().addingSeconds(*seenAt - bench::monotonicSeconds());
+        // This change's fade ends after its picture is on the root; a window closing before is an
+        // earlier change's, and the next tick is timed only once this fade is over.
+        const auto fadeEnd = [&]() -> std::optional<Date> {
+            const std::lock_guard lock(player.mutex);
+            for (const Date& end : player.fadeEnds)
+                if (end.timeIntervalSince(seen) >= 0)
+                    return end;
+            return std::nullopt;
+        };
+        pump([&] { return fadeEnd().has_value(); }, 10s);
         const double net = seen.timeIntervalSince(*fire) - kSetDelay;
         state.SetIterationTime(std::max(net, 0.0));
         netSeconds.push_back(net);
-        const std::lock_guard lock(player.mutex);
-        if (player.fadeEnd)
-            fadeEndSeconds.push_back(player.fadeEnd->timeIntervalSince(*fire));
+        if (const auto end = fadeEnd())
+            fadeEndSeconds.push_back(end->timeIntervalSince(*fire));
     }
 }
 

@@ -253,6 +253,8 @@ TEST_F(DesktopPushOnX11, APublishedPictureReachesTheRoot)
     DesktopImageWindow* overlay = fadingOverlay();
     ASSERT_TRUE(overlay);
     EXPECT_EQ(overlay->grabContents({4, 4}).pixelColor(2, 2), QColor(Qt::red));
+    // The service drops the window once its fade ended.
+    const QPointer<QWidget> shown(overlay);
 
     test::X11Probe probe;
     scheduler->advanceBy(200ms);
@@ -262,7 +264,7 @@ TEST_F(DesktopPushOnX11, APublishedPictureReachesTheRoot)
     EXPECT_EQ(probe.pixmapColour(pixmap, {split - 20, 10}), QColor(Qt::cyan));
     EXPECT_EQ(probe.pixmapColour(pixmap, {split + 20, 10}), QColor(Qt::magenta));
     scheduler->advanceBy(2s);
-    EXPECT_FALSE(overlay->isVisible());
+    EXPECT_TRUE(!shown || !shown->isVisible());
     EXPECT_TRUE(settings->lastWallpaperChangeDate());
 }
 

@@ -8,6 +8,7 @@
 #include "support/XvfbDisplay.h"
 
 #include <QDir>
+#include <QRegularExpression>
 #include <QStringList>
 #include <gtest/gtest.h>
 
@@ -182,13 +183,89 @@ void expectWalkable(const Session& session, const QString& screen)
     }
 }
 
-TEST(KeyboardWalk, EveryScreenGoesRoundByTabBothWaysWithEachStopNamedAndTheTabsSwitchByKeys)
+// What has the keyboard now, as the reader reads the program's objects.
+std::optional<ReadObject> focusedObject(const Session& session)
+{
+    for (const ReadObject& object : session.reader.tree(session.pid))
+        if (object.has(QStringLiteral("focused")) && object.role != QLatin1String("frame"))
+            return object;
+    return std::nullopt;
+}
+
+// The focus is on a control named `name` (any where null; of `role` where given), within a while.
+::testing::AssertionResult focusLandsOn(const Session& session, const QString& name, const QString& role = {})
+{
+    std::optional<ReadObject> at;
+    if (test::waitUntil(
+            [&] {
+                at = focusedObject(session);
+                return at && (name.isNull() || at->name == name) && (role.isEmpty() || at->role == role);
+            },
+            30s))
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "the keyboard is on " << (at ? said(*at).toStdString() : std::string("nothing"))
+                                         << ", not on " << name.toStdString();
+}
+
+// The Roll's header reached in every round, however far the tiles have scrolled it.
+void expectTheHeaderEveryRound(const Session& session)
+{
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        const Round tabs = session.round(QStringLiteral("Tab"));
+        const QStringList heard = tabs.said();
+        for (const char* control : {"Next", "Roll Settings"})
+            EXPECT_TRUE(std::any_of(heard.begin(), heard.end(), [&](const QString& stop) { return stop.contains(QLatin1String(control)); }))
+                << control << " left the round: " << heard.join(", ").toStdString();
+    }
+}
+
+// Roll Settings opened by Return: its slider takes the keyboard and moves by the arrows, Tab goes
+// round its controls and Space chooses one, and Escape gives the keyboard back to its button.
+void expectTheRollSettingsByKeys(const Session& session)
+{
+    ASSERT_TRUE(session.tabTo(QStringLiteral("Roll Settings")));
+    session.press(QStringLiteral("Return"));
+    ASSERT_TRUE(focusLandsOn(session, QString(), QStringLiteral("slider"))) << "the slider did not take the keyboard";
+    const Round inside = session.round(QStringLiteral("Tab"));
+    std::fprintf(stderr, "Roll Settings, Tab: %s\n", qPrintable(inside.said().join(QStringLiteral(", "))));
+    EXPECT_TRUE(inside.trap.isEmpty()) << inside.trap.toStdString();
+    const QStringList heard = inside.said();
+    EXPECT_EQ(heard.size(), 5) << heard.join(", ").toStdString();
+    for (const char* control : {"Same picture on every screen", "New pictures on every screen", "One new picture at a time",
+                                "Show on all workspaces"})
+        EXPECT_TRUE(heard.contains(QStringLiteral("radio button \"%1\"").arg(QLatin1String(control)))
+                    || heard.contains(QStringLiteral("check box \"%1\"").arg(QLatin1String(control))))
+            << control << " not reached: " << heard.join(", ").toStdString();
+    // The arrows move the slider, whose interval the panel names.
+    const auto interval = [&] {
+        for (const ReadObject& object : session.reader.tree(session.pid))
+            if (object.role == QLatin1String("label") && object.name.contains(QRegularExpression(QStringLiteral("^\\d+ (minute|hour|day|week)"))))
+                return object.name;
+        return QString();
+    };
+    const QString before = interval();
+    session.press(QStringLiteral("Right"));
+    EXPECT_TRUE(test::waitUntil([&] { return interval() != before; }, 10s)) << "Right left the interval at " << before.toStdString();
+    // Space chooses the screens' choice the keyboard is on.
+    for (int presses = 0; presses < 6; ++presses)
+        if (const auto at = session.press(QStringLiteral("Tab")); at && at->name == QLatin1String("One new picture at a time"))
+            break;
+    session.press(QStringLiteral("space"));
+    EXPECT_TRUE(test::waitUntil([&] { return session.shows(QStringLiteral("radio button"), QStringLiteral("One new picture at a time"), QStringLiteral("checked")); }, 10s));
+    session.press(QStringLiteral("Escape"));
+    EXPECT_TRUE(focusLandsOn(session, QStringLiteral("Roll Settings")));
+    EXPECT_FALSE(session.shows(QStringLiteral("check box"), QStringLiteral("Show on all workspaces"))) << "Escape kept the settings";
+}
+
+// The program at one screen size, met by the keyboard alone from its welcome page on.
+void walkTheProgram(const QString& size)
 {
     if (const QString missing = test::ScreenReader::missing(); !missing.isEmpty())
         GTEST_SKIP() << missing.toStdString();
     if (!test::Openbox::isInstalled())
         GTEST_SKIP() << "needs openbox (scripts/setup installs it)";
-    test::XvfbDisplay screen({QStringLiteral("1366x768x24")});
+    test::XvfbDisplay screen({size + QStringLiteral("x24")});
     ASSERT_FALSE(screen.name().isEmpty()) << "no Xvfb";
     // The server may take a moment to answer on a loaded machine.
     std::unique_ptr<test::X11Probe> answering;
@@ -203,7 +280,7 @@ TEST(KeyboardWalk, EveryScreenGoesRoundByTabBothWaysWithEachStopNamedAndTheTabsS
     e2e::CatalogueServer server;
     server.start(true);
     e2e::Home home;
-    home.setSettings({{QStringLiteral("isFirstLaunch"), false}, {QStringLiteral("shouldAskToKeepMenuApp"), false}});
+    home.setSettings({{QStringLiteral("isFirstLaunch"), true}, {QStringLiteral("shouldAskToKeepMenuApp"), false}});
     test::ScreenReader reader(test::ScreenReader::Bus::Own, screen.name());
     ASSERT_FALSE(reader.busAddress().isEmpty()) << "no session bus of the reader's own";
     // As Orca does: the program hears of the reader from the bus alone.
@@ -226,25 +303,51 @@ TEST(KeyboardWalk, EveryScreenGoesRoundByTabBothWaysWithEachStopNamedAndTheTabsS
         90s))
         << "the main window never became active";
     const Session session{reader, program.processId(), screen.name()};
+    const QString tag = size + QLatin1Char('-');
+
+    // The welcome page of a first start closes on Escape.
+    ASSERT_TRUE(session.awaitShown(QStringLiteral("document web"), QString(), QStringLiteral("focused")));
+    shot(session.display, tag + QStringLiteral("welcome"));
+    session.press(QStringLiteral("Escape"));
+    EXPECT_TRUE(test::waitUntil([&] { return !session.shows(QStringLiteral("document web"), QString()); }, 60s))
+        << "Escape kept the welcome page";
 
     ASSERT_TRUE(session.awaitShown(QStringLiteral("push button"), QStringLiteral("Nature"))) << "Explore never listed";
-    expectWalkable(session, QStringLiteral("explore"));
+    expectWalkable(session, tag + QStringLiteral("explore"));
 
-    // A collection opened from its card, and left by Escape.
+    // A collection opened from its card, its pictures put in the Roll, and left by Escape: the
+    // keyboard is back on the card.
     ASSERT_TRUE(session.tabTo(QStringLiteral("Quiet Forests")));
     session.press(QStringLiteral("Return"));
     ASSERT_TRUE(session.awaitShown(QStringLiteral("push button"), QStringLiteral("Back")));
-    expectWalkable(session, QStringLiteral("collection"));
+    expectWalkable(session, tag + QStringLiteral("collection"));
+    ASSERT_TRUE(session.tabTo(QStringLiteral("Add to Roll"))) << "no button puts the collection in the Roll";
+    session.press(QStringLiteral("Return"));
     session.press(QStringLiteral("Escape"));
     EXPECT_TRUE(test::waitUntil([&] { return !session.shows(QStringLiteral("push button"), QStringLiteral("Back")); }, 60s))
         << "Escape kept the collection";
+    EXPECT_TRUE(focusLandsOn(session, QStringLiteral("Quiet Forests")));
 
+    // The tabs' arrows walk the tabs and leave the keyboard on them.
+    ASSERT_TRUE(session.tabTo(QStringLiteral("Explore")));
     for (const char* tab : {"Roll", "Favorites"}) {
-        session.press(QStringLiteral("ctrl+Next"));
-        ASSERT_TRUE(session.awaitShown(QStringLiteral("page tab"), QLatin1String(tab), QStringLiteral("selected")))
-            << "Ctrl+Page Down did not switch to " << tab;
-        expectWalkable(session, QString::fromLatin1(tab).toLower());
+        const auto at = session.press(QStringLiteral("Right"));
+        EXPECT_TRUE(session.awaitShown(QStringLiteral("page tab"), QLatin1String(tab), QStringLiteral("selected")));
+        EXPECT_TRUE(focusLandsOn(session, QLatin1String(tab), QStringLiteral("page tab")));
     }
+    session.press(QStringLiteral("Left"));
+    ASSERT_TRUE(session.awaitShown(QStringLiteral("page tab"), QStringLiteral("Roll"), QStringLiteral("selected")));
+
+    // The filled Roll: its header in every round, its settings by keys.
+    ASSERT_TRUE(session.awaitShown(QStringLiteral("push button"), QStringLiteral("Roll Settings")));
+    expectWalkable(session, tag + QStringLiteral("roll"));
+    expectTheHeaderEveryRound(session);
+    expectTheRollSettingsByKeys(session);
+    shot(session.display, tag + QStringLiteral("roll-settings-closed"));
+
+    session.press(QStringLiteral("ctrl+Next"));
+    ASSERT_TRUE(session.awaitShown(QStringLiteral("page tab"), QStringLiteral("Favorites"), QStringLiteral("selected")));
+    expectWalkable(session, tag + QStringLiteral("favorites"));
 
     // Signed out, Favorites offers the account's page, which takes the keyboard and leaves nothing
     // beneath it in reach. It is read field by field, says a refusal with the field it names, says
@@ -256,7 +359,7 @@ TEST(KeyboardWalk, EveryScreenGoesRoundByTabBothWaysWithEachStopNamedAndTheTabsS
     // The page's own submit button is "Sign In" too; Favorites' other button is the one to look for.
     EXPECT_FALSE(session.shows(QStringLiteral("push button"), QStringLiteral("Create Account"), QStringLiteral("sensitive")))
         << "the Favorites' buttons under the page are in the keyboard's reach";
-    shot(session.display, QStringLiteral("account-page"));
+    shot(session.display, tag + QStringLiteral("account-page"));
     reader.type(session.pid, QStringLiteral("nobody"));
     const auto secret = session.press(QStringLiteral("Tab"));
     ASSERT_TRUE(secret.has_value());
@@ -281,8 +384,10 @@ TEST(KeyboardWalk, EveryScreenGoesRoundByTabBothWaysWithEachStopNamedAndTheTabsS
     session.press(QStringLiteral("Escape"));
     EXPECT_TRUE(test::waitUntil([&] { return session.shows(QStringLiteral("push button"), QStringLiteral("Sign In"), QStringLiteral("sensitive")); }, 60s))
         << "Escape kept the account page";
+    EXPECT_TRUE(focusLandsOn(session, QStringLiteral("Sign In")));
 
-    // F10 opens the menu bar; Escape gives the keyboard back to the window.
+    // F10 opens the menu bar; its Tutorial closes on Escape, and Escape gives the keyboard back to
+    // the window.
     const auto menu = session.press(QStringLiteral("F10"));
     ASSERT_TRUE(menu.has_value()) << "F10 reached no menu";
     EXPECT_EQ(said(*menu), QStringLiteral("menu item \"Velora\""));
@@ -290,12 +395,29 @@ TEST(KeyboardWalk, EveryScreenGoesRoundByTabBothWaysWithEachStopNamedAndTheTabsS
     ASSERT_TRUE(opened.has_value());
     EXPECT_EQ(opened->role, QStringLiteral("menu item"));
     EXPECT_FALSE(opened->name.isEmpty());
-    session.press(QStringList{QStringLiteral("Escape"), QStringLiteral("Escape")});
+    for (int presses = 0; presses < 10 && focusedObject(session) && focusedObject(session)->name != QLatin1String("Tutorial"); ++presses)
+        session.press(QStringLiteral("Down"));
+    session.press(QStringLiteral("Return"));
+    ASSERT_TRUE(session.awaitShown(QStringLiteral("document web"), QString(), QStringLiteral("focused"))) << "no Tutorial";
+    session.press(QStringLiteral("Escape"));
+    EXPECT_TRUE(test::waitUntil([&] { return !session.shows(QStringLiteral("document web"), QString()); }, 60s))
+        << "Escape kept the Tutorial";
+    session.press(QStringList{QStringLiteral("F10"), QStringLiteral("Escape"), QStringLiteral("Escape")});
     const auto after = session.press(QStringLiteral("Tab"));
     ASSERT_TRUE(after.has_value()) << "Tab after the menu moved nothing";
     EXPECT_NE(after->role, QStringLiteral("menu item")) << "the menu bar kept the keyboard";
 
     test::stopProcess(program);
+}
+
+TEST(KeyboardWalk, EveryScreenAndPageByKeysAtALaptopsSize)
+{
+    walkTheProgram(QStringLiteral("1366x768"));
+}
+
+TEST(KeyboardWalk, EveryScreenAndPageByKeysAtASmallScreensSize)
+{
+    walkTheProgram(QStringLiteral("1024x600"));
 }
 
 } // namespace

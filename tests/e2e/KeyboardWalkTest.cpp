@@ -53,13 +53,16 @@ struct Round {
             all << velora::said(stop);
         return all;
     }
-    // What a reader cannot tell from the background: nothing named, or a plain container.
+    // What a reader cannot tell from the background: nothing named, a plain container, or a name
+    // with a hole where a title belongs ("Remove  from Favorites").
     QStringList unnamed() const
     {
         QStringList found;
-        for (const ReadObject& stop : stops)
-            if (stop.name.trimmed().isEmpty() || stop.role == QLatin1String("filler"))
-                found << velora::said(stop);
+        for (qsizetype i = 0; i < stops.size(); ++i) {
+            const ReadObject& stop = stops[i];
+            if (stop.name.trimmed().isEmpty() || stop.role == QLatin1String("filler") || stop.name.contains(QLatin1String("  ")))
+                found << QStringLiteral("stop %1 of %2 read as %3").arg(i + 1).arg(stops.size()).arg(velora::said(stop));
+        }
         return found;
     }
 };
@@ -134,12 +137,20 @@ struct Session {
         return false;
     }
 
-    // Tab until the stop named `name` has the focus; false when a round passes without it.
+    // Tab until the stop named `name` has the focus; false when a round passes without it. Keys
+    // go in runs (each run starts the reader once), and those pressed past the stop are undone.
     bool tabTo(const QString& name) const
     {
-        for (int presses = 0; presses < 40; ++presses)
-            if (const auto focus = press(QStringLiteral("Tab")); focus && focus->name == name)
-                return true;
+        constexpr int run = 8;
+        for (int presses = 0; presses < 40; presses += run) {
+            const auto focus = press(QStringList(run, QStringLiteral("Tab")));
+            for (qsizetype i = 0; i < focus.size(); ++i)
+                if (focus[i] && focus[i]->name == name) {
+                    if (const qsizetype past = focus.size() - 1 - i; past > 0)
+                        press(QStringList(past, QStringLiteral("shift+Tab")));
+                    return true;
+                }
+        }
         return false;
     }
 };
@@ -164,15 +175,19 @@ bool reversedRound(const Round& forth, const Round& back)
 }
 
 // The screen walked by Tab and by Shift+Tab: both come round, the same stops each way, each
-// named. The round is printed, for what a person reaches on each screen.
-void expectWalkable(const Session& session, const QString& screen)
+// named, `heard` among them. The round is printed, for what a person reaches on each screen.
+void expectWalkable(const Session& session, const QString& screen, const QStringList& heard = {})
 {
     SCOPED_TRACE(screen.toStdString());
     const Round forth = session.round(QStringLiteral("Tab"));
-    std::fprintf(stderr, "%s, Tab: %s\n", qPrintable(screen), qPrintable(forth.said().join(QStringLiteral(", "))));
+    std::fprintf(stderr, "%s, Tab (%lld stops, %lld unnamed): %s\n", qPrintable(screen), qlonglong(forth.stops.size()),
+                 qlonglong(forth.unnamed().size()), qPrintable(forth.said().join(QStringLiteral(", "))));
     EXPECT_TRUE(forth.trap.isEmpty()) << forth.trap.toStdString() << "\nafter " << forth.said().join(", ").toStdString();
-    EXPECT_TRUE(forth.unnamed().isEmpty()) << "unnamed stops: " << forth.unnamed().join(", ").toStdString() << "\nin "
+    EXPECT_TRUE(forth.unnamed().isEmpty()) << forth.unnamed().join("\n").toStdString() << "\nin "
                                            << forth.said().join(", ").toStdString();
+    for (const QString& stop : heard)
+        EXPECT_TRUE(forth.said().contains(stop)) << stop.toStdString() << " is no stop of "
+                                                 << forth.said().join(", ").toStdString();
     const Round back = session.round(QStringLiteral("shift+Tab"));
     EXPECT_TRUE(back.trap.isEmpty()) << back.trap.toStdString() << "\nafter " << back.said().join(", ").toStdString();
     EXPECT_TRUE(reversedRound(forth, back)) << "Tab: " << forth.said().join(", ").toStdString()
@@ -338,9 +353,20 @@ void walkTheProgram(const QString& size)
     session.press(QStringLiteral("Left"));
     ASSERT_TRUE(session.awaitShown(QStringLiteral("page tab"), QStringLiteral("Roll"), QStringLiteral("selected")));
 
+    // What a reader must hear of the pictures put in the Roll, each button by its picture.
+    const QStringList pictures = server.pictureIds(QStringLiteral("Quiet Forests"));
+    ASSERT_GE(pictures.size(), 2) << "the sample collection has no pictures to fill the Roll";
+    // The Roll holds the collection as one tile, shown by its first picture.
+    const auto stopsOf = [&](std::initializer_list<const char*> texts) {
+        QStringList stops;
+        for (const char* text : texts)
+            stops << QStringLiteral("push button \"%1\"").arg(QString::fromLatin1(text).arg(pictures.first()));
+        return stops;
+    };
+
     // The filled Roll: its header in every round, its settings by keys.
     ASSERT_TRUE(session.awaitShown(QStringLiteral("push button"), QStringLiteral("Roll Settings")));
-    expectWalkable(session, tag + QStringLiteral("roll"));
+    expectWalkable(session, tag + QStringLiteral("roll"), stopsOf({"Remove %1 from the Roll", "Open the collection of %1", "Share %1", "Add %1 to Favorites"}));
     expectTheHeaderEveryRound(session);
     expectTheRollSettingsByKeys(session);
     shot(session.display, tag + QStringLiteral("roll-settings-closed"));
@@ -385,6 +411,42 @@ void walkTheProgram(const QString& size)
     EXPECT_TRUE(test::waitUntil([&] { return session.shows(QStringLiteral("push button"), QStringLiteral("Sign In"), QStringLiteral("sensitive")); }, 60s))
         << "Escape kept the account page";
     EXPECT_TRUE(focusLandsOn(session, QStringLiteral("Sign In")));
+
+    // Signed in by the keys: the notice that says for how long is an alert and takes the keyboard.
+    session.press(QStringLiteral("Return"));
+    ASSERT_TRUE(session.awaitShown(QStringLiteral("text"), QStringLiteral("Name"), QStringLiteral("focused")));
+    reader.type(session.pid, server.accountName());
+    session.press(QStringLiteral("Tab"));
+    reader.type(session.pid, server.password());
+    session.press(QStringLiteral("Return"));
+    EXPECT_TRUE(session.awaitShown(QStringLiteral("alert"), QStringLiteral("Signed in until Velora quits")));
+    EXPECT_TRUE(focusLandsOn(session, QStringLiteral("OK"), QStringLiteral("push button")));
+    session.press(QStringLiteral("Return"));
+
+    // One picture of the Roll made a favourite by its heart; Favorites then holds its collection,
+    // whose pictures and Edit mode's buttons say which picture they are.
+    session.press(QStringLiteral("ctrl+Prior"));
+    ASSERT_TRUE(session.awaitShown(QStringLiteral("page tab"), QStringLiteral("Roll"), QStringLiteral("selected")));
+    ASSERT_TRUE(session.tabTo(QStringLiteral("Add %1 to Favorites").arg(pictures.first())));
+    session.press(QStringLiteral("space"));
+    ASSERT_TRUE(session.awaitShown(QStringLiteral("push button"), QStringLiteral("Remove %1 from Favorites").arg(pictures.first())));
+    session.press(QStringLiteral("ctrl+Next"));
+    ASSERT_TRUE(session.awaitShown(QStringLiteral("push button"), QStringLiteral("Quiet Forests")));
+    expectWalkable(session, tag + QStringLiteral("favorites-one"), {QStringLiteral("push button \"Quiet Forests\"")});
+    ASSERT_TRUE(session.tabTo(QStringLiteral("Quiet Forests")));
+    session.press(QStringLiteral("Return"));
+    ASSERT_TRUE(session.awaitShown(QStringLiteral("push button"), QStringLiteral("Back")));
+    expectWalkable(session, tag + QStringLiteral("favorite-collection"), {QStringLiteral("push button \"%1\"").arg(pictures.first())});
+    ASSERT_TRUE(session.tabTo(QStringLiteral("Edit")));
+    session.press(QStringLiteral("Return"));
+    ASSERT_TRUE(session.awaitShown(QStringLiteral("push button"), QStringLiteral("Done")));
+    expectWalkable(session, tag + QStringLiteral("favorite-collection-edit"),
+                   {QStringLiteral("push button \"Remove %1 from Favorites\"").arg(pictures.first()),
+                    QStringLiteral("push button \"Add %1 to Favorites\"").arg(pictures.at(1))});
+    session.press(QStringLiteral("Escape"));
+    EXPECT_TRUE(session.awaitShown(QStringLiteral("push button"), QStringLiteral("Edit"))) << "Escape kept the Edit mode";
+    session.press(QStringLiteral("Escape"));
+    EXPECT_TRUE(focusLandsOn(session, QStringLiteral("Quiet Forests"))) << "Escape from a favourite collection";
 
     // F10 opens the menu bar; its Tutorial closes on Escape, and Escape gives the keyboard back to
     // the window.

@@ -212,8 +212,14 @@ void QNNavigationController::navigate(const ViewControllerPtr& from, const ViewC
         auto& incoming = self->incoming_;
         if (auto found = std::find(incoming.begin(), incoming.end(), weakTo.lock().get()); found != incoming.end())
             incoming.erase(found);
-        self->transitionEnded(from);
         auto to = weakTo.lock();
+        // Hidden with the keyboard in it, the screen going would hand it to the next control of
+        // Qt's chain, and the screen shown would scroll to that one, away from the place it left.
+        if (shouldBecomeFirstResponder && to && from && from->isViewLoaded()
+            && from->view()->isAncestorOf(QApplication::focusWidget()))
+            if (QWidget* place = self->keyboardPlace(*to))
+                place->setFocus(Qt::OtherFocusReason);
+        self->transitionEnded(from);
         if (auto context = weakContext.lock())
             animator->animationEnded(didComplete, context);
         if (from)

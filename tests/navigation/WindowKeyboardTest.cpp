@@ -157,6 +157,7 @@ TEST(WindowKeyboard, BackGivesTheKeyboardToTheCardThatOpenedTheScreen)
         bool byEscape;
     } cases[] = {{"NATURE", 1, "CITIES", Route::category(QStringLiteral("cities")), true},
                  {"NATURE", 1, "CITIES", Route::category(QStringLiteral("cities")), false},
+                 {"FORESTS", 0, "FORESTS", Route::collection(QStringLiteral("forests")), true},
                  {"FORESTS", 0, "FORESTS", Route::collection(QStringLiteral("forests")), false}};
     const auto sections = rx::Event<std::vector<Section>>::next({
         Section("featured", Section::Style::carousel, QStringLiteral("Featured"), std::nullopt, 0, std::nullopt,

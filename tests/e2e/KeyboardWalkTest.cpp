@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <utility>
 
 // The shipped program met by the keyboard alone, as a screen reader (Orca, say) hears it: real
 // key presses on its own screen under a window manager, the focus read over AT-SPI.
@@ -68,19 +69,20 @@ struct Round {
 };
 
 struct Session {
-    test::ScreenReader& reader;
-    qint64 pid;
+    const test::AttachedReader& reader;
     QString display;
 
     // The objects the focus went to, one for each key.
-    QList<std::optional<ReadObject>> press(const QStringList& keys) const { return reader.pressKeys(pid, keys); }
+    QList<std::optional<ReadObject>> press(const QStringList& keys) const { return reader.pressKeys(keys); }
     std::optional<ReadObject> press(const QString& key) const { return press(QStringList{key}).value(0); }
+    // A key whose effect the walk waits for in what it reads next.
+    void send(const QString& key) const { reader.press({key}); }
 
     // `key` pressed until the focus is back where the first press took it, within `bound`.
     Round round(const QString& key, int bound = 40) const
     {
         Round round;
-        const auto focus = press(QStringList(bound, key));
+        const auto focus = reader.walk(key, bound);
         if (focus.isEmpty()) {
             round.trap = QStringLiteral("the reader heard nothing of %1").arg(key);
             return round;
@@ -118,17 +120,14 @@ struct Session {
     // Whether the program shows an object of `role` named `name` (any name where null) in `state`.
     bool shows(const QString& role, const QString& name, const QString& state = QStringLiteral("showing")) const
     {
-        const auto tree = reader.tree(pid);
-        return std::any_of(tree.begin(), tree.end(), [&](const ReadObject& object) {
-            return object.role == role && (name.isNull() || object.name == name) && object.has(state);
-        });
+        return reader.find(role, name, state).has_value();
     }
     bool awaitShown(const QString& role, const QString& name, const QString& state = QStringLiteral("showing")) const
     {
         if (test::waitUntil([&] { return shows(role, name, state); }, 90s))
             return true;
         QStringList shown;
-        for (const ReadObject& object : reader.tree(pid))
+        for (const ReadObject& object : reader.tree())
             if (object.has(QStringLiteral("showing")))
                 shown << velora::said(object) + QLatin1Char(' ') + object.states.join(QLatin1Char(','));
         shot(display, QStringLiteral("missing-%1").arg(name));
@@ -137,21 +136,17 @@ struct Session {
         return false;
     }
 
-    // Tab until the stop named `name` has the focus; false when a round passes without it. Keys
-    // go in runs (each run starts the reader once), and those pressed past the stop are undone.
-    bool tabTo(const QString& name) const
+    // The screen left no longer shown: a page switched to has taken the keyboard only then.
+    bool awaitGone(const QString& role, const QString& name) const
     {
-        constexpr int run = 8;
-        for (int presses = 0; presses < 40; presses += run) {
-            const auto focus = press(QStringList(run, QStringLiteral("Tab")));
-            for (qsizetype i = 0; i < focus.size(); ++i)
-                if (focus[i] && focus[i]->name == name) {
-                    if (const qsizetype past = focus.size() - 1 - i; past > 0)
-                        press(QStringList(past, QStringLiteral("shift+Tab")));
-                    return true;
-                }
-        }
-        return false;
+        return test::waitUntil([&] { return !shows(role, name); }, 60s);
+    }
+
+    // Tab until the stop named `name` has the focus; false when a round passes without it.
+    bool tabTo(const QString& name, const QString& key = QStringLiteral("Tab"), int bound = 40) const
+    {
+        const auto focus = reader.walk(key, bound, name);
+        return !focus.isEmpty() && focus.last() && focus.last()->name == name;
     }
 };
 
@@ -198,13 +193,10 @@ void expectWalkable(const Session& session, const QString& screen, const QString
     }
 }
 
-// What has the keyboard now, as the reader reads the program's objects.
+// What has the keyboard now, as the reader heard it go there.
 std::optional<ReadObject> focusedObject(const Session& session)
 {
-    for (const ReadObject& object : session.reader.tree(session.pid))
-        if (object.has(QStringLiteral("focused")) && object.role != QLatin1String("frame"))
-            return object;
-    return std::nullopt;
+    return session.reader.focus();
 }
 
 // The focus is on a control named `name` (any where null; of `role` where given), within a while.
@@ -240,13 +232,15 @@ void expectTheHeaderEveryRound(const Session& session)
 void expectTheRollSettingsByKeys(const Session& session)
 {
     ASSERT_TRUE(session.tabTo(QStringLiteral("Roll Settings")));
-    session.press(QStringLiteral("Return"));
+    session.send(QStringLiteral("Return"));
     ASSERT_TRUE(focusLandsOn(session, QString(), QStringLiteral("slider"))) << "the slider did not take the keyboard";
     const Round inside = session.round(QStringLiteral("Tab"));
     std::fprintf(stderr, "Roll Settings, Tab: %s\n", qPrintable(inside.said().join(QStringLiteral(", "))));
     EXPECT_TRUE(inside.trap.isEmpty()) << inside.trap.toStdString();
     const QStringList heard = inside.said();
     EXPECT_EQ(heard.size(), 5) << heard.join(", ").toStdString();
+    // The round ends where it began, one stop past the slider.
+    ASSERT_TRUE(session.tabTo(QStringLiteral("Change pictures every"))) << "the slider left the round";
     for (const char* control : {"Same picture on every screen", "New pictures on every screen", "One new picture at a time",
                                 "Show on all workspaces"})
         EXPECT_TRUE(heard.contains(QStringLiteral("radio button \"%1\"").arg(QLatin1String(control)))
@@ -254,23 +248,23 @@ void expectTheRollSettingsByKeys(const Session& session)
             << control << " not reached: " << heard.join(", ").toStdString();
     // The arrows move the slider, whose interval the panel names.
     const auto interval = [&] {
-        for (const ReadObject& object : session.reader.tree(session.pid))
+        for (const ReadObject& object : session.reader.tree())
             if (object.role == QLatin1String("label") && object.name.contains(QRegularExpression(QStringLiteral("^\\d+ (minute|hour|day|week)"))))
                 return object.name;
         return QString();
     };
     const QString before = interval();
-    session.press(QStringLiteral("Right"));
+    session.send(QStringLiteral("Right"));
     EXPECT_TRUE(test::waitUntil([&] { return interval() != before; }, 10s)) << "Right left the interval at " << before.toStdString();
     // Space chooses the screens' choice the keyboard is on.
-    for (int presses = 0; presses < 6; ++presses)
-        if (const auto at = session.press(QStringLiteral("Tab")); at && at->name == QLatin1String("One new picture at a time"))
-            break;
-    session.press(QStringLiteral("space"));
+    EXPECT_TRUE(session.tabTo(QStringLiteral("One new picture at a time"), QStringLiteral("Tab"), 6));
+    session.send(QStringLiteral("space"));
     EXPECT_TRUE(test::waitUntil([&] { return session.shows(QStringLiteral("radio button"), QStringLiteral("One new picture at a time"), QStringLiteral("checked")); }, 10s));
-    session.press(QStringLiteral("Escape"));
+    session.send(QStringLiteral("Escape"));
     EXPECT_TRUE(focusLandsOn(session, QStringLiteral("Roll Settings")));
-    EXPECT_FALSE(session.shows(QStringLiteral("check box"), QStringLiteral("Show on all workspaces"))) << "Escape kept the settings";
+    // The panel folds away as it goes.
+    EXPECT_TRUE(test::waitUntil([&] { return !session.shows(QStringLiteral("check box"), QStringLiteral("Show on all workspaces")); }, 10s))
+        << "Escape kept the settings";
 }
 
 // The program at one screen size, met by the keyboard alone from its welcome page on.
@@ -317,13 +311,15 @@ void walkTheProgram(const QString& size)
         },
         90s))
         << "the main window never became active";
-    const Session session{reader, program.processId(), screen.name()};
+    const test::AttachedReader attached(reader, program.processId());
+    ASSERT_TRUE(attached.isAttached()) << "the reader never found the program";
+    const Session session{attached, screen.name()};
     const QString tag = size + QLatin1Char('-');
 
     // The welcome page of a first start closes on Escape.
     ASSERT_TRUE(session.awaitShown(QStringLiteral("document web"), QString(), QStringLiteral("focused")));
     shot(session.display, tag + QStringLiteral("welcome"));
-    session.press(QStringLiteral("Escape"));
+    session.send(QStringLiteral("Escape"));
     EXPECT_TRUE(test::waitUntil([&] { return !session.shows(QStringLiteral("document web"), QString()); }, 60s))
         << "Escape kept the welcome page";
 
@@ -333,30 +329,32 @@ void walkTheProgram(const QString& size)
     // A collection opened from its card, its pictures put in the Roll, and left by Escape: the
     // keyboard is back on the card.
     ASSERT_TRUE(session.tabTo(QStringLiteral("Quiet Forests")));
-    session.press(QStringLiteral("Return"));
+    session.send(QStringLiteral("Return"));
     ASSERT_TRUE(session.awaitShown(QStringLiteral("push button"), QStringLiteral("Back")));
     expectWalkable(session, tag + QStringLiteral("collection"));
     ASSERT_TRUE(session.tabTo(QStringLiteral("Add to Roll"))) << "no button puts the collection in the Roll";
-    session.press(QStringLiteral("Return"));
-    session.press(QStringLiteral("Escape"));
+    session.send(QStringLiteral("Return"));
+    session.send(QStringLiteral("Escape"));
     EXPECT_TRUE(test::waitUntil([&] { return !session.shows(QStringLiteral("push button"), QStringLiteral("Back")); }, 60s))
         << "Escape kept the collection";
     EXPECT_TRUE(focusLandsOn(session, QStringLiteral("Quiet Forests")));
 
     // The tabs' arrows walk the tabs and leave the keyboard on them.
     ASSERT_TRUE(session.tabTo(QStringLiteral("Explore")));
-    for (const char* tab : {"Roll", "Favorites"}) {
-        const auto at = session.press(QStringLiteral("Right"));
+    // Each page shown whole, as a person sees it, before the next arrow.
+    for (const auto& [tab, left] : {std::pair("Roll", "Nature"), std::pair("Favorites", "Roll Settings")}) {
+        session.send(QStringLiteral("Right"));
         EXPECT_TRUE(session.awaitShown(QStringLiteral("page tab"), QLatin1String(tab), QStringLiteral("selected")));
         EXPECT_TRUE(focusLandsOn(session, QLatin1String(tab), QStringLiteral("page tab")));
+        EXPECT_TRUE(session.awaitGone(QStringLiteral("push button"), QLatin1String(left))) << left << " stayed beside " << tab;
     }
-    session.press(QStringLiteral("Left"));
+    session.send(QStringLiteral("Left"));
     ASSERT_TRUE(session.awaitShown(QStringLiteral("page tab"), QStringLiteral("Roll"), QStringLiteral("selected")));
 
     // What a reader must hear of the pictures put in the Roll, each button by its picture.
     const QStringList pictures = server.pictureIds(QStringLiteral("Quiet Forests"));
     ASSERT_GE(pictures.size(), 2) << "the sample collection has no pictures to fill the Roll";
-    // The Roll holds the collection as one tile, shown by its first picture.
+    // The Roll's first tile is the collection's first picture.
     const auto stopsOf = [&](std::initializer_list<const char*> texts) {
         QStringList stops;
         for (const char* text : texts)
@@ -365,39 +363,37 @@ void walkTheProgram(const QString& size)
     };
 
     // The filled Roll: its header in every round, its settings by keys.
-    ASSERT_TRUE(session.awaitShown(QStringLiteral("push button"), QStringLiteral("Roll Settings")));
+    ASSERT_TRUE(session.awaitShown(QStringLiteral("push button"), QStringLiteral("Remove %1 from the Roll").arg(pictures.first())));
     expectWalkable(session, tag + QStringLiteral("roll"), stopsOf({"Remove %1 from the Roll", "Open the collection of %1", "Share %1", "Add %1 to Favorites"}));
     expectTheHeaderEveryRound(session);
     expectTheRollSettingsByKeys(session);
     shot(session.display, tag + QStringLiteral("roll-settings-closed"));
 
-    session.press(QStringLiteral("ctrl+Next"));
+    session.send(QStringLiteral("ctrl+Next"));
     ASSERT_TRUE(session.awaitShown(QStringLiteral("page tab"), QStringLiteral("Favorites"), QStringLiteral("selected")));
+    ASSERT_TRUE(session.awaitGone(QStringLiteral("push button"), QStringLiteral("Roll Settings")));
     expectWalkable(session, tag + QStringLiteral("favorites"));
 
     // Signed out, Favorites offers the account's page, which takes the keyboard and leaves nothing
     // beneath it in reach. It is read field by field, says a refusal with the field it names, says
     // the field again when the keyboard comes back from the strip above it, and closes on Escape.
     ASSERT_TRUE(session.tabTo(QStringLiteral("Sign In")));
-    session.press(QStringLiteral("Return"));
+    session.send(QStringLiteral("Return"));
     ASSERT_TRUE(session.awaitShown(QStringLiteral("text"), QStringLiteral("Name"), QStringLiteral("focused")))
         << "the sign-in page is not read";
     // The page's own submit button is "Sign In" too; Favorites' other button is the one to look for.
     EXPECT_FALSE(session.shows(QStringLiteral("push button"), QStringLiteral("Create Account"), QStringLiteral("sensitive")))
         << "the Favorites' buttons under the page are in the keyboard's reach";
     shot(session.display, tag + QStringLiteral("account-page"));
-    reader.type(session.pid, QStringLiteral("nobody"));
+    attached.type(QStringLiteral("nobody"));
     const auto secret = session.press(QStringLiteral("Tab"));
     ASSERT_TRUE(secret.has_value());
     EXPECT_EQ(said(*secret), QStringLiteral("password text \"Password\""));
-    reader.type(session.pid, QStringLiteral("wrong"));
-    session.press(QStringLiteral("Return"));
+    attached.type(QStringLiteral("wrong"));
+    session.send(QStringLiteral("Return"));
     const auto refusalHeard = [&] {
-        const auto tree = reader.tree(session.pid);
-        return std::any_of(tree.begin(), tree.end(), [](const ReadObject& object) {
-            return object.role == QLatin1String("password text") && object.has(QStringLiteral("focused")) &&
-                   object.description == QLatin1String("Wrong name or password.");
-        });
+        const auto field = attached.find(QStringLiteral("password text"), QString(), QStringLiteral("focused"));
+        return field && field->description == QLatin1String("Wrong name or password.");
     };
     EXPECT_TRUE(test::waitUntil(refusalHeard, 60s)) << "the refusal is not said with the password";
     const auto name = session.press(QStringLiteral("shift+Tab"));
@@ -407,45 +403,46 @@ void walkTheProgram(const QString& size)
     const auto back = session.press(QStringLiteral("Tab"));
     ASSERT_TRUE(back.has_value()) << "Tab from " << (strip ? said(*strip).toStdString() : "nowhere") << " moved nothing";
     EXPECT_EQ(said(*back), QStringLiteral("text \"Name\"")) << "coming back from " << (strip ? said(*strip).toStdString() : "nowhere");
-    session.press(QStringLiteral("Escape"));
+    session.send(QStringLiteral("Escape"));
     EXPECT_TRUE(test::waitUntil([&] { return session.shows(QStringLiteral("push button"), QStringLiteral("Sign In"), QStringLiteral("sensitive")); }, 60s))
         << "Escape kept the account page";
     EXPECT_TRUE(focusLandsOn(session, QStringLiteral("Sign In")));
 
     // Signed in by the keys: the notice that says for how long is an alert and takes the keyboard.
-    session.press(QStringLiteral("Return"));
+    session.send(QStringLiteral("Return"));
     ASSERT_TRUE(session.awaitShown(QStringLiteral("text"), QStringLiteral("Name"), QStringLiteral("focused")));
-    reader.type(session.pid, server.accountName());
+    attached.type(server.accountName());
     session.press(QStringLiteral("Tab"));
-    reader.type(session.pid, server.password());
-    session.press(QStringLiteral("Return"));
+    attached.type(server.password());
+    session.send(QStringLiteral("Return"));
     EXPECT_TRUE(session.awaitShown(QStringLiteral("alert"), QStringLiteral("Signed in until Velora quits")));
     EXPECT_TRUE(focusLandsOn(session, QStringLiteral("OK"), QStringLiteral("push button")));
-    session.press(QStringLiteral("Return"));
+    session.send(QStringLiteral("Return"));
 
     // One picture of the Roll made a favourite by its heart; Favorites then holds its collection,
     // whose pictures and Edit mode's buttons say which picture they are.
-    session.press(QStringLiteral("ctrl+Prior"));
+    session.send(QStringLiteral("ctrl+Prior"));
     ASSERT_TRUE(session.awaitShown(QStringLiteral("page tab"), QStringLiteral("Roll"), QStringLiteral("selected")));
     ASSERT_TRUE(session.tabTo(QStringLiteral("Add %1 to Favorites").arg(pictures.first())));
-    session.press(QStringLiteral("space"));
+    session.send(QStringLiteral("space"));
     ASSERT_TRUE(session.awaitShown(QStringLiteral("push button"), QStringLiteral("Remove %1 from Favorites").arg(pictures.first())));
-    session.press(QStringLiteral("ctrl+Next"));
+    session.send(QStringLiteral("ctrl+Next"));
     ASSERT_TRUE(session.awaitShown(QStringLiteral("push button"), QStringLiteral("Quiet Forests")));
+    ASSERT_TRUE(session.awaitGone(QStringLiteral("push button"), QStringLiteral("Roll Settings")));
     expectWalkable(session, tag + QStringLiteral("favorites-one"), {QStringLiteral("push button \"Quiet Forests\"")});
     ASSERT_TRUE(session.tabTo(QStringLiteral("Quiet Forests")));
-    session.press(QStringLiteral("Return"));
+    session.send(QStringLiteral("Return"));
     ASSERT_TRUE(session.awaitShown(QStringLiteral("push button"), QStringLiteral("Back")));
     expectWalkable(session, tag + QStringLiteral("favorite-collection"), {QStringLiteral("push button \"%1\"").arg(pictures.first())});
     ASSERT_TRUE(session.tabTo(QStringLiteral("Edit")));
-    session.press(QStringLiteral("Return"));
+    session.send(QStringLiteral("Return"));
     ASSERT_TRUE(session.awaitShown(QStringLiteral("push button"), QStringLiteral("Done")));
     expectWalkable(session, tag + QStringLiteral("favorite-collection-edit"),
                    {QStringLiteral("push button \"Remove %1 from Favorites\"").arg(pictures.first()),
                     QStringLiteral("push button \"Add %1 to Favorites\"").arg(pictures.at(1))});
-    session.press(QStringLiteral("Escape"));
+    session.send(QStringLiteral("Escape"));
     EXPECT_TRUE(session.awaitShown(QStringLiteral("push button"), QStringLiteral("Edit"))) << "Escape kept the Edit mode";
-    session.press(QStringLiteral("Escape"));
+    session.send(QStringLiteral("Escape"));
     EXPECT_TRUE(focusLandsOn(session, QStringLiteral("Quiet Forests"))) << "Escape from a favourite collection";
 
     // F10 opens the menu bar; its Tutorial closes on Escape, and Escape gives the keyboard back to
@@ -457,11 +454,12 @@ void walkTheProgram(const QString& size)
     ASSERT_TRUE(opened.has_value());
     EXPECT_EQ(opened->role, QStringLiteral("menu item"));
     EXPECT_FALSE(opened->name.isEmpty());
-    for (int presses = 0; presses < 10 && focusedObject(session) && focusedObject(session)->name != QLatin1String("Tutorial"); ++presses)
-        session.press(QStringLiteral("Down"));
-    session.press(QStringLiteral("Return"));
+    if (opened->name != QLatin1String("Tutorial")) {
+        ASSERT_TRUE(session.tabTo(QStringLiteral("Tutorial"), QStringLiteral("Down"), 10)) << "the menu has no Tutorial";
+    }
+    session.send(QStringLiteral("Return"));
     ASSERT_TRUE(session.awaitShown(QStringLiteral("document web"), QString(), QStringLiteral("focused"))) << "no Tutorial";
-    session.press(QStringLiteral("Escape"));
+    session.send(QStringLiteral("Escape"));
     EXPECT_TRUE(test::waitUntil([&] { return !session.shows(QStringLiteral("document web"), QString()); }, 60s))
         << "Escape kept the Tutorial";
     session.press(QStringList{QStringLiteral("F10"), QStringLiteral("Escape"), QStringLiteral("Escape")});

@@ -444,6 +444,15 @@ void holdBackTabFocus(QWidget& view)
     view.setFocusPolicy(Qt::FocusPolicy(view.focusPolicy() & ~Qt::TabFocus));
 }
 
+void restoreTabFocus(QWidget& view)
+{
+    const QVariant asked = view.property(askedPolicyKey);
+    if (!asked.isValid())
+        return;
+    view.setProperty(askedPolicyKey, QVariant());
+    view.setFocusPolicy(Qt::FocusPolicy(asked.toInt()));
+}
+
 void setPressableEnabled(QWidget& view, bool enabled)
 {
     Pressable* pressable = pressableOf(view);

@@ -49,6 +49,8 @@ void setFocusPolicyOf(QWidget& view, Qt::FocusPolicy policy);
 Qt::FocusPolicy askedFocusPolicy(const QWidget& view);
 // Holds the view's Tab focus back; a policy set on it directly since is taken as the asked one.
 void holdBackTabFocus(QWidget& view);
+// Gives a view held back the Tab focus it asked for again.
+void restoreTabFocus(QWidget& view);
 // Where the keyboard starts in `view`: the view where Tab reaches it, else the first control
 // inside it that Tab reaches, else the view. A plain container holding the focus is nothing a
 // screen reader can name and shows no focus.

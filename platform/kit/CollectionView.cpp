@@ -375,6 +375,8 @@ void CollectionView::updateVisibleElements()
                        : element.indexPath.section < 0 || element.indexPath.section >= numberOfSections())
                 continue;
             element.frame = checkedFrame(element.frame, QStringLiteral("frame at %1").arg(describe(element.indexPath)));
+            if (!isItem)
+                placedKinds_.insert(element.representedElementKind);
             wanted.insert_or_assign(ElementKey{isItem ? QString() : element.representedElementKind, element.indexPath},
                                     element);
         }

@@ -201,6 +201,9 @@ private:
     std::vector<int> counts_;
     std::map<IndexPath, std::shared_ptr<CollectionViewItem>> items_;
     std::map<ElementKey, QPointer<QWidget>> supplementaryViews_;
+    // The kinds of header and footer, and any other supplementary kind the layout has placed:
+    // the keyboard finds those scrolled away.
+    std::set<QString> placedKinds_{elementKindSectionHeader, elementKindSectionFooter};
     // The attributes of the pass under way, so that makeItem() finds its frame without asking.
     const std::map<ElementKey, LayoutAttributes>* passAttributes_ = nullptr;
 

@@ -123,17 +123,28 @@ std::vector<CollectionView::KeyboardStop> CollectionView::keyboardStops()
         for (const auto& [key, view] : supplementaryViews_)
             if (key.indexPath.section == section && view)
                 supplementary.emplace_back(key.kind, view.data());
-        // A header or footer scrolled away is made again as the keyboard comes to it.
-        const auto addAway = [&](const QString& kind) {
-            const bool made = std::any_of(supplementary.begin(), supplementary.end(),
-                                          [&](const auto& element) { return element.first == kind; });
+        // A header or footer scrolled away is made again as the keyboard comes to it: of every
+        // kind the layout has placed (a screen's own header over the sections too), in the order
+        // they lie.
+        const auto addAway = [&](bool footers) {
             const IndexPath at{section, 0};
-            if (!made && layout_ && layout_->layoutAttributesForSupplementaryView(kind, at)
-                && !attributesFor({kind, at}).frame.isEmpty())
+            std::vector<std::pair<QRectF, QString>> away;
+            for (const QString& kind : placedKinds_) {
+                const bool made = std::any_of(supplementary.begin(), supplementary.end(),
+                                              [&](const auto& element) { return element.first == kind; });
+                if (made || (kind == elementKindSectionFooter) != footers || !layout_
+                    || !layout_->layoutAttributesForSupplementaryView(kind, at))
+                    continue;
+                if (const QRectF frame = attributesFor({kind, at}).frame; !frame.isEmpty())
+                    away.emplace_back(frame, kind);
+            }
+            std::stable_sort(away.begin(), away.end(),
+                             [](const auto& a, const auto& b) { return a.first.top() < b.first.top(); });
+            for (const auto& [frame, kind] : away)
                 stops.push_back({nullptr, at, kind});
         };
         // Headers come before the items, footers after.
-        addAway(elementKindSectionHeader);
+        addAway(false);
         for (const auto& [kind, view] : supplementary)
             if (kind != elementKindSectionFooter)
                 add(*view);
@@ -156,7 +167,7 @@ std::vector<CollectionView::KeyboardStop> CollectionView::keyboardStops()
         for (const auto& [kind, view] : supplementary)
             if (kind == elementKindSectionFooter)
                 add(*view);
-        addAway(elementKindSectionFooter);
+        addAway(true);
     }
     return stops;
 }

@@ -1,5 +1,7 @@
 #include "PanelFocus.h"
 
+#include "kit/Accessibility.h"
+
 #include <QApplication>
 #include <QKeyEvent>
 #include <QList>
@@ -24,6 +26,15 @@ QList<QWidget*> stopsIn(QWidget& panel)
 
 PanelFocus::PanelFocus(QWidget& panel) : QObject(&panel), panel_(&panel)
 {
+    setReachable(false);
+}
+
+void PanelFocus::setReachable(bool reachable)
+{
+    if (!panel_)
+        return;
+    for (QWidget* control : panel_->findChildren<QWidget*>())
+        reachable ? restoreTabFocus(*control) : holdBackTabFocus(*control);
 }
 
 PanelFocus::~PanelFocus()
@@ -40,6 +51,7 @@ void PanelFocus::open(QWidget* opener)
     if (!open_)
         qApp->installEventFilter(this);
     open_ = true;
+    setReachable(true);
     if (const QList<QWidget*> stops = stopsIn(*panel_); !stops.isEmpty())
         stops.first()->setFocus(Qt::TabFocusReason);
 }
@@ -53,6 +65,7 @@ void PanelFocus::close()
     const QWidget* keyboard = QApplication::focusWidget();
     if (panel_ && opener_ && keyboard && panel_->isAncestorOf(keyboard) && opener_->isVisible() && opener_->isEnabled())
         opener_->setFocus(Qt::OtherFocusReason);
+    setReachable(false);
 }
 
 bool PanelFocus::eventFilter(QObject* watched, QEvent* event)

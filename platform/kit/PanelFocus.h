@@ -9,7 +9,8 @@ namespace velora::kit {
 
 // The keyboard of a panel that opens inside a window over what it belongs to, as a popover: on
 // open() its first control takes the keyboard, Tab and Shift+Tab go round its controls while it
-// is open, and close() gives the keyboard back to the control that opened it.
+// is open, and close() gives the keyboard back to the control that opened it. Closed (as it
+// starts), its controls are no stops of Tab: a panel folded away is seen by nobody.
 class PanelFocus : public QObject {
 public:
     explicit PanelFocus(QWidget& panel);
@@ -25,6 +26,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void setReachable(bool reachable);
+
     QPointer<QWidget> panel_;
     QPointer<QWidget> opener_;
     bool open_ = false;

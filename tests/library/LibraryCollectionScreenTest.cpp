@@ -16,6 +16,7 @@
 #include "support/PictureContrast.h"
 #include "support/SeenWidgets.h"
 #include "support/SampleEntities.h"
+#include "support/TabWalk.h"
 
 #include <QAccessible>
 #include <QTest>
@@ -250,5 +251,41 @@ TEST(LibraryCollectionScreen, AtEachWindowWidthEveryCellAndHeaderLiesWholeWithin
             *screen.controller->view(), *screen.controller->collectionView(),
             {kit::elementKindSectionHeader, AbstractSectionViewLayout::BodyHeaderSupplementaryViewKind});
         EXPECT_TRUE(problems.isEmpty()) << problems.join(QLatin1Char('\n')).toStdString();
+    }
+}
+
+// On a low screen the pictures scroll the header away as the keyboard goes down them; every round
+// of Tab and of Shift+Tab still comes to its controls, the same stops both ways. Pictures
+// scrolled away are made again: a stop is known by what it says.
+TEST(LibraryCollectionScreen, TheHeadersControlsStayInTheTabOrderWhenThePicturesScrollItAway)
+{
+    std::vector<std::optional<bool>> liked(6, true);
+    liked.resize(18);
+    Screen screen;
+    screen.window.setFrame(QRect(0, 0, 1024, 600));
+    screen.show(makeCollection("c", liked, QStringLiteral("slug")));
+    QApplication::setActiveWindow(&screen.window);
+    screen.cell(0, 0).view()->setFocus(Qt::TabFocusReason);
+    for (int row = 0; row < 4; ++row)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    ASSERT_FALSE(screen.header().isVisibleTo(&screen.window)) << "the header is still in view";
+    const QString start = test::focusStopOf(QApplication::focusWidget()).name;
+    QStringList first;
+    for (const bool forward : {true, false, true}) {
+        SCOPED_TRACE(forward ? "Tab" : "Shift+Tab");
+        QStringList heard{start};
+        for (int press = 0; press < 12 && (heard.size() == 1 || heard.last() != start); ++press) {
+            QTest::keyClick(QApplication::focusWidget(), forward ? Qt::Key_Tab : Qt::Key_Backtab,
+                            forward ? Qt::NoModifier : Qt::ShiftModifier);
+            heard << test::focusStopOf(QApplication::focusWidget()).name;
+        }
+        if (!forward)
+            std::reverse(heard.begin(), heard.end());
+        if (first.isEmpty()) {
+            first = heard;
+            EXPECT_EQ(heard.mid(1, 4), (QStringList{"Edit", "Remove from Roll", "Add to Favorites", "Share"}))
+                << heard.join(", ").toStdString();
+        }
+        EXPECT_EQ(heard, first) << heard.join(", ").toStdString();
     }
 }

@@ -371,4 +371,32 @@ TEST(RollTab, TheSettingsButtonAndItsOpenPanelStayPutWhileTheHeadersTextsChange)
     EXPECT_EQ(moved, 0) << "the texts moved the button";
 }
 
+// Round the filled Roll, Shift+Tab hears the stops Tab hears, in reverse order: each tile's
+// controls, the last tile's last control included, and the header's. Tiles scrolled away are
+// made again: a stop is known by what it says.
+TEST(RollTab, ShiftTabGoesRoundTheSameStopsAsTabTheOtherWay)
+{
+    test::RollTab s;
+    s.open();
+    s.roll.player->changesSubject.onNext(
+        test::changesOf({QStringLiteral("a")}, {QStringLiteral("w"), QStringLiteral("x"), QStringLiteral("y")}));
+    s.settle();
+    const auto round = [&](bool forward) {
+        s.window.editor().setFocus(Qt::TabFocusReason);
+        QStringList heard;
+        for (int press = 0; press < 60; ++press) {
+            QTest::keyClick(QApplication::focusWidget(), forward ? Qt::Key_Tab : Qt::Key_Backtab,
+                            forward ? Qt::NoModifier : Qt::ShiftModifier);
+            if (QApplication::focusWidget() == &s.window.editor())
+                break;
+            heard << test::focusStopOf(QApplication::focusWidget()).toString();
+        }
+        return heard;
+    };
+    const QStringList forth = round(true);
+    QStringList back = round(false);
+    std::reverse(back.begin(), back.end());
+    EXPECT_EQ(back, forth) << "Tab: " << forth.join(", ").toStdString() << "\nShift+Tab: " << back.join(", ").toStdString();
+}
+
 } // namespace velora

@@ -106,18 +106,25 @@ struct CatalogueServer {
     }
     ~CatalogueServer() { test::stopProcess(process); }
 
-    // The pictures of the collection titled `title`, by id, as the desktop gets them.
-    std::map<QString, QImage> pictures(const QString& title) const
+    // The ids of the pictures of the collection titled `title`, in the catalogue's order.
+    QStringList pictureIds(const QString& title) const
     {
         QFile file(catalogue + QStringLiteral("/catalogue.json"));
         file.open(QIODevice::ReadOnly);
         const QJsonObject document = QJsonDocument::fromJson(file.readAll()).object();
-        std::map<QString, QImage> result;
+        QStringList ids;
         for (const QJsonValue& collection : document.value(QStringLiteral("collections")).toArray())
             if (collection[QStringLiteral("title")].toString() == title)
                 for (const QJsonValue& id : collection[QStringLiteral("images")].toArray())
-                    result[id.toString()] =
-                        QImage(catalogue + QStringLiteral("/pictures/%1/original.jpg").arg(id.toString()));
+                    ids << id.toString();
+        return ids;
+    }
+    // The pictures of the collection titled `title`, by id, as the desktop gets them.
+    std::map<QString, QImage> pictures(const QString& title) const
+    {
+        std::map<QString, QImage> result;
+        for (const QString& id : pictureIds(title))
+            result[id] = QImage(catalogue + QStringLiteral("/pictures/%1/original.jpg").arg(id));
         return result;
     }
 
@@ -127,7 +134,12 @@ struct CatalogueServer {
         static const QRegularExpression printed(QStringLiteral("account token: (\\S+)"));
         return printed.match(output).captured(1);
     }
-    // Its password, as printed too.
+    // Its name and password, as printed too.
+    QString accountName() const
+    {
+        static const QRegularExpression printed(QStringLiteral("account page sign-in: name (\\S+),"));
+        return printed.match(output).captured(1);
+    }
     QString password() const
     {
         static const QRegularExpression printed(QStringLiteral("account page sign-in: name \\S+, password (\\S+)"));

@@ -8,12 +8,14 @@
 #include "support/XvfbDisplay.h"
 
 #include <QDir>
+#include <QRegularExpression>
 #include <QStringList>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <utility>
 
 // The shipped program met by the keyboard alone, as a screen reader (Orca, say) hears it: real
 // key presses on its own screen under a window manager, the focus read over AT-SPI.
@@ -52,31 +54,35 @@ struct Round {
             all << velora::said(stop);
         return all;
     }
-    // What a reader cannot tell from the background: nothing named, or a plain container.
+    // What a reader cannot tell from the background: nothing named, a plain container, or a name
+    // with a hole where a title belongs ("Remove  from Favorites").
     QStringList unnamed() const
     {
         QStringList found;
-        for (const ReadObject& stop : stops)
-            if (stop.name.trimmed().isEmpty() || stop.role == QLatin1String("filler"))
-                found << velora::said(stop);
+        for (qsizetype i = 0; i < stops.size(); ++i) {
+            const ReadObject& stop = stops[i];
+            if (stop.name.trimmed().isEmpty() || stop.role == QLatin1String("filler") || stop.name.contains(QLatin1String("  ")))
+                found << QStringLiteral("stop %1 of %2 read as %3").arg(i + 1).arg(stops.size()).arg(velora::said(stop));
+        }
         return found;
     }
 };
 
 struct Session {
-    test::ScreenReader& reader;
-    qint64 pid;
+    const test::AttachedReader& reader;
     QString display;
 
     // The objects the focus went to, one for each key.
-    QList<std::optional<ReadObject>> press(const QStringList& keys) const { return reader.pressKeys(pid, keys); }
+    QList<std::optional<ReadObject>> press(const QStringList& keys) const { return reader.pressKeys(keys); }
     std::optional<ReadObject> press(const QString& key) const { return press(QStringList{key}).value(0); }
+    // A key whose effect the walk waits for in what it reads next.
+    void send(const QString& key) const { reader.press({key}); }
 
     // `key` pressed until the focus is back where the first press took it, within `bound`.
     Round round(const QString& key, int bound = 40) const
     {
         Round round;
-        const auto focus = press(QStringList(bound, key));
+        const auto focus = reader.walk(key, bound);
         if (focus.isEmpty()) {
             round.trap = QStringLiteral("the reader heard nothing of %1").arg(key);
             return round;
@@ -114,17 +120,14 @@ struct Session {
     // Whether the program shows an object of `role` named `name` (any name where null) in `state`.
     bool shows(const QString& role, const QString& name, const QString& state = QStringLiteral("showing")) const
     {
-        const auto tree = reader.tree(pid);
-        return std::any_of(tree.begin(), tree.end(), [&](const ReadObject& object) {
-            return object.role == role && (name.isNull() || object.name == name) && object.has(state);
-        });
+        return reader.find(role, name, state).has_value();
     }
     bool awaitShown(const QString& role, const QString& name, const QString& state = QStringLiteral("showing")) const
     {
         if (test::waitUntil([&] { return shows(role, name, state); }, 90s))
             return true;
         QStringList shown;
-        for (const ReadObject& object : reader.tree(pid))
+        for (const ReadObject& object : reader.tree())
             if (object.has(QStringLiteral("showing")))
                 shown << velora::said(object) + QLatin1Char(' ') + object.states.join(QLatin1Char(','));
         shot(display, QStringLiteral("missing-%1").arg(name));
@@ -133,13 +136,17 @@ struct Session {
         return false;
     }
 
-    // Tab until the stop named `name` has the focus; false when a round passes without it.
-    bool tabTo(const QString& name) const
+    // The screen left no longer shown: a page switched to has taken the keyboard only then.
+    bool awaitGone(const QString& role, const QString& name) const
     {
-        for (int presses = 0; presses < 40; ++presses)
-            if (const auto focus = press(QStringLiteral("Tab")); focus && focus->name == name)
-                return true;
-        return false;
+        return test::waitUntil([&] { return !shows(role, name); }, 60s);
+    }
+
+    // Tab until the stop named `name` has the focus; false when a round passes without it.
+    bool tabTo(const QString& name, const QString& key = QStringLiteral("Tab"), int bound = 40) const
+    {
+        const auto focus = reader.walk(key, bound, name);
+        return !focus.isEmpty() && focus.last() && focus.last()->name == name;
     }
 };
 
@@ -163,15 +170,19 @@ bool reversedRound(const Round& forth, const Round& back)
 }
 
 // The screen walked by Tab and by Shift+Tab: both come round, the same stops each way, each
-// named. The round is printed, for what a person reaches on each screen.
-void expectWalkable(const Session& session, const QString& screen)
+// named, `heard` among them. The round is printed, for what a person reaches on each screen.
+void expectWalkable(const Session& session, const QString& screen, const QStringList& heard = {})
 {
     SCOPED_TRACE(screen.toStdString());
     const Round forth = session.round(QStringLiteral("Tab"));
-    std::fprintf(stderr, "%s, Tab: %s\n", qPrintable(screen), qPrintable(forth.said().join(QStringLiteral(", "))));
+    std::fprintf(stderr, "%s, Tab (%lld stops, %lld unnamed): %s\n", qPrintable(screen), qlonglong(forth.stops.size()),
+                 qlonglong(forth.unnamed().size()), qPrintable(forth.said().join(QStringLiteral(", "))));
     EXPECT_TRUE(forth.trap.isEmpty()) << forth.trap.toStdString() << "\nafter " << forth.said().join(", ").toStdString();
-    EXPECT_TRUE(forth.unnamed().isEmpty()) << "unnamed stops: " << forth.unnamed().join(", ").toStdString() << "\nin "
+    EXPECT_TRUE(forth.unnamed().isEmpty()) << forth.unnamed().join("\n").toStdString() << "\nin "
                                            << forth.said().join(", ").toStdString();
+    for (const QString& stop : heard)
+        EXPECT_TRUE(forth.said().contains(stop)) << stop.toStdString() << " is no stop of "
+                                                 << forth.said().join(", ").toStdString();
     const Round back = session.round(QStringLiteral("shift+Tab"));
     EXPECT_TRUE(back.trap.isEmpty()) << back.trap.toStdString() << "\nafter " << back.said().join(", ").toStdString();
     EXPECT_TRUE(reversedRound(forth, back)) << "Tab: " << forth.said().join(", ").toStdString()
@@ -182,13 +193,88 @@ void expectWalkable(const Session& session, const QString& screen)
     }
 }
 
-TEST(KeyboardWalk, EveryScreenGoesRoundByTabBothWaysWithEachStopNamedAndTheTabsSwitchByKeys)
+// What has the keyboard now, as the reader heard it go there.
+std::optional<ReadObject> focusedObject(const Session& session)
+{
+    return session.reader.focus();
+}
+
+// The focus is on a control named `name` (any where null; of `role` where given), within a while.
+::testing::AssertionResult focusLandsOn(const Session& session, const QString& name, const QString& role = {})
+{
+    std::optional<ReadObject> at;
+    if (test::waitUntil(
+            [&] {
+                at = focusedObject(session);
+                return at && (name.isNull() || at->name == name) && (role.isEmpty() || at->role == role);
+            },
+            30s))
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "the keyboard is on " << (at ? said(*at).toStdString() : std::string("nothing"))
+                                         << ", not on " << name.toStdString();
+}
+
+// The Roll's header reached in every round, however far the tiles have scrolled it.
+void expectTheHeaderEveryRound(const Session& session)
+{
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        const Round tabs = session.round(QStringLiteral("Tab"));
+        const QStringList heard = tabs.said();
+        for (const char* control : {"Next", "Roll Settings"})
+            EXPECT_TRUE(std::any_of(heard.begin(), heard.end(), [&](const QString& stop) { return stop.contains(QLatin1String(control)); }))
+                << control << " left the round: " << heard.join(", ").toStdString();
+    }
+}
+
+// Roll Settings opened by Return: its slider takes the keyboard and moves by the arrows, Tab goes
+// round its controls and Space chooses one, and Escape gives the keyboard back to its button.
+void expectTheRollSettingsByKeys(const Session& session)
+{
+    ASSERT_TRUE(session.tabTo(QStringLiteral("Roll Settings")));
+    session.send(QStringLiteral("Return"));
+    ASSERT_TRUE(focusLandsOn(session, QString(), QStringLiteral("slider"))) << "the slider did not take the keyboard";
+    const Round inside = session.round(QStringLiteral("Tab"));
+    std::fprintf(stderr, "Roll Settings, Tab: %s\n", qPrintable(inside.said().join(QStringLiteral(", "))));
+    EXPECT_TRUE(inside.trap.isEmpty()) << inside.trap.toStdString();
+    const QStringList heard = inside.said();
+    EXPECT_EQ(heard.size(), 5) << heard.join(", ").toStdString();
+    // The round ends where it began, one stop past the slider.
+    ASSERT_TRUE(session.tabTo(QStringLiteral("Change pictures every"))) << "the slider left the round";
+    for (const char* control : {"Same picture on every screen", "New pictures on every screen", "One new picture at a time",
+                                "Show on all workspaces"})
+        EXPECT_TRUE(heard.contains(QStringLiteral("radio button \"%1\"").arg(QLatin1String(control)))
+                    || heard.contains(QStringLiteral("check box \"%1\"").arg(QLatin1String(control))))
+            << control << " not reached: " << heard.join(", ").toStdString();
+    // The arrows move the slider, whose interval the panel names.
+    const auto interval = [&] {
+        for (const ReadObject& object : session.reader.tree())
+            if (object.role == QLatin1String("label") && object.name.contains(QRegularExpression(QStringLiteral("^\\d+ (minute|hour|day|week)"))))
+                return object.name;
+        return QString();
+    };
+    const QString before = interval();
+    session.send(QStringLiteral("Right"));
+    EXPECT_TRUE(test::waitUntil([&] { return interval() != before; }, 10s)) << "Right left the interval at " << before.toStdString();
+    // Space chooses the screens' choice the keyboard is on.
+    EXPECT_TRUE(session.tabTo(QStringLiteral("One new picture at a time"), QStringLiteral("Tab"), 6));
+    session.send(QStringLiteral("space"));
+    EXPECT_TRUE(test::waitUntil([&] { return session.shows(QStringLiteral("radio button"), QStringLiteral("One new picture at a time"), QStringLiteral("checked")); }, 10s));
+    session.send(QStringLiteral("Escape"));
+    EXPECT_TRUE(focusLandsOn(session, QStringLiteral("Roll Settings")));
+    // The panel folds away as it goes.
+    EXPECT_TRUE(test::waitUntil([&] { return !session.shows(QStringLiteral("check box"), QStringLiteral("Show on all workspaces")); }, 10s))
+        << "Escape kept the settings";
+}
+
+// The program at one screen size, met by the keyboard alone from its welcome page on.
+void walkTheProgram(const QString& size)
 {
     if (const QString missing = test::ScreenReader::missing(); !missing.isEmpty())
         GTEST_SKIP() << missing.toStdString();
     if (!test::Openbox::isInstalled())
         GTEST_SKIP() << "needs openbox (scripts/setup installs it)";
-    test::XvfbDisplay screen({QStringLiteral("1366x768x24")});
+    test::XvfbDisplay screen({size + QStringLiteral("x24")});
     ASSERT_FALSE(screen.name().isEmpty()) << "no Xvfb";
     // The server may take a moment to answer on a loaded machine.
     std::unique_ptr<test::X11Probe> answering;
@@ -203,7 +289,7 @@ TEST(KeyboardWalk, EveryScreenGoesRoundByTabBothWaysWithEachStopNamedAndTheTabsS
     e2e::CatalogueServer server;
     server.start(true);
     e2e::Home home;
-    home.setSettings({{QStringLiteral("isFirstLaunch"), false}, {QStringLiteral("shouldAskToKeepMenuApp"), false}});
+    home.setSettings({{QStringLiteral("isFirstLaunch"), true}, {QStringLiteral("shouldAskToKeepMenuApp"), false}});
     test::ScreenReader reader(test::ScreenReader::Bus::Own, screen.name());
     ASSERT_FALSE(reader.busAddress().isEmpty()) << "no session bus of the reader's own";
     // As Orca does: the program hears of the reader from the bus alone.
@@ -225,50 +311,89 @@ TEST(KeyboardWalk, EveryScreenGoesRoundByTabBothWaysWithEachStopNamedAndTheTabsS
         },
         90s))
         << "the main window never became active";
-    const Session session{reader, program.processId(), screen.name()};
+    const test::AttachedReader attached(reader, program.processId());
+    ASSERT_TRUE(attached.isAttached()) << "the reader never found the program";
+    const Session session{attached, screen.name()};
+    const QString tag = size + QLatin1Char('-');
+
+    // The welcome page of a first start closes on Escape.
+    ASSERT_TRUE(session.awaitShown(QStringLiteral("document web"), QString(), QStringLiteral("focused")));
+    shot(session.display, tag + QStringLiteral("welcome"));
+    session.send(QStringLiteral("Escape"));
+    EXPECT_TRUE(test::waitUntil([&] { return !session.shows(QStringLiteral("document web"), QString()); }, 60s))
+        << "Escape kept the welcome page";
 
     ASSERT_TRUE(session.awaitShown(QStringLiteral("push button"), QStringLiteral("Nature"))) << "Explore never listed";
-    expectWalkable(session, QStringLiteral("explore"));
+    expectWalkable(session, tag + QStringLiteral("explore"));
 
-    // A collection opened from its card, and left by Escape.
+    // A collection opened from its card, its pictures put in the Roll, and left by Escape: the
+    // keyboard is back on the card.
     ASSERT_TRUE(session.tabTo(QStringLiteral("Quiet Forests")));
-    session.press(QStringLiteral("Return"));
+    session.send(QStringLiteral("Return"));
     ASSERT_TRUE(session.awaitShown(QStringLiteral("push button"), QStringLiteral("Back")));
-    expectWalkable(session, QStringLiteral("collection"));
-    session.press(QStringLiteral("Escape"));
+    expectWalkable(session, tag + QStringLiteral("collection"));
+    ASSERT_TRUE(session.tabTo(QStringLiteral("Add to Roll"))) << "no button puts the collection in the Roll";
+    session.send(QStringLiteral("Return"));
+    session.send(QStringLiteral("Escape"));
     EXPECT_TRUE(test::waitUntil([&] { return !session.shows(QStringLiteral("push button"), QStringLiteral("Back")); }, 60s))
         << "Escape kept the collection";
+    EXPECT_TRUE(focusLandsOn(session, QStringLiteral("Quiet Forests")));
 
-    for (const char* tab : {"Roll", "Favorites"}) {
-        session.press(QStringLiteral("ctrl+Next"));
-        ASSERT_TRUE(session.awaitShown(QStringLiteral("page tab"), QLatin1String(tab), QStringLiteral("selected")))
-            << "Ctrl+Page Down did not switch to " << tab;
-        expectWalkable(session, QString::fromLatin1(tab).toLower());
+    // The tabs' arrows walk the tabs and leave the keyboard on them.
+    ASSERT_TRUE(session.tabTo(QStringLiteral("Explore")));
+    // Each page shown whole, as a person sees it, before the next arrow.
+    for (const auto& [tab, left] : {std::pair("Roll", "Nature"), std::pair("Favorites", "Roll Settings")}) {
+        session.send(QStringLiteral("Right"));
+        EXPECT_TRUE(session.awaitShown(QStringLiteral("page tab"), QLatin1String(tab), QStringLiteral("selected")));
+        EXPECT_TRUE(focusLandsOn(session, QLatin1String(tab), QStringLiteral("page tab")));
+        EXPECT_TRUE(session.awaitGone(QStringLiteral("push button"), QLatin1String(left))) << left << " stayed beside " << tab;
     }
+    session.send(QStringLiteral("Left"));
+    ASSERT_TRUE(session.awaitShown(QStringLiteral("page tab"), QStringLiteral("Roll"), QStringLiteral("selected")));
+
+    // What a reader must hear of the pictures put in the Roll, each button by its picture.
+    const QStringList pictures = server.pictureIds(QStringLiteral("Quiet Forests"));
+    ASSERT_GE(pictures.size(), 2) << "the sample collection has no pictures to fill the Roll";
+    // The Roll's first tile is the collection's first picture.
+    const auto stopsOf = [&](std::initializer_list<const char*> texts) {
+        QStringList stops;
+        for (const char* text : texts)
+            stops << QStringLiteral("push button \"%1\"").arg(QString::fromLatin1(text).arg(pictures.first()));
+        return stops;
+    };
+
+    // The filled Roll: its header in every round, its settings by keys.
+    ASSERT_TRUE(session.awaitShown(QStringLiteral("push button"), QStringLiteral("Remove %1 from the Roll").arg(pictures.first())));
+    expectWalkable(session, tag + QStringLiteral("roll"), stopsOf({"Remove %1 from the Roll", "Open the collection of %1", "Share %1", "Add %1 to Favorites"}));
+    expectTheHeaderEveryRound(session);
+    expectTheRollSettingsByKeys(session);
+    shot(session.display, tag + QStringLiteral("roll-settings-closed"));
+
+    session.send(QStringLiteral("ctrl+Next"));
+    ASSERT_TRUE(session.awaitShown(QStringLiteral("page tab"), QStringLiteral("Favorites"), QStringLiteral("selected")));
+    ASSERT_TRUE(session.awaitGone(QStringLiteral("push button"), QStringLiteral("Roll Settings")));
+    expectWalkable(session, tag + QStringLiteral("favorites"));
 
     // Signed out, Favorites offers the account's page, which takes the keyboard and leaves nothing
     // beneath it in reach. It is read field by field, says a refusal with the field it names, says
     // the field again when the keyboard comes back from the strip above it, and closes on Escape.
     ASSERT_TRUE(session.tabTo(QStringLiteral("Sign In")));
-    session.press(QStringLiteral("Return"));
+    session.send(QStringLiteral("Return"));
     ASSERT_TRUE(session.awaitShown(QStringLiteral("text"), QStringLiteral("Name"), QStringLiteral("focused")))
         << "the sign-in page is not read";
     // The page's own submit button is "Sign In" too; Favorites' other button is the one to look for.
     EXPECT_FALSE(session.shows(QStringLiteral("push button"), QStringLiteral("Create Account"), QStringLiteral("sensitive")))
         << "the Favorites' buttons under the page are in the keyboard's reach";
-    shot(session.display, QStringLiteral("account-page"));
-    reader.type(session.pid, QStringLiteral("nobody"));
+    shot(session.display, tag + QStringLiteral("account-page"));
+    attached.type(QStringLiteral("nobody"));
     const auto secret = session.press(QStringLiteral("Tab"));
     ASSERT_TRUE(secret.has_value());
     EXPECT_EQ(said(*secret), QStringLiteral("password text \"Password\""));
-    reader.type(session.pid, QStringLiteral("wrong"));
-    session.press(QStringLiteral("Return"));
+    attached.type(QStringLiteral("wrong"));
+    session.send(QStringLiteral("Return"));
     const auto refusalHeard = [&] {
-        const auto tree = reader.tree(session.pid);
-        return std::any_of(tree.begin(), tree.end(), [](const ReadObject& object) {
-            return object.role == QLatin1String("password text") && object.has(QStringLiteral("focused")) &&
-                   object.description == QLatin1String("Wrong name or password.");
-        });
+        const auto field = attached.find(QStringLiteral("password text"), QString(), QStringLiteral("focused"));
+        return field && field->description == QLatin1String("Wrong name or password.");
     };
     EXPECT_TRUE(test::waitUntil(refusalHeard, 60s)) << "the refusal is not said with the password";
     const auto name = session.press(QStringLiteral("shift+Tab"));
@@ -278,11 +403,50 @@ TEST(KeyboardWalk, EveryScreenGoesRoundByTabBothWaysWithEachStopNamedAndTheTabsS
     const auto back = session.press(QStringLiteral("Tab"));
     ASSERT_TRUE(back.has_value()) << "Tab from " << (strip ? said(*strip).toStdString() : "nowhere") << " moved nothing";
     EXPECT_EQ(said(*back), QStringLiteral("text \"Name\"")) << "coming back from " << (strip ? said(*strip).toStdString() : "nowhere");
-    session.press(QStringLiteral("Escape"));
+    session.send(QStringLiteral("Escape"));
     EXPECT_TRUE(test::waitUntil([&] { return session.shows(QStringLiteral("push button"), QStringLiteral("Sign In"), QStringLiteral("sensitive")); }, 60s))
         << "Escape kept the account page";
+    EXPECT_TRUE(focusLandsOn(session, QStringLiteral("Sign In")));
 
-    // F10 opens the menu bar; Escape gives the keyboard back to the window.
+    // Signed in by the keys: the notice that says for how long is an alert and takes the keyboard.
+    session.send(QStringLiteral("Return"));
+    ASSERT_TRUE(session.awaitShown(QStringLiteral("text"), QStringLiteral("Name"), QStringLiteral("focused")));
+    attached.type(server.accountName());
+    session.press(QStringLiteral("Tab"));
+    attached.type(server.password());
+    session.send(QStringLiteral("Return"));
+    EXPECT_TRUE(session.awaitShown(QStringLiteral("alert"), QStringLiteral("Signed in until Velora quits")));
+    EXPECT_TRUE(focusLandsOn(session, QStringLiteral("OK"), QStringLiteral("push button")));
+    session.send(QStringLiteral("Return"));
+
+    // One picture of the Roll made a favourite by its heart; Favorites then holds its collection,
+    // whose pictures and Edit mode's buttons say which picture they are.
+    session.send(QStringLiteral("ctrl+Prior"));
+    ASSERT_TRUE(session.awaitShown(QStringLiteral("page tab"), QStringLiteral("Roll"), QStringLiteral("selected")));
+    ASSERT_TRUE(session.tabTo(QStringLiteral("Add %1 to Favorites").arg(pictures.first())));
+    session.send(QStringLiteral("space"));
+    ASSERT_TRUE(session.awaitShown(QStringLiteral("push button"), QStringLiteral("Remove %1 from Favorites").arg(pictures.first())));
+    session.send(QStringLiteral("ctrl+Next"));
+    ASSERT_TRUE(session.awaitShown(QStringLiteral("push button"), QStringLiteral("Quiet Forests")));
+    ASSERT_TRUE(session.awaitGone(QStringLiteral("push button"), QStringLiteral("Roll Settings")));
+    expectWalkable(session, tag + QStringLiteral("favorites-one"), {QStringLiteral("push button \"Quiet Forests\"")});
+    ASSERT_TRUE(session.tabTo(QStringLiteral("Quiet Forests")));
+    session.send(QStringLiteral("Return"));
+    ASSERT_TRUE(session.awaitShown(QStringLiteral("push button"), QStringLiteral("Back")));
+    expectWalkable(session, tag + QStringLiteral("favorite-collection"), {QStringLiteral("push button \"%1\"").arg(pictures.first())});
+    ASSERT_TRUE(session.tabTo(QStringLiteral("Edit")));
+    session.send(QStringLiteral("Return"));
+    ASSERT_TRUE(session.awaitShown(QStringLiteral("push button"), QStringLiteral("Done")));
+    expectWalkable(session, tag + QStringLiteral("favorite-collection-edit"),
+                   {QStringLiteral("push button \"Remove %1 from Favorites\"").arg(pictures.first()),
+                    QStringLiteral("push button \"Add %1 to Favorites\"").arg(pictures.at(1))});
+    session.send(QStringLiteral("Escape"));
+    EXPECT_TRUE(session.awaitShown(QStringLiteral("push button"), QStringLiteral("Edit"))) << "Escape kept the Edit mode";
+    session.send(QStringLiteral("Escape"));
+    EXPECT_TRUE(focusLandsOn(session, QStringLiteral("Quiet Forests"))) << "Escape from a favourite collection";
+
+    // F10 opens the menu bar; its Tutorial closes on Escape, and Escape gives the keyboard back to
+    // the window.
     const auto menu = session.press(QStringLiteral("F10"));
     ASSERT_TRUE(menu.has_value()) << "F10 reached no menu";
     EXPECT_EQ(said(*menu), QStringLiteral("menu item \"Velora\""));
@@ -290,12 +454,30 @@ TEST(KeyboardWalk, EveryScreenGoesRoundByTabBothWaysWithEachStopNamedAndTheTabsS
     ASSERT_TRUE(opened.has_value());
     EXPECT_EQ(opened->role, QStringLiteral("menu item"));
     EXPECT_FALSE(opened->name.isEmpty());
-    session.press(QStringList{QStringLiteral("Escape"), QStringLiteral("Escape")});
+    if (opened->name != QLatin1String("Tutorial")) {
+        ASSERT_TRUE(session.tabTo(QStringLiteral("Tutorial"), QStringLiteral("Down"), 10)) << "the menu has no Tutorial";
+    }
+    session.send(QStringLiteral("Return"));
+    ASSERT_TRUE(session.awaitShown(QStringLiteral("document web"), QString(), QStringLiteral("focused"))) << "no Tutorial";
+    session.send(QStringLiteral("Escape"));
+    EXPECT_TRUE(test::waitUntil([&] { return !session.shows(QStringLiteral("document web"), QString()); }, 60s))
+        << "Escape kept the Tutorial";
+    session.press(QStringList{QStringLiteral("F10"), QStringLiteral("Escape"), QStringLiteral("Escape")});
     const auto after = session.press(QStringLiteral("Tab"));
     ASSERT_TRUE(after.has_value()) << "Tab after the menu moved nothing";
     EXPECT_NE(after->role, QStringLiteral("menu item")) << "the menu bar kept the keyboard";
 
     test::stopProcess(program);
+}
+
+TEST(KeyboardWalk, EveryScreenAndPageByKeysAtALaptopsSize)
+{
+    walkTheProgram(QStringLiteral("1366x768"));
+}
+
+TEST(KeyboardWalk, EveryScreenAndPageByKeysAtASmallScreensSize)
+{
+    walkTheProgram(QStringLiteral("1024x600"));
 }
 
 } // namespace

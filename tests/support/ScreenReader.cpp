@@ -3,6 +3,8 @@
 #include "support/TestSupport.h"
 
 #include <QDBusConnection>
+#include <QElapsedTimer>
+#include <QScopeGuard>
 #include <QDBusMessage>
 #include <QDBusVariant>
 #include <QFile>
@@ -10,6 +12,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QStandardPaths>
+
+#include <cstdio>
 
 namespace velora::test {
 
@@ -45,7 +49,9 @@ ScreenReader::ScreenReader(Bus bus, const QString& display) : display_(display)
         address_ = qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS");
         return;
     }
-    if (!missing().isEmpty())
+    // The bus alone is needed here: a program told of a reader may run where no reader could
+    // (no $DISPLAY of the test's own, say, its display given).
+    if (QStandardPaths::findExecutable(QStringLiteral("dbus-daemon")).isEmpty())
         return;
     // The accessibility bus, started by the daemon, keeps a status set on it in the desktop's
     // settings: here in its memory, never in the user's.
@@ -144,6 +150,120 @@ QList<std::optional<ReadObject>> ScreenReader::pressKeys(qint64 pid, const QStri
 void ScreenReader::type(qint64 pid, const QString& text) const
 {
     run({QStringLiteral("type"), QString::number(pid), text});
+}
+
+} // namespace velora::test
+
+namespace velora::test {
+
+namespace {
+std::optional<ReadObject> focusOf(const QByteArray& line)
+{
+    const QJsonValue object = QJsonDocument::fromJson(line).object().value(QStringLiteral("focus"));
+    return object.isObject() ? std::optional<ReadObject>(readObject(object.toObject())) : std::nullopt;
+}
+} // namespace
+
+AttachedReader::AttachedReader(const ScreenReader& reader, qint64 pid) : process_(std::make_unique<ChildProcess>())
+{
+    process_->setProcessEnvironment(reader.environment());
+    process_->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process_->start(python, {readerScript(), QStringLiteral("serve"), QString::number(pid)});
+    process_->waitForStarted();
+    // The reader says it is ready once it has found the program and listens.
+    call({});
+}
+
+AttachedReader::~AttachedReader()
+{
+    process_->closeWriteChannel();
+    if (!process_->waitForFinished(10000))
+        process_->kill();
+}
+
+bool AttachedReader::isAttached() const
+{
+    return process_->state() == QProcess::Running;
+}
+
+QList<QByteArray> AttachedReader::call(const QJsonArray& command) const
+{
+    const QByteArray line = QJsonDocument(command).toJson(QJsonDocument::Compact);
+    if (!command.isEmpty())
+        process_->write(line + '\n');
+    QElapsedTimer took;
+    took.start();
+    // Where each call's time goes, where VELORA_READER_TRACE is set.
+    const auto traced = qScopeGuard([&] {
+        if (qEnvironmentVariableIsSet("VELORA_READER_TRACE"))
+            std::fprintf(stderr, "reader %s: %lld ms\n", line.constData(), qlonglong(took.elapsed()));
+    });
+    QList<QByteArray> lines;
+    bool ended = false;
+    // The test's own event loop turns while the reader works, for a test that reads itself.
+    waitUntil(
+        [&] {
+            while (process_->canReadLine()) {
+                const QByteArray line = process_->readLine().trimmed();
+                if (line == R"({"end": true})") {
+                    ended = true;
+                    return true;
+                }
+                if (!line.isEmpty())
+                    lines << line;
+            }
+            return process_->state() != QProcess::Running;
+        },
+        300s);
+    return ended ? lines : QList<QByteArray>{};
+}
+
+QList<ReadObject> AttachedReader::tree() const
+{
+    QList<ReadObject> objects;
+    for (const QByteArray& line : call({QStringLiteral("tree")}))
+        objects << readObject(QJsonDocument::fromJson(line).object());
+    return objects;
+}
+
+std::optional<ReadObject> AttachedReader::find(const QString& role, const QString& name, const QString& state) const
+{
+    const auto lines = call({QStringLiteral("find"), role, name.isNull() ? QJsonValue() : QJsonValue(name), state});
+    if (lines.isEmpty())
+        return std::nullopt;
+    return readObject(QJsonDocument::fromJson(lines.first()).object());
+}
+
+std::optional<ReadObject> AttachedReader::focus() const
+{
+    const auto lines = call({QStringLiteral("focus")});
+    return lines.isEmpty() ? std::nullopt : focusOf(lines.first());
+}
+
+QList<std::optional<ReadObject>> AttachedReader::pressKeys(const QStringList& keys) const
+{
+    QList<std::optional<ReadObject>> focus;
+    for (const QByteArray& line : call(QJsonArray::fromStringList(QStringList{QStringLiteral("keys")} + keys)))
+        focus << focusOf(line);
+    return focus;
+}
+
+void AttachedReader::press(const QStringList& keys) const
+{
+    call(QJsonArray::fromStringList(QStringList{QStringLiteral("press")} + keys));
+}
+
+void AttachedReader::type(const QString& text) const
+{
+    call({QStringLiteral("type"), text});
+}
+
+QList<std::optional<ReadObject>> AttachedReader::walk(const QString& key, int bound, const QString& until) const
+{
+    QList<std::optional<ReadObject>> focus;
+    for (const QByteArray& line : call({QStringLiteral("walk"), key, bound, until.isNull() ? QJsonValue() : QJsonValue(until)}))
+        focus << focusOf(line);
+    return focus;
 }
 
 } // namespace velora::test

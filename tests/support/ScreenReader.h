@@ -2,9 +2,11 @@
 
 #include "support/ChildProcess.h"
 
+#include <QJsonArray>
 #include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
+#include <memory>
 #include <optional>
 
 namespace velora::test {
@@ -68,12 +70,51 @@ public:
     void type(qint64 pid, const QString& text) const;
 
 private:
+    friend class AttachedReader;
     QList<QByteArray> run(const QStringList& arguments) const;
 
     ChildProcess daemon_;
     QString address_;
     QString display_;
     bool announced_ = false;
+};
+
+// A reader that stays with one program while it lives: one reader process, its focus listener
+// on throughout, so that a walk of many keys and reads costs a round trip each instead of a
+// reader's start each. Usage, the program's window active:
+//
+//     test::AttachedReader attached(reader, program.processId());
+//     const auto round = attached.walk("Tab", 40);  // stops where it came back
+//     attached.press({"Return"});                  // then wait for what the key does
+class AttachedReader {
+public:
+    AttachedReader(const ScreenReader& reader, qint64 pid);
+    ~AttachedReader();
+    AttachedReader(const AttachedReader&) = delete;
+    AttachedReader& operator=(const AttachedReader&) = delete;
+
+    // False where the reader never found the program on the bus.
+    bool isAttached() const;
+    QList<ReadObject> tree() const;
+    // The first object of `role` named `name` (any name where null) in `state`, read in the
+    // order of the tree and no further.
+    std::optional<ReadObject> find(const QString& role, const QString& name, const QString& state) const;
+    // What has the keyboard: the object the reader last heard take it, while it keeps it.
+    std::optional<ReadObject> focus() const;
+    // As ScreenReader::pressKeys: after each key, the object the focus went to.
+    QList<std::optional<ReadObject>> pressKeys(const QStringList& keys) const;
+    // The keys pressed, waiting for nothing: the caller waits for what they do.
+    void press(const QStringList& keys) const;
+    void type(const QString& text) const;
+    // `key` pressed until the focus is back on the object its first press took it to, or on one
+    // named `until` (where not null), or moves nowhere, at most `bound` times: where it went
+    // after each press.
+    QList<std::optional<ReadObject>> walk(const QString& key, int bound, const QString& until = {}) const;
+
+private:
+    QList<QByteArray> call(const QJsonArray& command) const;
+
+    std::unique_ptr<ChildProcess> process_;
 };
 
 } // namespace velora::test

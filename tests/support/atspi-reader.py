@@ -10,12 +10,25 @@
 #                                     after which no focus change is told prints {"key": KEY,
 #                                     "focus": null}
 #   atspi-reader.py type PID TEXT     types TEXT on the focused window, as keys pressed
+#   atspi-reader.py serve PID         stays attached to the program, its focus listener on
+#                                     throughout, and answers commands read from stdin, one
+#                                     JSON array a line, each answer ended by {"end": true}:
+#                                     ["tree"], ["keys", KEY...] as above, ["press", KEY...]
+#                                     pressed without waiting for the focus, ["type", TEXT],
+#                                     ["focus"] the object last told to have the focus while it
+#                                     still has it (else the first focused in the tree),
+#                                     ["find", ROLE, NAME|null, STATE] the first such object,
+#                                     ["walk", KEY, BOUND, NAME|null] KEY pressed until the
+#                                     focus is back on the object the first press took it to,
+#                                     or on one named NAME, or nowhere, at most BOUND times
 #
 # Each object is {"role": "push button", "name": "...", "description": "...", "states": ["focused", ...],
 # "id": PATH},
 # PATH naming the object on the bus for as long as it lives. The
 # program is found by its process id; the reader waits for it to appear on the bus.
 import json
+import os
+import select
 import subprocess
 import sys
 import time
@@ -28,6 +41,8 @@ from gi.repository import Atspi, GLib  # noqa: E402
 # Bounds on what the program may take to answer; never reached when it answers.
 APPEAR_SECONDS = 60
 FOCUS_SECONDS = 5
+# A key pressed for what it does, not for where the focus goes: it may move it, told within this.
+PRESS_SECONDS = 0.3
 
 
 def describe(node):
@@ -63,7 +78,8 @@ def pump(seconds):
             time.sleep(0.01)
 
 
-def tree(app):
+def objects(app):
+    """Every object of the program, depth first, as read."""
     def visit(node, depth):
         if node is None:
             return
@@ -71,21 +87,26 @@ def tree(app):
         if entry is None:
             return
         entry["depth"] = depth
-        print(json.dumps(entry), flush=True)
+        yield node, entry
         # An object may go while it is read (a screen changing): what is left is still told.
         try:
             children = [node.get_child_at_index(i) for i in range(node.get_child_count())]
         except GLib.Error:
             return
         for child in children:
-            visit(child, depth + 1)
+            yield from visit(child, depth + 1)
 
     try:
         top = [app.get_child_at_index(i) for i in range(app.get_child_count())]
     except GLib.Error:
         return
     for child in top:
-        visit(child, 0)
+        yield from visit(child, 0)
+
+
+def tree(app):
+    for _, entry in objects(app):
+        print(json.dumps(entry), flush=True)
 
 
 def keys(app, pid, presses):
@@ -117,15 +138,121 @@ def keys(app, pid, presses):
     listener.deregister("object:state-changed:focused")
 
 
+class Attached:
+    """The program read for as long as the test asks, its focus changes heard throughout."""
+
+    def __init__(self, app, pid):
+        self.app = app
+        self.pid = pid
+        self.told = []
+        self.last = None
+        self.listener = Atspi.EventListener.new(self.on_focus)
+        self.listener.register("object:state-changed:focused")
+        pump(0.2)
+
+    def on_focus(self, event):
+        if event.detail1 != 1:
+            return
+        try:
+            if event.source.get_process_id() != self.pid:
+                return
+        except GLib.Error:
+            return
+        self.last = event.source
+        self.told.append(describe(event.source))
+
+    def press(self, key, seconds=FOCUS_SECONDS):
+        """The key pressed; the object the focus went to, or None when none was told."""
+        pump(0.02)
+        self.told.clear()
+        subprocess.run(["xdotool", "key", "--clearmodifiers", key], check=True)
+        deadline = time.monotonic() + seconds
+        while not self.told and time.monotonic() < deadline:
+            pump(0.01)
+        # A key may move the focus through several objects at once: the last one holds it.
+        pump(0.05)
+        return self.told[-1] if self.told else None
+
+    def focus(self):
+        pump(0.02)
+        if self.last is not None:
+            entry = describe(self.last)
+            if entry is not None and "focused" in entry["states"]:
+                return entry
+        for _, entry in objects(self.app):
+            if "focused" in entry["states"] and entry["role"] != "frame":
+                return entry
+        return None
+
+    def answer(self, command):
+        verb = command[0]
+        if verb == "tree":
+            tree(self.app)
+        elif verb == "keys":
+            for key in command[1:]:
+                print(json.dumps({"key": key, "focus": self.press(key)}), flush=True)
+        elif verb == "press":
+            for key in command[1:]:
+                self.press(key, PRESS_SECONDS)
+        elif verb == "type":
+            subprocess.run(["xdotool", "type", "--clearmodifiers", "--", command[1]], check=True)
+        elif verb == "focus":
+            print(json.dumps({"focus": self.focus()}), flush=True)
+        elif verb == "find":
+            role, name, state = command[1:4]
+            for _, entry in objects(self.app):
+                if entry["role"] == role and (name is None or entry["name"] == name) and state in entry["states"]:
+                    print(json.dumps(entry), flush=True)
+                    break
+        elif verb == "walk":
+            key, bound, until = command[1:4]
+            first = None
+            for _ in range(bound):
+                focus = self.press(key)
+                print(json.dumps({"key": key, "focus": focus}), flush=True)
+                if focus is None or (until is not None and focus["name"] == until):
+                    break
+                if first is None:
+                    first = focus["id"]
+                elif focus["id"] == first:
+                    break
+        print(json.dumps({"end": True}), flush=True)
+
+
+def serve(app, pid):
+    attached = Attached(app, pid)
+    print(json.dumps({"end": True}), flush=True)
+    # Between commands the bus is still answered, as a reader's main loop answers it: a program
+    # or the registry waiting on the reader would hold the keys pressed meanwhile.
+    context = GLib.MainContext.default()
+    pending = b""
+    while True:
+        readable, _, _ = select.select([sys.stdin.fileno()], [], [], 0.01)
+        if not readable:
+            while context.iteration(False):
+                pass
+            continue
+        chunk = os.read(sys.stdin.fileno(), 65536)
+        if not chunk:
+            return
+        pending += chunk
+        while b"\n" in pending:
+            line, pending = pending.split(b"\n", 1)
+            if line.strip():
+                attached.answer(json.loads(line))
+
+
 def main():
-    if len(sys.argv) < 3 or sys.argv[1] not in ("tree", "keys", "type"):
+    if len(sys.argv) < 3 or sys.argv[1] not in ("tree", "keys", "type", "serve"):
         sys.exit(__doc__ if __doc__ else "usage: atspi-reader.py tree|keys|type PID [KEY...|TEXT]")
     pid = int(sys.argv[2])
     if sys.argv[1] == "type":
         subprocess.run(["xdotool", "type", "--clearmodifiers", "--", " ".join(sys.argv[3:])], check=True)
         return
     app = find_program(pid)
-    if sys.argv[1] == "tree":
+    if sys.argv[1] == "serve":
+        serve(app, pid)
+    elif sys.argv[1] == "tree":
         tree(app)
     else:
         keys(app, pid, sys.argv[3:])

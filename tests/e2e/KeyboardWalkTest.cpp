@@ -316,8 +316,10 @@ void walkTheProgram(const QString& size)
     const Session session{attached, screen.name()};
     const QString tag = size + QLatin1Char('-');
 
-    // The welcome page of a first start closes on Escape.
-    ASSERT_TRUE(session.awaitShown(QStringLiteral("document web"), QString(), QStringLiteral("focused")));
+    // The welcome page of a first start opens with the keyboard on its first control, and closes on
+    // Escape.
+    const QString firstControl = QStringLiteral("Start Velora when I log in");
+    ASSERT_TRUE(session.awaitShown(QStringLiteral("check box"), firstControl, QStringLiteral("focused")));
     shot(session.display, tag + QStringLiteral("welcome"));
     session.send(QStringLiteral("Escape"));
     EXPECT_TRUE(test::waitUntil([&] { return !session.shows(QStringLiteral("document web"), QString()); }, 60s))
@@ -458,7 +460,8 @@ void walkTheProgram(const QString& size)
         ASSERT_TRUE(session.tabTo(QStringLiteral("Tutorial"), QStringLiteral("Down"), 10)) << "the menu has no Tutorial";
     }
     session.send(QStringLiteral("Return"));
-    ASSERT_TRUE(session.awaitShown(QStringLiteral("document web"), QString(), QStringLiteral("focused"))) << "no Tutorial";
+    ASSERT_TRUE(session.awaitShown(QStringLiteral("check box"), QStringLiteral("Start Velora when I log in"), QStringLiteral("focused")))
+        << "no Tutorial with the keyboard on its first control";
     session.send(QStringLiteral("Escape"));
     EXPECT_TRUE(test::waitUntil([&] { return !session.shows(QStringLiteral("document web"), QString()); }, 60s))
         << "Escape kept the Tutorial";

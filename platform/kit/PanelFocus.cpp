@@ -5,7 +5,10 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QList>
+#include <QPointer>
+#include <QScopedValueRollback>
 #include <QWidget>
+#include <memory>
 
 namespace velora::kit {
 
@@ -68,25 +71,70 @@ void PanelFocus::close()
     setReachable(false);
 }
 
+void PanelFocus::step(QWidget* from, bool back)
+{
+    const QList<QWidget*> stops = stopsIn(*panel_);
+    if (stops.isEmpty())
+        return;
+    const qsizetype at = stops.indexOf(from);
+    const qsizetype count = stops.size();
+    const qsizetype to = at < 0 ? 0 : (at + (back ? count - 1 : 1)) % count;
+    stops[to]->setFocus(back ? Qt::BacktabFocusReason : Qt::TabFocusReason);
+}
+
+bool PanelFocus::keepArrow(QObject* watched, QWidget* keyboard, QKeyEvent& key)
+{
+    // An arrow no control of the panel used goes no further than the panel: nothing behind it acts.
+    if (watched != keyboard) {
+        if (static_cast<QWidget*>(watched)->isAncestorOf(panel_)) {
+            key.accept();
+            return true;
+        }
+        return false;
+    }
+    if (passing_)
+        return false;
+    // The control answers the arrow first; a button outside a group takes it for Tab and may hand
+    // the keyboard to what lies behind: it goes on round the panel's controls instead.
+    const std::unique_ptr<QEvent> copy(key.clone());
+    const QPointer<QWidget> from(keyboard);
+    {
+        const QScopedValueRollback passing(passing_, true);
+        QCoreApplication::sendEvent(keyboard, copy.get());
+    }
+    const QWidget* now = QApplication::focusWidget();
+    if (open_ && panel_ && (!now || !panel_->isAncestorOf(now))) {
+        const bool mirrored = from && from->isRightToLeft();
+        const bool back = key.key() == Qt::Key_Up || key.key() == (mirrored ? Qt::Key_Right : Qt::Key_Left);
+        step(from, back);
+    }
+    key.accept();
+    return true;
+}
+
 bool PanelFocus::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() != QEvent::KeyPress || !panel_ || !watched->isWidgetType())
         return false;
-    const auto* key = static_cast<QKeyEvent*>(event);
-    const bool back = key->key() == Qt::Key_Backtab || (key->key() == Qt::Key_Tab && (key->modifiers() & Qt::ShiftModifier));
-    if ((key->key() != Qt::Key_Tab && key->key() != Qt::Key_Backtab) || (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier)))
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))
         return false;
     QWidget* keyboard = QApplication::focusWidget();
-    if (watched != keyboard || !keyboard || !panel_->isAncestorOf(keyboard))
+    if (!keyboard || !panel_->isAncestorOf(keyboard))
         return false;
-    const QList<QWidget*> stops = stopsIn(*panel_);
-    if (stops.isEmpty())
-        return false;
-    const qsizetype at = stops.indexOf(keyboard);
-    const qsizetype count = stops.size();
-    const qsizetype to = at < 0 ? 0 : (at + (back ? count - 1 : 1)) % count;
-    stops[to]->setFocus(back ? Qt::BacktabFocusReason : Qt::TabFocusReason);
-    return true;
+    switch (key->key()) {
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+    case Qt::Key_Up:
+    case Qt::Key_Down: return keepArrow(watched, keyboard, *key);
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+        if (watched != keyboard)
+            return false;
+        step(keyboard, key->key() == Qt::Key_Backtab || (key->modifiers() & Qt::ShiftModifier));
+        return true;
+    default: return false;
+    }
 }
 
 } // namespace velora::kit

@@ -5,8 +5,10 @@
 #include "kit/Color.h"
 #include "kit/Covering.h"
 #include "kit/FocusRing.h"
+#include "kit/PanelFocus.h"
 #include "kit/ScrollView.h"
 #include "kit/SearchField.h"
+#include "kit/Slider.h"
 #include "kit/ViewController.h"
 #include "kit/Window.h"
 #include "rx/DisposeBag.h"
@@ -14,9 +16,12 @@
 #include "support/TabWalk.h"
 
 #include <QAccessible>
+#include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QRadioButton>
 #include <QTest>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
@@ -395,4 +400,111 @@ TEST(KeyboardCover, ACoverHandsBackOnlyWhatItTookAndOnlyWhenTheLastCoverGoes)
             EXPECT_EQ(play->isEnabled(), reachable) << "after step " << i;
         }
     }
+}
+
+namespace {
+
+// A list that scrolls by the arrows it is given.
+class ArrowList : public QWidget {
+public:
+    using QWidget::QWidget;
+    int scrolls = 0;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        if (event->key() != Qt::Key_Left && event->key() != Qt::Key_Right && event->key() != Qt::Key_Up
+            && event->key() != Qt::Key_Down)
+            return QWidget::keyPressEvent(event);
+        ++scrolls;
+    }
+};
+
+} // namespace
+
+// An open panel over a list keeps the keyboard against the arrows as against Tab: each arrow
+// from each of its controls leaves it inside and moves nothing behind, whether the control passes it on as Tab (the kit's
+// buttons) or lets it go at the end of its group (Qt's own radio buttons); the slider still moves,
+// and closing gives the keyboard back to the button that opened it.
+TEST(PanelFocus, ArrowsFromEveryControlOfAnOpenPanelStayInIt)
+{
+    Window window(QRect(40, 40, 400, 300));
+    auto* content = new QWidget;
+    auto* opener = new Button(Button::Type::Momentary, QStringLiteral("Settings"), content);
+    opener->setObjectName(QStringLiteral("opener"));
+    auto* list = new ArrowList(content);
+    list->setGeometry(0, 40, 400, 260);
+    auto* listLayout = new QVBoxLayout(list);
+    for (const char* name : {"play", "edit", "share"}) {
+        auto* button = new Button(Button::Type::Momentary, QString::fromLatin1(name), list);
+        button->setObjectName(QString::fromLatin1(name));
+        listLayout->addWidget(button);
+    }
+    // The panel lies over the list, inside it, as a popover does.
+    auto* panel = new QWidget(list);
+    panel->setAutoFillBackground(true);
+    auto* layout = new QVBoxLayout(panel);
+    auto* slider = new Slider(Qt::Horizontal, panel);
+    slider->setObjectName(QStringLiteral("slider"));
+    slider->setMaxValue(4);
+    slider->setNumberOfTickMarks(5);
+    slider->setAllowsTickMarkValuesOnly(true);
+    layout->addWidget(slider);
+    auto* row = new QWidget(panel);
+    auto* rowLayout = new QHBoxLayout(row);
+    for (const char* name : {"first", "second", "third"}) {
+        auto* radio = new Button(Button::Type::Radio, QString::fromLatin1(name), row);
+        radio->setObjectName(QString::fromLatin1(name));
+        rowLayout->addWidget(radio);
+    }
+    layout->addWidget(row);
+    auto* group = new QWidget(panel);
+    auto* groupLayout = new QHBoxLayout(group);
+    for (const char* name : {"light", "dark"}) {
+        auto* radio = new QRadioButton(QString::fromLatin1(name), group);
+        radio->setObjectName(QString::fromLatin1(name));
+        groupLayout->addWidget(radio);
+    }
+    layout->addWidget(group);
+    auto* box = new Button(Button::Type::Checkbox, QStringLiteral("Everywhere"), panel);
+    box->setObjectName(QStringLiteral("box"));
+    layout->addWidget(box);
+    panel->setGeometry(20, 10, 360, 200);
+    panel->raise();
+    auto* focus = new PanelFocus(*panel);
+    window.setContentView(content);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+
+    focus->open(opener);
+    ASSERT_EQ(QApplication::focusWidget(), slider) << "the first control takes the keyboard";
+    const QList<QWidget*> controls{slider, row->findChild<QWidget*>(QStringLiteral("first")),
+                                   row->findChild<QWidget*>(QStringLiteral("second")),
+                                   row->findChild<QWidget*>(QStringLiteral("third")),
+                                   group->findChild<QWidget*>(QStringLiteral("light")),
+                                   group->findChild<QWidget*>(QStringLiteral("dark")), box};
+    for (QWidget* control : controls)
+        for (const auto& [key, keyName] : {std::pair{Qt::Key_Left, "Left"}, std::pair{Qt::Key_Right, "Right"},
+                                           std::pair{Qt::Key_Up, "Up"}, std::pair{Qt::Key_Down, "Down"}}) {
+            SCOPED_TRACE(control->objectName().toStdString() + " " + keyName);
+            control->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(control, key);
+            QWidget* now = QApplication::focusWidget();
+            EXPECT_TRUE(now && panel->isAncestorOf(now))
+                << "the keyboard went to " << (now ? now->objectName().toStdString() : "nothing");
+        }
+    EXPECT_EQ(list->scrolls, 0) << "the list behind took the arrows";
+
+    slider->setFocus(Qt::TabFocusReason);
+    slider->setDoubleValue(2);
+    QTest::keyClick(slider, Qt::Key_Right);
+    EXPECT_DOUBLE_EQ(slider->doubleValue(), 3) << "the slider still answers the arrows";
+    EXPECT_EQ(QApplication::focusWidget(), slider);
+    // Between the radio buttons the arrows go on as before.
+    controls[1]->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(controls[1], Qt::Key_Right);
+    EXPECT_EQ(QApplication::focusWidget(), controls[2]);
+
+    focus->close();
+    EXPECT_EQ(QApplication::focusWidget(), opener) << "closed, the panel gives the keyboard back to its button";
 }

@@ -292,6 +292,53 @@ TEST(RollTab, TheSettingsTakeTheKeyboardKeepItWhileOpenAndGiveItBackToTheirButto
     EXPECT_EQ(QApplication::focusWidget(), button) << "the keyboard is back on the settings' button";
 }
 
+// Opened from the keyboard, the settings keep it against the arrows too: no arrow from any of
+// their controls takes it to the pictures behind or scrolls them; the slider still moves, the
+// arrows go on between the choices, and Escape gives the keyboard back to the button.
+TEST(RollTab, ArrowsOnTheOpenSettingsLeaveTheKeyboardInThem)
+{
+    test::RollTab s;
+    s.open();
+    s.roll.player->changesSubject.onNext(
+        test::changesOf({QStringLiteral("a")}, {QStringLiteral("w"), QStringLiteral("x"), QStringLiteral("y")}));
+    s.settle();
+    FlatButton* button = s.header()->settingsButton();
+    button->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(button, Qt::Key_Return);
+    s.settle();
+    RollViewControllerSettings& settings = *s.screen()->settingsViewController();
+    QWidget* panel = s.screen()->settingsContainer();
+    ASSERT_GT(panel->width(), 100) << "Return opened the settings";
+    const QRect seen = s.screen()->collectionView()->visibleRect().toRect();
+
+    const QList<QWidget*> controls{settings.slider(), settings.sameRadioButton(), settings.oneAtTimeRadioButton(),
+                                   settings.fewAtTimeRadioButton(), settings.supportAllDesktopsCheckbox()};
+    for (QWidget* control : controls)
+        for (const auto& [key, keyName] : {std::pair{Qt::Key_Left, "Left"}, std::pair{Qt::Key_Right, "Right"},
+                                           std::pair{Qt::Key_Up, "Up"}, std::pair{Qt::Key_Down, "Down"}}) {
+            SCOPED_TRACE(control->objectName().toStdString() + " " + keyName);
+            control->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(control, key);
+            s.roll.scheduler->advanceBy(10ms);
+            QWidget* now = QApplication::focusWidget();
+            EXPECT_TRUE(now && panel->isAncestorOf(now)) << "the keyboard went to " << test::focusStopOf(now).toString().toStdString();
+        }
+    EXPECT_EQ(s.screen()->collectionView()->visibleRect().toRect(), seen) << "the pictures behind scrolled";
+
+    settings.slider()->setFocus(Qt::TabFocusReason);
+    settings.slider()->setDoubleValue(0);
+    QTest::keyClick(settings.slider(), Qt::Key_Right);
+    EXPECT_GT(settings.slider()->doubleValue(), 0) << "the slider still answers the arrows";
+    settings.sameRadioButton()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(settings.sameRadioButton(), Qt::Key_Right);
+    EXPECT_EQ(QApplication::focusWidget(), settings.oneAtTimeRadioButton()) << "the arrows go on between the choices";
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    s.settle();
+    EXPECT_EQ(panel->width(), 0) << "Escape closed the settings";
+    EXPECT_EQ(QApplication::focusWidget(), button) << "the keyboard is back on the settings' button";
+}
+
 // A drag across the seven intervals while the Roll plays: each interval the player takes changes
 // the header's times; the panel, its slider and the interval's name stay under the pointer.
 TEST(RollTab, DraggingTheIntervalKeepsThePanelUnderThePointerAndNamesEachIntervalWhole)

@@ -4,6 +4,7 @@
 #include "UI/ColoredView.h"
 #include "UI/FlatButton.h"
 #include "kit/ViewAlpha.h"
+#include "support/TabWalk.h"
 #include "support/TestSupport.h"
 #include "screens/library/LibraryIntroViewController.h"
 #include "screens/library/LibraryViewController.h"
@@ -11,6 +12,7 @@
 #include <QAbstractButton>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <stdexcept>
 
 using namespace velora;
 using namespace std::chrono_literals;
@@ -143,6 +145,105 @@ TEST(ReturningScreens, FavoritesShowTheAccountsFavouritesOnceTheSignInPageCloses
     window.settle();
     EXPECT_FALSE(favorites->introViewController().view()->isVisible());
     test::expectEveryShownCellComplete(*favorites->view(), "favorites after signing in");
+}
+
+// Signed in with a favourite, Favorites visited (in Edit mode or not), then signed out while it
+// shows or while another tab does, there or on the account's page, and the account's favourites
+// answered again or not: every stop Tab reaches round Favorites is seen, none lies under the
+// offer to sign in.
+TEST(ReturningScreens, AfterASignOutEveryStopRoundFavoritesIsSeen)
+{
+    const struct {
+        const char* name;
+        int tabAtSignOut;  // 0 Explore, 1 Roll, 2 Favorites
+        bool editing;
+        int answered;   // the repository answers the sign-out: 0 not, 1 with no favourites, 2 with a refusal
+        bool byPage;    // signed out on the account's page, which then closes, as the program does
+        bool collection = false;  // the favourite collection opened from Favorites
+    } cases[] = {
+        {"shown", 2, false, 0, false},
+        {"shown, answered", 2, false, 1, false},
+        {"shown, refused", 2, false, 2, false},
+        {"shown in Edit mode", 2, true, 0, false},
+        {"Roll shown", 1, false, 0, false},
+        {"Roll shown, answered", 1, false, 1, false},
+        {"Roll shown, refused", 1, false, 2, false},
+        {"Roll shown, left in Edit mode", 1, true, 1, false},
+        {"Explore shown", 0, false, 0, false},
+        {"shown, on the account's page", 2, false, 0, true},
+        {"shown, on the account's page, answered", 2, false, 1, true},
+        {"Roll shown, on the account's page", 1, false, 1, true},
+        {"its collection shown", 2, false, 0, false, true},
+        {"its collection shown in Edit mode", 2, true, 0, false, true},
+        {"its collection shown, on the account's page", 2, false, 1, true, true},
+        {"its collection left, Roll shown", 1, true, 1, false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::CatalogueWindow window;
+        window.container.preferences()->setToken(QStringLiteral("t"));
+        QTest::mouseClick(window.tabs().buttons()[2], Qt::LeftButton);
+        window.settle();
+        auto* favorites = dynamic_cast<LibraryViewController*>(window.top().get());
+        ASSERT_NE(favorites, nullptr);
+        window.repository().favoriteEvents.onNext(rx::Event<std::vector<Collection>>::next(
+            {Collection(segment("lights", SegmentType::collection), {picture("l1")})}));
+        window.settle();
+        ASSERT_FALSE(favorites->introViewController().view()->isVisible());
+        if (c.collection) {
+            window.router->moveNext().onNext(Route::favoritesCollection(QStringLiteral("lights")));
+            window.settle();
+            window.repository().collectionLiked.onNext(true);
+            window.repository().collectionEvents.onNext(
+                rx::Event<Collection>::next(Collection(segment("lights", SegmentType::collection), {picture("l1"), picture("l2")})));
+            window.settle();
+        }
+        const std::shared_ptr<kit::ViewController> screen = window.top();
+        if (c.editing) {
+            QTest::mouseClick(screen->view()->findChild<QWidget*>(QStringLiteral("actionButton")), Qt::LeftButton);
+            window.settle();
+        }
+        if (c.tabAtSignOut != 2) {
+            QTest::mouseClick(window.tabs().buttons()[c.tabAtSignOut], Qt::LeftButton);
+            window.settle();
+        }
+        if (c.byPage) {
+            window.router->moveNext().onNext(Route::auth(AuthRoute::profile));
+            window.settle();
+        }
+        window.container.preferences()->setToken(std::nullopt);
+        if (c.byPage)
+            window.router->moveBack().onNext({});
+        window.settle();
+        if (c.answered) {
+            window.repository().favoriteEvents.onNext(
+                c.answered == 1 ? rx::Event<std::vector<Collection>>::next({})
+                                : rx::Event<std::vector<Collection>>::error(std::make_exception_ptr(std::runtime_error("401"))));
+            window.settle();
+        }
+        if (c.tabAtSignOut != 2) {
+            QTest::mouseClick(window.tabs().buttons()[2], Qt::LeftButton);
+            window.settle();
+        }
+        ASSERT_EQ(window.top(), screen);
+        if (!c.collection) {
+            EXPECT_TRUE(favorites->introViewController().view()->isVisible()) << "signed out: the offer to sign in";
+        }
+
+        window.editor().setFocus(Qt::TabFocusReason);
+        const test::TabWalk walk = test::walkTab(window.window());
+        EXPECT_TRUE(walk.closed) << walk.trap.toStdString();
+        QStringList unseen;
+        for (const test::FocusStop& stop : walk.stops) {
+            QWidget* widget = stop.widget;
+            const QPoint centre = widget ? widget->mapTo(&window.window(), widget->rect().center()) : QPoint();
+            QWidget* top = widget ? window.window().childAt(centre) : nullptr;
+            if (!widget || !widget->isVisibleTo(&window.window()) || test::shownPart(*widget).isEmpty()
+                || !(top == widget || (top && widget->isAncestorOf(top))))
+                unseen << stop.toString();
+        }
+        EXPECT_TRUE(unseen.isEmpty()) << unseen.join(QLatin1Char('\n')).toStdString();
+    }
 }
 
 TEST(ReturningScreens, TheSearchKeepsItsCloseControlAfterTheWindowIsHiddenAndBroughtBack)

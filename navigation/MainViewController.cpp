@@ -136,6 +136,9 @@ void MainViewController::loadView()
     issuesText->setFixedHeight(issuesViewHeight - 8);
     issuesLayout->addWidget(issuesText);
     kit::Layer::backing(*issuesView_);
+    // Heard as an alert when it comes in; out of view it is read by nobody, though never hidden.
+    kit::setAccessibilityRole(*issuesView_, QAccessible::AlertMessage);
+    kit::setAccessibilityInSight(*issuesView_, false);
     auto& pins = kit::EdgePins::pin(*issuesView_, QMargins(0, int(issuesViewHidden), 0, 0), Qt::TopEdge);
     issuesViewPins_ = &pins;
     issuesViewOffsetConstraint_ = &pins.top();
@@ -220,6 +223,7 @@ void MainViewController::setupBindings()
         .distinctUntilChanged()
         .subscribe(rx::Binder<QString>(issuesText_.data(), [pins = issuesViewPins_](QLabel& text, const QString& said) {
             text.setText(said);
+            kit::setAccessibilityLabel(*text.parentWidget(), said);
             if (pins) {
                 pins->setNeedsLayout();
                 pins->layoutIfNeeded();
@@ -385,6 +389,7 @@ void MainViewController::toggleIssuesView(bool reachable)
     auto spring = std::make_shared<animation::SpringAnimation>(QString::fromLatin1(animation::properties::layoutConstraintConstant));
     spring->setSpringBounciness(10);
     spring->setToValue(reachable ? issuesViewHidden : issuesViewShown);
+    kit::setAccessibilityInSight(*issuesView_, !reachable);
     const QString key = QStringLiteral("toggleIssuesView");
     animation::remove(*issuesViewOffsetConstraint_, key);
     animation::add(*issuesViewOffsetConstraint_, key, spring);

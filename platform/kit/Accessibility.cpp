@@ -20,6 +20,12 @@ namespace {
 const char* const roleKey = "velora.kit.accessibilityRole";
 const char* const checkedKey = "velora.kit.accessibilityChecked";
 const char* const askedPolicyKey = "velora.kit.askedFocusPolicy";
+const char* const outOfSightKey = "velora.kit.outOfSight";
+
+bool isOutOfSight(const QWidget& view)
+{
+    return view.property(outOfSightKey).toBool();
+}
 
 // What a pressable view does on Space, Return, Enter and a screen reader's press.
 class Pressable : public QObject {
@@ -120,6 +126,10 @@ public:
     QAccessible::State state() const override
     {
         QAccessible::State state = QAccessibleWidget::state();
+        if (isOutOfSight(*widget())) {
+            state.invisible = true;
+            state.offscreen = true;
+        }
         const QVariant checked = widget()->property(checkedKey);
         if (checked.isValid() && role() == QAccessible::PageTab) {
             // A tab is selected, not checked.
@@ -150,6 +160,17 @@ public:
             && text(QAccessible::Name) == widget()->toolTip())
             return {};
         return QAccessibleWidget::text(t);
+    }
+
+    // What lies out of sight is read by nobody, its words included.
+    int childCount() const override { return isOutOfSight(*widget()) ? 0 : QAccessibleWidget::childCount(); }
+    QAccessibleInterface* child(int index) const override
+    {
+        return isOutOfSight(*widget()) ? nullptr : QAccessibleWidget::child(index);
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override
+    {
+        return isOutOfSight(*widget()) ? -1 : QAccessibleWidget::indexOfChild(child);
     }
 
     QStringList actionNames() const override
@@ -281,7 +302,7 @@ QAccessibleInterface* kitInterface(const QString&, QObject* object)
     if (auto* field = qobject_cast<TextField*>(widget))
         return new TextFieldAccessible(field);
     if (widget->property(roleKey).isValid() || widget->property(checkedKey).isValid() || pressableOf(*widget)
-        || qobject_cast<Window*>(widget))
+        || isOutOfSight(*widget) || qobject_cast<Window*>(widget))
         return new ViewAccessible(widget);
     return nullptr;
 }
@@ -400,6 +421,24 @@ void makeAlert(QWidget& notice)
     setAccessibilityRole(notice, QAccessible::AlertMessage);
     if (!notice.findChild<AlertAnnouncer*>(QStringLiteral("velora.kit.alert"), Qt::FindDirectChildrenOnly))
         new AlertAnnouncer(notice);
+}
+
+void setAccessibilityInSight(QWidget& view, bool inSight)
+{
+    installAccessibility();
+    if (isOutOfSight(view) != inSight)
+        return;
+    view.setProperty(outOfSightKey, inSight ? QVariant() : QVariant(true));
+    renew(view);
+    if (!view.isVisible())
+        return;
+    // Readers hear a view come and go as they would a view shown or hidden; an alert is heard.
+    QAccessibleEvent told(&view, inSight ? QAccessible::ObjectShow : QAccessible::ObjectHide);
+    QAccessible::updateAccessibility(&told);
+    if (inSight && view.property(roleKey).toInt() == QAccessible::AlertMessage) {
+        QAccessibleEvent alert(&view, QAccessible::Alert);
+        QAccessible::updateAccessibility(&alert);
+    }
 }
 
 void makePressable(QWidget& view, std::function<void()> press)

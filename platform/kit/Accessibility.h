@@ -34,6 +34,11 @@ void setAccessibilityChecked(QWidget& view, std::optional<bool> checked);
 // reads the alert whole there.
 void makeAlert(QWidget& notice);
 
+// For a view a screen moves out of sight rather than hiding it (a banner that slides away):
+// out of sight, readers take it and what it holds for hidden; back in sight, they are told it
+// shows, and an alert is heard again.
+void setAccessibilityInSight(QWidget& view, bool inSight);
+
 // Makes `view` act as a button from the keyboard and for screen readers; `press` runs on Space,
 // Return, Enter and a screen reader's press. The view keeps its role when one was set.
 void makePressable(QWidget& view, std::function<void()> press);

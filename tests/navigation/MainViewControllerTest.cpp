@@ -21,6 +21,7 @@
 #include "support/FakeTrackerService.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QLabel>
 #include <QTest>
 #include <cmath>
@@ -267,6 +268,38 @@ TEST(MainViewController, TheBannerSaysWhyTheCatalogueCannotBeReached)
     screen.settle();
     EXPECT_EQ(banner->y(), -50);
     EXPECT_EQ(text->text().toStdString(), "The catalogue service on this computer is not running");
+}
+
+// A reader hears the banner as an alert saying why, and reads nothing of it while it lies out of
+// view above the page: the banner is never hidden there, only moved.
+TEST(MainViewController, AReaderHearsTheBannerOnlyWhileItIsInView)
+{
+    MainScreen screen(true);
+    auto* banner = screen.child("issuesView");
+    screen.settle();
+    const auto read = [&] { return QAccessible::queryAccessibleInterface(banner); };
+    const auto heard = [&] { return !read()->state().invisible && read()->childCount() > 0; };
+    EXPECT_EQ(read()->role(), QAccessible::AlertMessage);
+    EXPECT_FALSE(heard());
+
+    screen.reachability->setReason(UnreachableReason::serviceNotRunning);
+    screen.reachability->setReachable(false);
+    screen.settle();
+    ASSERT_EQ(banner->y(), 20);
+    EXPECT_TRUE(heard());
+    EXPECT_EQ(read()->text(QAccessible::Name), QStringLiteral("The catalogue service on this computer is not running"));
+
+    screen.reachability->setReachable(true);
+    screen.settle();
+    ASSERT_EQ(banner->y(), -50);
+    ASSERT_FALSE(banner->isHidden());
+    EXPECT_FALSE(heard()) << "read while out of view";
+
+    screen.reachability->setReason(UnreachableReason::noNetwork);
+    screen.reachability->setReachable(false);
+    screen.settle();
+    EXPECT_TRUE(heard());
+    EXPECT_EQ(read()->text(QAccessible::Name), QStringLiteral("No internet connection"));
 }
 
 TEST(MainViewController, TheBannerShakesHalfASecondAfterEveryTransitionButTheFirst)

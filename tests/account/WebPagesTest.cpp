@@ -1798,6 +1798,61 @@ TEST_F(WebPages, TabPastAPagesLastControlGoesRoundItWhereTheWindowHasNoOther)
     EXPECT_TRUE(waitUntil([&] { return beside->hasFocus(); }, 5s)) << "the window's own control was passed over";
 }
 
+// A page's Tab stops are the controls Tab reaches in it that can be seen: the control the page
+// gives the keyboard as it opens and the one Tab goes round to past either end are taken from
+// them, never one hidden, disabled (by its fieldset too) or out of the Tab order, and in the order
+// Tab takes them (a positive tabindex first).
+TEST_F(WebPages, ThePagesTabStopsAreTheControlsTabReachesThatCanBeSeen)
+{
+    struct Case {
+        const char* what;
+        const char* body;
+        const char* given;  // the control that has the keyboard once the page shows
+        const char* first;
+        const char* last;
+    };
+    const Case cases[] = {
+        {"fixed", R"(<button id="first" style="position: fixed; top: 0">First</button>
+            <p style="margin-top: 60px"><button id="last">Last</button>)", "first", "first", "last"},
+        {"hidden", R"(<div style="visibility: hidden"><button>Unseen</button></div>
+            <button id="first">First</button><button id="last">Last</button>
+            <span style="visibility: hidden"><button>Unseen too</button></span>)", "first", "first", "last"},
+        {"disabled or out of the order", R"(<fieldset disabled><button>Fenced</button></fieldset>
+            <button disabled>Off</button><button tabindex="-1">Skipped</button><input type="hidden">
+            <button id="first">First</button><button id="last">Last</button>
+            <fieldset disabled><button>Fenced too</button></fieldset>)", "first", "first", "last"},
+        {"a hidden field", R"(<input type="text" style="visibility: hidden"><button id="first">First</button>
+            <input type="text" id="last">)", "last", "first", "last"},
+        {"a positive tabindex", R"(<button id="last">Last</button><button id="first" tabindex="1">First</button>)",
+         "first", "first", "last"},
+    };
+    test::FixtureServer site;
+    useAccountSite(site.url());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QByteArray path = "/" + QByteArray(c.what).replace(' ', '-');
+        site.setReply(path, {200, QByteArray("<!doctype html><title>Stops</title><body>") + c.body,
+                             test::FixtureServer::Behaviour::respond, {{"Content-Type", "text/html"}}});
+        auto model = std::make_shared<RecordingModel>(site.url(QString::fromLatin1(path)), QList<QUrl>{site.url()});
+        show(model);
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        ASSERT_TRUE(waitUntil([&] { return model->finished(); }, 20s));
+        const QString at = QStringLiteral("document.hasFocus() ? document.activeElement.id || document.activeElement.tagName : 'nothing'");
+        const auto holds = [&](const char* id, std::chrono::milliseconds within) {
+            return waitUntil([&] { return evaluate(page(), at).toString() == QLatin1String(id); }, within);
+        };
+        EXPECT_TRUE(holds(c.given, 20s)) << "the page gave the keyboard to " << evaluate(page(), at).toString().toStdString();
+        ASSERT_TRUE(evaluate(page(), QStringLiteral("document.getElementById('%1').focus(); true").arg(c.last)).toBool());
+        ASSERT_TRUE(holds(c.last, 5s));
+        QWidget* keys = controller->webView()->focusProxy();
+        QTest::keyClick(keys, Qt::Key_Tab);
+        EXPECT_TRUE(holds(c.first, 5s)) << "Tab from the last stop reached " << evaluate(page(), at).toString().toStdString();
+        QTest::keyClick(keys, Qt::Key_Backtab, Qt::ShiftModifier);
+        EXPECT_TRUE(holds(c.last, 5s)) << "Shift+Tab from the first stop reached " << evaluate(page(), at).toString().toStdString();
+    }
+}
+
 TEST_F(WebPages, TheTutorialShowsItsChoicesAndStartCloses)
 {
     auto loginItem = std::make_shared<FakeLoginItem>();

@@ -4,7 +4,26 @@
 
 namespace velora {
 
-WebView::WebView(QWebEngineProfile* profile, QWidget* parent) : QWebEngineView(profile, parent) {}
+WebView::WebView(QWebEngineProfile* profile, QWidget* parent) : QWebEngineView(profile, parent)
+{
+    connect(this, &QWebEngineView::titleChanged, this, &WebView::nameKeyboardSurface);
+}
+
+bool WebView::event(QEvent* event)
+{
+    // The engine makes its widget again for a page of another process.
+    if (event->type() == QEvent::ChildPolished)
+        nameKeyboardSurface();
+    return QWebEngineView::event(event);
+}
+
+// The engine's own widget takes the keyboard as a page shows, before the page's control does:
+// a reader hears it first, by the page's title rather than as an unnamed filler.
+void WebView::nameKeyboardSurface()
+{
+    if (QWidget* surface = focusProxy())
+        surface->setAccessibleName(title());
+}
 
 bool WebView::transparent() const
 {

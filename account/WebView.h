@@ -30,8 +30,11 @@ protected:
     // control; where the window has none the page covers, it goes round the page's own controls,
     // never resting on the page as a whole, which a screen reader hears as an unnamed document.
     bool focusNextPrevChild(bool next) override;
+    bool event(QEvent* event) override;
 
 private:
+    void nameKeyboardSurface();
+
     bool canDrawWindow_ = true;
 };
 

@@ -29,6 +29,7 @@
 #include "support/FakeUrlOpener.h"
 #include "support/FixtureServer.h"
 #include "support/ForeignListener.h"
+#include "support/ScreenReader.h"
 #include "support/TestSupport.h"
 #include "support/WebPageInput.h"
 
@@ -1850,6 +1851,52 @@ TEST_F(WebPages, ThePagesTabStopsAreTheControlsTabReachesThatCanBeSeen)
         EXPECT_TRUE(holds(c.first, 5s)) << "Tab from the last stop reached " << evaluate(page(), at).toString().toStdString();
         QTest::keyClick(keys, Qt::Key_Backtab, Qt::ShiftModifier);
         EXPECT_TRUE(holds(c.last, 5s)) << "Shift+Tab from the first stop reached " << evaluate(page(), at).toString().toStdString();
+    }
+}
+
+// As a page opens, a screen reader is first told of something it can name (the page's control
+// that takes the keyboard, or the page by its title), never of an unnamed object. Read over
+// AT-SPI, as Orca reads it.
+TEST_F(WebPages, AReaderHearsNoUnnamedObjectAsAPageOpens)
+{
+    if (const QString missing = test::ScreenReader::missing(); !missing.isEmpty())
+        GTEST_SKIP() << missing.toStdString();
+    if (!qEnvironmentVariableIsSet("QT_LINUX_ACCESSIBILITY_ALWAYS_ON") || qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS") ||
+        !qEnvironmentVariableIsSet("QTWEBENGINE_ENABLE_LINUX_ACCESSIBILITY"))
+        GTEST_SKIP() << "no accessibility bridge: run under a session bus with QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 and "
+                        "QTWEBENGINE_ENABLE_LINUX_ACCESSIBILITY=1";
+    // A window of the test's own, by which the reader finds it before the page's window shows.
+    QWidget before;
+    before.setWindowTitle(QStringLiteral("Before"));
+    before.resize(120, 80);
+    before.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&before));
+    const test::ScreenReader reader(test::ScreenReader::Bus::Session);
+    const test::AttachedReader attached(reader, QCoreApplication::applicationPid());
+    ASSERT_TRUE(attached.isAttached());
+    attached.heard();
+
+    show(authModel(AuthRoute::signIn));
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    ASSERT_TRUE(waitUntil([&] { return fieldWithCursor(page()) == QLatin1String("name"); }, 20s));
+    QList<test::ReadObject> heard;
+    const auto said = [&] {
+        QStringList all;
+        for (const test::ReadObject& object : heard)
+            all << QStringLiteral("%1 \"%2\"").arg(object.role, object.name);
+        return all.join(QStringLiteral(", ")).toStdString();
+    };
+    const bool toldTheField = waitUntil([&] {
+        heard += attached.heard();
+        return std::any_of(heard.begin(), heard.end(), [](const test::ReadObject& o) { return o.role == QLatin1String("text"); });
+    }, 20s);
+    EXPECT_TRUE(toldTheField) << "the reader heard " << said();
+    for (const test::ReadObject& object : heard) {
+        EXPECT_FALSE(object.name.trimmed().isEmpty()) << "the reader heard " << said();
+        if (object.role == QLatin1String("filler")) {
+            EXPECT_EQ(object.name.toStdString(), page().title().toStdString()) << "the reader heard " << said();
+        }
     }
 }
 

@@ -4,7 +4,26 @@
 
 namespace velora {
 
-WebView::WebView(QWebEngineProfile* profile, QWidget* parent) : QWebEngineView(profile, parent) {}
+WebView::WebView(QWebEngineProfile* profile, QWidget* parent) : QWebEngineView(profile, parent)
+{
+    connect(this, &QWebEngineView::titleChanged, this, &WebView::nameKeyboardSurface);
+}
+
+bool WebView::event(QEvent* event)
+{
+    // The engine makes its widget again for a page of another process.
+    if (event->type() == QEvent::ChildPolished)
+        nameKeyboardSurface();
+    return QWebEngineView::event(event);
+}
+
+// The engine's own widget takes the keyboard as a page shows, before the page's control does:
+// a reader hears it first, by the page's title rather than as an unnamed filler.
+void WebView::nameKeyboardSurface()
+{
+    if (QWidget* surface = focusProxy())
+        surface->setAccessibleName(title());
+}
 
 bool WebView::transparent() const
 {
@@ -14,6 +33,22 @@ bool WebView::transparent() const
 void WebView::setTransparent(bool transparent)
 {
     page()->setBackgroundColor(transparent ? QColor(Qt::transparent) : QColor(Qt::white));
+}
+
+QString WebView::tabStops()
+{
+    return QStringLiteral(R"((function () {
+  var stops = Array.prototype.filter.call(
+    document.querySelectorAll('a[href], button, input, select, textarea, summary, iframe, [tabindex], [contenteditable]'),
+    function (e) {
+      return e.tabIndex >= 0 && !e.matches(':disabled') && e.getClientRects().length > 0 &&
+             getComputedStyle(e).visibility === 'visible';
+    });
+  // Tab takes those with a positive tabindex first, by it, then the rest in the page's order.
+  return stops.filter(function (e) { return e.tabIndex > 0; })
+              .sort(function (a, b) { return a.tabIndex - b.tabIndex; })
+              .concat(stops.filter(function (e) { return e.tabIndex === 0; }));
+})())");
 }
 
 namespace {
@@ -38,14 +73,8 @@ bool WebView::focusNextPrevChild(bool next)
 {
     if (windowHasAnotherStop(*this, next))
         return QWebEngineView::focusNextPrevChild(next);
-    page()->runJavaScript(QStringLiteral(R"((function (forward) {
-  var stops = Array.prototype.filter.call(
-    document.querySelectorAll('a[href], button, input, select, textarea, [tabindex]'),
-    function (e) { return !e.disabled && e.tabIndex >= 0 && e.getClientRects().length > 0; });
-  if (stops.length)
-    stops[forward ? 0 : stops.length - 1].focus();
-})(%1))")
-                              .arg(next ? QStringLiteral("true") : QStringLiteral("false")));
+    page()->runJavaScript(QStringLiteral("(function (stops) { if (stops.length) stops[%1].focus(); })(%2)")
+                              .arg(next ? QStringLiteral("0") : QStringLiteral("stops.length - 1"), tabStops()));
     return true;
 }
 

@@ -16,6 +16,11 @@ public:
     bool transparent() const;
     void setTransparent(bool transparent);
 
+    // A script expression: the page's Tab stops, in the order Tab reaches them. A stop is a
+    // control Tab reaches (neither disabled nor out of the Tab order) that can be seen (laid out
+    // and not hidden): one list for the control a page opens on and for Tab going round it.
+    static QString tabStops();
+
     bool canDrawWindow() const { return canDrawWindow_; }
     void setCanDrawWindow(bool can) { canDrawWindow_ = can; }
     bool mouseDownCanMoveWindow() const { return canDrawWindow_; }
@@ -25,8 +30,11 @@ protected:
     // control; where the window has none the page covers, it goes round the page's own controls,
     // never resting on the page as a whole, which a screen reader hears as an unnamed document.
     bool focusNextPrevChild(bool next) override;
+    bool event(QEvent* event) override;
 
 private:
+    void nameKeyboardSurface();
+
     bool canDrawWindow_ = true;
 };
 

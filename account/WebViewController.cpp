@@ -120,18 +120,19 @@ QString isolatedWorldSource(const QString& eventName, const QStringList& origins
 // names the page as a whole as nothing), unless the page put it somewhere already, as the
 // page's content is there and before it shows: the page's own `autofocus` acts only while its view
 // has the keyboard as it loads, and the view takes it only once the page shows.
-constexpr auto focusFirstField = R"JS((function () {
+QString focusFirstField()
+{
+    return QStringLiteral(R"JS((function (stops) {
     var active = document.activeElement;
     if (active && active !== document.body)
         return;
-    var field = document.querySelector('[autofocus]') || document.querySelector(
-        'input:not([type]), input[type=text], input[type=password], input[type=email], textarea');
-    if (!field)
-        field = Array.prototype.find.call(document.querySelectorAll('input, button, a[href], select, textarea, [tabindex]'),
-            function (each) { return each.offsetParent !== null && !each.disabled && each.tabIndex >= 0; });
+    var field = stops.find(function (each) { return each.hasAttribute('autofocus'); }) || stops.find(function (each) {
+        return each.matches('input:not([type]), input[type=text], input[type=password], input[type=email], textarea');
+    }) || stops[0];
     if (field)
         field.focus();
-})();)JS";
+})(%1);)JS").arg(WebView::tabStops());
+}
 
 QWebEngineScript script(const QString& name, const QString& source, quint32 world)
 {
@@ -349,7 +350,7 @@ WebView* WebViewController::webView()
                                   QWebEngineScript::MainWorld));
     page->scripts().insert(script(QStringLiteral("velora-receive"), isolatedWorldSource(viewModel_->eventName(), origins),
                                   QWebEngineScript::ApplicationWorld));
-    QWebEngineScript firstField = script(QStringLiteral("velora-first-field"), QString::fromLatin1(focusFirstField),
+    QWebEngineScript firstField = script(QStringLiteral("velora-first-field"), focusFirstField(),
                                          QWebEngineScript::ApplicationWorld);
     firstField.setInjectionPoint(QWebEngineScript::DocumentReady);
     page->scripts().insert(firstField);

@@ -29,6 +29,7 @@
 #include "support/FakeUrlOpener.h"
 #include "support/FixtureServer.h"
 #include "support/ForeignListener.h"
+#include "support/ScreenReader.h"
 #include "support/TestSupport.h"
 #include "support/WebPageInput.h"
 
@@ -1796,6 +1797,107 @@ TEST_F(WebPages, TabPastAPagesLastControlGoesRoundItWhereTheWindowHasNoOther)
     beside->show();
     QTest::keyClick(keys, Qt::Key_Tab);
     EXPECT_TRUE(waitUntil([&] { return beside->hasFocus(); }, 5s)) << "the window's own control was passed over";
+}
+
+// A page's Tab stops are the controls Tab reaches in it that can be seen: the control the page
+// gives the keyboard as it opens and the one Tab goes round to past either end are taken from
+// them, never one hidden, disabled (by its fieldset too) or out of the Tab order, and in the order
+// Tab takes them (a positive tabindex first).
+TEST_F(WebPages, ThePagesTabStopsAreTheControlsTabReachesThatCanBeSeen)
+{
+    struct Case {
+        const char* what;
+        const char* body;
+        const char* given;  // the control that has the keyboard once the page shows
+        const char* first;
+        const char* last;
+    };
+    const Case cases[] = {
+        {"fixed", R"(<button id="first" style="position: fixed; top: 0">First</button>
+            <p style="margin-top: 60px"><button id="last">Last</button>)", "first", "first", "last"},
+        {"hidden", R"(<div style="visibility: hidden"><button>Unseen</button></div>
+            <button id="first">First</button><button id="last">Last</button>
+            <span style="visibility: hidden"><button>Unseen too</button></span>)", "first", "first", "last"},
+        {"disabled or out of the order", R"(<fieldset disabled><button>Fenced</button></fieldset>
+            <button disabled>Off</button><button tabindex="-1">Skipped</button><input type="hidden">
+            <button id="first">First</button><button id="last">Last</button>
+            <fieldset disabled><button>Fenced too</button></fieldset>)", "first", "first", "last"},
+        {"a hidden field", R"(<input type="text" style="visibility: hidden"><button id="first">First</button>
+            <input type="text" id="last">)", "last", "first", "last"},
+        {"a positive tabindex", R"(<button id="last">Last</button><button id="first" tabindex="1">First</button>)",
+         "first", "first", "last"},
+    };
+    test::FixtureServer site;
+    useAccountSite(site.url());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QByteArray path = "/" + QByteArray(c.what).replace(' ', '-');
+        site.setReply(path, {200, QByteArray("<!doctype html><title>Stops</title><body>") + c.body,
+                             test::FixtureServer::Behaviour::respond, {{"Content-Type", "text/html"}}});
+        auto model = std::make_shared<RecordingModel>(site.url(QString::fromLatin1(path)), QList<QUrl>{site.url()});
+        show(model);
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        ASSERT_TRUE(waitUntil([&] { return model->finished(); }, 20s));
+        const QString at = QStringLiteral("document.hasFocus() ? document.activeElement.id || document.activeElement.tagName : 'nothing'");
+        const auto holds = [&](const char* id, std::chrono::milliseconds within) {
+            return waitUntil([&] { return evaluate(page(), at).toString() == QLatin1String(id); }, within);
+        };
+        EXPECT_TRUE(holds(c.given, 20s)) << "the page gave the keyboard to " << evaluate(page(), at).toString().toStdString();
+        ASSERT_TRUE(evaluate(page(), QStringLiteral("document.getElementById('%1').focus(); true").arg(c.last)).toBool());
+        ASSERT_TRUE(holds(c.last, 5s));
+        QWidget* keys = controller->webView()->focusProxy();
+        QTest::keyClick(keys, Qt::Key_Tab);
+        EXPECT_TRUE(holds(c.first, 5s)) << "Tab from the last stop reached " << evaluate(page(), at).toString().toStdString();
+        QTest::keyClick(keys, Qt::Key_Backtab, Qt::ShiftModifier);
+        EXPECT_TRUE(holds(c.last, 5s)) << "Shift+Tab from the first stop reached " << evaluate(page(), at).toString().toStdString();
+    }
+}
+
+// As a page opens, a screen reader is first told of something it can name (the page's control
+// that takes the keyboard, or the page by its title), never of an unnamed object. Read over
+// AT-SPI, as Orca reads it.
+TEST_F(WebPages, AReaderHearsNoUnnamedObjectAsAPageOpens)
+{
+    if (const QString missing = test::ScreenReader::missing(); !missing.isEmpty())
+        GTEST_SKIP() << missing.toStdString();
+    if (!qEnvironmentVariableIsSet("QT_LINUX_ACCESSIBILITY_ALWAYS_ON") || qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS") ||
+        !qEnvironmentVariableIsSet("QTWEBENGINE_ENABLE_LINUX_ACCESSIBILITY"))
+        GTEST_SKIP() << "no accessibility bridge: run under a session bus with QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 and "
+                        "QTWEBENGINE_ENABLE_LINUX_ACCESSIBILITY=1";
+    // A window of the test's own, by which the reader finds it before the page's window shows.
+    QWidget before;
+    before.setWindowTitle(QStringLiteral("Before"));
+    before.resize(120, 80);
+    before.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&before));
+    const test::ScreenReader reader(test::ScreenReader::Bus::Session);
+    const test::AttachedReader attached(reader, QCoreApplication::applicationPid());
+    ASSERT_TRUE(attached.isAttached());
+    attached.heard();
+
+    show(authModel(AuthRoute::signIn));
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    ASSERT_TRUE(waitUntil([&] { return fieldWithCursor(page()) == QLatin1String("name"); }, 20s));
+    QList<test::ReadObject> heard;
+    const auto said = [&] {
+        QStringList all;
+        for (const test::ReadObject& object : heard)
+            all << QStringLiteral("%1 \"%2\"").arg(object.role, object.name);
+        return all.join(QStringLiteral(", ")).toStdString();
+    };
+    const bool toldTheField = waitUntil([&] {
+        heard += attached.heard();
+        return std::any_of(heard.begin(), heard.end(), [](const test::ReadObject& o) { return o.role == QLatin1String("text"); });
+    }, 20s);
+    EXPECT_TRUE(toldTheField) << "the reader heard " << said();
+    for (const test::ReadObject& object : heard) {
+        EXPECT_FALSE(object.name.trimmed().isEmpty()) << "the reader heard " << said();
+        if (object.role == QLatin1String("filler")) {
+            EXPECT_EQ(object.name.toStdString(), page().title().toStdString()) << "the reader heard " << said();
+        }
+    }
 }
 
 TEST_F(WebPages, TheTutorialShowsItsChoicesAndStartCloses)

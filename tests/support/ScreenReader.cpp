@@ -240,6 +240,15 @@ std::optional<ReadObject> AttachedReader::focus() const
     return lines.isEmpty() ? std::nullopt : focusOf(lines.first());
 }
 
+QList<ReadObject> AttachedReader::heard() const
+{
+    QList<ReadObject> objects;
+    for (const QByteArray& line : call({QStringLiteral("heard")}))
+        if (const auto focus = focusOf(line))
+            objects << *focus;
+    return objects;
+}
+
 QList<std::optional<ReadObject>> AttachedReader::pressKeys(const QStringList& keys) const
 {
     QList<std::optional<ReadObject>> focus;

@@ -101,6 +101,9 @@ public:
     std::optional<ReadObject> find(const QString& role, const QString& name, const QString& state) const;
     // What has the keyboard: the object the reader last heard take it, while it keeps it.
     std::optional<ReadObject> focus() const;
+    // Every object the reader was told took the keyboard since it attached or since the last
+    // call, in turn.
+    QList<ReadObject> heard() const;
     // As ScreenReader::pressKeys: after each key, the object the focus went to.
     QList<std::optional<ReadObject>> pressKeys(const QStringList& keys) const;
     // The keys pressed, waiting for nothing: the caller waits for what they do.

@@ -20,7 +20,9 @@
 #                                     ["find", ROLE, NAME|null, STATE] the first such object,
 #                                     ["walk", KEY, BOUND, NAME|null] KEY pressed until the
 #                                     focus is back on the object the first press took it to,
-#                                     or on one named NAME, or nowhere, at most BOUND times
+#                                     or on one named NAME, or nowhere, at most BOUND times,
+#                                     ["heard"] every object told to take the focus since the
+#                                     reader attached or last answered "heard", in turn
 #
 # Each object is {"role": "push button", "name": "...", "description": "...", "states": ["focused", ...],
 # "id": PATH},
@@ -145,6 +147,7 @@ class Attached:
         self.app = app
         self.pid = pid
         self.told = []
+        self.heard = []
         self.last = None
         self.listener = Atspi.EventListener.new(self.on_focus)
         self.listener.register("object:state-changed:focused")
@@ -160,6 +163,7 @@ class Attached:
             return
         self.last = event.source
         self.told.append(describe(event.source))
+        self.heard.append(self.told[-1])
 
     def press(self, key, seconds=FOCUS_SECONDS):
         """The key pressed; the object the focus went to, or None when none was told."""
@@ -198,6 +202,11 @@ class Attached:
             subprocess.run(["xdotool", "type", "--clearmodifiers", "--", command[1]], check=True)
         elif verb == "focus":
             print(json.dumps({"focus": self.focus()}), flush=True)
+        elif verb == "heard":
+            pump(0.02)
+            for entry in self.heard:
+                print(json.dumps({"focus": entry}), flush=True)
+            self.heard = []
         elif verb == "find":
             role, name, state = command[1:4]
             for _, entry in objects(self.app):

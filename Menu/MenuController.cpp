@@ -263,8 +263,8 @@ void MenuController::place(const QRect& frame)
 {
     placedFrame_ = frame;
     putsBack_ = 0;
-    if (panel_->frame() != frame)
-        panel_->setFrame(frame);
+    // The server may hold another size than the panel knows of: the frame is asked for whole.
+    panel_->setFrame(frame);
 }
 
 void MenuController::keepPlaced()

@@ -190,7 +190,12 @@ void Window::boundMinimumTo(const QSize& room, bool maximised)
 
 void Window::setFrame(const QRect& frame)
 {
-    setGeometry(frame.marginsRemoved(decorationsOf(*this)));
+    const QRect inner = frame.marginsRemoved(decorationsOf(*this));
+    setGeometry(inner);
+    // Qt moves a window whose size it takes as unchanged with the size the server last told,
+    // which a window manager's late answer may have made another: the size is asked for again.
+    if (QWindow* handle = windowHandle(); handle && isVisible() && handle->geometry() != inner)
+        handle->setGeometry(inner);
 }
 
 void Window::replaceContentView(QWidget* view, ViewController* viewOwner)

@@ -258,10 +258,12 @@ TEST(MenuTrayOnX11, TheKeepDialog)
     window.setContentViewController(controller);
     window.makeKeyAndOrderFront();
     ASSERT_TRUE(test::waitUntil([&] { return window.isVisible(); }));
-    // An earlier panel may still be fading out.
+    // An earlier panel may still be fading out; the dialog is a window of its own over this one.
     test::waitUntil([&] {
         const auto windows = QApplication::topLevelWidgets();
-        return std::none_of(windows.begin(), windows.end(), [&](QWidget* w) { return w != &window && w->isVisible(); });
+        return std::none_of(windows.begin(), windows.end(), [&](QWidget* w) {
+            return w != &window && w->isVisible() && !(w->parentWidget() && w->parentWidget()->window() == &window);
+        });
     });
     auto* accept = controller->view()->findChild<QWidget*>(QStringLiteral("acceptButton"));
     ASSERT_NE(accept, nullptr);

@@ -3,7 +3,7 @@
 #include <QApplication>
 #include <gtest/gtest.h>
 
-// Widget tests run offscreen unless the test was registered for a real X display.
+// Widget tests run offscreen unless the test program is made for a real X display.
 int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))

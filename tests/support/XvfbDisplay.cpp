@@ -14,6 +14,8 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
+// Last: Xlib defines macros that clash with Qt's names.
+#include <X11/Xlib.h>
 
 namespace velora::test {
 
@@ -31,6 +33,15 @@ QStringList xvfbArguments(const QStringList& screens)
         arguments << QStringLiteral("-screen") << QString::number(i) << screens[i];
     return arguments;
 }
+// Whether a client's connection to `name` is taken and its setup answered, as a test's first is.
+bool answers(const QString& name)
+{
+    Display* display = XOpenDisplay(name.toLatin1().constData());
+    if (display)
+        XCloseDisplay(display);
+    return display != nullptr;
+}
+
 // Whether a live server holds display `number`; a lock a killed server left behind does not count,
 // the next server takes it over.
 bool lockHolderLives(int number)
@@ -82,9 +93,13 @@ XvfbDisplay::XvfbDisplay(const QString& program, const QStringList& arguments)
             },
             std::chrono::seconds(30));
         char said[16] = {};
-        const bool ours = listening && process->state() == QProcess::Running &&
-                          ::read(ready[0], said, sizeof said - 1) > 0 && std::atoi(said) == number;
+        bool ours = listening && process->state() == QProcess::Running &&
+                    ::read(ready[0], said, sizeof said - 1) > 0 && std::atoi(said) == number;
         ::close(ready[0]);
+        // Ready for the tests once it serves a client; one that ends first was not ours.
+        ours = ours && waitUntil([&] { return process->state() != QProcess::Running || answers(QStringLiteral(":%1").arg(number)); },
+                                 std::chrono::seconds(30)) &&
+               process->state() == QProcess::Running;
         if (ours) {
             name_ = QStringLiteral(":%1").arg(number);
             server_ = std::move(process);

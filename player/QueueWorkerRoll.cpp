@@ -8,8 +8,10 @@
 #include "data/Queries/Queries.h"
 #include "player/QueueWorkerError.h"
 #include "rx/operators/Combine.h"
+#include "rx/operators/Merge.h"
 
 #include <QSet>
+#include <variant>
 
 namespace velora {
 
@@ -63,6 +65,47 @@ QSet<QString> inRollAsAsked(QSet<QString> inRoll, const std::vector<PendingChang
             each(removeAll->liked, [&](const QString& id) { inRoll.remove(id); });
     }
     return inRoll;
+}
+
+using Pending = std::vector<PendingChanges::Entry>;
+
+// A live question's answer from the store's side and the changes not made yet. A change leaves
+// the pending ones as its job commits, before the store's live update has crossed the threads to
+// here: the store is then read anew, so that the window never shows the state before the change
+// in between. `readNow` reads the store's side as the live stream gives it; the store is held
+// weakly, as its own streams hold it.
+template <class S, class F>
+auto asAsked(const rx::Observable<S>& stored, const rx::Observable<Pending>& pending,
+             std::function<S(const StorageServiceProtocol&)> readNow, std::weak_ptr<StorageServiceProtocol> storage,
+             F answer)
+{
+    struct Sides {
+        std::optional<S> stored;
+        std::optional<Pending> pending;
+    };
+    using Side = std::variant<S, Pending>;
+    return rx::merge(stored.map([](const S& value) { return Side(value); }), pending.map([](const Pending& value) { return Side(value); }))
+        .scan(Sides{}, [readNow = std::move(readNow), storage = std::move(storage)](Sides sides, const Side& side) {
+            if (const auto* value = std::get_if<S>(&side)) {
+                sides.stored = *value;
+                return sides;
+            }
+            const auto& next = std::get<Pending>(side);
+            const bool left = sides.pending && std::any_of(sides.pending->begin(), sides.pending->end(), [&](const auto& entry) {
+                return std::none_of(next.begin(), next.end(), [&](const auto& still) { return still.first == entry.first; });
+            });
+            sides.pending = next;
+            if (const auto service = storage.lock(); left && sides.stored && service) {
+                try {
+                    sides.stored = readNow(*service);
+                } catch (...) {
+                    // A store that cannot be read now: its live stream says what it has.
+                }
+            }
+            return sides;
+        })
+        .filter([](const Sides& sides) { return sides.stored && sides.pending; })
+        .map([answer = std::move(answer)](const Sides& sides) { return answer(*sides.stored, *sides.pending); });
 }
 
 Collection requireCollection(const StorageServiceProtocol& storage, const QString& clnId)
@@ -276,36 +319,44 @@ rx::Observable<Existence> QueueWorker::status(const QString& clnId, std::optiona
 {
     // Counted from the lists, so that `liked` selects on both sides; changes not made yet count
     // as asked.
-    const auto images = storage_->entities<Image>(AnyQuery(ImageQuery::byClnId(clnId)));
-    const auto wallpapers = storage_->entities<Wallpaper>(AnyQuery(WallpaperQuery::byPkgId(clnId)));
-    return rx::combineLatest(images, wallpapers, pendingSubject_.asObservable(),
-                             [clnId, liked](const std::vector<Image>& images, const std::vector<Wallpaper>& wallpapers,
-                                            const std::vector<PendingChanges::Entry>& pending) {
-                                 QSet<QString> stored;
-                                 for (const auto& wallpaper : wallpapers)
-                                     stored.insert(wallpaper.id());
-                                 const QSet<QString> inRoll = inRollAsAsked(std::move(stored), pending, clnId, images);
-                                 QSet<QString> selected;
-                                 for (const auto& image : images)
-                                     if (selects(liked, image))
-                                         selected.insert(image.id());
-                                 const auto shown = std::count_if(selected.begin(), selected.end(),
-                                                                  [&](const QString& id) { return inRoll.contains(id); });
-                                 if (shown <= 0 || selected.isEmpty())
-                                     return Existence::null;
-                                 return qsizetype(selected.size()) > qsizetype(shown) ? Existence::half : Existence::full;
-                             })
+    using Lists = std::tuple<std::vector<Image>, std::vector<Wallpaper>>;
+    const AnyQuery images(ImageQuery::byClnId(clnId));
+    const AnyQuery wallpapers(WallpaperQuery::byPkgId(clnId));
+    const auto stored = rx::combineLatest(storage_->entities<Image>(images), storage_->entities<Wallpaper>(wallpapers));
+    const auto readNow = [images, wallpapers](const StorageServiceProtocol& storage) {
+        return Lists(storage.select<Image>(images), storage.select<Wallpaper>(wallpapers));
+    };
+    return asAsked<Lists>(stored, pendingSubject_.asObservable(), readNow, storage_,
+                          [clnId, liked](const Lists& lists, const Pending& pending) {
+                              const auto& [images, wallpapers] = lists;
+                              QSet<QString> stored;
+                              for (const auto& wallpaper : wallpapers)
+                                  stored.insert(wallpaper.id());
+                              const QSet<QString> inRoll = inRollAsAsked(std::move(stored), pending, clnId, images);
+                              QSet<QString> selected;
+                              for (const auto& image : images)
+                                  if (selects(liked, image))
+                                      selected.insert(image.id());
+                              const auto shown = std::count_if(selected.begin(), selected.end(),
+                                                               [&](const QString& id) { return inRoll.contains(id); });
+                              if (shown <= 0 || selected.isEmpty())
+                                  return Existence::null;
+                              return qsizetype(selected.size()) > qsizetype(shown) ? Existence::half : Existence::full;
+                          })
         .distinctUntilChanged()
         .share(1);
 }
 
 rx::Observable<bool> QueueWorker::exists(const QString& clnId, const QString& imgId) const
 {
-    return rx::combineLatest(storage_->exists<Package>(AnyQuery(PackageQuery::ids(clnId, imgId))), pendingSubject_.asObservable(),
-                             [clnId, imgId](bool stored, const std::vector<PendingChanges::Entry>& pending) {
-                                 const QSet<QString> inRoll = stored ? QSet<QString>{imgId} : QSet<QString>{};
-                                 return inRollAsAsked(inRoll, pending, clnId, {}).contains(imgId);
-                             })
+    const AnyQuery package(PackageQuery::ids(clnId, imgId));
+    return asAsked<bool>(storage_->exists<Package>(package), pendingSubject_.asObservable(),
+                         [package](const StorageServiceProtocol& storage) { return storage.count<Package>(package) > 0; },
+                         storage_,
+                         [clnId, imgId](bool stored, const Pending& pending) {
+                             const QSet<QString> inRoll = stored ? QSet<QString>{imgId} : QSet<QString>{};
+                             return inRollAsAsked(inRoll, pending, clnId, {}).contains(imgId);
+                         })
         .distinctUntilChanged()
         .share(1);
 }

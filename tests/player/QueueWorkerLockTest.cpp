@@ -33,9 +33,18 @@ print("released", flush=True)
 
     bool release()
     {
-        program_.write("\n");
+        letGo();
         return said("released");
     }
+
+    // Lets the lock go without running the test thread's events.
+    void letGo()
+    {
+        program_.write("\n");
+        program_.waitForBytesWritten();
+    }
+
+    bool released() { return said("released"); }
 
 private:
     bool said(const QByteArray& word)
@@ -82,6 +91,14 @@ protected:
     }
 
     QStringList roll() const { return playing() + waiting(); }
+
+    // Whether `values` stay at `asked` from the first time they show it.
+    template <class T>
+    static bool keptOnceShown(const std::vector<T>& values, const T& asked)
+    {
+        const auto first = std::find(values.begin(), values.end(), asked);
+        return first != values.end() && std::all_of(first, values.end(), [&](const T& value) { return value == asked; });
+    }
 };
 
 TEST_F(QueueWorkerLock, AnAdditionHeldUpByAnotherProgramsLockShowsAsAskedKeepsReadsGoingAndIsMadeOnceTheLockGoes)
@@ -91,23 +108,35 @@ TEST_F(QueueWorkerLock, AnAdditionHeldUpByAnotherProgramsLockShowsAsAskedKeepsRe
     // Shared with deliveries that may still come after the test body.
     const auto seen = std::make_shared<Latest<bool>>();
     const auto& shown = *seen;
-    const auto subscription = worker->exists(c, QStringLiteral("a")).subscribe([seen](bool value) { (*seen)(value); });
+    const auto rollSeen = std::make_shared<Latest<Existence>>();
+    const rx::CompositeDisposable subscriptions;
+    subscriptions.insert(worker->exists(c, QStringLiteral("a")).subscribe([seen](bool value) { (*seen)(value); }));
+    subscriptions.insert(worker->status(c, std::nullopt).subscribe([rollSeen](Existence value) { (*rollSeen)(value); }));
     worker->appendImgId(c, QStringLiteral("a"), {}).onNext(rx::Unit{});
     ASSERT_TRUE(changeWaits());
-    EXPECT_TRUE(waitUntil([&] { return shown.value() == true; })) << "the window does not show the picture as asked";
+    EXPECT_TRUE(waitUntil([&] { return shown.value() == true && rollSeen->value() == Existence::half; }))
+        << "the window does not show the picture as asked";
 
     // A read while the change waits: the lock is let go only after it answers.
     auto read = std::async(std::launch::async, [this] { return ids(service->select<Wallpaper>()); });
     EXPECT_TRUE(waitUntil([&] { return read.wait_for(0s) == std::future_status::ready; }, 10s))
         << "a read waited behind the change";
 
-    ASSERT_TRUE(lock.release());
+    // The store's live updates reach the window through this thread's events: held back until
+    // the change's job has ended, they come after the change has left the pending ones.
+    std::promise<void> ended;
+    service->performReportingEnd<bool>([](const bool&) {}, [&ended](std::exception_ptr) { ended.set_value(); }).onNext(true);
+    lock.letGo();
+    ended.get_future().wait();
+    ASSERT_TRUE(lock.released());
     EXPECT_EQ(read.get(), QStringList{});
     settle();
     EXPECT_EQ(roll(), QStringList{"a"});
     EXPECT_TRUE(waitUntil([&] { return shown.value() == true; }));
+    EXPECT_TRUE(keptOnceShown(shown.values(), true)) << "the picture added vanished for an instant";
+    EXPECT_TRUE(keptOnceShown(rollSeen->values(), Existence::half)) << "the collection showed its old state for an instant";
     EXPECT_FALSE(QFile::exists(PendingChanges::defaultPath())) << "a change made is still kept";
-    subscription.dispose();
+    subscriptions.dispose();
 }
 
 TEST_F(QueueWorkerLock, ChangesWaitingForAnotherProgramsLockAtTheQuitAreMadeInOrderAtTheNextStart)

@@ -343,8 +343,11 @@ void walkTheProgram(const QString& size)
 
     // The tabs' arrows walk the tabs and leave the keyboard on them.
     ASSERT_TRUE(session.tabTo(QStringLiteral("Explore")));
-    // Each page shown whole, as a person sees it, before the next arrow.
-    for (const auto& [tab, left] : {std::pair("Roll", "Nature"), std::pair("Favorites", "Roll Settings")}) {
+    // Each page shown whole, as a person sees it, before the next arrow: the window turns a tab
+    // down while a page moves in. The button of the page left going says the move has ended only
+    // where it was read there before the arrow.
+    for (const auto& [tab, left] : {std::pair("Roll", "Quiet Forests"), std::pair("Favorites", "Roll Settings")}) {
+        ASSERT_TRUE(session.awaitShown(QStringLiteral("push button"), QLatin1String(left)));
         session.send(QStringLiteral("Right"));
         EXPECT_TRUE(session.awaitShown(QStringLiteral("page tab"), QLatin1String(tab), QStringLiteral("selected")));
         EXPECT_TRUE(focusLandsOn(session, QLatin1String(tab), QStringLiteral("page tab")));

@@ -189,6 +189,7 @@ bool AttachedReader::isAttached() const
 QList<QByteArray> AttachedReader::call(const QJsonArray& command) const
 {
     const QByteArray line = QJsonDocument(command).toJson(QJsonDocument::Compact);
+    const bool wasRunning = process_->state() == QProcess::Running;
     if (!command.isEmpty())
         process_->write(line + '\n');
     QElapsedTimer took;
@@ -215,6 +216,11 @@ QList<QByteArray> AttachedReader::call(const QJsonArray& command) const
             return process_->state() != QProcess::Running;
         },
         300s);
+    // Every later read comes back empty: the test's failure says why, once.
+    if (!ended && wasRunning)
+        std::fprintf(stderr, "reader %s: no answer, the reader %s\n", line.constData(),
+                     process_->state() == QProcess::Running ? "still works after 300 s"
+                                                            : qPrintable(QStringLiteral("ended with %1").arg(process_->exitCode())));
     return ended ? lines : QList<QByteArray>{};
 }
 

@@ -40,20 +40,60 @@ import gi
 gi.require_version("Atspi", "2.0")
 from gi.repository import Atspi, GLib  # noqa: E402
 
-# Bounds on what the program may take to answer; never reached when it answers.
+# Bounds on what the program may take to answer; never reached when it answers. A loaded
+# machine's program may take seconds to take a key while it makes a page.
 APPEAR_SECONDS = 60
-FOCUS_SECONDS = 5
+FOCUS_SECONDS = 30
+# libatspi gives up on a call after 800 ms and then reads the program as having nothing (no
+# windows, "defunct"): a busy program on a loaded machine answers later than that. One call may
+# take this long, and a read the program left unanswered is read again for this long, never taken
+# for what it shows.
+CALL_MILLISECONDS = 15000
+READ_SECONDS = 120
 # A key pressed for what it does, not for where the focus goes: it may move it, told within this.
 PRESS_SECONDS = 0.3
 
 
+class Unanswered(Exception):
+    """The program did not answer a read in time: what it shows is unknown, not empty."""
+
+
+def unanswered(error):
+    return "Did not receive a reply" in str(error)
+
+
 def describe(node):
+    """The object as read; None where it went meanwhile."""
     try:
         states = node.get_state_set()
         names = [Atspi.StateType(s).value_nick for s in range(Atspi.StateType.LAST_DEFINED) if states.contains(s)]
         return {"role": node.get_role_name(), "name": node.get_name() or "", "description": node.get_description() or "",
                 "states": names, "id": node.path}
-    except GLib.Error:
+    except GLib.Error as error:
+        if unanswered(error):
+            raise Unanswered(str(error)) from None
+        return None
+
+
+def answered(read):
+    """read() again while the program leaves it unanswered, within READ_SECONDS."""
+    deadline = time.monotonic() + READ_SECONDS
+    while True:
+        try:
+            return read()
+        except Unanswered as error:
+            if "VELORA_READER_TRACE" in os.environ:
+                sys.stderr.write("atspi-reader: read again, unanswered: %s\n" % str(error)[:60])
+            if time.monotonic() >= deadline:
+                sys.stderr.write("atspi-reader: the program left reads unanswered for %d s: %s\n" % (READ_SECONDS, error))
+                raise
+            pump(0.1)
+
+
+def describe_answered(node):
+    try:
+        return answered(lambda: describe(node))
+    except Unanswered:
         return None
 
 
@@ -80,8 +120,11 @@ def pump(seconds):
             time.sleep(0.01)
 
 
-def objects(app):
-    """Every object of the program, depth first, as read."""
+def read_objects(app):
+    """Every object of the program, depth first, as read at once; Unanswered where the program
+    did not answer."""
+    found = []
+
     def visit(node, depth):
         if node is None:
             return
@@ -89,21 +132,36 @@ def objects(app):
         if entry is None:
             return
         entry["depth"] = depth
-        yield node, entry
+        found.append((node, entry))
         # An object may go while it is read (a screen changing): what is left is still told.
         try:
             children = [node.get_child_at_index(i) for i in range(node.get_child_count())]
-        except GLib.Error:
+        except GLib.Error as error:
+            if unanswered(error):
+                raise Unanswered(str(error)) from None
             return
         for child in children:
-            yield from visit(child, depth + 1)
+            visit(child, depth + 1)
 
     try:
         top = [app.get_child_at_index(i) for i in range(app.get_child_count())]
-    except GLib.Error:
-        return
+    except GLib.Error as error:
+        raise Unanswered(str(error)) from None
+    # The program keeps its window while it runs: none read, or a "defunct" program, is a read
+    # that went unanswered.
+    if not top or "defunct" in (describe(app) or {"states": ["defunct"]})["states"]:
+        raise Unanswered("no window of the program read")
     for child in top:
-        yield from visit(child, 0)
+        visit(child, 0)
+    return found
+
+
+def objects(app):
+    """Every object of the program as it answers; nothing where it never answered."""
+    try:
+        return answered(lambda: read_objects(app))
+    except Unanswered:
+        return []
 
 
 def tree(app):
@@ -122,7 +180,7 @@ def keys(app, pid, presses):
                 return
         except GLib.Error:
             return
-        told.append(describe(event.source))
+        told.append(describe_answered(event.source))
 
     listener = Atspi.EventListener.new(on_focus)
     listener.register("object:state-changed:focused")
@@ -162,7 +220,7 @@ class Attached:
         except GLib.Error:
             return
         self.last = event.source
-        self.told.append(describe(event.source))
+        self.told.append(describe_answered(event.source))
         self.heard.append(self.told[-1])
 
     def press(self, key, seconds=FOCUS_SECONDS):
@@ -180,7 +238,7 @@ class Attached:
     def focus(self):
         pump(0.02)
         if self.last is not None:
-            entry = describe(self.last)
+            entry = describe_answered(self.last)
             if entry is not None and "focused" in entry["states"]:
                 return entry
         for _, entry in objects(self.app):
@@ -255,6 +313,7 @@ def main():
     if len(sys.argv) < 3 or sys.argv[1] not in ("tree", "keys", "type", "serve"):
         sys.exit(__doc__ if __doc__ else "usage: atspi-reader.py tree|keys|type PID [KEY...|TEXT]")
     pid = int(sys.argv[2])
+    Atspi.set_timeout(CALL_MILLISECONDS, APPEAR_SECONDS * 1000)
     if sys.argv[1] == "type":
         subprocess.run(["xdotool", "type", "--clearmodifiers", "--", " ".join(sys.argv[3:])], check=True)
         return

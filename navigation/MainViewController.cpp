@@ -221,9 +221,10 @@ void MainViewController::setupBindings()
         .startWith(services_.reachability->reason())
         .map(issuesTextFor)
         .distinctUntilChanged()
-        .subscribe(rx::Binder<QString>(issuesText_.data(), [pins = issuesViewPins_](QLabel& text, const QString& said) {
+        .subscribe(rx::Binder<QString>(issuesText_.data(), [pins = issuesViewPins_, banner = issuesView_](QLabel& text, const QString& said) {
             text.setText(said);
-            kit::setAccessibilityLabel(*text.parentWidget(), said);
+            if (banner)
+                kit::setAccessibilityLabel(*banner, said);
             if (pins) {
                 pins->setNeedsLayout();
                 pins->layoutIfNeeded();

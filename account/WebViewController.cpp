@@ -312,6 +312,14 @@ struct WebViewController::Private {
     bool pageEnded = false;
     bool progressHidden = true;
     rx::Disposable timeout;
+    // The program's last load, made again for a page whose process ended while it ran.
+    std::function<void()> lastLoad;
+    bool ownLoadRunning = false;
+    // A page whose process ended is loaded again once for each page the program asks for.
+    bool reopened = false;
+    // Between a page's process ending and the page loading again: the engine's failure of the
+    // ended page is no failure of the page.
+    bool reopening = false;
     // What is typed from the moment the page is asked for until it can take the keys.
     HeldKeys heldKeys;
 };
@@ -376,6 +384,7 @@ WebView* WebViewController::webView()
         if (!d_->loading)
             return;
         d_->loading = false;
+        d_->ownLoadRunning = false;
         d_->timeout.dispose();
         // What was typed for a page that did not come goes nowhere.
         if (error)
@@ -398,6 +407,8 @@ WebView* WebViewController::webView()
     });
     // Qt does not tell a failure before the page showed from one after: both count.
     connect(page, &QWebEnginePage::loadingChanged, this, [this, finish](const QWebEngineLoadingInfo& info) {
+        if (d_->reopening)
+            return;
         if (info.status() == QWebEngineLoadingInfo::LoadStartedStatus)
             return;
         // The service's own page sent with an error status ("Wrong name or password.") is its
@@ -426,8 +437,21 @@ WebView* WebViewController::webView()
     });
     connect(page, &QWebEnginePage::renderProcessTerminated, this,
             [this, finish](QWebEnginePage::RenderProcessTerminationStatus, int) {
+                if (!d_->page)
+                    return;
+                // The engine ends a page's process now and then, most often on a loaded machine.
+                // A form's answer is not asked again: the form would be sent twice.
+                if (!d_->reopened && !d_->page->formSent()) {
+                    d_->reopened = true;
+                    d_->reopening = true;
+                    // Once the engine has told the ended load as failed.
+                    QMetaObject::invokeMethod(this, &WebViewController::reopen, Qt::QueuedConnection);
+                    return;
+                }
+                // Told even when the page had loaded: nothing of it is left.
+                d_->loading = true;
                 finish(WebLoadError{QStringLiteral("The page stopped working."), std::nullopt,
-                                    d_->page ? d_->page->url() : QUrl()});
+                                    d_->page->url(), d_->page->formSent()});
             });
     d_->webView = webView;
     d_->page = page;
@@ -463,16 +487,14 @@ void WebViewController::viewDidLoad()
             QWebEngineHttpRequest http(request.url);
             if (request.cachePolicy == WebRequest::CachePolicy::reloadIgnoringLocalCache)
                 http.setHeader("Cache-Control", "no-cache");
-            controller.d_->page->expectLoad();
-            controller.d_->page->load(http);
+            controller.open([&controller, http] { controller.d_->page->load(http); });
         }))
         .disposed(disposeBag_);
     viewModel_->loadHtml()
         .subscribe(rx::Binder<HtmlPage>(this, [](WebViewController& controller, const HtmlPage& page) {
             if (!controller.d_->page)
                 return;
-            controller.d_->page->expectLoad();
-            controller.d_->page->setHtml(page.html, page.root.value_or(QUrl()));
+            controller.open([&controller, page] { controller.d_->page->setHtml(page.html, page.root.value_or(QUrl())); });
         }))
         .disposed(disposeBag_);
     viewModel_->returnToFirstPage()
@@ -483,8 +505,7 @@ void WebViewController::viewDidLoad()
             QWebEngineHistory* history = controller.d_->page->history();
             if (history->currentItemIndex() <= 0)
                 return;
-            controller.d_->page->expectLoad();
-            history->goToItem(history->itemAt(0));
+            controller.open([&controller, first = history->itemAt(0)] { controller.d_->page->history()->goToItem(first); });
         }))
         .disposed(disposeBag_);
     viewModel_->pageUpdate()
@@ -520,6 +541,28 @@ void WebViewController::viewDidLoad()
         .distinctUntilChanged()
         .subscribe(rx::Binder<bool>(this, [](WebViewController& controller, bool hidden) { controller.updateProgress(hidden); }))
         .disposed(disposeBag_);
+}
+
+void WebViewController::open(std::function<void()> load)
+{
+    d_->lastLoad = std::move(load);
+    d_->reopened = false;
+    d_->ownLoadRunning = true;
+    d_->page->expectLoad();
+    d_->lastLoad();
+}
+
+// The program's own load, while it runs; otherwise the page as it was, wherever the user took it.
+void WebViewController::reopen()
+{
+    d_->reopening = false;
+    if (!d_->page)
+        return;
+    d_->page->expectLoad();
+    if (d_->ownLoadRunning && d_->lastLoad)
+        d_->lastLoad();
+    else
+        d_->page->triggerAction(QWebEnginePage::Reload);
 }
 
 void WebViewController::updatePageShown()

@@ -4,6 +4,7 @@
 #include "rx/DisposeBag.h"
 
 #include <QPointer>
+#include <functional>
 #include <memory>
 
 class QWebEngineProfile;
@@ -53,6 +54,10 @@ protected:
 
 private:
     struct Private;
+    // Loads what the program asks for, through `load`.
+    void open(std::function<void()> load);
+    // Loads again the page whose process ended.
+    void reopen();
     void updateProgress(bool hidden);
     void updatePageShown();
     void takeKeyboard();

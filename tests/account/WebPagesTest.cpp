@@ -58,6 +58,7 @@
 #include <QWebEngineProfile>
 #include <gtest/gtest.h>
 #include <atomic>
+#include <csignal>
 #include <iostream>
 #include <mutex>
 #include <thread>
@@ -72,13 +73,13 @@ namespace {
 
 // A model that records what the screen tells it and loads one address.
 struct RecordingModel final : WebViewModelProtocol {
-    RecordingModel(QUrl url, QList<QUrl> allowed) : url(std::move(url)), allowed(std::move(allowed)) {}
+    RecordingModel(QUrl url, QList<QUrl> allowed) : requests(WebRequest{url}), url(std::move(url)), allowed(std::move(allowed)) {}
     QString eventName() const override { return QStringLiteral("custom_event"); }
     rx::AnyObserver<WebViewAction> actions() override
     {
         return rx::AnyObserver<WebViewAction>([this](const WebViewAction& action) { received.push_back(action); });
     }
-    rx::Observable<WebRequest> loadRequest() override { return rx::Observable<WebRequest>::just(WebRequest{url}); }
+    rx::Observable<WebRequest> loadRequest() override { return requests.asObservable(); }
     rx::Observable<HtmlPage> loadHtml() override { return rx::Observable<HtmlPage>::empty(); }
     rx::Observable<bool> placeholderHidden() override { return rx::Observable<bool>::just(true); }
     rx::Observable<bool> progressHidden() override { return rx::Observable<bool>::just(true); }
@@ -89,7 +90,15 @@ struct RecordingModel final : WebViewModelProtocol {
         return int(std::count_if(received.begin(), received.end(), [kind](const WebViewAction& a) { return a.kind == kind; }));
     }
     bool finished() const { return count(WebViewAction::Kind::didFinishLoad) > 0; }
+    int failures() const
+    {
+        return int(std::count_if(received.begin(), received.end(), [](const WebViewAction& a) {
+            return a.kind == WebViewAction::Kind::didFinishLoad && a.error;
+        }));
+    }
 
+    // What the model asks to load; a new value is a load of its own, as a model asks again.
+    rx::BehaviorSubject<WebRequest> requests;
     QUrl url;
     QList<QUrl> allowed;
     std::vector<WebViewAction> received;
@@ -2227,6 +2236,50 @@ TEST_F(WebPages, ALoadStillRunningAfterAMinuteFails)
     EXPECT_TRUE(model->received.back().error);
     QTest::qWait(200);
     EXPECT_EQ(model->count(WebViewAction::Kind::didFinishLoad), 1) << "the stop that follows is no second end";
+}
+
+// The engine ends a page's process now and then, on a loaded machine above all. The page comes
+// again, once: while it loads (its picture held here) and after it loaded; a second end is told.
+TEST_F(WebPages, APageWhoseProcessEndsIsLoadedAgainOnceAndASecondEndIsTold)
+{
+    test::FixtureServer site;
+    site.setReply("/page", {200, "<!DOCTYPE html><p>Waiting</p><img src='/picture'>", test::FixtureServer::Behaviour::respond,
+                            {{"Content-Type", "text/html"}}});
+    site.setReply("/picture", {200, "", test::FixtureServer::Behaviour::hold});
+    useAccountSite(site.url());
+    const auto pageAsked = [&] {
+        const auto requests = site.requests();
+        return std::count_if(requests.begin(), requests.end(), [](const auto& r) { return r.path == "/page"; });
+    };
+    // Ends the page's process once the page shows `shown` in another process than `before`,
+    // loaded whole where `loaded`: that process, none where the page did not come.
+    const auto endProcess = [&](const QString& shown, qint64 before, bool loaded = false) -> qint64 {
+        qint64 pid = 0;
+        const bool came = waitUntil([&] {
+            pid = page().renderProcessPid();
+            return pid > 0 && pid != before && pageShows(shown) && (!loaded || !controller->progressView->isAnimating());
+        }, 20s);
+        return came && ::kill(pid_t(pid), SIGKILL) == 0 ? pid : 0;
+    };
+
+    auto model = std::make_shared<RecordingModel>(site.url("/page"), QList<QUrl>{site.url()});
+    show(model);
+    ASSERT_TRUE(waitUntil([&] { return site.requests().size() == 2; }, 20s)) << "the picture was not asked";
+    qint64 ended = endProcess("Waiting", 0);
+    ASSERT_NE(ended, 0);
+    ASSERT_NE(endProcess("Waiting", ended), 0) << "the page did not come again";
+    EXPECT_EQ(pageAsked(), 2);
+    ASSERT_TRUE(waitUntil([&] { return model->failures() == 1; }, 20s)) << "the second end was not told";
+    EXPECT_EQ(model->received.back().error->description.toStdString(), "The page stopped working.");
+    EXPECT_EQ(pageAsked(), 2) << "loaded again after the second end";
+
+    show(std::make_shared<TutorialWebViewModel>(TutorialWebViewModel::Services{
+        preferences, std::make_shared<FakeLoginItem>(), tracker, [this] { return router; }, "local", loginPath}));
+    ended = endProcess("Welcome to Velora", 0, true);
+    ASSERT_NE(ended, 0);
+    ASSERT_NE(endProcess("Welcome to Velora", ended, true), 0) << "the tutorial did not come again";
+    EXPECT_TRUE(waitUntil([&] { return refusal().startsWith("Velora could not load the account page"); }, 20s))
+        << "the second end was not told: " << refusal().toStdString();
 }
 
 } // namespace

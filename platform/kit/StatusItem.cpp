@@ -78,7 +78,7 @@ void StatusItem::chooseBackend()
 bool StatusItem::showOnBus()
 {
     notifierItem_ = std::make_unique<StatusNotifierItem>(
-        QDBusConnection::sessionBus(), [this](const QPoint& point) { send(StatusItemEvent::Type::Activate, point); });
+        QDBusConnection::SessionBus, [this](const QPoint& point) { send(StatusItemEvent::Type::Activate, point); });
     if (!notifierItem_->isRegistered()) {
         notifierItem_.reset();
         return false;

@@ -55,18 +55,25 @@ const QDBusArgument& operator>>(const QDBusArgument& argument, StatusNotifierToo
     return argument;
 }
 
-StatusNotifierItem::StatusNotifierItem(QDBusConnection bus, ActivateHandler onActivate)
-    : bus_(std::move(bus)), onActivate_(std::move(onActivate))
+namespace {
+
+QString nextServiceName()
+{
+    static std::atomic<int> counter{0};
+    return QStringLiteral("org.kde.StatusNotifierItem-%1-%2").arg(QCoreApplication::applicationPid()).arg(++counter);
+}
+
+} // namespace
+
+StatusNotifierItem::StatusNotifierItem(QDBusConnection::BusType bus, ActivateHandler onActivate)
+    : serviceName_(nextServiceName()), bus_(QDBusConnection::connectToBus(bus, serviceName_)),
+      onActivate_(std::move(onActivate))
 {
     qDBusRegisterMetaType<StatusNotifierPixmap>();
     qDBusRegisterMetaType<QList<StatusNotifierPixmap>>();
     qDBusRegisterMetaType<StatusNotifierToolTip>();
 
-    static std::atomic<int> counter{0};
-    serviceName_ = QStringLiteral("org.kde.StatusNotifierItem-%1-%2")
-                       .arg(QCoreApplication::applicationPid())
-                       .arg(++counter);
-    registered_ = bus_.registerService(serviceName_)
+    registered_ = bus_.isConnected() && bus_.registerService(serviceName_)
                   && bus_.registerObject(itemPath, this,
                                          QDBusConnection::ExportAllProperties | QDBusConnection::ExportAllSlots
                                              | QDBusConnection::ExportAllSignals);
@@ -83,10 +90,11 @@ StatusNotifierItem::StatusNotifierItem(QDBusConnection bus, ActivateHandler onAc
 
 StatusNotifierItem::~StatusNotifierItem()
 {
-    if (!registered_)
-        return;
-    bus_.unregisterObject(itemPath);
-    bus_.unregisterService(serviceName_);
+    if (registered_) {
+        bus_.unregisterObject(itemPath);
+        bus_.unregisterService(serviceName_);
+    }
+    QDBusConnection::disconnectFromBus(serviceName_);
 }
 
 QString StatusNotifierItem::id() const

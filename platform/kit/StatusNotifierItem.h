@@ -60,7 +60,9 @@ class StatusNotifierItem : public QObject {
 public:
     using ActivateHandler = std::function<void(const QPoint& point)>;
 
-    StatusNotifierItem(QDBusConnection bus, ActivateHandler onActivate);
+    // On a connection of its own to `bus`: hosts call every item at the same object path, so a
+    // new item can be shown while an old one still lives.
+    StatusNotifierItem(QDBusConnection::BusType bus, ActivateHandler onActivate);
     ~StatusNotifierItem() override;
 
     // False when the bus refused the name or the object path.
@@ -101,9 +103,9 @@ signals:
 private:
     void registerWithWatcher();
 
+    QString serviceName_;
     QDBusConnection bus_;
     ActivateHandler onActivate_;
-    QString serviceName_;
     bool registered_ = false;
     bool active_ = true;
     QList<StatusNotifierPixmap> pixmaps_;

@@ -293,6 +293,32 @@ TEST(StatusItem, ActivationArrivesAtThePointClampedToTheScreens)
     EXPECT_EQ(recorder.events.size(), 1u);
 }
 
+// The menu turned off and on again makes a new item while the old one may still be fading out:
+// each is registered and answers for itself, and the new one outlives the old.
+TEST(StatusItem, AnItemMadeWhileAnotherLivesIsShownAndAnswersForItself)
+{
+    test::FakeStatusNotifierWatcher watcher;
+    auto first = std::make_unique<StatusItem>();
+    ASSERT_TRUE(test::waitUntil([&] { return first->backend() == StatusItem::Backend::StatusNotifier; }));
+    StatusItem second;
+    ASSERT_TRUE(test::waitUntil([&] { return second.backend() == StatusItem::Backend::StatusNotifier; }))
+        << "backend " << int(second.backend());
+    ASSERT_NE(second.serviceName(), first->serviceName());
+    ASSERT_TRUE(test::waitUntil([&] { return watcher.registrations().contains(second.serviceName()); }));
+    Recorder firstEvents(*first);
+    Recorder secondEvents(second);
+    Host host;
+    const auto activate = [&](const QString& service) {
+        return host.call(service, QStringLiteral("org.kde.StatusNotifierItem"), QStringLiteral("Activate"), {10, 20}).type();
+    };
+    EXPECT_EQ(activate(second.serviceName()), QDBusMessage::ReplyMessage);
+    EXPECT_EQ(secondEvents.events.size(), 1u);
+    EXPECT_TRUE(firstEvents.events.empty());
+    first.reset();
+    EXPECT_EQ(activate(second.serviceName()), QDBusMessage::ReplyMessage);
+    EXPECT_EQ(secondEvents.events.size(), 2u);
+}
+
 TEST(StatusItem, RegistersAgainWithARestartedWatcher)
 {
     std::optional<test::FakeStatusNotifierWatcher> watcher(std::in_place);

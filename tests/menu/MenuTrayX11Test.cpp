@@ -214,6 +214,8 @@ TEST(MenuTrayOnX11, FocusElsewhereClosesThePanel)
     kit::Window other(QRect(700, 300, 200, 100));
     other.makeKeyAndOrderFront();
     EXPECT_TRUE(test::waitUntil([&] { return !f.controller->isOpen(); }));
+    // The fade holds the controller and its tray item, which would register with the next test's watcher.
+    EXPECT_TRUE(test::waitUntil([&] { return !f.controller->panel()->isVisible(); }));
 }
 
 TEST(MenuTrayOnX11, InAnXEmbedTrayThePanelHangsUnderTheIcon)

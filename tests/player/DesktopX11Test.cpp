@@ -294,13 +294,23 @@ TEST_F(DesktopPushOnX11, AChangeOfTheMonitorHalfwayEndsTheFade)
 // made again for the monitor, shows the old picture or the new one, never black.
 TEST_F(DesktopPushOnX11, AChangeDuringAFadeNeverShowsBlack)
 {
+    test::X11Probe probe;
+    // A monitor of its own, changed in place below: the one the server made would be replaced by
+    // another of another name. A name not used before: an earlier test's monitors may still be in
+    // the toolkit's list, and once this one is there they are gone.
+    static int runs = 0;
+    const QString name = QStringLiteral("changing-%1").arg(++runs);
+    const QRect whole(QPoint(), probe.root().size());
+    probe.setMonitor(name, whole, true);
+    ASSERT_TRUE(test::waitUntil([&] { return shownMonitor(name) && shownMonitor(name)->geometry == whole; }));
+    monitor = *shownMonitor(name);
+    ASSERT_TRUE(backend->setPicture(monitor, test::savePicture(test::columns({{100, Qt::red}}, 100), dirs.root(), "old.png"), nullptr));
     publishOverARedRoot("new.png");
     scheduler->advanceBy(1s);
     const QPointer<QWidget> overlay(fadingOverlay());
     ASSERT_TRUE(overlay);
-    test::X11Probe probe;
     const unsigned long before = probe.property("_XROOTPMAP_ID");
-    probe.setMonitor("half", QRect(monitor.geometry.topLeft(), QSize(monitor.geometry.width() / 2, monitor.geometry.height())), true);
+    probe.setMonitor(name, QRect(whole.topLeft(), QSize(whole.width() / 2, whole.height())), true);
     const Frames frames = readUntil(probe, {}, [&] {
         scheduler->advanceBy(0ms);
         return (!overlay || !overlay->isVisible()) && probe.property("_XROOTPMAP_ID") != before;

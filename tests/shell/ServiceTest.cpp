@@ -94,7 +94,9 @@ TEST_F(ServiceTest, OnePlayerServesBothGettersAndEndsTheWorkersList)
 TEST_F(ServiceTest, ScreensTakeTheRegisteredContainersServices)
 {
     Service container(environment());
-    ASSERT_EQ(ServiceInjectable::registered(), nullptr);
+    // An earlier test may have built the program's shared container, which registers itself.
+    DIProtocol* const before = ServiceInjectable::registered();
+    ServiceInjectable::registerContainer(nullptr);
     EXPECT_EQ(ScreenServices::container().repository, nullptr);
     const ExploreServices offline = ExploreServices::shared();
     ASSERT_NE(offline.repository, nullptr);
@@ -111,8 +113,11 @@ TEST_F(ServiceTest, ScreensTakeTheRegisteredContainersServices)
     EXPECT_EQ(roll.player, container.queuePlayer());
     EXPECT_EQ(roll.tracker, container.tracker());
 
-    RollServices::setDefaults(RollServices{});
+    // Without a container the next read forgets those taken from this one, which goes now; set
+    // defaults, even empty ones, would outlive the test.
     ServiceInjectable::registerContainer(nullptr);
+    (void)RollServices::defaults();
+    ServiceInjectable::registerContainer(before);
 }
 
 TEST_F(ServiceTest, TheRouterIsBuiltOnTheFirstReadOnly)

@@ -127,10 +127,18 @@ struct Session {
         if (test::waitUntil([&] { return shows(role, name, state); }, 90s))
             return true;
         QStringList shown;
-        for (const ReadObject& object : reader.tree())
-            if (object.has(QStringLiteral("showing")))
-                shown << velora::said(object) + QLatin1Char(' ') + object.states.join(QLatin1Char(','));
+        QStringList failures;
+        for (const ReadObject& object : reader.tree()) {
+            if (!object.has(QStringLiteral("showing")))
+                continue;
+            shown << velora::said(object) + QLatin1Char(' ') + object.states.join(QLatin1Char(','));
+            if (object.name.contains(QLatin1String("could not")))
+                failures << object.name;
+        }
         shot(display, QStringLiteral("missing-%1").arg(name));
+        // A page that failed to load says so in the window: that, first, is why.
+        if (!failures.isEmpty())
+            std::fprintf(stderr, "the window says: %s\n", qPrintable(failures.join(QLatin1Char('\n'))));
         std::fprintf(stderr, "no %s \"%s\" %s among:\n%s\n", qPrintable(role), qPrintable(name), qPrintable(state),
                      qPrintable(shown.join(QLatin1Char('\n'))));
         return false;

@@ -85,6 +85,11 @@ def answered(read):
         except Unanswered as error:
             if "VELORA_READER_TRACE" in os.environ:
                 sys.stderr.write("atspi-reader: read again, unanswered: %s\n" % str(error)[:60])
+            # A program that has ended answers no read again.
+            if ended(PROGRAM_PID):
+                sys.stderr.write("atspi-reader: the program left a read unanswered: %s\n" % error)
+                sys.stderr.write(program_state(PROGRAM_PID))
+                raise
             if time.monotonic() >= deadline:
                 sys.stderr.write("atspi-reader: the program left reads unanswered for %d s: %s\n" % (READ_SECONDS, error))
                 sys.stderr.write(program_state(PROGRAM_PID))
@@ -112,13 +117,18 @@ def listing(path):
         return []
 
 
+def ended(pid):
+    stat = proc_text("/proc/%d/stat" % pid)
+    return stat is None or stat.rsplit(")", 1)[1].split()[0] in ("Z", "X")
+
+
 def program_state(pid):
     """What the program does while it leaves reads unanswered: whether it lives, each thread's
     state and where it waits, whether the accessibility bus still lists it, and, once, its
     stacks."""
     stat = proc_text("/proc/%d/stat" % pid)
-    if stat is None:
-        return "atspi-reader: the program (process %d) is gone\n" % pid
+    if ended(pid):
+        return "atspi-reader: the program (process %d) has ended\n" % pid
     lines = ["atspi-reader: the program (process %d) lives, state %s" % (pid, stat.rsplit(")", 1)[1].split()[0])]
     for task in sorted(listing("/proc/%d/task" % pid), key=int):
         fields = (proc_text("/proc/%d/task/%s/stat" % (pid, task)) or ") ?").rsplit(")", 1)[1].split()

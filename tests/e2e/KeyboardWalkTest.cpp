@@ -71,6 +71,24 @@ struct Round {
 struct Session {
     const test::AttachedReader& reader;
     QString display;
+    const QProcess& program;
+
+    // How the program ended, where it has: nothing it shows is read after that.
+    QString ended() const
+    {
+        if (program.state() != QProcess::NotRunning)
+            return {};
+        return program.exitStatus() == QProcess::CrashExit ? QStringLiteral("the program was killed or crashed")
+                                                           : QStringLiteral("the program ended, exit code %1").arg(program.exitCode());
+    }
+    // Whether the program has ended, said with the object the walk waited for.
+    bool saysEnded(const QString& role, const QString& name) const
+    {
+        if (ended().isEmpty())
+            return false;
+        std::fprintf(stderr, "%s \"%s\" not read: %s\n", qPrintable(role), qPrintable(name), qPrintable(ended()));
+        return true;
+    }
 
     // The objects the focus went to, one for each key.
     QList<std::optional<ReadObject>> press(const QStringList& keys) const { return reader.pressKeys(keys); }
@@ -124,13 +142,23 @@ struct Session {
     }
     bool awaitShown(const QString& role, const QString& name, const QString& state = QStringLiteral("showing")) const
     {
-        if (test::waitUntil([&] { return shows(role, name, state); }, 90s))
+        if (test::waitUntil([&] { return !ended().isEmpty() || shows(role, name, state); }, 90s) && ended().isEmpty())
             return true;
+        if (saysEnded(role, name))
+            return false;
         QStringList shown;
-        for (const ReadObject& object : reader.tree())
-            if (object.has(QStringLiteral("showing")))
-                shown << velora::said(object) + QLatin1Char(' ') + object.states.join(QLatin1Char(','));
+        QStringList failures;
+        for (const ReadObject& object : reader.tree()) {
+            if (!object.has(QStringLiteral("showing")))
+                continue;
+            shown << velora::said(object) + QLatin1Char(' ') + object.states.join(QLatin1Char(','));
+            if (object.name.contains(QLatin1String("could not")))
+                failures << object.name;
+        }
         shot(display, QStringLiteral("missing-%1").arg(name));
+        // A page that failed to load says so in the window: that, first, is why.
+        if (!failures.isEmpty())
+            std::fprintf(stderr, "the window says: %s\n", qPrintable(failures.join(QLatin1Char('\n'))));
         std::fprintf(stderr, "no %s \"%s\" %s among:\n%s\n", qPrintable(role), qPrintable(name), qPrintable(state),
                      qPrintable(shown.join(QLatin1Char('\n'))));
         return false;
@@ -139,7 +167,10 @@ struct Session {
     // The screen left no longer shown: a page switched to has taken the keyboard only then.
     bool awaitGone(const QString& role, const QString& name) const
     {
-        return test::waitUntil([&] { return !shows(role, name); }, 60s);
+        if (test::waitUntil([&] { return !ended().isEmpty() || !shows(role, name); }, 60s) && ended().isEmpty())
+            return true;
+        saysEnded(role, name);
+        return false;
     }
 
     // Tab until the stop named `name` has the focus; false when a round passes without it.
@@ -206,10 +237,13 @@ std::optional<ReadObject> focusedObject(const Session& session)
     if (test::waitUntil(
             [&] {
                 at = focusedObject(session);
-                return at && (name.isNull() || at->name == name) && (role.isEmpty() || at->role == role);
+                return !session.ended().isEmpty() || (at && (name.isNull() || at->name == name) && (role.isEmpty() || at->role == role));
             },
-            30s))
+            30s)
+        && session.ended().isEmpty())
         return ::testing::AssertionSuccess();
+    if (!session.ended().isEmpty())
+        return ::testing::AssertionFailure() << session.ended().toStdString() << ", the keyboard on no " << name.toStdString();
     return ::testing::AssertionFailure() << "the keyboard is on " << (at ? said(*at).toStdString() : std::string("nothing"))
                                          << ", not on " << name.toStdString();
 }
@@ -313,7 +347,7 @@ void walkTheProgram(const QString& size)
         << "the main window never became active";
     const test::AttachedReader attached(reader, program.processId());
     ASSERT_TRUE(attached.isAttached()) << "the reader never found the program";
-    const Session session{attached, screen.name()};
+    const Session session{attached, screen.name(), program};
     const QString tag = size + QLatin1Char('-');
 
     // The welcome page of a first start opens with the keyboard on its first control, and closes on

@@ -5,13 +5,20 @@
 #include "kit/TextField.h"
 #include "kit/Window.h"
 #include "support/ScreenReader.h"
+#include "support/TestSupport.h"
 
 #include <QApplication>
+#include <QDBusConnection>
+#include <QDBusError>
+#include <QDBusMessage>
+#include <QDir>
 #include <QLineEdit>
 #include <QRegularExpression>
 #include <QTest>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
+
+#include <memory>
 
 #include <unistd.h>
 
@@ -116,6 +123,59 @@ TEST(ScreenReader, HearsWindowsAsFramesAndDialogsAndANoticeAsAnAlertThatTakesThe
     EXPECT_TRUE(windows.contains(QStringLiteral("frame \"Velora\""))) << windows.join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(windows.contains(QStringLiteral("dialog \"Preferences\""))) << windows.join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(alerts, QStringList{QStringLiteral("alert \"Password changed\"")});
+}
+
+// The first reply of `method` on the bus at `address`, as the program would make it there.
+QVariant askBus(const QString& address, const QString& service, const QString& path, const QString& interface,
+                const QString& method, const QVariantList& arguments = {})
+{
+    const QString name = QStringLiteral("velora.test.ask-bus");
+    QVariant answer;
+    {
+        QDBusConnection bus = QDBusConnection::connectToBus(address, name);
+        QDBusMessage call = QDBusMessage::createMethodCall(service, path, interface, method);
+        call.setArguments(arguments);
+        const QDBusMessage reply = bus.call(call, QDBus::Block, 30000);
+        if (reply.type() == QDBusMessage::ReplyMessage)
+            answer = reply.arguments().value(0);
+    }
+    QDBusConnection::disconnectFromBus(name);
+    return answer;
+}
+
+QString accessibilityBus(const test::ScreenReader& reader)
+{
+    return askBus(reader.busAddress(), QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"), QStringLiteral("org.a11y.Bus"),
+                  QStringLiteral("GetAddress"))
+        .toString();
+}
+
+// A reader's accessibility bus outlives the reader for a while: one ended on the same display
+// leaves the next reader's bus in the reach of a program started then.
+TEST(ScreenReader, AnEndedReadersAccessibilityBusLeavesTheNextReadersBusReachable)
+{
+    if (const QString missing = test::ScreenReader::missing(); !missing.isEmpty())
+        GTEST_SKIP() << missing.toStdString();
+    auto ended = std::make_unique<test::ScreenReader>();
+    ASSERT_TRUE(ended->announce());
+    const QString endedAddress = accessibilityBus(*ended);
+    const uint endedBus = askBus(endedAddress, QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+                                 QStringLiteral("org.freedesktop.DBus"), QStringLiteral("GetConnectionUnixProcessID"),
+                                 {QStringLiteral("org.freedesktop.DBus")})
+                              .toUInt();
+    ASSERT_NE(endedBus, 0u) << "no accessibility bus at " << endedAddress.toStdString();
+    test::ScreenReader next;
+    ASSERT_TRUE(next.announce());
+    const QString nextAddress = accessibilityBus(next);
+    ended.reset();
+    ASSERT_TRUE(test::waitUntil([&] { return !QDir(QStringLiteral("/proc/%1").arg(endedBus)).exists(); }, std::chrono::seconds(60)))
+        << "the ended reader's accessibility bus stays";
+    const QString name = QStringLiteral("velora.test.next-accessibility-bus");
+    {
+        const QDBusConnection bus = QDBusConnection::connectToBus(nextAddress, name);
+        EXPECT_TRUE(bus.isConnected()) << nextAddress.toStdString() << ": " << bus.lastError().message().toStdString();
+    }
+    QDBusConnection::disconnectFromBus(name);
 }
 
 } // namespace

@@ -57,6 +57,7 @@ ScreenReader::ScreenReader(Bus bus, const QString& display) : display_(display)
     // settings: here in its memory, never in the user's.
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("GSETTINGS_BACKEND"), QStringLiteral("memory"));
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime_.path());
     daemon_.setProcessEnvironment(environment);
     daemon_.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--session"), QStringLiteral("--nofork"),
                                                    QStringLiteral("--print-address=1")});

@@ -6,6 +6,7 @@
 #include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <memory>
 #include <optional>
 
@@ -73,6 +74,9 @@ private:
     friend class AttachedReader;
     QList<QByteArray> run(const QStringList& arguments) const;
 
+    // Where the accessibility bus puts its socket: a path named by the display alone would be
+    // another reader's on the same display, and that bus takes it away as it ends.
+    QTemporaryDir runtime_;
     ChildProcess daemon_;
     QString address_;
     QString display_;

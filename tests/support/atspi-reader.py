@@ -31,6 +31,7 @@
 import json
 import os
 import select
+import shutil
 import subprocess
 import sys
 import time
@@ -38,7 +39,7 @@ import time
 import gi
 
 gi.require_version("Atspi", "2.0")
-from gi.repository import Atspi, GLib  # noqa: E402
+from gi.repository import Atspi, Gio, GLib  # noqa: E402
 
 # Bounds on what the program may take to answer; never reached when it answers. A loaded
 # machine's program may take seconds to take a key while it makes a page.
@@ -84,10 +85,120 @@ def answered(read):
         except Unanswered as error:
             if "VELORA_READER_TRACE" in os.environ:
                 sys.stderr.write("atspi-reader: read again, unanswered: %s\n" % str(error)[:60])
+            # A program that has ended answers no read again.
+            if ended(PROGRAM_PID):
+                sys.stderr.write("atspi-reader: the program left a read unanswered: %s\n" % error)
+                sys.stderr.write(program_state(PROGRAM_PID))
+                raise
             if time.monotonic() >= deadline:
                 sys.stderr.write("atspi-reader: the program left reads unanswered for %d s: %s\n" % (READ_SECONDS, error))
+                sys.stderr.write(program_state(PROGRAM_PID))
                 raise
             pump(0.1)
+
+
+# The program read, for what program_state() tells of it; its stacks are told once.
+PROGRAM_PID = 0
+STACKS_TOLD = False
+
+
+def proc_text(path):
+    try:
+        with open(path) as file:
+            return file.read().strip()
+    except OSError:
+        return None
+
+
+def listing(path):
+    try:
+        return os.listdir(path)
+    except OSError:
+        return []
+
+
+def ended(pid):
+    stat = proc_text("/proc/%d/stat" % pid)
+    return stat is None or stat.rsplit(")", 1)[1].split()[0] in ("Z", "X")
+
+
+def program_state(pid):
+    """What the program does while it leaves reads unanswered: whether it lives, each thread's
+    state and where it waits, whether the accessibility bus still lists it, and, once, its
+    stacks."""
+    stat = proc_text("/proc/%d/stat" % pid)
+    if ended(pid):
+        return "atspi-reader: the program (process %d) has ended\n" % pid
+    lines = ["atspi-reader: the program (process %d) lives, state %s" % (pid, stat.rsplit(")", 1)[1].split()[0])]
+    for task in sorted(listing("/proc/%d/task" % pid), key=int):
+        fields = (proc_text("/proc/%d/task/%s/stat" % (pid, task)) or ") ?").rsplit(")", 1)[1].split()
+        lines.append("  thread %s %s: state %s, waits in %s" % (task, proc_text("/proc/%d/task/%s/comm" % (pid, task)),
+                                                              fields[0], proc_text("/proc/%d/task/%s/wchan" % (pid, task))))
+    listed = []
+    try:
+        desktop = Atspi.get_desktop(0)
+        for i in range(desktop.get_child_count()):
+            app = desktop.get_child_at_index(i)
+            try:
+                listed.append("%s (process %d, %d windows)" % (app.get_name(), app.get_process_id(), app.get_child_count()))
+            except GLib.Error as error:
+                listed.append("an application not read: %s" % error)
+    except GLib.Error as error:
+        listed.append("the desktop not read: %s" % error)
+    lines.append("  the registry lists: " + ("; ".join(listed) or "nothing"))
+    lines.append("  on the accessibility bus: " + connections())
+    global STACKS_TOLD
+    if not STACKS_TOLD:
+        STACKS_TOLD = True
+        lines.append(stacks(pid))
+    return "\n".join(lines) + "\n"
+
+
+def connections():
+    """Each connection to the accessibility bus by its process, and its names: whether the
+    program and the registry are on it."""
+    try:
+        session = Gio.bus_get_sync(Gio.BusType.SESSION, None)
+        address = session.call_sync("org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus", "GetAddress", None, None,
+                                    Gio.DBusCallFlags.NONE, 10000, None).unpack()[0]
+        bus = Gio.DBusConnection.new_for_address_sync(
+            address, Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT | Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION, None, None)
+
+        def ask(method, *arguments):
+            return bus.call_sync("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", method,
+                                 GLib.Variant("(%s)" % ("s" * len(arguments)), arguments) if arguments else None, None,
+                                 Gio.DBusCallFlags.NONE, 10000, None).unpack()[0]
+
+        owners = {}
+        for name in ask("ListNames"):
+            if name.startswith(":") or name == "org.freedesktop.DBus":
+                continue
+            owners.setdefault(ask("GetNameOwner", name), []).append(name)
+        found = []
+        for name in ask("ListNames"):
+            if name.startswith(":"):
+                try:
+                    process = ask("GetConnectionUnixProcessID", name)
+                except GLib.Error:
+                    process = "?"
+                found.append("%s process %s %s" % (name, process, " ".join(owners.get(name, []))))
+        bus.close_sync(None)
+        return "; ".join(found)
+    except GLib.Error as error:
+        return "not read: %s" % error
+
+
+def stacks(pid):
+    if shutil.which("gdb"):
+        try:
+            return subprocess.run(["gdb", "-batch", "-p", str(pid), "-ex", "thread apply all bt"], capture_output=True,
+                                  text=True, timeout=120).stdout
+        except subprocess.TimeoutExpired:
+            return "  gdb took over 120 s"
+    found = []
+    for task in sorted(listing("/proc/%d/task" % pid), key=int):
+        found.append("  thread %s:\n%s" % (task, proc_text("/proc/%d/task/%s/stack" % (pid, task))))
+    return "\n".join(found)
 
 
 def describe_answered(node):
@@ -313,6 +424,8 @@ def main():
     if len(sys.argv) < 3 or sys.argv[1] not in ("tree", "keys", "type", "serve"):
         sys.exit(__doc__ if __doc__ else "usage: atspi-reader.py tree|keys|type PID [KEY...|TEXT]")
     pid = int(sys.argv[2])
+    global PROGRAM_PID
+    PROGRAM_PID = pid
     Atspi.set_timeout(CALL_MILLISECONDS, APPEAR_SECONDS * 1000)
     if sys.argv[1] == "type":
         subprocess.run(["xdotool", "type", "--clearmodifiers", "--", " ".join(sys.argv[3:])], check=True)

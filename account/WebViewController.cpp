@@ -320,6 +320,8 @@ struct WebViewController::Private {
     // Between a page's process ending and the page loading again: the engine's failure of the
     // ended page is no failure of the page.
     bool reopening = false;
+    // The last load was told as failed.
+    bool failed = false;
     // What is typed from the moment the page is asked for until it can take the keys.
     HeldKeys heldKeys;
 };
@@ -385,6 +387,7 @@ WebView* WebViewController::webView()
             return;
         d_->loading = false;
         d_->ownLoadRunning = false;
+        d_->failed = error.has_value();
         d_->timeout.dispose();
         // What was typed for a page that did not come goes nowhere.
         if (error)
@@ -503,8 +506,12 @@ void WebViewController::viewDidLoad()
                 return;
             // Through the history, so the page comes back with what the user chose on it.
             QWebEngineHistory* history = controller.d_->page->history();
-            if (history->currentItemIndex() <= 0)
+            if (history->currentItemIndex() <= 0) {
+                // A first page that did not come is asked again: nothing else of it could show.
+                if (controller.d_->failed && controller.d_->lastLoad)
+                    controller.open(controller.d_->lastLoad);
                 return;
+            }
             controller.open([&controller, first = history->itemAt(0)] { controller.d_->page->history()->goToItem(first); });
         }))
         .disposed(disposeBag_);

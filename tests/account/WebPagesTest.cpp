@@ -2280,6 +2280,11 @@ TEST_F(WebPages, APageWhoseProcessEndsIsLoadedAgainOnceAndASecondEndIsTold)
     ASSERT_NE(endProcess("Welcome to Velora", ended, true), 0) << "the tutorial did not come again";
     EXPECT_TRUE(waitUntil([&] { return refusal().startsWith("Velora could not load the account page"); }, 20s))
         << "the second end was not told: " << refusal().toStdString();
+    // Back from it brings the tutorial, not the ended page's blank.
+    QTest::mouseClick(controller->view()->findChild<QPushButton*>("refusalBack"), Qt::LeftButton);
+    EXPECT_TRUE(waitUntil([&] { return page().renderProcessPid() > 0 && pageShows("Welcome to Velora"); }, 20s))
+        << "Back left the ended page";
+    EXPECT_TRUE(refusal().isEmpty()) << refusal().toStdString();
 }
 
 } // namespace

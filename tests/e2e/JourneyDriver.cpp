@@ -75,6 +75,8 @@ T* first(const QString& name = {})
     return all.empty() ? nullptr : all.front();
 }
 
+QString windowShows();
+
 // A press and release where a user would click: on whatever is on top at the centre of `target`.
 void click(QWidget* target, std::optional<QPoint> at = std::nullopt)
 {
@@ -206,7 +208,7 @@ private:
         }
         // A wait for the test's go-ahead is bounded by the test.
         if (since_.elapsed() > 60'000 && !step.name.startsWith(QLatin1String("at-"))) {
-            report(QStringLiteral("failed ") + step.name);
+            report(QStringLiteral("failed ") + step.name + QStringLiteral("; the window shows: ") + windowShows());
             QCoreApplication::exit(3);
             timer_.stop();
         }
@@ -373,6 +375,21 @@ bool anyHeartFilled()
         if (heart->backgroundColor() == gold() && reachable(heart))
             return true;
     return false;
+}
+
+// What a person would read in the window and the hearts' state, for a step that never came.
+QString windowShows()
+{
+    QStringList seen;
+    for (auto* field : shown<kit::TextField>())
+        if (!field->stringValue().isEmpty())
+            seen << field->stringValue();
+    for (auto* heart : shown<TooltipButton>(QStringLiteral("favoriteButton")))
+        seen << QStringLiteral("[heart%1%2%3]")
+                    .arg(heart->isEnabled() ? QString() : QStringLiteral(" greyed"),
+                         heart->backgroundColor() == gold() ? QStringLiteral(" filled") : QString(),
+                         reachable(heart) ? QString() : QStringLiteral(" covered"));
+    return seen.join(QStringLiteral(" | "));
 }
 
 // The Favorites screen is up alone, listing the collection.

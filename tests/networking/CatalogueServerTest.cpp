@@ -3597,7 +3597,8 @@ TEST(CatalogueServerProgram, ALogThatCannotBeFoldedInIsSaidOnceUntilItIsAndItsCh
         "accounts , likes " + std::to_string(collections[0].second.size() + collections[2].second.size());
     const QString foldedAgain = QStringLiteral("the log of %1 is folded into it again").arg(path);
     EXPECT_TRUE(waitUntil([&] { return service.output().contains(foldedAgain); })) << service.output().toStdString();
-    EXPECT_EQ(heldAlone(path), whole);
+    // The retried fold may have come before the change: the one a second after it holds it too.
+    EXPECT_TRUE(waitUntil([&] { return heldAlone(path) == whole; })) << heldAlone(path) << " against " << whole;
     ASSERT_TRUE(limitFileSizeOf(service.pid(), limit));
     ASSERT_EQ(calls.status("PUT", likePath(collections[3].first), listed), okStatus);
     EXPECT_TRUE(waitUntil([&] { return service.output().count(cannotFold) == 2; })) << service.output().toStdString();

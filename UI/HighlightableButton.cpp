@@ -20,7 +20,8 @@ HighlightableButton::HighlightableButton(QWidget* parent)
 
 HighlightableButton::~HighlightableButton()
 {
-    kit::MouseTracker::shared().setUpdateTrackingAreasHook(*this, {});
+    if (auto* tracker = kit::MouseTracker::existing())
+        tracker->setUpdateTrackingAreasHook(*this, {});
 }
 
 void HighlightableButton::awakeFromNib()

@@ -15,7 +15,8 @@ MouseTrackingView::MouseTrackingView(QWidget* parent) : QWidget(parent)
 
 MouseTrackingView::~MouseTrackingView()
 {
-    kit::MouseTracker::shared().setUpdateTrackingAreasHook(*this, {});
+    if (auto* tracker = kit::MouseTracker::existing())
+        tracker->setUpdateTrackingAreasHook(*this, {});
 }
 
 void MouseTrackingView::addEventHandlers(const std::vector<std::shared_ptr<MouseTrackingEventHandler>>& added)

@@ -22,12 +22,26 @@ const QWindow* windowOf(const QWidget& view)
 
 } // namespace
 
+namespace {
+
+QPointer<MouseTracker>& tracker()
+{
+    static QPointer<MouseTracker> made;
+    return made;
+}
+
+} // namespace
+
 MouseTracker& MouseTracker::shared()
 {
-    static QPointer<MouseTracker> tracker;
-    if (!tracker)
-        tracker = new MouseTracker;
-    return *tracker;
+    if (!tracker())
+        tracker() = new MouseTracker;
+    return *tracker();
+}
+
+MouseTracker* MouseTracker::existing()
+{
+    return tracker();
 }
 
 MouseTracker::MouseTracker() : QObject(QCoreApplication::instance())

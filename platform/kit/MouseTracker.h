@@ -27,6 +27,8 @@ class MouseTracker : public QObject {
     Q_OBJECT
 public:
     static MouseTracker& shared();
+    // The tracker if one lives: a view going away after the application's end must not make one.
+    static MouseTracker* existing();
 
     void addTrackingArea(QWidget& view, std::shared_ptr<TrackingArea> area);
     void removeTrackingArea(QWidget& view, const std::shared_ptr<TrackingArea>& area);

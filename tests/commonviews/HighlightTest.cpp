@@ -293,3 +293,17 @@ TEST(PointerCrossings, ReachARowAndATrackingViewThroughTheirAreas)
 }
 
 #include "HighlightTest.moc"
+
+// As the application ends it deletes the pointer's tracker with its other children; a view that
+// goes after it (held by a pending task, say) must not make a tracker again on an application
+// that is going.
+TEST(MouseTracking, AViewGoingAfterTheTrackerMakesNoNewOne)
+{
+    auto button = std::make_unique<HighlightableButton>();
+    auto view = std::make_unique<MouseTrackingView>();
+    ASSERT_EQ(qApp->findChildren<kit::MouseTracker*>().size(), 1);
+    delete qApp->findChildren<kit::MouseTracker*>().front();
+    button.reset();
+    view.reset();
+    EXPECT_TRUE(qApp->findChildren<kit::MouseTracker*>().isEmpty()) << "a view going away made a tracker";
+}

@@ -102,7 +102,12 @@ void MenuAppService::desktopChanged()
             if (after == rx::Duration::zero())
                 step(controller);
             else
-                rx::Schedulers::main()->scheduleAfter(after, [step, controller] { step(controller); });
+                // Holds the controller no longer than its owner: one kept alive by a step due after
+                // a quit would go only with the application object, after what its widgets need.
+                rx::Schedulers::main()->scheduleAfter(after, [step, weak = std::weak_ptr(controller)] {
+                    if (auto controller = weak.lock())
+                        step(controller);
+                });
         });
     };
     schedule([](std::shared_ptr<MenuController> controller) { controller->setAnimate(true); }, rx::Duration::zero());

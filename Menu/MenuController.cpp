@@ -354,9 +354,12 @@ void MenuController::setAnimate(bool animate)
     showFrame(0);
     if (!animate)
         return;
-    auto self = shared_from_this();
+    // The frames go with the controller; they do not keep it.
     timer_.setDisposable(rx::schedulePeriodic(rx::Schedulers::main(), std::chrono::microseconds(1000000 / 30),
-                                              std::chrono::microseconds(1000000 / 30), [self] { self->tick(); }));
+                                              std::chrono::microseconds(1000000 / 30), [weak = weak_from_this()] {
+                                                  if (auto self = weak.lock())
+                                                      self->tick();
+                                              }));
 }
 
 void MenuController::tick()

@@ -104,6 +104,20 @@ TEST(MenuAppService, APictureSetAnimatesTheIconForASecondFromTheFirst)
     EXPECT_FALSE(service->menuController()->animate());
 }
 
+// A quit can come while the icon's animation is to end a second later: the step due then must not
+// keep the menu past its service, or it would go only as the application object itself goes.
+TEST(MenuAppService, AnAnimationsEndStillDueHoldsNoMenuPastItsService)
+{
+    ServiceFixture f;
+    auto service = f.make();
+    f.player->wallpaperSetSubject.onNext({});
+    f.scheduler->advanceBy(10ms);
+    ASSERT_TRUE(service->menuController()->animate());
+    const std::weak_ptr<MenuController> controller = f.lastController;
+    service.reset();
+    EXPECT_TRUE(controller.expired()) << "the step due later holds the menu";
+}
+
 // What closing and quitting do depends on it: the item counts as shown only while a host shows
 // it and the switch is on, and only the item shown now has a say.
 TEST(MenuAppService, TellsTheApplicationWhetherATrayHostShowsTheItem)

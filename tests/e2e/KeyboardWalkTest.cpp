@@ -81,6 +81,11 @@ struct Session {
         return program.exitStatus() == QProcess::CrashExit ? QStringLiteral("the program was killed or crashed")
                                                            : QStringLiteral("the program ended, exit code %1").arg(program.exitCode());
     }
+    // Waits for `condition` while the program runs: false once it has ended.
+    bool awaitWhileRunning(const std::function<bool()>& condition, std::chrono::milliseconds timeout) const
+    {
+        return test::waitUntil([&] { return !ended().isEmpty() || condition(); }, timeout) && ended().isEmpty();
+    }
     // Whether the program has ended, said with the object the walk waited for.
     bool saysEnded(const QString& role, const QString& name) const
     {
@@ -142,7 +147,7 @@ struct Session {
     }
     bool awaitShown(const QString& role, const QString& name, const QString& state = QStringLiteral("showing")) const
     {
-        if (test::waitUntil([&] { return !ended().isEmpty() || shows(role, name, state); }, 90s) && ended().isEmpty())
+        if (awaitWhileRunning([&] { return shows(role, name, state); }, 90s))
             return true;
         if (saysEnded(role, name))
             return false;
@@ -167,7 +172,7 @@ struct Session {
     // The screen left no longer shown: a page switched to has taken the keyboard only then.
     bool awaitGone(const QString& role, const QString& name) const
     {
-        if (test::waitUntil([&] { return !ended().isEmpty() || !shows(role, name); }, 60s) && ended().isEmpty())
+        if (awaitWhileRunning([&] { return !shows(role, name); }, 60s))
             return true;
         saysEnded(role, name);
         return false;
@@ -234,13 +239,12 @@ std::optional<ReadObject> focusedObject(const Session& session)
 ::testing::AssertionResult focusLandsOn(const Session& session, const QString& name, const QString& role = {})
 {
     std::optional<ReadObject> at;
-    if (test::waitUntil(
+    if (session.awaitWhileRunning(
             [&] {
                 at = focusedObject(session);
-                return !session.ended().isEmpty() || (at && (name.isNull() || at->name == name) && (role.isEmpty() || at->role == role));
+                return at && (name.isNull() || at->name == name) && (role.isEmpty() || at->role == role);
             },
-            30s)
-        && session.ended().isEmpty())
+            30s))
         return ::testing::AssertionSuccess();
     if (!session.ended().isEmpty())
         return ::testing::AssertionFailure() << session.ended().toStdString() << ", the keyboard on no " << name.toStdString();

@@ -21,6 +21,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -37,6 +38,8 @@
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
+
+#include <csignal>
 
 namespace velora {
 
@@ -322,6 +325,8 @@ struct WebViewController::Private {
     bool reopening = false;
     // The last load was told as failed.
     bool failed = false;
+    // The page's process is being ended for not finishing a load: already told.
+    bool endingUnanswering = false;
     // What is typed from the moment the page is asked for until it can take the keys.
     HeldKeys heldKeys;
 };
@@ -406,6 +411,7 @@ WebView* WebViewController::webView()
             finish(WebLoadError{QStringLiteral("The page took too long to load."), std::nullopt,
                                 self->d_->page ? self->d_->page->requestedUrl() : QUrl(),
                                 self->d_->page && self->d_->page->formSent()});
+            self->endPageProcess();
         });
     });
     // Qt does not tell a failure before the page showed from one after: both count.
@@ -442,6 +448,15 @@ WebView* WebViewController::webView()
             [this, finish](QWebEnginePage::RenderProcessTerminationStatus, int) {
                 if (!d_->page)
                     return;
+                // Ended here after its failure was told: only a load asked for since then, which
+                // the engine may have given the ending process, is made again.
+                if (std::exchange(d_->endingUnanswering, false)) {
+                    if (d_->ownLoadRunning) {
+                        d_->reopening = true;
+                        QMetaObject::invokeMethod(this, &WebViewController::reopen, Qt::QueuedConnection);
+                    }
+                    return;
+                }
                 // The engine ends a page's process now and then, most often on a loaded machine.
                 // A form's answer is not asked again: the form would be sent twice.
                 if (!d_->reopened && !d_->page->formSent()) {
@@ -570,6 +585,17 @@ void WebViewController::reopen()
         d_->lastLoad();
     else
         d_->page->triggerAction(QWebEnginePage::Reload);
+}
+
+// A process that did not finish a load may never answer again (seen on a loaded machine: never
+// done starting), and the engine would give it the page asked for next: it is ended, and the
+// engine starts another.
+void WebViewController::endPageProcess()
+{
+    const qint64 pid = d_->page ? d_->page->renderProcessPid() : 0;
+    if (pid <= 0 || !QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).symLinkTarget().endsWith(QLatin1String("QtWebEngineProcess")))
+        return;
+    d_->endingUnanswering = ::kill(pid_t(pid), SIGKILL) == 0;
 }
 
 void WebViewController::updatePageShown()

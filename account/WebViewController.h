@@ -58,6 +58,8 @@ private:
     void open(std::function<void()> load);
     // Loads again the page whose process ended.
     void reopen();
+    // Ends the page's process after a load it did not finish.
+    void endPageProcess();
     void updateProgress(bool hidden);
     void updatePageShown();
     void takeKeyboard();

@@ -2238,6 +2238,39 @@ TEST_F(WebPages, ALoadStillRunningAfterAMinuteFails)
     EXPECT_EQ(model->count(WebViewAction::Kind::didFinishLoad), 1) << "the stop that follows is no second end";
 }
 
+// A page's process that stops answering while a page loads (seen on a loaded machine, the process
+// never done starting) fails the load at the bound; asked for again, the page comes in a new one.
+TEST_F(WebPages, APageWhoseProcessStopsAnsweringFailsAtTheBoundAndComesWhenAskedAgain)
+{
+    test::FixtureServer site;
+    site.setReply("/page", {200, "<!DOCTYPE html><p>Waiting</p><img src='/picture'>", test::FixtureServer::Behaviour::respond,
+                            {{"Content-Type", "text/html"}}});
+    site.setReply("/picture", {200, "", test::FixtureServer::Behaviour::hold});
+    useAccountSite(site.url());
+    auto scheduler = rx::TestScheduler::create();
+    const rx::TestSchedulerScope scope(scheduler);
+    auto model = std::make_shared<RecordingModel>(site.url("/page"), QList<QUrl>{site.url()});
+    show(model);
+    scheduler->advanceBy(1ms);
+    qint64 stopped = 0;
+    ASSERT_TRUE(waitUntil([&] {
+        stopped = page().renderProcessPid();
+        return stopped > 0 && site.requests().size() == 2 && pageShows("Waiting");
+    }, 20s)) << "the picture was not asked";
+    ASSERT_EQ(::kill(pid_t(stopped), SIGSTOP), 0);
+    scheduler->advanceBy(60s);
+    ASSERT_EQ(model->failures(), 1);
+    EXPECT_EQ(model->received.back().error->description.toStdString(), "The page took too long to load.");
+
+    model->requests.onNext(WebRequest{site.url("/page")});
+    scheduler->advanceBy(1ms);
+    const bool came = waitUntil([&] { return page().renderProcessPid() != stopped && pageShows("Waiting"); }, 20s);
+    ::kill(pid_t(stopped), SIGKILL);
+    EXPECT_TRUE(came) << "the page asked for again went to the process that no longer answers";
+    QTest::qWait(200);
+    EXPECT_EQ(model->failures(), 1) << "the ended process was told as a second failure";
+}
+
 // The engine ends a page's process now and then, on a loaded machine above all. The page comes
 // again, once: while it loads (its picture held here) and after it loaded; a second end is told.
 TEST_F(WebPages, APageWhoseProcessEndsIsLoadedAgainOnceAndASecondEndIsTold)

@@ -439,7 +439,7 @@ void appendFavoritesAndQuit(std::vector<Driver::Step>& steps, const QString& tit
 }
 
 // The collection screen with its heart in reach, after a card pressed again if Explore reloaded.
-Driver::Step collectionHeart(const QString& title, std::function<void()> act = {})
+Driver::Step collectionHeart(const QString& title)
 {
     auto pressed = std::make_shared<QElapsedTimer>();
     return {QStringLiteral("heart"),
@@ -454,7 +454,16 @@ Driver::Step collectionHeart(const QString& title, std::function<void()> act = {
                 return header && header->favoriteButton() && header->favoriteButton()->isVisible() &&
                        reachable(header->favoriteButton());
             },
-            std::move(act)};
+            {}};
+}
+
+// The heart is named "Add to Favorites" once the program knows the collection is not liked: a
+// press before that is not acted on, and the heart stays clear.
+bool heartOffersToAdd()
+{
+    auto* header = first<CollectionCollectionViewHeader>();
+    return header && header->favoriteButton() && header->favoriteButton()->isEnabled() &&
+           header->favoriteButton()->accessibleName() == QLatin1String("Add to Favorites");
 }
 
 // Signed in, the heart on Mountain Mornings pressed, then Favorites.
@@ -464,7 +473,9 @@ std::vector<Driver::Step> favouriteRun()
     std::vector<Driver::Step> steps{
         signedIn(),
         openCollection(title),
-        collectionHeart(title, [] { click(first<CollectionCollectionViewHeader>()->favoriteButton()); }),
+        collectionHeart(title),
+        {QStringLiteral("heart offers to add"), heartOffersToAdd,
+         [] { click(first<CollectionCollectionViewHeader>()->favoriteButton()); }},
         {QStringLiteral("heart filled"), heartFilled, {}},
         Driver::await(QStringLiteral("liked"), [] { return QStringLiteral("heart=%1").arg(heartFilled() ? 1 : 0); }),
         {QStringLiteral("favorites tab"), [] { return tab(2) != nullptr; }, [] { click(tab(2)); }},

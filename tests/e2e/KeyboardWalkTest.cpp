@@ -152,21 +152,26 @@ struct Session {
         if (saysEnded(role, name))
             return false;
         QStringList shown;
-        QStringList failures;
-        for (const ReadObject& object : reader.tree()) {
-            if (!object.has(QStringLiteral("showing")))
-                continue;
-            shown << velora::said(object) + QLatin1Char(' ') + object.states.join(QLatin1Char(','));
-            if (object.name.contains(QLatin1String("could not")))
-                failures << object.name;
-        }
+        for (const ReadObject& object : reader.tree())
+            if (object.has(QStringLiteral("showing")))
+                shown << velora::said(object) + QLatin1Char(' ') + object.states.join(QLatin1Char(','));
         shot(display, QStringLiteral("missing-%1").arg(name));
         // A page that failed to load says so in the window: that, first, is why.
-        if (!failures.isEmpty())
+        if (const QStringList failures = couldNotLoad(); !failures.isEmpty())
             std::fprintf(stderr, "the window says: %s\n", qPrintable(failures.join(QLatin1Char('\n'))));
         std::fprintf(stderr, "no %s \"%s\" %s among:\n%s\n", qPrintable(role), qPrintable(name), qPrintable(state),
                      qPrintable(shown.join(QLatin1Char('\n'))));
         return false;
+    }
+
+    // What the window says it could not do.
+    QStringList couldNotLoad() const
+    {
+        QStringList failures;
+        for (const ReadObject& object : reader.tree())
+            if (object.has(QStringLiteral("showing")) && object.name.contains(QLatin1String("could not")))
+                failures << object.name;
+        return failures;
     }
 
     // The screen left no longer shown: a page switched to has taken the keyboard only then.
@@ -501,8 +506,17 @@ void walkTheProgram(const QString& size)
         ASSERT_TRUE(session.tabTo(QStringLiteral("Tutorial"), QStringLiteral("Down"), 10)) << "the menu has no Tutorial";
     }
     session.send(QStringLiteral("Return"));
-    ASSERT_TRUE(session.awaitShown(QStringLiteral("check box"), QStringLiteral("Start Velora when I log in"), QStringLiteral("focused")))
-        << "no Tutorial with the keyboard on its first control";
+    const QString tutorialsFirst = QStringLiteral("Start Velora when I log in");
+    bool tutorial = session.awaitShown(QStringLiteral("check box"), tutorialsFirst, QStringLiteral("focused"));
+    // On a loaded machine the web engine now and then never finishes starting a page, and after
+    // its bound the window says it could not load it: a user leaves that by Escape, which asks for
+    // the page again, once.
+    if (!tutorial && !session.couldNotLoad().isEmpty()) {
+        std::fprintf(stderr, "Escape on the page that did not load, which asks for it again\n");
+        session.send(QStringLiteral("Escape"));
+        tutorial = session.awaitShown(QStringLiteral("check box"), tutorialsFirst, QStringLiteral("focused"));
+    }
+    ASSERT_TRUE(tutorial) << "no Tutorial with the keyboard on its first control";
     session.send(QStringLiteral("Escape"));
     EXPECT_TRUE(test::waitUntil([&] { return !session.shows(QStringLiteral("document web"), QString()); }, 60s))
         << "Escape kept the Tutorial";

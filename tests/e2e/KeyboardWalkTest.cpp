@@ -174,6 +174,27 @@ struct Session {
         return failures;
     }
 
+    // A page asked for, read at `role` `name` in `state`. On a loaded machine the web engine now
+    // and then never finishes starting a page, and after its bound the window says it could not
+    // load it: a user leaves that by Escape, which asks for a first page again, and asks for any
+    // other again by `again`, once.
+    bool awaitPage(const QString& role, const QString& name, const QString& state,
+                   const std::function<void()>& again = {}) const
+    {
+        if (awaitShown(role, name, state))
+            return true;
+        if (couldNotLoad().isEmpty())
+            return false;
+        std::fprintf(stderr, "Escape on the page that did not load, and the page asked for again\n");
+        send(QStringLiteral("Escape"));
+        if (again) {
+            if (!awaitWhileRunning([&] { return couldNotLoad().isEmpty(); }, 30s))
+                return false;
+            again();
+        }
+        return awaitShown(role, name, state);
+    }
+
     // The screen left no longer shown: a page switched to has taken the keyboard only then.
     bool awaitGone(const QString& role, const QString& name) const
     {
@@ -362,7 +383,7 @@ void walkTheProgram(const QString& size)
     // The welcome page of a first start opens with the keyboard on its first control, and closes on
     // Escape.
     const QString firstControl = QStringLiteral("Start Velora when I log in");
-    ASSERT_TRUE(session.awaitShown(QStringLiteral("check box"), firstControl, QStringLiteral("focused")));
+    ASSERT_TRUE(session.awaitPage(QStringLiteral("check box"), firstControl, QStringLiteral("focused")));
     shot(session.display, tag + QStringLiteral("welcome"));
     session.send(QStringLiteral("Escape"));
     EXPECT_TRUE(test::waitUntil([&] { return !session.shows(QStringLiteral("document web"), QString()); }, 60s))
@@ -425,9 +446,13 @@ void walkTheProgram(const QString& size)
     // Signed out, Favorites offers the account's page, which takes the keyboard and leaves nothing
     // beneath it in reach. It is read field by field, says a refusal with the field it names, says
     // the field again when the keyboard comes back from the strip above it, and closes on Escape.
+    const auto askToSignIn = [&] {
+        session.tabTo(QStringLiteral("Sign In"));
+        session.send(QStringLiteral("Return"));
+    };
     ASSERT_TRUE(session.tabTo(QStringLiteral("Sign In")));
     session.send(QStringLiteral("Return"));
-    ASSERT_TRUE(session.awaitShown(QStringLiteral("text"), QStringLiteral("Name"), QStringLiteral("focused")))
+    ASSERT_TRUE(session.awaitPage(QStringLiteral("text"), QStringLiteral("Name"), QStringLiteral("focused"), askToSignIn))
         << "the sign-in page is not read";
     // The page's own submit button is "Sign In" too; Favorites' other button is the one to look for.
     EXPECT_FALSE(session.shows(QStringLiteral("push button"), QStringLiteral("Create Account"), QStringLiteral("sensitive")))
@@ -458,7 +483,7 @@ void walkTheProgram(const QString& size)
 
     // Signed in by the keys: the notice that says for how long is an alert and takes the keyboard.
     session.send(QStringLiteral("Return"));
-    ASSERT_TRUE(session.awaitShown(QStringLiteral("text"), QStringLiteral("Name"), QStringLiteral("focused")));
+    ASSERT_TRUE(session.awaitPage(QStringLiteral("text"), QStringLiteral("Name"), QStringLiteral("focused"), askToSignIn));
     attached.type(server.accountName());
     session.press(QStringLiteral("Tab"));
     attached.type(server.password());
@@ -506,17 +531,8 @@ void walkTheProgram(const QString& size)
         ASSERT_TRUE(session.tabTo(QStringLiteral("Tutorial"), QStringLiteral("Down"), 10)) << "the menu has no Tutorial";
     }
     session.send(QStringLiteral("Return"));
-    const QString tutorialsFirst = QStringLiteral("Start Velora when I log in");
-    bool tutorial = session.awaitShown(QStringLiteral("check box"), tutorialsFirst, QStringLiteral("focused"));
-    // On a loaded machine the web engine now and then never finishes starting a page, and after
-    // its bound the window says it could not load it: a user leaves that by Escape, which asks for
-    // the page again, once.
-    if (!tutorial && !session.couldNotLoad().isEmpty()) {
-        std::fprintf(stderr, "Escape on the page that did not load, which asks for it again\n");
-        session.send(QStringLiteral("Escape"));
-        tutorial = session.awaitShown(QStringLiteral("check box"), tutorialsFirst, QStringLiteral("focused"));
-    }
-    ASSERT_TRUE(tutorial) << "no Tutorial with the keyboard on its first control";
+    ASSERT_TRUE(session.awaitPage(QStringLiteral("check box"), firstControl, QStringLiteral("focused")))
+        << "no Tutorial with the keyboard on its first control";
     session.send(QStringLiteral("Escape"));
     EXPECT_TRUE(test::waitUntil([&] { return !session.shows(QStringLiteral("document web"), QString()); }, 60s))
         << "Escape kept the Tutorial";

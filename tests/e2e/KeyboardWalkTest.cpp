@@ -8,6 +8,7 @@
 #include "support/XvfbDisplay.h"
 
 #include <QDir>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QStringList>
 #include <gtest/gtest.h>
@@ -15,6 +16,7 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <string>
 #include <utility>
 
 // The shipped program met by the keyboard alone, as a screen reader (Orca, say) hears it: real
@@ -28,6 +30,20 @@ using test::ReadObject;
 QString said(const ReadObject& object)
 {
     return QStringLiteral("%1 \"%2\"").arg(object.role, object.name);
+}
+
+// Where each of the program's threads waits, for a start that never showed its window.
+std::string stacksOf(const QProcess& program)
+{
+    if (program.state() == QProcess::NotRunning)
+        return "the program has ended, exit code " + std::to_string(program.exitCode());
+    QProcess gdb;
+    gdb.start(QStringLiteral("gdb"), {QStringLiteral("-batch"), QStringLiteral("-iex"), QStringLiteral("set print thread-events off"),
+                                      QStringLiteral("-p"), QString::number(program.processId()), QStringLiteral("-ex"),
+                                      QStringLiteral("thread apply all bt 15")});
+    if (!gdb.waitForFinished(120'000))
+        return "gdb gave no stacks within 120 s";
+    return gdb.readAllStandardOutput().toStdString();
 }
 
 // The screen of `display` as a person sees it, where VELORA_E2E_SHOTS names a folder.
@@ -374,7 +390,8 @@ void walkTheProgram(const QString& size)
             return window && probe.property("_NET_ACTIVE_WINDOW") == window;
         },
         90s))
-        << "the main window never became active";
+        << "the main window never became active (" << (window ? "shown" : "never shown") << "); the program's threads:\n"
+        << stacksOf(program);
     const test::AttachedReader attached(reader, program.processId());
     ASSERT_TRUE(attached.isAttached()) << "the reader never found the program";
     const Session session{attached, screen.name(), program};

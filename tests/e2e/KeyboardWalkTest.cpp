@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <utility>
 
@@ -44,6 +45,29 @@ std::string stacksOf(const QProcess& program)
     if (!gdb.waitForFinished(120'000))
         return "gdb gave no stacks within 120 s";
     return gdb.readAllStandardOutput().toStdString();
+}
+
+// The program's descendants (the web engine's processes), each with its state and where it waits.
+std::string pageProcessesOf(const QProcess& program)
+{
+    QProcess ps;
+    ps.start(QStringLiteral("ps"), {QStringLiteral("-e"), QStringLiteral("-o"), QStringLiteral("pid=,ppid=,stat=,wchan:24=,etimes=,args=")});
+    if (!ps.waitForFinished(10'000))
+        return "ps gave nothing within 10 s";
+    const QList<QByteArray> lines = ps.readAllStandardOutput().split('\n');
+    std::set<qint64> family{program.processId()};
+    std::string found;
+    for (bool grew = true; grew;) {
+        grew = false;
+        for (const QByteArray& line : lines) {
+            const QList<QByteArray> fields = line.simplified().split(' ');
+            if (fields.size() < 5 || !family.count(fields[1].toLongLong()) || !family.insert(fields[0].toLongLong()).second)
+                continue;
+            found += line.simplified().left(200).toStdString() + '\n';
+            grew = true;
+        }
+    }
+    return found;
 }
 
 // The screen of `display` as a person sees it, where VELORA_E2E_SHOTS names a folder.
@@ -201,6 +225,9 @@ struct Session {
             return true;
         if (couldNotLoad().isEmpty())
             return false;
+        // For what the engine was doing: its page processes and where the program's threads wait.
+        std::fprintf(stderr, "the program's page processes:\n%s\nthe program's threads:\n%s\n",
+                     pageProcessesOf(program).c_str(), stacksOf(program).c_str());
         std::fprintf(stderr, "Escape on the page that did not load, and the page asked for again\n");
         send(QStringLiteral("Escape"));
         if (again) {

@@ -70,6 +70,21 @@ std::string pageProcessesOf(const QProcess& program)
     return found;
 }
 
+// The program's TCP sockets and their queues, as the kernel lists them.
+std::string socketsOf(const QProcess& program)
+{
+    QProcess ss;
+    ss.start(QStringLiteral("ss"), {QStringLiteral("-tanp")});
+    if (!ss.waitForFinished(10'000))
+        return "ss gave nothing within 10 s";
+    const QByteArray owner = "pid=" + QByteArray::number(program.processId()) + ',';
+    std::string found;
+    for (const QByteArray& line : ss.readAllStandardOutput().split('\n'))
+        if (line.contains(owner))
+            found += line.simplified().left(200).toStdString() + '\n';
+    return found;
+}
+
 // The screen of `display` as a person sees it, where VELORA_E2E_SHOTS names a folder.
 void shot(const QString& display, const QString& name)
 {
@@ -226,8 +241,8 @@ struct Session {
         if (couldNotLoad().isEmpty())
             return false;
         // For what the engine was doing: its page processes and where the program's threads wait.
-        std::fprintf(stderr, "the program's page processes:\n%s\nthe program's threads:\n%s\n",
-                     pageProcessesOf(program).c_str(), stacksOf(program).c_str());
+        std::fprintf(stderr, "the program's page processes:\n%s\nits sockets:\n%s\nits threads:\n%s\n",
+                     pageProcessesOf(program).c_str(), socketsOf(program).c_str(), stacksOf(program).c_str());
         std::fprintf(stderr, "Escape on the page that did not load, and the page asked for again\n");
         send(QStringLiteral("Escape"));
         if (again) {

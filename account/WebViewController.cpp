@@ -448,22 +448,23 @@ WebView* WebViewController::webView()
             [this, finish](QWebEnginePage::RenderProcessTerminationStatus, int) {
                 if (!d_->page)
                     return;
+                // Once the engine has told the ended load as failed.
+                const auto reopenSoon = [this] {
+                    d_->reopening = true;
+                    QMetaObject::invokeMethod(this, &WebViewController::reopen, Qt::QueuedConnection);
+                };
                 // Ended here after its failure was told: only a load asked for since then, which
                 // the engine may have given the ending process, is made again.
                 if (std::exchange(d_->endingUnanswering, false)) {
-                    if (d_->ownLoadRunning) {
-                        d_->reopening = true;
-                        QMetaObject::invokeMethod(this, &WebViewController::reopen, Qt::QueuedConnection);
-                    }
+                    if (d_->ownLoadRunning)
+                        reopenSoon();
                     return;
                 }
                 // The engine ends a page's process now and then, most often on a loaded machine.
                 // A form's answer is not asked again: the form would be sent twice.
                 if (!d_->reopened && !d_->page->formSent()) {
                     d_->reopened = true;
-                    d_->reopening = true;
-                    // Once the engine has told the ended load as failed.
-                    QMetaObject::invokeMethod(this, &WebViewController::reopen, Qt::QueuedConnection);
+                    reopenSoon();
                     return;
                 }
                 // Told even when the page had loaded: nothing of it is left.
@@ -587,9 +588,8 @@ void WebViewController::reopen()
         d_->page->triggerAction(QWebEnginePage::Reload);
 }
 
-// A process that did not finish a load may never answer again (seen on a loaded machine: never
-// done starting), and the engine would give it the page asked for next: it is ended, and the
-// engine starts another.
+// A process that did not finish a load may never answer again, and the engine would give it the
+// page asked for next: it is ended, and the engine starts another.
 void WebViewController::endPageProcess()
 {
     const qint64 pid = d_->page ? d_->page->renderProcessPid() : 0;

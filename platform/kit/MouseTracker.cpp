@@ -20,10 +20,6 @@ const QWindow* windowOf(const QWidget& view)
     return top ? top->windowHandle() : nullptr;
 }
 
-} // namespace
-
-namespace {
-
 QPointer<MouseTracker>& tracker()
 {
     static QPointer<MouseTracker> made;

@@ -210,6 +210,15 @@ struct WebPages : ::testing::Test {
             reachability, appearance, [this] { return router; }, preferences, tracker, loginPath});
     }
     QWebEnginePage& page() { return *controller->webView()->page(); }
+    // The account site at `site`, whose "/page" shows "Waiting" and goes on loading: its picture
+    // is held.
+    void serveAPageStillLoading(test::FixtureServer& site)
+    {
+        site.setReply("/page", {200, "<!DOCTYPE html><p>Waiting</p><img src='/picture'>", test::FixtureServer::Behaviour::respond,
+                                {{"Content-Type", "text/html"}}});
+        site.setReply("/picture", {200, "", test::FixtureServer::Behaviour::hold});
+        useAccountSite(site.url());
+    }
     // A page the service answered with an error status ("Wrong name or password.") is its own
     // words: shown as any page, with no notice of the program over it.
     void expectTheServicesAnswerShown()
@@ -2238,15 +2247,12 @@ TEST_F(WebPages, ALoadStillRunningAfterAMinuteFails)
     EXPECT_EQ(model->count(WebViewAction::Kind::didFinishLoad), 1) << "the stop that follows is no second end";
 }
 
-// A page's process that stops answering while a page loads (seen on a loaded machine, the process
-// never done starting) fails the load at the bound; asked for again, the page comes in a new one.
+// A page's process that stops answering while a page loads fails the load at the bound; asked
+// for again, the page comes in a new one.
 TEST_F(WebPages, APageWhoseProcessStopsAnsweringFailsAtTheBoundAndComesWhenAskedAgain)
 {
     test::FixtureServer site;
-    site.setReply("/page", {200, "<!DOCTYPE html><p>Waiting</p><img src='/picture'>", test::FixtureServer::Behaviour::respond,
-                            {{"Content-Type", "text/html"}}});
-    site.setReply("/picture", {200, "", test::FixtureServer::Behaviour::hold});
-    useAccountSite(site.url());
+    serveAPageStillLoading(site);
     auto scheduler = rx::TestScheduler::create();
     const rx::TestSchedulerScope scope(scheduler);
     auto model = std::make_shared<RecordingModel>(site.url("/page"), QList<QUrl>{site.url()});
@@ -2276,10 +2282,7 @@ TEST_F(WebPages, APageWhoseProcessStopsAnsweringFailsAtTheBoundAndComesWhenAsked
 TEST_F(WebPages, APageWhoseProcessEndsIsLoadedAgainOnceAndASecondEndIsTold)
 {
     test::FixtureServer site;
-    site.setReply("/page", {200, "<!DOCTYPE html><p>Waiting</p><img src='/picture'>", test::FixtureServer::Behaviour::respond,
-                            {{"Content-Type", "text/html"}}});
-    site.setReply("/picture", {200, "", test::FixtureServer::Behaviour::hold});
-    useAccountSite(site.url());
+    serveAPageStillLoading(site);
     const auto pageAsked = [&] {
         const auto requests = site.requests();
         return std::count_if(requests.begin(), requests.end(), [](const auto& r) { return r.path == "/page"; });

@@ -33,28 +33,33 @@ QString said(const ReadObject& object)
     return QStringLiteral("%1 \"%2\"").arg(object.role, object.name);
 }
 
+// What `command` prints, run as any child of the test; nothing where it did not end within `bound`.
+QByteArray outputOf(const QString& command, const QStringList& arguments, std::chrono::milliseconds bound)
+{
+    test::ChildProcess child;
+    child.start(command, arguments);
+    return child.waitForFinished(int(bound.count())) ? child.readAllStandardOutput() : QByteArray();
+}
+
 // Where each of the program's threads waits, for a start that never showed its window.
 std::string stacksOf(const QProcess& program)
 {
     if (program.state() == QProcess::NotRunning)
         return "the program has ended, exit code " + std::to_string(program.exitCode());
-    QProcess gdb;
-    gdb.start(QStringLiteral("gdb"), {QStringLiteral("-batch"), QStringLiteral("-iex"), QStringLiteral("set print thread-events off"),
-                                      QStringLiteral("-p"), QString::number(program.processId()), QStringLiteral("-ex"),
-                                      QStringLiteral("thread apply all bt 15")});
-    if (!gdb.waitForFinished(120'000))
-        return "gdb gave no stacks within 120 s";
-    return gdb.readAllStandardOutput().toStdString();
+    const QByteArray stacks = outputOf(QStringLiteral("gdb"),
+                                       {QStringLiteral("-batch"), QStringLiteral("-iex"), QStringLiteral("set print thread-events off"),
+                                        QStringLiteral("-p"), QString::number(program.processId()), QStringLiteral("-ex"),
+                                        QStringLiteral("thread apply all bt 15")},
+                                       120s);
+    return stacks.isEmpty() ? "gdb gave no stacks within 120 s" : stacks.toStdString();
 }
 
 // The program's descendants (the web engine's processes), each with its state and where it waits.
 std::string pageProcessesOf(const QProcess& program)
 {
-    QProcess ps;
-    ps.start(QStringLiteral("ps"), {QStringLiteral("-e"), QStringLiteral("-o"), QStringLiteral("pid=,ppid=,stat=,wchan:24=,etimes=,args=")});
-    if (!ps.waitForFinished(10'000))
-        return "ps gave nothing within 10 s";
-    const QList<QByteArray> lines = ps.readAllStandardOutput().split('\n');
+    const QList<QByteArray> lines =
+        outputOf(QStringLiteral("ps"), {QStringLiteral("-e"), QStringLiteral("-o"), QStringLiteral("pid=,ppid=,stat=,wchan:24=,etimes=,args=")}, 10s)
+            .split('\n');
     std::set<qint64> family{program.processId()};
     std::string found;
     for (bool grew = true; grew;) {
@@ -73,13 +78,9 @@ std::string pageProcessesOf(const QProcess& program)
 // The program's TCP sockets and their queues, as the kernel lists them.
 std::string socketsOf(const QProcess& program)
 {
-    QProcess ss;
-    ss.start(QStringLiteral("ss"), {QStringLiteral("-tanp")});
-    if (!ss.waitForFinished(10'000))
-        return "ss gave nothing within 10 s";
     const QByteArray owner = "pid=" + QByteArray::number(program.processId()) + ',';
     std::string found;
-    for (const QByteArray& line : ss.readAllStandardOutput().split('\n'))
+    for (const QByteArray& line : outputOf(QStringLiteral("ss"), {QStringLiteral("-tanp")}, 10s).split('\n'))
         if (line.contains(owner))
             found += line.simplified().left(200).toStdString() + '\n';
     return found;
@@ -229,10 +230,10 @@ struct Session {
         return failures;
     }
 
-    // A page asked for, read at `role` `name` in `state`. On a loaded machine the web engine now
-    // and then never finishes starting a page, and after its bound the window says it could not
-    // load it: a user leaves that by Escape, which asks for a first page again, and asks for any
-    // other again by `again`, once.
+    // A page asked for, read at `role` `name` in `state`. On a loaded machine a page now and then
+    // never finishes loading, and after its bound the window says it could not load it: a user
+    // leaves that by Escape, which asks for a first page again, and asks for any other again by
+    // `again`, once.
     bool awaitPage(const QString& role, const QString& name, const QString& state,
                    const std::function<void()>& again = {}) const
     {
